@@ -1,0 +1,61 @@
+# Shared by run.sh and test.sh.
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-l10n-tools libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  socat xvfb xauth openssl fonts-dejavu-core clang
+)
+
+ensure_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build_jobs() {
+  nproc 2>/dev/null || echo 2
+}
+
+# configure_and_build <dir> [target...]
+configure_and_build() {
+  local dir=$1
+  shift
+  if [[ ! -f $dir/CMakeCache.txt ]]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$dir" -j "$(build_jobs)" "${targets[@]}"
+}
+
+run_fuzzers() {
+  local dir=build-fuzz
+  if [[ ! -f $dir/CMakeCache.txt ]]; then
+    CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_FUZZ=ON \
+      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+  fi
+  cmake --build "$dir" -j "$(build_jobs)"
+  local status=0
+  for corpus in tests/fuzz/corpus/*/; do
+    local name
+    name=$(basename "$corpus")
+    local scratch
+    scratch=$(mktemp -d)
+    cp -r "$corpus". "$scratch"/
+    echo "fuzz_$name: 10 s over its corpus"
+    "./$dir/tests/fuzz/fuzz_$name" -max_total_time=10 -print_final_stats=0 -artifact_prefix="$scratch.crash-" "$scratch" \
+      >"$scratch.log" 2>&1 || { status=1; tail -n 40 "$scratch.log"; }
+    rm -rf "$scratch" "$scratch.log" "$scratch".crash-*
+  done
+  return $status
+}
