@@ -1,0 +1,286 @@
+#include "bus/SerialBus.h"
+
+#include "bus/Diagnostics.h"
+#include "bus/Exception.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+// --- clock -------------------------------------------------------------------
+
+TTimerDispatchClock::TTimerDispatchClock()
+{
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        // The action may free this clock: run it from a local.
+        auto action = std::move(m_action);
+        m_action = nullptr;
+        if (action)
+            action();
+    });
+}
+
+void TTimerDispatchClock::Start(int milliseconds, std::function<void()> action)
+{
+    m_action = std::move(action);
+    m_timer.start(std::max(0, milliseconds));
+}
+
+void TTimerDispatchClock::Stop()
+{
+    m_timer.stop();
+    m_action = nullptr;
+}
+
+// --- send queue --------------------------------------------------------------
+
+TDispatcher::TDispatcher(TCustomBus &bus, std::unique_ptr<TDispatchClock> clock)
+    : m_bus(bus), m_clock(clock ? std::move(clock) : std::make_unique<TTimerDispatchClock>())
+{
+}
+
+TDispatcher::~TDispatcher()
+{
+    m_clock->Stop();
+}
+
+void TDispatcher::Enqueue(const TPacket &packet, int delayBefore, int delayAfter, const TPacketEvent &callback)
+{
+    auto request = std::make_unique<TDispatchRequest>();
+    request->packet.Assign(packet);
+    request->callback = callback;
+    request->delayBefore = delayBefore;
+    request->delayAfter = delayAfter;
+    m_queue.push_back(std::move(request));
+    TakeNext();
+}
+
+std::unique_ptr<TDispatchRequest> TDispatcher::Dequeue()
+{
+    if (m_queue.empty())
+        return nullptr;
+    auto request = std::move(m_queue.front());
+    m_queue.pop_front();
+    return request;
+}
+
+void TDispatcher::Clear()
+{
+    m_queue.clear();
+}
+
+int TDispatcher::HoldTime(int delayBefore, int previousDelayAfter, qint64 elapsed, bool moreBehind)
+{
+    // No previous write counts as an unbounded idle time.
+    const bool beforeHasPassed = elapsed < 0 || delayBefore <= elapsed;
+    if (!moreBehind && beforeHasPassed)
+        return 0;
+    const qint64 remaining = elapsed < 0 ? 0 : delayBefore - elapsed;
+    return static_cast<int>(std::max<qint64>({remaining, previousDelayAfter, 0}));
+}
+
+void TDispatcher::TakeNext()
+{
+    if (m_current || m_writing || m_queue.empty() || m_bus.ShouldStopImmediately())
+        return;
+    m_current = Dequeue();
+    const qint64 elapsed = m_hasWritten ? m_clock->NowMs() - m_previousWriteEnd : -1;
+    const int hold = HoldTime(m_current->delayBefore, m_previousDelayAfter, elapsed, !m_queue.empty());
+    m_clock->Start(hold, [this] { WriteCurrent(); });
+}
+
+void TDispatcher::WriteCurrent()
+{
+    std::unique_ptr<TDispatchRequest> request = std::move(m_current);
+    if (!request || m_bus.ShouldStopImmediately())
+        return; // a fatal error came first: the queue stops here
+    // The transport's listeners and the callback may free the transport and
+    // with it this queue.
+    const std::weak_ptr<bool> alive = m_alive;
+    // Frames queued by the listeners or the callback are taken only after
+    // this write has been recorded.
+    m_writing = true;
+    bool written = false;
+    ReportExceptions([&] {
+        m_bus.WritePacket(request->packet);
+        written = true;
+    });
+    if (alive.expired())
+        return;
+    if (written && request->callback)
+        ReportExceptions([&] { request->callback(&m_bus, request->packet); });
+    if (alive.expired())
+        return;
+    m_writing = false;
+    m_previousWriteEnd = m_clock->NowMs();
+    m_hasWritten = true;
+    m_previousDelayAfter = request->delayAfter;
+    TakeNext();
+}
+
+// --- serial transport --------------------------------------------------------
+
+TSerialBus::TSerialBus(TConnectionMethod method, QObject *parent)
+    : TCustomBus(method, parent), m_port(new QSerialPort)
+{
+    m_port->setBaudRate(QSerialPort::Baud38400);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    connect(m_port, &QSerialPort::readyRead, this, &TSerialBus::PortReadyRead);
+    connect(m_port, &QSerialPort::errorOccurred, this, &TSerialBus::PortError);
+    SetDefaultDelay(50);
+}
+
+TSerialBus::~TSerialBus()
+{
+    DisconnectQuietly();
+    m_dispatcher.reset();
+    ReleasePort();
+}
+
+void TSerialBus::ReleasePort()
+{
+    m_port->disconnect(this);
+    m_port->close();
+    // Freed from inside one of its own signals (a listener closed the bus
+    // while handling a received frame): let it finish first.
+    if (m_inPortEvent > 0)
+        m_port->deleteLater();
+    else
+        delete m_port;
+    m_port = nullptr;
+}
+
+void TSerialBus::SetDispatchClockFactory(std::function<std::unique_ptr<TDispatchClock>()> factory)
+{
+    m_clockFactory = std::move(factory);
+}
+
+void TSerialBus::Open()
+{
+    m_dispatcher = std::make_unique<TDispatcher>(*this, m_clockFactory ? m_clockFactory() : nullptr);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        HandleComError(m_port->error());
+        return;
+    }
+    // A pseudo-terminal or a bare USB bridge may not offer the modem lines;
+    // that is no failure of the link (ErrorCodeFor ignores it).
+    m_port->setDataTerminalReady(false);
+    m_port->setRequestToSend(true);
+    m_port->clearError();
+    DoConnected();
+    DoReady();
+}
+
+void TSerialBus::Close()
+{
+    m_dispatcher.reset();
+    m_port->close();
+}
+
+bool TSerialBus::GetConnected() const
+{
+    return m_port && m_port->isOpen();
+}
+
+void TSerialBus::QueuePacket(const TPacket &packet, int delayBefore, int delayAfter, const TPacketEvent &callback)
+{
+    if (!m_port->isOpen() || !m_dispatcher || ShouldStopImmediately())
+        return;
+    m_dispatcher->Enqueue(packet, delayBefore, delayAfter, callback);
+}
+
+void TSerialBus::WritePacket(TPacket &packet)
+{
+    if (ShouldStopImmediately())
+        return;
+    if (!m_port->isOpen())
+        throw EBusError(QCoreApplication::translate("TSerialBus", "Echec de l'envoi. Le port est fermé."));
+    TPacket::TFrame frame{};
+    packet.BuildFrame(frame);
+    // A failing write reports through errorOccurred (HandleComError).
+    if (m_port->write(reinterpret_cast<const char *>(frame.data()), packet.GetFrameLength()) < 0)
+        return;
+    m_port->flush();
+    if (ShouldStopImmediately())
+        return;
+    DoPacketSent(packet);
+}
+
+void TSerialBus::ClearQueue()
+{
+    if (m_dispatcher)
+        m_dispatcher->Clear();
+}
+
+QString TSerialBus::GetDescription() const
+{
+    return QCoreApplication::translate("TSerialBus", "Port %1").arg(Port().toUpper());
+}
+
+int TSerialBus::ErrorCodeFor(QSerialPort::SerialPortError error, bool portOpen)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::UnsupportedOperationError:
+        return -1;
+    case QSerialPort::DeviceNotFoundError:
+        return portOpen ? beConnectionLost : beConnectFailed;
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        return portOpen ? beConnectionLost : beUnexpected;
+    default:
+        return beUnexpected;
+    }
+}
+
+void TSerialBus::PortReadyRead()
+{
+    QPointer<TSerialBus> self(this);
+    ++m_inPortEvent;
+    const QByteArray bytes = m_port->readAll();
+    FeedReceived(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<int>(bytes.size()));
+    if (self)
+        --m_inPortEvent;
+}
+
+void TSerialBus::PortError(QSerialPort::SerialPortError error)
+{
+    QPointer<TSerialBus> self(this);
+    ++m_inPortEvent;
+    ReportExceptions([&] { HandleComError(error); });
+    if (self)
+        --m_inPortEvent;
+}
+
+void TSerialBus::HandleComError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError)
+        return; // clearError() announces itself too
+    const int code = ErrorCodeFor(error, m_port->isOpen());
+    if (code < 0) {
+        m_port->clearError();
+        return;
+    }
+    if (ShouldStopImmediately())
+        return;
+    ClearQueue();
+    // A dead port keeps signalling: close it once control is back in the
+    // event loop (not from inside the port's own signal).
+    if (m_port->isOpen()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (ShouldStopImmediately() && m_port->isOpen())
+                    m_port->close();
+            },
+            Qt::QueuedConnection);
+    }
+    StopWithError(static_cast<std::uint8_t>(code));
+}

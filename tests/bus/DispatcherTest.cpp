@@ -1,0 +1,258 @@
+#include "FakeBus.h"
+
+#include "bus/Diagnostics.h"
+#include "bus/Exception.h"
+#include "bus/SerialBus.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// A clock the test moves by hand; the pending action runs only when the
+// time it waits for is reached through Advance().
+class ManualClock : public TDispatchClock
+{
+public:
+    qint64 NowMs() const override { return m_now; }
+    void Start(int milliseconds, std::function<void()> action) override
+    {
+        m_due = m_now + std::max(0, milliseconds);
+        m_action = std::move(action);
+    }
+    void Stop() override { m_action = nullptr; }
+
+    // Moves to At, running every action that falls due on the way at its
+    // own time.
+    void AdvanceTo(qint64 at)
+    {
+        while (m_action && m_due <= at) {
+            m_now = std::max(m_now, m_due);
+            auto action = std::move(m_action);
+            m_action = nullptr;
+            action();
+        }
+        m_now = std::max(m_now, at);
+    }
+    void RunAll() { AdvanceTo(m_now + 1'000'000); }
+    bool Pending() const { return static_cast<bool>(m_action); }
+
+private:
+    qint64 m_now = 10'000;
+    qint64 m_due = 0;
+    std::function<void()> m_action;
+};
+
+// A transport whose writes are stamped with the manual clock.
+class PacedBus : public TFakeBus
+{
+public:
+    explicit PacedBus(const ManualClock &clock) : m_clock(clock) {}
+    void WritePacket(TPacket &packet) override
+    {
+        if (failNextWrite) {
+            failNextWrite = false;
+            throw EBusError(QStringLiteral("write failed"));
+        }
+        TFakeBus::WritePacket(packet);
+        writeTimes.push_back(m_clock.NowMs());
+        DoPacketSent(packet);
+    }
+    std::vector<qint64> writeTimes;
+    bool failNextWrite = false;
+
+private:
+    const ManualClock &m_clock;
+};
+
+struct Fixture
+{
+    Fixture()
+    {
+        auto owned = std::make_unique<ManualClock>();
+        clock = owned.get();
+        bus = std::make_unique<PacedBus>(*clock);
+        dispatcher = std::make_unique<TDispatcher>(*bus, std::move(owned));
+    }
+    TPacket Frame(std::uint8_t address)
+    {
+        TPacket packet;
+        packet.SetAddress(address);
+        packet.SetRtr(true);
+        return packet;
+    }
+    // Write times relative to Start.
+    std::vector<qint64> Relative(qint64 start) const
+    {
+        std::vector<qint64> out;
+        for (qint64 t : bus->writeTimes)
+            out.push_back(t - start);
+        return out;
+    }
+    ManualClock *clock;
+    std::unique_ptr<PacedBus> bus;
+    std::unique_ptr<TDispatcher> dispatcher;
+};
+
+struct Send
+{
+    qint64 at; // ms after the start of the case
+    int before;
+    int after;
+};
+
+struct PacingCase
+{
+    const char *name;
+    std::vector<Send> sends;
+    std::vector<qint64> writes; // ms after the start of the case
+    friend void PrintTo(const PacingCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class Pacing : public ::testing::TestWithParam<PacingCase> {};
+
+TEST_P(Pacing, WritesAtTheRuledTimes)
+{
+    const PacingCase &c = GetParam();
+    Fixture f;
+    const qint64 start = f.clock->NowMs();
+    std::uint8_t address = 1;
+    for (const Send &send : c.sends) {
+        // Sends at the same time are queued in one go, with no turn of the
+        // event loop in between.
+        if (start + send.at > f.clock->NowMs())
+            f.clock->AdvanceTo(start + send.at);
+        f.dispatcher->Enqueue(f.Frame(address++), send.before, send.after, {});
+    }
+    f.clock->RunAll();
+    EXPECT_EQ(f.Relative(start), c.writes);
+    for (size_t i = 0; i < f.bus->written.size(); ++i)
+        EXPECT_EQ(f.bus->written[i].GetAddress(), i + 1) << "order";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispatcher, Pacing,
+    ::testing::Values(
+        PacingCase{"burst_of_three_after_idle", {{0, 50, 0}, {0, 50, 0}, {0, 50, 0}}, {0, 50, 100}},
+        PacingCase{"delay_after_ignored_by_the_last_frame", {{0, 0, 200}, {0, 0, 0}}, {0, 0}},
+        PacingCase{"delay_after_holds_a_frame_with_more_behind", {{0, 0, 200}, {0, 0, 0}, {0, 0, 0}}, {0, 200, 200}},
+        PacingCase{"larger_delay_after_wins_when_delay_before_not_passed", {{0, 0, 200}, {0, 50, 0}}, {0, 200}},
+        PacingCase{"single_frame_after_long_idle_goes_at_once", {{0, 0, 500}, {100, 50, 0}}, {0, 100}},
+        PacingCase{"single_frame_waits_rest_of_its_delay_before", {{0, 50, 0}, {20, 50, 0}}, {0, 50}},
+        PacingCase{"rest_of_delay_before_against_delay_after", {{0, 0, 40}, {10, 50, 0}}, {0, 50}},
+        PacingCase{"frames_queued_during_a_hold_join_the_burst",
+                   {{0, 50, 0}, {0, 50, 0}, {10, 50, 0}, {10, 50, 0}}, {0, 50, 100, 150}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Dispatcher, HoldRule)
+{
+    // delay-before, previous delay-after, elapsed, more behind -> hold
+    EXPECT_EQ(TDispatcher::HoldTime(50, 0, -1, false), 0);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 300, -1, true), 300);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 0, 10, false), 40);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 0, 60, true), 0);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 100, 60, true), 100);
+    EXPECT_EQ(TDispatcher::HoldTime(0, 100, 60, false), 0);
+}
+
+TEST(Dispatcher, CallbackRunsAfterTheWriteAndBeforeTheNextFrameIsTaken)
+{
+    Fixture f;
+    std::vector<std::string> trace;
+    f.bus->OnPacketSent = [&](TCustomBus *, const TPacket &p) { trace.push_back("sent" + std::to_string(p.GetAddress())); };
+    // Like the scanner: each callback queues the next request.
+    std::function<void(TCustomBus *, const TPacket &)> chain;
+    chain = [&](TCustomBus *sender, const TPacket &p) {
+        EXPECT_EQ(sender, f.bus.get());
+        trace.push_back("callback" + std::to_string(p.GetAddress()));
+        if (p.GetAddress() < 3)
+            f.dispatcher->Enqueue(f.Frame(static_cast<std::uint8_t>(p.GetAddress() + 1)), 50, 0, chain);
+    };
+    const qint64 start = f.clock->NowMs();
+    f.dispatcher->Enqueue(f.Frame(1), 50, 0, chain);
+    EXPECT_TRUE(f.bus->written.empty()) << "never written inside Enqueue";
+    f.clock->RunAll();
+    EXPECT_EQ(trace, (std::vector<std::string>{"sent1", "callback1", "sent2", "callback2", "sent3", "callback3"}));
+    EXPECT_EQ(f.Relative(start), (std::vector<qint64>{0, 50, 100}));
+}
+
+TEST(Dispatcher, ClearKeepsTheTakenFrameAndDropsTheRestWithoutCallbacks)
+{
+    Fixture f;
+    int callbacks = 0;
+    const TPacketEvent count = [&](TCustomBus *, const TPacket &) { ++callbacks; };
+    for (std::uint8_t a = 1; a <= 4; ++a)
+        f.dispatcher->Enqueue(f.Frame(a), 50, 0, count);
+    f.clock->AdvanceTo(f.clock->NowMs()); // the first goes out, the second is taken and waits
+    ASSERT_EQ(f.bus->written.size(), 1u);
+    f.dispatcher->Clear();
+    f.clock->RunAll();
+    ASSERT_EQ(f.bus->written.size(), 2u);
+    EXPECT_EQ(f.bus->written[1].GetAddress(), 2);
+    EXPECT_EQ(callbacks, 2);
+}
+
+TEST(Dispatcher, StopFlagEndsDrainingWithoutWritesOrCallbacks)
+{
+    Fixture f;
+    int callbacks = 0;
+    const TPacketEvent count = [&](TCustomBus *, const TPacket &) { ++callbacks; };
+    for (std::uint8_t a = 1; a <= 3; ++a)
+        f.dispatcher->Enqueue(f.Frame(a), 50, 0, count);
+    f.clock->AdvanceTo(f.clock->NowMs());
+    f.bus->StopWithError(beConnectionLost);
+    f.clock->RunAll();
+    EXPECT_EQ(f.bus->written.size(), 1u);
+    EXPECT_EQ(callbacks, 1);
+    f.dispatcher->Enqueue(f.Frame(9), 0, 0, count);
+    f.clock->RunAll();
+    EXPECT_EQ(f.bus->written.size(), 1u);
+}
+
+TEST(Dispatcher, FailedWriteIsReportedAndTheQueueGoesOn)
+{
+    QStringList reports;
+    auto previous = SetExceptionReporter([&](const QString &m) { reports << m; });
+    Fixture f;
+    int callbacks = 0;
+    const TPacketEvent count = [&](TCustomBus *, const TPacket &) { ++callbacks; };
+    f.bus->failNextWrite = true;
+    f.dispatcher->Enqueue(f.Frame(1), 0, 0, count);
+    f.dispatcher->Enqueue(f.Frame(2), 0, 0, count);
+    f.clock->RunAll();
+    SetExceptionReporter(previous);
+    EXPECT_EQ(reports, QStringList{QStringLiteral("write failed")});
+    ASSERT_EQ(f.bus->written.size(), 1u);
+    EXPECT_EQ(f.bus->written[0].GetAddress(), 2);
+    EXPECT_EQ(callbacks, 1) << "no callback for a frame that was not written";
+}
+
+TEST(Dispatcher, CallbackMayFreeTheQueue)
+{
+    Fixture f;
+    int callbacks = 0;
+    const TPacketEvent destroy = [&](TCustomBus *, const TPacket &) {
+        ++callbacks;
+        f.dispatcher.reset();
+    };
+    f.dispatcher->Enqueue(f.Frame(1), 0, 0, destroy);
+    f.dispatcher->Enqueue(f.Frame(2), 0, 0, destroy);
+    f.clock->RunAll();
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(f.bus->written.size(), 1u);
+}
+
+TEST(Dispatcher, EachRequestHoldsItsOwnCopy)
+{
+    Fixture f;
+    TPacket packet = f.Frame(1);
+    f.dispatcher->Enqueue(packet, 0, 0, {});
+    packet.SetAddress(2);
+    f.dispatcher->Enqueue(packet, 0, 0, {});
+    f.clock->RunAll();
+    ASSERT_EQ(f.bus->written.size(), 2u);
+    EXPECT_EQ(f.bus->written[0].GetAddress(), 1);
+    EXPECT_EQ(f.bus->written[1].GetAddress(), 2);
+}
+
+} // namespace

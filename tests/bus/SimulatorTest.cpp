@@ -1,0 +1,173 @@
+// The simulated installation is the peer of every bus test: these check that
+// it answers, misbehaves on request and relays over TCP as documented.
+
+#include "support/BrindoSim.h"
+#include "support/SimConfig.h"
+#include "support/SimWires.h"
+
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+using sim::Bytes;
+using sim::Frame;
+using sim::SpinUntil;
+
+sim::Module Dimmer()
+{
+    sim::Module module;
+    module.type = 0x06;
+    module.serial = 0xBEEF;
+    module.build = 0x0102;
+    module.addresses = {0x20};
+    module.statusAnswers[0xFF] = {{0xB8, 0x01}};
+    return module;
+}
+
+// Installation with one dimmer, reached in-process.
+struct DirectFixture
+{
+    DirectFixture() { installation.AddModule(Dimmer()); }
+    void Send(const Frame &frame) { wire.FromProgram(sim::Encode(frame)); }
+    std::vector<Frame> Answers()
+    {
+        sim::StreamDecoder decoder;
+        return decoder.Push(toProgram);
+    }
+
+    sim::Installation installation;
+    Bytes toProgram;
+    sim::DirectWire wire{installation, [this](const Bytes &b) { toProgram.insert(toProgram.end(), b.begin(), b.end()); }};
+};
+
+TEST(Simulator, AnswersTypeRequestsOnlyAtTheMainAddressAndNeverInsideTheCall)
+{
+    DirectFixture f;
+    f.installation.Modules().front().addresses.push_back(0x21);
+    f.Send(Frame(0xFB, 0x21, true, {})); // sub-address: no type answer
+    f.Send(Frame(0xFB, 0x20, true, {}));
+    EXPECT_TRUE(f.toProgram.empty());
+    ASSERT_TRUE(f.installation.WaitForSent(1));
+    const auto answers = f.Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].raw, sim::Encode(Frame(0xFB, 0x20, false, {0xFF, 0x06, 0xBE, 0xEF, 0x00, 0x01, 0x02, 0x00})));
+    EXPECT_EQ(f.installation.Received().size(), 2u);
+}
+
+TEST(Simulator, AnswerFaults)
+{
+    DirectFixture f;
+    f.installation.GetFaults().dropAnswers = {2};
+    for (int i = 0; i < 3; ++i)
+        f.Send(Frame(0xFB, 0x20, false, {0xFA, 0xFF}));
+    ASSERT_TRUE(f.installation.WaitForSent(2));
+    SpinUntil([] { return false; }, 20);
+    EXPECT_EQ(f.installation.AnswerCount(), 3);
+    EXPECT_EQ(f.Answers().size(), 2u);
+
+    f.installation.GetFaults().silent = true;
+    f.Send(Frame(0xFB, 0x20, true, {}));
+    SpinUntil([] { return false; }, 20);
+    EXPECT_EQ(f.Answers().size(), 2u);
+}
+
+TEST(Simulator, DelayedAnswersAndWireTime)
+{
+    DirectFixture f;
+    f.installation.GetFaults().answerDelayMs = 60;
+    const qint64 start = f.installation.NowMs();
+    f.Send(Frame(0xFB, 0x20, true, {}));
+    ASSERT_TRUE(f.installation.WaitForSent(1));
+    EXPECT_GE(f.installation.Sent()[0].atMs - start, 60);
+
+    f.installation.GetFaults().answerDelayMs = 0;
+    f.installation.GetFaults().wireTime = true;
+    const qint64 burstStart = f.installation.NowMs();
+    for (int i = 0; i < 20; ++i) // 20 frames of 14 bytes: 20 x 14 x 10 / 38400 s = 73 ms
+        f.Send(Frame(0xFB, 0x20, true, {}));
+    ASSERT_TRUE(f.installation.WaitForSent(21));
+    EXPECT_GE(f.installation.Sent()[20].atMs - burstStart, 72);
+}
+
+TEST(Simulator, LinkDiesAfterSoManyAnswers)
+{
+    DirectFixture f;
+    f.installation.GetFaults().killAfterAnswers = 1;
+    f.Send(Frame(0xFB, 0x20, true, {}));
+    ASSERT_TRUE(SpinUntil([&] { return !f.wire.Alive(); }));
+    f.Send(Frame(0xFB, 0x20, true, {}));
+    SpinUntil([] { return false; }, 20);
+    EXPECT_EQ(f.Answers().size(), 1u);
+}
+
+TEST(Simulator, CustomHandlerReplacesTheBuiltInAnswer)
+{
+    DirectFixture f;
+    f.installation.SetHandler(0xFA, [](sim::Installation &installation, sim::Module &module, const Frame &frame) {
+        installation.Answer(module, {0xB8, frame.data[1], 0x42});
+    });
+    f.Send(Frame(0xFB, 0x20, false, {0xFA, 0x07}));
+    ASSERT_TRUE(f.installation.WaitForSent(1));
+    EXPECT_EQ(f.Answers()[0].data, (Bytes{0xB8, 0x07, 0x42}));
+}
+
+TEST(Simulator, RelaysOverTcpOnLoopback)
+{
+    sim::Installation installation;
+    installation.AddModule(Dimmer());
+    sim::TcpWire wire(installation);
+    ASSERT_TRUE(wire.IsListening());
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, wire.Port());
+    ASSERT_TRUE(SpinUntil([&] { return client.state() == QAbstractSocket::ConnectedState && wire.ClientCount() == 1; }));
+    // One request split over two writes.
+    const Bytes request = sim::Encode(Frame(0xFB, 0x20, true, {}));
+    client.write(reinterpret_cast<const char *>(request.data()), 3);
+    client.flush();
+    SpinUntil([] { return false; }, 10);
+    client.write(reinterpret_cast<const char *>(request.data()) + 3, static_cast<qint64>(request.size() - 3));
+    QByteArray answer;
+    ASSERT_TRUE(SpinUntil([&] {
+        answer += client.readAll();
+        return answer.size() >= 14;
+    }));
+    EXPECT_EQ(static_cast<std::uint8_t>(answer[4]), 0xFF);
+
+    wire.Kill();
+    EXPECT_TRUE(SpinUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST(SimulatorConfig, ParsesModulesAndRejectsMistakes)
+{
+    QString error;
+    const auto modules = sim::ParseInstallationConfig(R"({"modules": [
+        {"type": 17, "serial": "0x1234", "build": 5142, "addresses": ["0x10", 17], "flags": 1,
+         "memory": "01 02", "memorySize": 4, "status": {"0xFF": ["ED 00 01"]}}]})",
+                                                      &error);
+    ASSERT_TRUE(modules) << error.toStdString();
+    ASSERT_EQ(modules->size(), 1u);
+    const sim::Module &m = modules->front();
+    EXPECT_EQ(m.type, 17);
+    EXPECT_EQ(m.serial, 0x1234);
+    EXPECT_EQ(m.build, 5142);
+    EXPECT_EQ(m.addresses, (std::vector<std::uint8_t>{0x10, 0x11}));
+    EXPECT_EQ(m.memory, (Bytes{0x01, 0x02, 0xFF, 0xFF}));
+    EXPECT_EQ(m.statusAnswers.at(0xFF).front(), (Bytes{0xED, 0x00, 0x01}));
+
+    const char *bad[] = {
+        R"({"modules": [{"type": 17, "addresses": [16], "colour": 1}]})",
+        R"({"modules": [{"type": 17, "addresses": [256]}]})",
+        R"({"modules": [{"type": 17, "addresses": []}]})",
+        R"({"modules": [{"type": 17, "addresses": [1], "memory": "0G"}]})",
+        R"({"modules": [)",
+    };
+    for (const char *text : bad) {
+        error.clear();
+        EXPECT_FALSE(sim::ParseInstallationConfig(text, &error)) << text;
+        EXPECT_FALSE(error.isEmpty()) << text;
+    }
+}
+
+} // namespace

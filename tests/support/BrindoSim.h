@@ -1,0 +1,159 @@
+#pragma once
+
+// brindo-sim: a simulated Brindo installation, the peer of every bus test.
+//
+// An Installation is a set of virtual modules behind the simulator's own
+// frame codec (SimFrame.h). It takes the program's bytes from one or more
+// wires (SimWires.h: a pseudo-terminal, a TCP listener on 127.0.0.1, or a
+// direct in-process hook), answers as the modules would, and records every
+// frame it receives and sends.
+//
+// Built-in answers:
+//   - an RTR frame without data to a module's main address: the module-type
+//     answer (0xFF, type, serial hi, serial lo, 0, build hi, build lo, flags)
+//     from that address, or Module::typeAnswer when set;
+//   - a status request (0xFA, id): the frames listed in
+//     Module::statusAnswers[id], in order, from the module's main address.
+// Anything else is only recorded, unless a handler was registered for its
+// command (SetHandler), which is how the simulator grows.
+//
+// Faults (Faults): silence, a delay before every answer, dropped answers,
+// a link that dies after so many answers, and a wire-time model in which
+// every frame takes its length x 10 bits / 38400 s.
+//
+// Everything runs on the thread that created the installation and needs
+// that thread's event loop (the Wait helpers spin it).
+
+#include "support/SimFrame.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace sim {
+
+class Wire;
+
+// Runs the event loop until Done is true or TimeoutMs passed; true when done.
+bool SpinUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+
+struct Module
+{
+    std::uint8_t type = 0;               // type byte on the bus (type ordinal + 1)
+    std::uint16_t serial = 0;
+    std::uint16_t build = 0;
+    std::vector<std::uint8_t> addresses; // the first one is the main address
+    Bytes memory;                        // configuration memory image
+    std::uint8_t answerFlags = 0;        // data byte 7 of the type answer (bit 0: bus terminator)
+    std::optional<Bytes> typeAnswer;     // whole data of the type answer, for models laid out otherwise
+    std::map<std::uint8_t, std::vector<Bytes>> statusAnswers; // status request id -> answer data
+
+    std::uint8_t MainAddress() const { return addresses.empty() ? 0xFF : addresses.front(); }
+    bool Owns(std::uint8_t address) const;
+    Bytes TypeAnswerData() const;
+};
+
+struct Faults
+{
+    bool silent = false;                   // no module answers anything
+    int answerDelayMs = 0;                 // every answer leaves this much later
+    std::set<int> dropAnswers;             // numbers (from 1) of the answers that never leave
+    std::function<bool(const Frame &answer)> dropIf; // further answers to drop
+    int killAfterAnswers = -1;             // the links die once this many answers went out
+    bool wireTime = false;                 // frames take their time on the wire at 38400 baud
+};
+
+struct LoggedFrame
+{
+    Frame frame;
+    qint64 atMs; // monotonic, since the installation was created
+};
+
+class Installation : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(Installation &, Module &, const Frame &)>;
+
+    explicit Installation(QObject *parent = nullptr);
+    ~Installation() override;
+
+    Module &AddModule(Module module);
+    std::deque<Module> &Modules() { return m_modules; }
+    // The module that owns Address (any of its addresses), or null.
+    Module *ModuleAt(std::uint8_t address);
+
+    // Replaces the built-in answer to frames with this command (or to RTR
+    // frames without data) by Handler. Handlers answer through Answer().
+    void SetHandler(std::uint8_t command, Handler handler);
+    void SetRtrHandler(Handler handler);
+
+    // An answer of Module: from its main address (or From), priority 0xFB.
+    // Counted, and subject to the answer faults.
+    void Answer(const Module &module, Bytes data, std::optional<std::uint8_t> from = {});
+    // Puts a frame on the wire as is (bus-status frames, broadcasts); not
+    // counted as an answer and never dropped.
+    void Emit(const Frame &frame);
+    void EmitRaw(const Bytes &bytes);
+
+    // Bytes from the program (the wires call this).
+    void Receive(const std::uint8_t *bytes, size_t count);
+
+    Faults &GetFaults() { return m_faults; }
+    const std::vector<LoggedFrame> &Received() const { return m_received; }
+    const std::vector<LoggedFrame> &Sent() const { return m_sent; }
+    const QByteArray &RawReceived() const { return m_rawReceived; }
+    int AnswerCount() const { return m_answerCount; }
+    void ClearLogs();
+
+    // Spin the event loop until so many frames were received / sent, at
+    // most TimeoutMs; true when they were.
+    bool WaitForReceived(size_t count, int timeoutMs = 5000);
+    bool WaitForSent(size_t count, int timeoutMs = 5000);
+
+    // Wires attach themselves; every attached wire gets every frame sent.
+    void Attach(Wire *wire);
+    void Detach(Wire *wire);
+    // The link dies: every attached wire is killed.
+    void KillLinks();
+
+    qint64 NowMs() const { return m_clock.elapsed(); }
+
+private:
+    struct Outgoing
+    {
+        Bytes bytes;
+        qint64 dueUs;
+        std::optional<Frame> frame;
+        bool answer;
+    };
+
+    void Handle(const Frame &frame);
+    void Queue(Bytes bytes, std::optional<Frame> frame, bool answer, int delayMs);
+    void Flush();
+
+    std::deque<Module> m_modules;
+    std::map<std::uint8_t, Handler> m_handlers;
+    Handler m_rtrHandler;
+    Faults m_faults;
+    StreamDecoder m_decoder;
+    std::vector<LoggedFrame> m_received;
+    std::vector<LoggedFrame> m_sent;
+    QByteArray m_rawReceived;
+    std::vector<Wire *> m_wires;
+    std::deque<Outgoing> m_out;
+    qint64 m_lineFreeUs = 0;
+    int m_answerCount = 0;
+    int m_answersOut = 0;
+    QElapsedTimer m_clock;
+    QTimer m_outTimer;
+};
+
+} // namespace sim

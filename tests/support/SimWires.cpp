@@ -1,0 +1,230 @@
+#include "support/SimWires.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+// --- Wire --------------------------------------------------------------------
+
+Wire::Wire(Installation &installation)
+    : m_installation(&installation)
+{
+    installation.Attach(this);
+}
+
+Wire::~Wire()
+{
+    if (m_installation)
+        m_installation->Detach(this);
+}
+
+void Wire::Deliver(const std::uint8_t *bytes, size_t count)
+{
+    if (m_installation && count > 0)
+        m_installation->Receive(bytes, count);
+}
+
+// --- PtyWire -----------------------------------------------------------------
+
+PtyWire::PtyWire(Installation &installation)
+    : Wire(installation)
+{
+    char name[256] = {};
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_master = m_slave = -1;
+        return;
+    }
+    m_portName = QString::fromLocal8Bit(name);
+    termios raw{};
+    ::tcgetattr(m_slave, &raw);
+    ::cfmakeraw(&raw);
+    ::cfsetispeed(&raw, B38400);
+    ::cfsetospeed(&raw, B38400);
+    ::tcsetattr(m_slave, TCSANOW, &raw);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
+    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PtyWire::ReadMaster);
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtyWire::WritePending);
+}
+
+PtyWire::~PtyWire()
+{
+    CloseAll();
+}
+
+void PtyWire::CloseAll()
+{
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+    m_pending.clear();
+}
+
+void PtyWire::ReadMaster()
+{
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n > 0) {
+            Deliver(buffer, static_cast<size_t>(n));
+            if (m_master < 0)
+                return; // killed by the installation meanwhile
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        // End of file or a hard error: nothing more will come.
+        m_readNotifier->setEnabled(false);
+        return;
+    }
+}
+
+void PtyWire::Write(const Bytes &bytes)
+{
+    if (m_master < 0)
+        return;
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    WritePending();
+}
+
+void PtyWire::WritePending()
+{
+    while (m_master >= 0 && !m_pending.empty()) {
+        const ssize_t n = ::write(m_master, m_pending.data(), m_pending.size());
+        if (n > 0) {
+            m_pending.erase(m_pending.begin(), m_pending.begin() + n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
+        m_pending.clear();
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+}
+
+void PtyWire::Kill()
+{
+    CloseAll();
+}
+
+// --- TcpWire -----------------------------------------------------------------
+
+TcpWire::TcpWire(Installation &installation, quint16 port, QTcpServer *server)
+    : Wire(installation), m_server(server ? server : new QTcpServer)
+{
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &TcpWire::Accept);
+    m_server->listen(QHostAddress::LocalHost, port);
+}
+
+TcpWire::~TcpWire()
+{
+    for (const auto &client : m_clients)
+        if (client) {
+            client->disconnect(this);
+            client->abort();
+            delete client.data();
+        }
+}
+
+bool TcpWire::IsListening() const
+{
+    return m_server->isListening();
+}
+
+quint16 TcpWire::Port() const
+{
+    return m_server->serverPort();
+}
+
+void TcpWire::Accept()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_killed) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        m_clients.emplace_back(socket);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            const QByteArray bytes = socket->readAll();
+            Deliver(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size()));
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), socket), m_clients.end());
+            socket->deleteLater();
+        });
+    }
+}
+
+void TcpWire::Write(const Bytes &bytes)
+{
+    for (const auto &client : m_clients)
+        if (client && client->state() == QAbstractSocket::ConnectedState)
+            client->write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+void TcpWire::CloseClients()
+{
+    for (const auto &client : std::vector<QPointer<QTcpSocket>>(m_clients))
+        if (client)
+            client->disconnectFromHost();
+}
+
+void TcpWire::Kill()
+{
+    m_killed = true;
+    m_server->close();
+    for (const auto &client : std::vector<QPointer<QTcpSocket>>(m_clients))
+        if (client)
+            client->abort();
+}
+
+bool TcpWire::Alive() const
+{
+    return !m_killed;
+}
+
+// --- DirectWire --------------------------------------------------------------
+
+DirectWire::DirectWire(Installation &installation, std::function<void(const Bytes &)> toProgram)
+    : Wire(installation), ToProgram(std::move(toProgram))
+{
+}
+
+void DirectWire::FromProgram(const Bytes &bytes)
+{
+    if (m_alive)
+        Deliver(bytes.data(), bytes.size());
+}
+
+void DirectWire::Write(const Bytes &bytes)
+{
+    if (m_alive && ToProgram)
+        ToProgram(bytes);
+}
+
+} // namespace sim
