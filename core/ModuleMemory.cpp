@@ -1,0 +1,355 @@
+#include "core/ModuleMemory.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+
+QString RangeErrorText(int address, int size)
+{
+    return QCoreApplication::translate("TModuleMemory",
+                                       "Index mémoire hors limite. Une tentative a été faite d'accéder à la mémoire du "
+                                       "module à l'octet %1, mais seulement %2 octets sont disponibles.")
+        .arg(address)
+        .arg(size);
+}
+
+int HexValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+// Memory texts are 8-bit characters; a character outside Latin-1 is stored as '?'.
+std::uint8_t CharCode(QChar c)
+{
+    return c.unicode() <= 0xFF ? static_cast<std::uint8_t>(c.unicode()) : std::uint8_t{'?'};
+}
+
+} // namespace
+
+TModuleMemory::~TModuleMemory()
+{
+    SetSize(0);
+}
+
+void TModuleMemory::SetSize(int newSize)
+{
+    if (newSize < 0)
+        newSize = 0;
+    if (newSize == GetSize())
+        return;
+    const auto size = static_cast<size_t>(newSize);
+    m_memory.resize(size);
+    m_snapshot.resize(size, 0x00);
+    m_flags.resize(size);
+    std::fill(m_memory.begin(), m_memory.end(), std::uint8_t{0xFF});
+}
+
+void TModuleMemory::Clear()
+{
+    std::fill(m_memory.begin(), m_memory.end(), std::uint8_t{0xFF});
+}
+
+void TModuleMemory::CheckAddress(int address) const
+{
+    if (address < 0 || address >= GetSize())
+        throw ERangeError(RangeErrorText(address, GetSize()));
+}
+
+void TModuleMemory::Fill(int first, int last, std::uint8_t value)
+{
+    CheckAddress(first);
+    CheckAddress(last);
+    for (int a = first; a <= last; ++a)
+        m_memory[static_cast<size_t>(a)] = value;
+}
+
+void TModuleMemory::CopyTo(TModuleMemory &other) const
+{
+    if (other.GetSize() < GetSize())
+        throw ERangeError(RangeErrorText(GetSize() - 1, other.GetSize()));
+    std::copy(m_memory.begin(), m_memory.end(), other.m_memory.begin());
+}
+
+void TModuleMemory::TakeSnapshot()
+{
+    m_snapshot = m_memory;
+}
+
+std::uint8_t TModuleMemory::GetByte(int address) const
+{
+    CheckAddress(address);
+    return m_memory[static_cast<size_t>(address)];
+}
+
+void TModuleMemory::SetByte(int address, std::uint8_t value)
+{
+    CheckAddress(address);
+    NotifyListeners(address, value);
+    m_memory[static_cast<size_t>(address)] = value;
+}
+
+std::uint8_t TModuleMemory::GetSnapshotByte(int address) const
+{
+    CheckAddress(address);
+    return m_snapshot[static_cast<size_t>(address)];
+}
+
+void TModuleMemory::SetSnapshotByte(int address, std::uint8_t value)
+{
+    CheckAddress(address);
+    m_snapshot[static_cast<size_t>(address)] = value;
+}
+
+bool TModuleMemory::IsChanged(int address) const
+{
+    const auto a = static_cast<size_t>(address);
+    return m_memory[a] != m_snapshot[a] && !m_flags[a].Contains(mfWriteProtect);
+}
+
+int TModuleMemory::GetChangedCount() const
+{
+    int count = 0;
+    for (int a = 0; a < GetSize(); ++a)
+        if (IsChanged(a))
+            ++count;
+    return count;
+}
+
+void TModuleMemory::SetFlag(int address, TMemoryFlag flag, bool value)
+{
+    CheckAddress(address);
+    TMemoryFlags &flags = m_flags[static_cast<size_t>(address)];
+    if (value)
+        flags.Include(flag);
+    else
+        flags.Exclude(flag);
+}
+
+void TModuleMemory::SetFlagRange(int first, int last, TMemoryFlag flag, bool value)
+{
+    for (int a = first; a <= last; ++a)
+        SetFlag(a, flag, value);
+}
+
+void TModuleMemory::WriteProtectRange(int first, int last, bool value)
+{
+    SetFlagRange(first, last, mfWriteProtect, value);
+}
+
+void TModuleMemory::ReadProtectRange(int first, int last, bool value)
+{
+    SetFlagRange(first, last, mfReadProtect, value);
+}
+
+TMemoryListener *TModuleMemory::AddListener(std::unique_ptr<TMemoryListener> listener)
+{
+    m_listeners.push_back(std::move(listener));
+    return m_listeners.back().get();
+}
+
+void TModuleMemory::RemoveListener(TMemoryListener *listener)
+{
+    const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
+                                 [listener](const auto &item) { return item.get() == listener; });
+    if (it != m_listeners.end())
+        m_listeners.erase(it);
+}
+
+void TModuleMemory::NotifyListeners(int address, std::uint8_t value)
+{
+    // By index: a callback may add listeners.
+    for (size_t i = 0; i < m_listeners.size(); ++i) {
+        TMemoryListener &listener = *m_listeners[i];
+        if (listener.Address == address && listener.Callback)
+            listener.Callback(*this, address, value);
+    }
+}
+
+QString TModuleMemory::ToText(const TRawMemory &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size() * 2));
+    for (std::uint8_t b : bytes) {
+        text += QLatin1Char(digits[b >> 4]);
+        text += QLatin1Char(digits[b & 0x0F]);
+    }
+    return text;
+}
+
+TRawMemory TModuleMemory::ParseText(const QString &text)
+{
+    const bool adopt = m_sizeFollowsImage && GetSize() == 0;
+    const qsizetype expected = adopt ? std::min<qsizetype>(text.size() - text.size() % 2, 2 * MaxImageSize)
+                                     : qsizetype{2} * GetSize();
+    if (text.size() != expected)
+        throw Exception(QCoreApplication::translate("TModuleMemory",
+                                                    "Texte mémoire invalide : %1 caractères au lieu de %2.")
+                            .arg(text.size())
+                            .arg(expected));
+    TRawMemory bytes(static_cast<size_t>(text.size() / 2));
+    for (qsizetype i = 0; i < text.size(); i += 2) {
+        const int high = HexValue(text[i]);
+        const int low = HexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            throw Exception(QCoreApplication::translate("TModuleMemory",
+                                                        "Texte mémoire invalide : \"%1\" à la position %2 n'est pas "
+                                                        "un nombre hexadécimal.")
+                                .arg(text.mid(i, 2))
+                                .arg(i + 1));
+        bytes[static_cast<size_t>(i / 2)] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    if (adopt)
+        SetSize(static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+void TModuleMemory::SetMemoryText(const QString &text)
+{
+    const TRawMemory bytes = ParseText(text);
+    for (int a = 0; a < static_cast<int>(bytes.size()); ++a)
+        SetByte(a, bytes[static_cast<size_t>(a)]);
+}
+
+void TModuleMemory::SetSnapshotText(const QString &text)
+{
+    const TRawMemory bytes = ParseText(text);
+    m_snapshot = bytes;
+}
+
+void TModuleMemory::SaveToStream(QIODevice &stream) const
+{
+    const auto size = static_cast<qint64>(m_memory.size());
+    if (stream.write(reinterpret_cast<const char *>(m_memory.data()), size) != size)
+        throw Exception(QCoreApplication::translate("TModuleMemory", "Impossible d'écrire la mémoire du module : %1")
+                            .arg(stream.errorString()));
+}
+
+void TModuleMemory::AcceptRaw(const QByteArray &data)
+{
+    const bool adopt = m_sizeFollowsImage && GetSize() == 0;
+    if (adopt ? data.size() > MaxImageSize : data.size() != GetSize())
+        throw Exception(QCoreApplication::translate("TModuleMemory",
+                                                    "Le fichier mémoire contient %1 octets, mais la mémoire du module "
+                                                    "en compte %2.")
+                            .arg(data.size())
+                            .arg(GetSize()));
+    if (adopt)
+        SetSize(static_cast<int>(data.size()));
+    for (int a = 0; a < GetSize(); ++a)
+        SetByteRaw(a, static_cast<std::uint8_t>(data[a]));
+}
+
+void TModuleMemory::LoadFromStream(QIODevice &stream)
+{
+    // One byte more than the image holds tells a longer source apart.
+    const qint64 limit = (m_sizeFollowsImage && GetSize() == 0 ? MaxImageSize : qint64{GetSize()}) + 1;
+    const QByteArray data = stream.read(limit);
+    AcceptRaw(data);
+}
+
+void TModuleMemory::SaveToFile(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QCoreApplication::translate("TModuleMemory", "Impossible de créer le fichier \"%1\" : %2")
+                            .arg(fileName, file.errorString()));
+    SaveToStream(file);
+    if (!file.commit())
+        throw Exception(QCoreApplication::translate("TModuleMemory", "Impossible d'écrire le fichier \"%1\" : %2")
+                            .arg(fileName, file.errorString()));
+}
+
+void TModuleMemory::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QCoreApplication::translate("TModuleMemory", "Impossible d'ouvrir le fichier \"%1\" : %2")
+                            .arg(fileName, file.errorString()));
+    LoadFromStream(file);
+}
+
+void TModuleMemory::WriteString(const QString &s, int address, int length, int charOffset)
+{
+    WriteStringFill(s, address, 0xFF, charOffset, length);
+}
+
+void TModuleMemory::WriteStringFill(const QString &s, int address, std::uint8_t fillByte, int charOffset, int length)
+{
+    if (length <= 0)
+        return;
+    CheckAddress(address);
+    CheckAddress(address + length - 1);
+    for (int i = 0; i < length; ++i)
+        SetByte(address + i, fillByte);
+    const int count = std::min<int>(length, static_cast<int>(s.size()));
+    for (int i = 0; i < count; ++i)
+        SetByte(address + i, static_cast<std::uint8_t>((CharCode(s[i]) - charOffset) & 0xFF));
+}
+
+void TModuleMemory::WriteSubString(const QString &s, int address, int count, int index)
+{
+    const QString part = index >= 1 ? s.mid(index - 1, count) : QString();
+    WriteString(part, address, count, 0);
+}
+
+QString TModuleMemory::ReadString(int address, int count, int charOffset) const
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t b = GetByte(address + i);
+        if (b == 0xFF)
+            break;
+        text += QChar(static_cast<ushort>((b + charOffset) & 0xFF));
+    }
+    return text;
+}
+
+QString TModuleMemory::ReadStringDef(int address, int count, const QString &defaultValue) const
+{
+    const QString text = ReadString(address, count, 0);
+    if (!text.isEmpty() && text[0] == QChar(0))
+        return defaultValue;
+    return text;
+}
+
+QTime TModuleMemory::ReadTime(int hourAddress, int minuteAddress) const
+{
+    int hour = GetByte(hourAddress);
+    int minute = GetByte(minuteAddress);
+    if (hour > 23)
+        hour = 0;
+    if (minute >= 60)
+        minute = 0;
+    return QTime(hour, minute);
+}
+
+void TModuleMemory::WriteTime(int hourAddress, int minuteAddress, const QTime &time)
+{
+    SetByte(hourAddress, static_cast<std::uint8_t>(time.hour()));
+    SetByte(minuteAddress, static_cast<std::uint8_t>(time.minute()));
+}
+
+void TModuleMemory::SetBits(int address, bool value, std::uint8_t mask)
+{
+    SetByte(address, static_cast<std::uint8_t>(GetByte(address) & ~mask));
+    if (value)
+        SetByte(address, static_cast<std::uint8_t>(GetByte(address) | mask));
+}
+
+void TModuleMemory::WriteBytes(int address, std::span<const std::uint8_t> bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i)
+        SetByte(address + static_cast<int>(i), bytes[i]);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "bus/Exception.h"
+#include "core/Enums.h"
+
+#include <QString>
+#include <QTime>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+class QIODevice;
+class TModuleMemory;
+
+using TRawMemory = std::vector<std::uint8_t>;
+
+// Raised by every range-checked access to a module memory image.
+class ERangeError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Watches one address of an image: called with the new value before it is stored.
+using TMemoryCallback = std::function<void(TModuleMemory &memory, int address, std::uint8_t value)>;
+
+class TMemoryListener
+{
+public:
+    TMemoryListener(int address, TMemoryCallback callback) : Address(address), Callback(std::move(callback)) {}
+
+    int Address;
+    TMemoryCallback Callback;
+};
+
+// The configuration memory of one module: the working image that the models
+// encode into and reads fill, the snapshot of the state last synchronised
+// with the module, per-byte read- and write-protect flags and per-address
+// listeners. Both images and the flag array always have Size elements.
+class TModuleMemory
+{
+public:
+    // Memory addresses travel as 16 bits on the bus.
+    static constexpr int MaxImageSize = 0x10000;
+
+    TModuleMemory() = default;
+    ~TModuleMemory();
+    TModuleMemory(const TModuleMemory &) = delete;
+    TModuleMemory &operator=(const TModuleMemory &) = delete;
+
+    int GetSize() const { return static_cast<int>(m_memory.size()); }
+    // Keeps existing bytes and flags; new snapshot bytes are 0x00, new flags
+    // empty; then the whole working image is filled with 0xFF. Nothing at all
+    // when the size does not change.
+    void SetSize(int newSize);
+
+    // An image whose size is not known beforehand (a module type without its
+    // model class): while empty it takes its size from the first hexadecimal
+    // text or raw file it is given.
+    void SetSizeFollowsImage(bool value) { m_sizeFollowsImage = value; }
+    bool GetSizeFollowsImage() const { return m_sizeFollowsImage; }
+
+    void Clear();
+    void Fill(int first, int last, std::uint8_t value);
+    // Copies Size bytes of the working image into Other's working image
+    // (Other must be at least as large).
+    void CopyTo(TModuleMemory &other) const;
+    void TakeSnapshot();
+
+    std::uint8_t GetByte(int address) const;
+    void SetByte(int address, std::uint8_t value);
+    std::uint8_t GetSnapshotByte(int address) const;
+    void SetSnapshotByte(int address, std::uint8_t value);
+    // Without range check and without listeners: only inside the image.
+    std::uint8_t GetByteRaw(int address) const { return m_memory[static_cast<size_t>(address)]; }
+    void SetByteRaw(int address, std::uint8_t value) { m_memory[static_cast<size_t>(address)] = value; }
+
+    bool IsChanged(int address) const;
+    int GetChangedCount() const;
+
+    void WriteProtect(int address, bool value) { SetFlag(address, mfWriteProtect, value); }
+    void WriteProtectRange(int first, int last, bool value);
+    void ReadProtect(int address, bool value) { SetFlag(address, mfReadProtect, value); }
+    void ReadProtectRange(int first, int last, bool value);
+    bool IsWriteProtected(int address) const { return m_flags[static_cast<size_t>(address)].Contains(mfWriteProtect); }
+    bool IsReadProtected(int address) const { return m_flags[static_cast<size_t>(address)].Contains(mfReadProtect); }
+
+    // The image owns the listener from now on.
+    TMemoryListener *AddListener(std::unique_ptr<TMemoryListener> listener);
+    // Removes and frees the listener.
+    void RemoveListener(TMemoryListener *listener);
+    void NotifyListeners(int address, std::uint8_t value);
+
+    // Hexadecimal text: two upper-case digits per byte, address 0 first.
+    QString GetMemoryText() const { return ToText(m_memory); }
+    QString GetSnapshotText() const { return ToText(m_snapshot); }
+    // The inverse. A text that is not exactly two hexadecimal digits per byte
+    // raises an Exception and leaves the image as it was. The working image
+    // is filled through SetByte (listeners run).
+    void SetMemoryText(const QString &text);
+    void SetSnapshotText(const QString &text);
+
+    // Raw form: exactly Size bytes of the working image. Loading refuses a
+    // source of any other length before the image is touched, and stores
+    // without listeners.
+    void SaveToStream(QIODevice &stream) const;
+    void LoadFromStream(QIODevice &stream);
+    void SaveToFile(const QString &fileName) const;
+    void LoadFromFile(const QString &fileName);
+
+    // Encoding helpers of the model classes (range-checked).
+    void WriteString(const QString &s, int address, int length, int charOffset = 0);
+    void WriteStringFill(const QString &s, int address, std::uint8_t fillByte, int charOffset, int length);
+    void WriteSubString(const QString &s, int address, int count, int index);
+    QString ReadString(int address, int count, int charOffset = 0) const;
+    QString ReadStringDef(int address, int count, const QString &defaultValue) const;
+    QTime ReadTime(int hourAddress, int minuteAddress) const;
+    void WriteTime(int hourAddress, int minuteAddress, const QTime &time);
+    void SetBits(int address, bool value, std::uint8_t mask);
+    void WriteBytes(int address, std::span<const std::uint8_t> bytes);
+
+    const TRawMemory &GetMemory() const { return m_memory; }
+    const TRawMemory &GetSnapshot() const { return m_snapshot; }
+
+private:
+    void CheckAddress(int address) const;
+    void SetFlag(int address, TMemoryFlag flag, bool value);
+    void SetFlagRange(int first, int last, TMemoryFlag flag, bool value);
+    static QString ToText(const TRawMemory &bytes);
+    // Checks a text and returns its bytes; sizes an empty image that follows
+    // its images. Raises and changes nothing when the text does not fit.
+    TRawMemory ParseText(const QString &text);
+    void AcceptRaw(const QByteArray &data);
+
+    TRawMemory m_memory;
+    TRawMemory m_snapshot;
+    std::vector<TMemoryFlags> m_flags;
+    std::vector<std::unique_ptr<TMemoryListener>> m_listeners;
+    bool m_sizeFollowsImage = false;
+};
