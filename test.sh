@@ -16,5 +16,16 @@ if command -v clang++ >/dev/null 2>&1; then
   run_fuzzers || status=$?
 fi
 
+# The object model's tests once more under AddressSanitizer: channels, actions
+# and modules point at each other, and freeing any of them must leave no
+# dangling entry behind.
+if [[ ! -f build-asan/CMakeCache.txt ]]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+fi
+cmake --build build-asan -j "$(build_jobs)" --target test_core || status=$?
+echo "test_core under AddressSanitizer"
+LC_ALL=C.UTF-8 TZ=UTC ./build-asan/tests/test_core --gtest_brief=1 || status=$?
+
 ctest --test-dir build --output-on-failure -j "$(build_jobs)" --timeout 600 || status=$?
 exit $status

@@ -1,10 +1,20 @@
 #pragma once
 
+#include <QStringList>
+
 // Start-up of the module object model. Runs once, before any frame is built
-// or parsed and before any window is created: installs the frame checksum
-// routine into the bus link and builds the action catalogue. Safe to call
-// more than once.
+// or parsed and before any window is created: fills the text tables from the
+// translations, installs the frame checksum routine into the bus link,
+// builds the two catalogues, registers the model classes with the factory
+// and clears the admission of unreleased module types. Safe to call more than once.
 void InitializeCoreUnit();
 
 // End of the core unit: releases what InitializeCoreUnit built.
 void FinalizeCoreUnit();
+
+// The values the main window sets when it starts and whenever the user
+// changes the settings: the address notation (setting "DecimalAddresses"),
+// the admission of unreleased module types (developer setting
+// "ShowUnreleasedModules") and the OLED page font, chosen from the installed
+// font families.
+void ApplyShellSettings(bool decimalAddresses, bool showUnreleasedModules, const QStringList &fontFamilies);

@@ -1,0 +1,597 @@
+#include "core/Module.h"
+
+#include "bus/Packet.h"
+#include "bus/Utils.h"
+#include "core/Brindo.h"
+#include "core/ModuleInfo.h"
+#include "core/ModuleInterfaces.h"
+#include "core/Modules.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace {
+
+// Types whose memory ends with a 0xFF marker byte that is written with every change.
+constexpr TModuleTypes EndMarkerTypes{XLC1,    XGL1,    XGL2,    XGL4,    XGL4D, XGL4H, XGL4E, XGL4M, XAI4,
+                                      XEG1,    XEG2,    XEG4,    XEG4D,   XEG2M, XGW1,  XGL1_2, XGL2_2, XGL4_2,
+                                      XGL4E_2, XGL4M_2, XGW2,    XGW3,    XKY8,  XDI8,  XBT4};
+
+} // namespace
+
+// TModuleLinks
+
+TModuleLink *TModuleLinks::GetItem(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_items[static_cast<size_t>(index)];
+}
+
+int TModuleLinks::Add(TModuleLink *link)
+{
+    m_items.push_back(link);
+    return GetCount() - 1;
+}
+
+int TModuleLinks::Remove(TModuleLink *link)
+{
+    const auto it = std::find(m_items.begin(), m_items.end(), link);
+    if (it == m_items.end())
+        return -1;
+    const int position = static_cast<int>(it - m_items.begin());
+    m_items.erase(it);
+    return position;
+}
+
+bool TModuleLinks::Contains(const TModuleLink *link) const
+{
+    return std::find(m_items.begin(), m_items.end(), link) != m_items.end();
+}
+
+// TModule: life cycle
+
+void TModule::Init(TModuleType typeId)
+{
+    m_terminator = false;
+    m_captionSize = 0;
+    m_transfer = TTransfer{};
+    m_addresses.OnChange = [this](TBusAddresses &) { HandleAddressesChange(); };
+    m_layer = 0;
+    m_typeId = typeId;
+    m_channels = std::make_unique<TChannels>(this, true);
+    m_brindo = nullptr;
+    m_units = 1;
+    m_transferSpeed = tsBulk;
+    m_serial = 0;
+    m_writeProtected = false;
+    m_dynamicAddress = false;
+    SetBuild(0);
+    m_onlyWriteChanges = false;
+    m_skipRanges.Clear();
+}
+
+TModule::~TModule()
+{
+    SetBrindo(nullptr);
+    const std::vector<TChannel *> observed = std::move(m_observedChannels);
+    for (TChannel *channel : observed)
+        channel->RemoveFreeNotification(this);
+    m_addresses.OnChange = nullptr;
+    // Channels go first: their actions reach into other modules' channels.
+    m_channels.reset();
+}
+
+void TModule::SetBrindo(TBrindo *value)
+{
+    if (value == m_brindo)
+        return;
+    TBrindo *old = m_brindo;
+    m_brindo = value;
+    if (old)
+        old->Modules().Extract(this);
+    if (value)
+        value->Modules().Add(this);
+}
+
+void TModule::AssignTo(TModule &dest) const
+{
+    if (&dest == this)
+        return;
+    dest.SetBuild(m_build);
+    TModuleMemory &memory = dest.m_memory;
+    if (memory.GetSizeFollowsImage() && memory.GetSize() == 0)
+        memory.SetSize(m_memory.GetSize());
+    dest.m_serial = m_serial;
+    const int size = std::min(m_memory.GetSize(), memory.GetSize());
+    for (int a = 0; a < size; ++a) {
+        memory.SetByteRaw(a, m_memory.GetByteRaw(a));
+        memory.SetSnapshotByte(a, m_memory.GetSnapshotByte(a));
+    }
+    if (dest.m_addresses.GetCount() != m_addresses.GetCount())
+        dest.m_addresses.SetCount(m_addresses.GetCount());
+    for (int i = 0; i < m_addresses.GetCount(); ++i)
+        dest.m_addresses.StoreAddress(i, m_addresses.GetAddress(i));
+    dest.SetCaption(m_caption);
+    dest.m_layer = m_layer;
+    dest.m_remark = m_remark;
+    dest.SetTerminator(m_terminator);
+}
+
+// Listeners
+
+void TModule::DoChange()
+{
+    m_links.ForEach([this](TModuleLink &link) {
+        if (link.OnChange)
+            link.OnChange(this);
+    });
+}
+
+void TModule::DoPacketReceived(const TPacket &packet)
+{
+    m_links.ForEach([&packet](TModuleLink &link) {
+        if (link.OnPacket)
+            link.OnPacket(packet);
+    });
+}
+
+void TModule::DoAddressesChanged()
+{
+    m_links.ForEach([this](TModuleLink &link) {
+        if (link.OnAddressesChanged)
+            link.OnAddressesChanged(this);
+    });
+}
+
+void TModule::DoTimeChanged()
+{
+    m_links.ForEach([this](TModuleLink &link) {
+        if (link.OnTimeChanged)
+            link.OnTimeChanged(this);
+    });
+}
+
+// Frames. Every handler reads only data bytes below the frame's data length:
+// a frame too short for its command is left alone.
+
+void TModule::DispatchPacket(const TPacket &packet)
+{
+    const bool hasCommand = packet.HasCommand();
+    const std::uint8_t command = packet.GetCommand();
+    const std::uint8_t address = packet.GetAddress();
+    const bool powerUpForMe = address == 0 && hasCommand && command == 0xAB && packet.GetDataSize() > 1
+                              && packet.GetData(1) == GetMainAddress();
+    const bool mine = hasCommand && m_addresses.Contains(address);
+    const bool clock = address == 0 && hasCommand && (command == 0xD8 || command == 0xB7 || command == 0xAF);
+    if (!powerUpForMe && !mine && !clock)
+        return;
+
+    DoPacketReceived(packet);
+    if (powerUpForMe && m_isInBootloader) {
+        m_isInBootloader = false;
+        DoChange();
+    }
+    if (clock) {
+        if (command == 0xAF)
+            DaylightSavingReceived(packet);
+        else if (command == 0xB7)
+            DateReceived(packet);
+        else
+            RealTimeClockReceived(packet);
+        return;
+    }
+    if (address != GetMainAddress()) {
+        DispatchToChannels(packet);
+        return;
+    }
+
+    HandlePacket(packet);
+
+    if (command == 0x65 || command == 0x67 || command == 0x68) {
+        if (!m_isInBootloader) {
+            m_isInBootloader = true;
+            DoChange();
+        }
+    } else if (command != 0xFF && m_isInBootloader) {
+        m_isInBootloader = false;
+        DoChange();
+    }
+
+    switch (command) {
+    case 0xAF:
+        DaylightSavingReceived(packet);
+        break;
+    case 0xB7:
+        DateReceived(packet);
+        break;
+    case 0xD8:
+        RealTimeClockReceived(packet);
+        break;
+    case 0xB0:
+        ModuleSubtypeReceived(packet);
+        break;
+    case 0xFE:
+        if (!m_writeProtected)
+            MemoryDataReceived(packet);
+        break;
+    case 0xCC:
+        if (!m_writeProtected)
+            MemoryBlockReceived(packet);
+        break;
+    case 0xFF:
+        ModuleTypeReceived(packet);
+        break;
+    case 0xED:
+        // Modules with programs take their program bits from this frame
+        // before the model and the channels see it.
+        ModuleStatusReceived(packet);
+        DispatchToChannels(packet);
+        break;
+    default:
+        DispatchToChannels(packet);
+        break;
+    }
+}
+
+void TModule::DispatchToChannels(const TPacket &packet)
+{
+    // By index: a channel handler may not add or remove channels, but be safe.
+    for (int i = 0; i < m_channels->GetCount(); ++i) {
+        TChannel *channel = m_channels->GetItem(i);
+        if (channel->GetAddress() == packet.GetAddress())
+            channel->HandlePacket(packet);
+    }
+}
+
+void TModule::SendPacket(const TPacket &packet)
+{
+    if (m_brindo)
+        m_brindo->SendPacket(packet);
+}
+
+void TModule::SendFrame(TPacketPriority priority, std::uint8_t address, std::initializer_list<std::uint8_t> data)
+{
+    TPacket packet;
+    packet.SetPriority(priority);
+    packet.SetAddress(address);
+    packet.SetRtr(false);
+    packet.SetDataSize(static_cast<std::uint8_t>(data.size()));
+    int i = 0;
+    for (std::uint8_t b : data)
+        packet.SetData(i++, b);
+    SendPacket(packet);
+}
+
+void TModule::HandlePacket(const TPacket &)
+{
+}
+
+void TModule::MemoryDataReceived(const TPacket &)
+{
+}
+
+void TModule::MemoryBlockReceived(const TPacket &)
+{
+}
+
+void TModule::ModuleTypeReceived(const TPacket &)
+{
+}
+
+void TModule::ModuleStatusReceived(const TPacket &)
+{
+}
+
+void TModule::ModuleSubtypeReceived(const TPacket &packet)
+{
+    const int size = packet.GetDataSize();
+    const int count = m_addresses.GetCount();
+    // Type, serial number and one byte per sub-address in use.
+    if (size < 4 || size < count + 3)
+        return;
+    if (packet.GetData(1) != ModuleTypeToBusByte(m_typeId)
+        || packet.GetData(2) * 256 + packet.GetData(3) != m_serial)
+        return;
+    for (int k = 1; k < count; ++k)
+        m_addresses.SetAddress(k, packet.GetData(k + 3));
+    if (size > 7 && count > 1 && m_addresses.GetAddressType(1) == 2
+        && m_addresses.GetAddress(1) == TBusAddresses::Unassigned && packet.GetData(7) != 0xFF)
+        m_addresses.SetAddress(1, packet.GetData(7));
+    if (m_brindo)
+        m_brindo->DoModuleDetected(this, false);
+    else
+        m_detected = true;
+}
+
+// Clock frames
+
+void TModule::RealTimeClockReceived(const TPacket &packet)
+{
+    auto *time = dynamic_cast<ITime *>(this);
+    if (!time || packet.GetDataSize() < 4)
+        return;
+    const int hour = packet.GetData(2);
+    const int minute = packet.GetData(3);
+    if (hour > 23 || minute > 59)
+        throw Exception(QStringLiteral("Invalid time %1:%2").arg(hour).arg(minute));
+    TTimeCollection &clock = time->GetTime();
+    const QTime old = clock.DateTime.time();
+    clock.DateTime.setTime(QTime(hour, minute, old.second(), old.msec()));
+    clock.DayOfWeek = packet.GetData(1);
+    DoTimeChanged();
+}
+
+void TModule::DateReceived(const TPacket &packet)
+{
+    auto *time = dynamic_cast<ITime *>(this);
+    if (!time || packet.GetDataSize() < 5)
+        return;
+    TTimeCollection &clock = time->GetTime();
+    const QDate date(packet.GetData(3) * 256 + packet.GetData(4), packet.GetData(2), packet.GetData(1));
+    if (date.isValid())
+        clock.DateTime.setDate(date);
+    DoTimeChanged();
+}
+
+void TModule::DaylightSavingReceived(const TPacket &packet)
+{
+    auto *time = dynamic_cast<ITime *>(this);
+    if (!time || packet.GetDataSize() < 2)
+        return;
+    time->GetTime().DaylightSaving = packet.GetData(1) != 0;
+    DoTimeChanged();
+}
+
+// Addresses and serial number
+
+void TModule::HandleAddressesChange()
+{
+    AddressesChanged();
+    // Actions of channels that lost their address: the other end's module
+    // must no longer refer to them.
+    for (int c = 0; c < m_channels->GetCount(); ++c) {
+        TChannel *channel = m_channels->GetItem(c);
+        if (channel->GetAddress() != TBusAddresses::Unassigned)
+            continue;
+        TChannelActions &actions = channel->Actions();
+        for (int i = actions.GetCount() - 1; i >= 0; --i) {
+            if (i >= actions.GetCount())
+                continue;
+            TChannelAction *action = actions.GetItem(i);
+            TChannel *subject = action->GetSubject();
+            subject->Actions().Delete(action);
+            if (TModule *module = subject->GetParent())
+                module->SaveToMemory();
+        }
+    }
+    DoAddressesChanged();
+}
+
+void TModule::ApplyNewAddresses()
+{
+    if (m_dynamicAddress)
+        ApplyAddresses(m_newAddresses);
+}
+
+void TModule::SendWriteAddress(std::uint8_t target, std::uint8_t newMainAddress)
+{
+    const auto high = static_cast<std::uint8_t>((m_serial >> 8) & 0xFF);
+    const auto low = static_cast<std::uint8_t>(m_serial & 0xFF);
+    SendFrame(ppFirmware, target, {0x6A, ModuleTypeToBusByte(m_typeId), high, low, newMainAddress, high, low});
+}
+
+void TModule::SendWriteSubAddresses(std::uint8_t target, const TBusAddresses &source)
+{
+    const auto high = static_cast<std::uint8_t>((m_serial >> 8) & 0xFF);
+    const auto low = static_cast<std::uint8_t>(m_serial & 0xFF);
+    SendFrame(ppFirmware, target,
+              {0x6B, ModuleTypeToBusByte(m_typeId), high, low, source.GetAddress(1), source.GetAddress(2),
+               source.GetAddress(3), source.GetAddress(4)});
+}
+
+void TModule::ApplyAddresses(const TBusAddresses &source)
+{
+    m_detected = false;
+    if (!m_dynamicAddress) {
+        m_addresses.Assign(source);
+        return;
+    }
+    // Told by serial number; the own addresses follow when the module answers.
+    const std::uint8_t current = GetMainAddress();
+    const std::uint8_t wanted = source.GetMainAddress();
+    if (current == TBusAddresses::Unassigned && wanted != TBusAddresses::Unassigned) {
+        SendWriteAddress(TBusAddresses::Unassigned, wanted);
+        if (source.GetCount() > 1)
+            SendWriteSubAddresses(wanted, source);
+    } else {
+        if (source.GetCount() > 1)
+            SendWriteSubAddresses(current, source);
+        SendWriteAddress(current, wanted);
+    }
+}
+
+void TModule::SendChangeSerial(int newSerial)
+{
+    SendFrame(ppFirmware, GetMainAddress(),
+              {0x6A, ModuleTypeToBusByte(m_typeId), static_cast<std::uint8_t>((m_serial >> 8) & 0xFF),
+               static_cast<std::uint8_t>(m_serial & 0xFF), GetMainAddress(),
+               static_cast<std::uint8_t>((newSerial >> 8) & 0xFF), static_cast<std::uint8_t>(newSerial & 0xFF)});
+}
+
+void TModule::RequestStatus()
+{
+    if (GetMainAddress() != TBusAddresses::Unassigned)
+        SendFrame(ppLow, GetMainAddress(), {0xFA, 0xFF});
+}
+
+// Properties
+
+void TModule::SetCaption(const QString &value)
+{
+    QString caption = value.isEmpty() ? ModuleInfos[m_typeId].GetName() : value;
+    if (m_captionSize > 0)
+        caption = caption.left(m_captionSize);
+    m_caption = caption;
+}
+
+QString TModule::GetFullCaption() const
+{
+    return QStringLiteral("%1. %2").arg(m_addresses.GetDisplayText(true), m_caption);
+}
+
+QString TModule::GetFullCaptionWithSerial() const
+{
+    const QString address = AddressToStr(GetMainAddress());
+    if (m_dynamicAddress)
+        return QStringLiteral("%1. %2 (%3)").arg(address, m_caption, SerialToStr(m_serial));
+    return QStringLiteral("%1. %2").arg(address, m_caption);
+}
+
+void TModule::SetTerminator(bool value)
+{
+    if (SupportsTerminator())
+        m_terminator = value;
+}
+
+void TModule::SetBuild(int value)
+{
+    m_build = value;
+    m_memory.SetSize(GetMemorySize());
+    BuildChanged();
+}
+
+// Channels and actions
+
+TChannel *TModule::FindChannel(std::uint8_t address, std::uint8_t id, TActionType type) const
+{
+    return m_channels->FindChannel(address, id, type);
+}
+
+void TModule::ForEachChannel(std::uint8_t address, std::uint8_t mask,
+                             const std::function<void(TModule *, TChannel *)> &proc)
+{
+    for (int i = 0; i < m_channels->GetCount(); ++i) {
+        TChannel *channel = m_channels->GetItem(i);
+        if (channel->GetAddress() == address && !channel->GetOptions().Contains(coLocal)
+            && (channel->GetId() & mask) == channel->GetId())
+            proc(this, channel);
+    }
+}
+
+bool TModule::HasActions() const
+{
+    return std::any_of(m_channels->begin(), m_channels->end(),
+                       [](const TChannel *channel) { return channel->Actions().GetCount() > 0; });
+}
+
+void TModule::DeleteAllActions()
+{
+    for (TChannel *channel : *m_channels)
+        channel->Actions().Clear();
+}
+
+int TModule::GetActionCount() const
+{
+    int count = 0;
+    for (const TChannel *channel : *m_channels) {
+        const TChannelActions &actions = channel->Actions();
+        for (int i = 0; i < actions.GetCount(); ++i)
+            if (actions.GetItem(i)->GetSubject()->GetParent() == this)
+                ++count;
+    }
+    return count;
+}
+
+void TModule::LogMessage(const QString &tag, const QString &message)
+{
+    if (m_brindo)
+        m_brindo->AddLog(QCoreApplication::translate("TModule", "%1 - %2 - %3").arg(GetFullCaption(), tag, message));
+}
+
+void TModule::ObserveChannel(TChannel *channel)
+{
+    if (std::find(m_observedChannels.begin(), m_observedChannels.end(), channel) == m_observedChannels.end())
+        m_observedChannels.push_back(channel);
+}
+
+void TModule::ForgetChannel(TChannel *channel)
+{
+    const auto it = std::find(m_observedChannels.begin(), m_observedChannels.end(), channel);
+    if (it != m_observedChannels.end())
+        m_observedChannels.erase(it);
+}
+
+void TModule::ChannelFreed(TChannel *channel)
+{
+    ForgetChannel(channel);
+}
+
+void TModule::DropReferencesTo(const TModule &)
+{
+}
+
+// Memory image and model
+
+void TModule::ResetToDefaults()
+{
+    for (TChannel *channel : *m_channels)
+        channel->Reset();
+    m_layer = 0;
+    if (SupportsTerminator())
+        m_terminator = false;
+    if (auto *time = dynamic_cast<ITime *>(this))
+        time->GetTime().DaylightSaving = true;
+}
+
+void TModule::DecodeMemory(int)
+{
+}
+
+void TModule::EncodeMemory(int)
+{
+}
+
+void TModule::LoadFromMemory()
+{
+    LoadFromMemoryForBuild(m_build);
+}
+
+void TModule::LoadFromMemoryForBuild(int build)
+{
+    DecodeMemory(build);
+}
+
+void TModule::SaveToMemory()
+{
+    SaveToMemoryForBuild(m_build);
+    for (int a = 0; a < m_memory.GetSize(); ++a)
+        if (m_memory.IsWriteProtected(a))
+            m_memory.SetByte(a, m_memory.GetSnapshotByte(a));
+}
+
+void TModule::SaveToMemoryForBuild(int build)
+{
+    const int size = m_memory.GetSize();
+    if (size == 0)
+        return;
+    m_memory.Clear();
+    EncodeMemory(build);
+    if (EndMarkerTypes.Contains(m_typeId)) {
+        m_memory.SetByte(size - 1, 0xFF);
+        m_memory.SetSnapshotByte(size - 1, 0xFF);
+        if (m_memory.GetChangedCount() > 0)
+            m_memory.SetSnapshotByte(size - 1, 0x00);
+    }
+}
+
+void TModule::AfterLoad()
+{
+    for (TChannel *channel : *m_channels)
+        channel->AfterLoad();
+}
+
+bool TModule::IsUnusedAddress(int) const
+{
+    return false;
+}

@@ -1,0 +1,264 @@
+#pragma once
+
+#include "bus/Packet.h"
+#include "core/BusAddresses.h"
+#include "core/Channel.h"
+#include "core/Enums.h"
+#include "core/MemoryRanges.h"
+#include "core/ModuleMemory.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TBrindo;
+class TModule;
+class TPacket;
+
+// State of the current memory transfer of a module.
+struct TTransfer
+{
+    bool Active = false;
+    int First = 0;
+    int Last = -1; // inclusive
+    int Current = 0;
+    TTransferMode Mode = tmRead;
+
+    bool HasRemaining() const { return Current <= Last; }
+};
+
+// Listener record of a module; its events in this order. The form that
+// creates a link registers it (TModule::AddLink), unregisters it and frees it.
+struct TModuleLink
+{
+    std::function<void(TModule *module)> OnChange;
+    std::function<void(const TPacket &packet)> OnPacket;
+    std::function<void(TModule *module)> OnAddressesChanged;
+    std::function<void(TModule *module)> OnTimeChanged;
+    std::function<void(TModule *module, const TTransfer &transfer)> OnTransferStarted;
+    std::function<void(TModule *module, TTransferMode mode, int position)> OnTransferProgress;
+    std::function<void(TModule *module)> OnTransferFailed;
+    std::function<void(TModule *module)> OnTransferFinished;
+};
+
+// The registered links of a module in registration order (not owned).
+class TModuleLinks
+{
+public:
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    TModuleLink *GetItem(int index) const;
+    // Returns the new position.
+    int Add(TModuleLink *link);
+    // Returns the former position of the first occurrence, or -1 (unchanged).
+    int Remove(TModuleLink *link);
+    bool Contains(const TModuleLink *link) const;
+
+    // Calls Handler on every link still registered, in registration order;
+    // a handler may unregister links.
+    template <typename F>
+    void ForEach(F handler) const
+    {
+        const std::vector<TModuleLink *> links = m_items;
+        for (TModuleLink *link : links)
+            if (Contains(link))
+                handler(*link);
+    }
+
+private:
+    std::vector<TModuleLink *> m_items;
+};
+
+// Base class of every bus module of a project: type, addresses, build and
+// serial number, caption, layer, memory image and channels. The model classes
+// derive from it: their constructor runs Init first, creates the channels and
+// ends with ResetToDefaults; they override the virtual operations to map the
+// memory image onto properties and channels and back.
+class TModule
+{
+public:
+    virtual ~TModule();
+    TModule(const TModule &) = delete;
+    TModule &operator=(const TModule &) = delete;
+
+    // Membership of an engine: leaves the old engine's list without being
+    // freed and joins the new one's; nil only detaches.
+    TBrindo *GetBrindo() const { return m_brindo; }
+    void SetBrindo(TBrindo *value);
+
+    // Copies build, serial number, both memory images, addresses, caption,
+    // layer, remark and terminator into Dest (whose memory it sizes).
+    void AssignTo(TModule &dest) const;
+
+    // Listeners
+    void AddLink(TModuleLink *link) { m_links.Add(link); }
+    void RemoveLink(TModuleLink *link) { m_links.Remove(link); }
+    const TModuleLinks &Links() const { return m_links; }
+    void DoChange();
+    void Changed() { DoChange(); }
+    void DoPacketReceived(const TPacket &packet);
+    void DoAddressesChanged();
+    void DoTimeChanged();
+
+    // Frames
+    // Entry of every frame the engine hands to the module.
+    void DispatchPacket(const TPacket &packet);
+    // HandlePacket of every channel on the frame's address, in channel order.
+    void DispatchToChannels(const TPacket &packet);
+    // Through the engine's bus wrapper; nothing without an engine. The caller
+    // keeps the packet.
+    void SendPacket(const TPacket &packet);
+
+    // Addresses and serial number
+    TBusAddresses &Addresses() { return m_addresses; }
+    const TBusAddresses &Addresses() const { return m_addresses; }
+    TBusAddresses &NewAddresses() { return m_newAddresses; }
+    const TBusAddresses &NewAddresses() const { return m_newAddresses; }
+    std::uint8_t GetMainAddress() const { return m_addresses.GetMainAddress(); }
+    void SetMainAddress(std::uint8_t value) { m_addresses.SetMainAddress(value); }
+    void ApplyNewAddresses();
+    void ApplyAddresses(const TBusAddresses &source);
+    void SendChangeSerial(int newSerial);
+    bool GetDetected() const { return m_detected; }
+    // Set by the engine when the module answers a detection, cleared before a scan.
+    void SetDetected(bool value) { m_detected = value; }
+
+    // Properties
+    TModuleType GetTypeId() const { return m_typeId; }
+    int GetBuild() const { return m_build; }
+    int GetSerial() const { return m_serial; }
+    void SetSerial(int value) { m_serial = value; }
+    QString GetCaption() const { return m_caption; }
+    void SetCaption(const QString &value);
+    int GetCaptionSize() const { return m_captionSize; }
+    void SetCaptionSize(int value) { m_captionSize = value; }
+    QString GetFullCaption() const;
+    QString GetFullCaptionWithSerial() const;
+    QString GetRemark() const { return m_remark; }
+    void SetRemark(const QString &value) { m_remark = value; }
+    bool GetRecent() const { return m_recent; }
+    void SetRecent(bool value) { m_recent = value; }
+    bool GetTerminator() const { return m_terminator; }
+    // Stored only when the model has a terminator setting.
+    void SetTerminator(bool value);
+    int GetUnits() const { return m_units; }
+    int GetLayer() const { return m_layer; }
+    void SetLayer(int value) { m_layer = value; }
+    bool GetDynamicAddress() const { return m_dynamicAddress; }
+    bool GetIsVirtual() const { return m_dynamicAddress && m_serial == 0; }
+    bool GetOnlyWriteChanges() const { return m_onlyWriteChanges; }
+    void SetOnlyWriteChanges(bool value) { m_onlyWriteChanges = value; }
+    TTransferSpeed GetTransferSpeed() const { return m_transferSpeed; }
+    void SetTransferSpeed(TTransferSpeed value) { m_transferSpeed = value; }
+    bool GetWriteProtected() const { return m_writeProtected; }
+    void SetWriteProtected(bool value) { m_writeProtected = value; }
+    bool GetIsInBootloader() const { return m_isInBootloader; }
+    bool GetHasChanges() const { return m_memory.GetChangedCount() > 0; }
+
+    TModuleMemory &Memory() { return m_memory; }
+    const TModuleMemory &Memory() const { return m_memory; }
+    TChannels &Channels() { return *m_channels; }
+    const TChannels &Channels() const { return *m_channels; }
+    TMemoryRanges &SkipRanges() { return m_skipRanges; }
+    TTransfer &Transfer() { return m_transfer; }
+    int GetRetryCount() const { return m_retryCount; }
+    void SetRetryCount(int value) { m_retryCount = value; }
+
+    // Channels and actions
+    TChannel *FindChannel(std::uint8_t address, std::uint8_t id, TActionType type) const;
+    // Proc for every channel on Address without coLocal whose Id bits are all in Mask.
+    void ForEachChannel(std::uint8_t address, std::uint8_t mask,
+                        const std::function<void(TModule *module, TChannel *channel)> &proc);
+    bool HasActions() const;
+    void DeleteAllActions();
+    // List entries, over all channels, whose subject belongs to this module
+    // (an action between two of its channels counts twice).
+    int GetActionCount() const;
+
+    // Appends "caption - tag - message" to the engine's log.
+    void LogMessage(const QString &tag, const QString &message);
+
+    // Modules that show channels of other modules register for their free
+    // notification (TChannel::FreeNotification); this is called when such a
+    // channel is destroyed. Base: nothing.
+    virtual void ChannelFreed(TChannel *channel);
+    // Called on every other module when a module leaves the project: drop
+    // every reference to its channels. Base: nothing.
+    virtual void DropReferencesTo(const TModule &removed);
+
+    // Virtual operations of the models.
+    virtual void BuildChanged() {}
+    // First hook for every frame from the main address.
+    virtual void HandlePacket(const TPacket &packet);
+    virtual void MemoryDataReceived(const TPacket &packet);
+    virtual void MemoryBlockReceived(const TPacket &packet);
+    virtual void ModuleTypeReceived(const TPacket &packet);
+    virtual void ModuleSubtypeReceived(const TPacket &packet);
+    virtual void ModuleStatusReceived(const TPacket &packet);
+    virtual void AddressesChanged() {}
+    // Stores Build, sizes the image for it, then BuildChanged.
+    virtual void SetBuild(int value);
+    virtual int GetMemorySize() const { return 0; }
+    virtual void ResetToDefaults();
+    virtual int GetMaxActions() const { return 500; }
+    virtual void DecodeMemory(int build);
+    virtual void EncodeMemory(int build);
+    virtual void LoadFromMemory();
+    virtual void LoadFromMemoryForBuild(int build);
+    virtual void SaveToMemory();
+    virtual void SaveToMemoryForBuild(int build);
+    virtual void AfterLoad();
+    virtual bool IsUnusedAddress(int address) const;
+    virtual int GetReadSize() const { return GetMemorySize(); }
+    virtual void RequestStatus();
+    virtual void RequestSensorStatus() {}
+    virtual bool SupportsTerminator() const { return true; }
+
+    // Clock frames from address 0.
+    void DateReceived(const TPacket &packet);
+    void DaylightSavingReceived(const TPacket &packet);
+    void RealTimeClockReceived(const TPacket &packet);
+
+protected:
+    // The model constructors run Init first.
+    TModule() = default;
+    virtual void Init(TModuleType typeId);
+    void SetDynamicAddress(bool value) { m_dynamicAddress = value; }
+
+private:
+    friend class TChannel;
+    void HandleAddressesChange();
+    void ObserveChannel(TChannel *channel);
+    void ForgetChannel(TChannel *channel);
+    void SendFrame(TPacketPriority priority, std::uint8_t address, std::initializer_list<std::uint8_t> data);
+    void SendWriteAddress(std::uint8_t target, std::uint8_t newMainAddress);
+    void SendWriteSubAddresses(std::uint8_t target, const TBusAddresses &source);
+
+    TModuleType m_typeId = XBT8;
+    TBusAddresses m_addresses;
+    TBusAddresses m_newAddresses;
+    int m_build = 0;
+    int m_serial = 0;
+    QString m_caption;
+    int m_captionSize = 0;
+    QString m_remark;
+    bool m_recent = false;
+    bool m_terminator = false;
+    int m_units = 1;
+    int m_layer = 0;
+    bool m_dynamicAddress = false;
+    bool m_onlyWriteChanges = false;
+    TTransferSpeed m_transferSpeed = tsBulk;
+    bool m_writeProtected = false;
+    bool m_isInBootloader = false;
+    bool m_detected = false;
+    TModuleMemory m_memory;
+    std::unique_ptr<TChannels> m_channels;
+    TBrindo *m_brindo = nullptr;
+    TModuleLinks m_links;
+    TTransfer m_transfer;
+    int m_retryCount = 0;
+    TMemoryRanges m_skipRanges;
+    std::vector<TChannel *> m_observedChannels;
+};

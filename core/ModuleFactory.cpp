@@ -1,0 +1,50 @@
+#include "core/ModuleFactory.h"
+
+#include "core/Module.h"
+#include "core/ModuleInfo.h"
+#include "core/PlainModule.h"
+
+#include <array>
+
+namespace {
+
+std::array<TModuleCreator, ModuleTypeCount> &Creators()
+{
+    static std::array<TModuleCreator, ModuleTypeCount> creators{};
+    return creators;
+}
+
+} // namespace
+
+std::unique_ptr<TModule> TModuleFactory::CreateModule(int typeId)
+{
+    if (!IsModuleTypeSupported(typeId) || typeId < 0 || typeId >= ModuleTypeCount)
+        return nullptr;
+    const auto type = static_cast<TModuleType>(typeId);
+    std::unique_ptr<TModule> module;
+    if (const TModuleCreator creator = Creators()[type])
+        module = creator();
+    else
+        module = std::make_unique<TPlainModule>(type);
+    if (module && module->GetCaption().isEmpty())
+        module->SetCaption(QString());
+    return module;
+}
+
+std::unique_ptr<TModule> TModuleFactory::CloneModule(const TModule &source)
+{
+    std::unique_ptr<TModule> copy = CreateModule(source.GetTypeId());
+    if (copy)
+        source.AssignTo(*copy);
+    return copy;
+}
+
+void TModuleFactory::RegisterModelClass(TModuleType typeId, TModuleCreator creator)
+{
+    Creators()[typeId] = creator;
+}
+
+bool TModuleFactory::HasModelClass(TModuleType typeId)
+{
+    return Creators()[typeId] != nullptr;
+}
