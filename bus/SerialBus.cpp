@@ -43,6 +43,7 @@ TDispatcher::TDispatcher(TCustomBus &bus, std::unique_ptr<TDispatchClock> clock)
 
 TDispatcher::~TDispatcher()
 {
+    qCDebug(lcDebugOutput) << "TDispatcher.Destroy" << m_queue.size() << "requests discarded";
     m_clock->Stop();
 }
 
@@ -163,17 +164,27 @@ void TSerialBus::SetDispatchClockFactory(std::function<std::unique_ptr<TDispatch
 void TSerialBus::Open()
 {
     m_dispatcher = std::make_unique<TDispatcher>(*this, m_clockFactory ? m_clockFactory() : nullptr);
-    if (!m_port->open(QIODevice::ReadWrite)) {
+    // Failures while opening are handled once open() has returned, not from
+    // inside it.
+    m_opening = true;
+    const bool opened = m_port->open(QIODevice::ReadWrite);
+    if (opened) {
+        // A pseudo-terminal or a bare USB bridge may not offer the modem
+        // lines; that is no failure of the link.
+        m_port->setDataTerminalReady(false);
+        m_port->setRequestToSend(true);
+    }
+    m_opening = false;
+    if (!opened) {
         HandleComError(m_port->error());
         return;
     }
-    // A pseudo-terminal or a bare USB bridge may not offer the modem lines;
-    // that is no failure of the link (ErrorCodeFor ignores it).
-    m_port->setDataTerminalReady(false);
-    m_port->setRequestToSend(true);
     m_port->clearError();
+    // A listener may close the connection from any of these events.
+    QPointer<TSerialBus> self(this);
     DoConnected();
-    DoReady();
+    if (self)
+        DoReady();
 }
 
 void TSerialBus::Close()
@@ -202,11 +213,13 @@ void TSerialBus::WritePacket(TPacket &packet)
         throw EBusError(QCoreApplication::translate("TSerialBus", "Echec de l'envoi. Le port est fermé."));
     TPacket::TFrame frame{};
     packet.BuildFrame(frame);
-    // A failing write reports through errorOccurred (HandleComError).
-    if (m_port->write(reinterpret_cast<const char *>(frame.data()), packet.GetFrameLength()) < 0)
+    // A failing write reports through errorOccurred (HandleComError), whose
+    // listeners may free this transport.
+    QPointer<TSerialBus> self(this);
+    if (m_port->write(reinterpret_cast<const char *>(frame.data()), packet.GetFrameLength()) < 0 || !self)
         return;
     m_port->flush();
-    if (ShouldStopImmediately())
+    if (!self || ShouldStopImmediately())
         return;
     DoPacketSent(packet);
 }
@@ -252,6 +265,8 @@ void TSerialBus::PortReadyRead()
 
 void TSerialBus::PortError(QSerialPort::SerialPortError error)
 {
+    if (m_opening)
+        return;
     QPointer<TSerialBus> self(this);
     ++m_inPortEvent;
     ReportExceptions([&] { HandleComError(error); });

@@ -136,4 +136,5 @@ private:
     std::unique_ptr<TDispatcher> m_dispatcher;
     std::function<std::unique_ptr<TDispatchClock>()> m_clockFactory;
     int m_inPortEvent = 0;
+    bool m_opening = false;
 };

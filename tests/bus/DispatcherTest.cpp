@@ -43,6 +43,19 @@ private:
     std::function<void()> m_action;
 };
 
+// What the queue owns: a view of the fixture's clock, which outlives it.
+class ClockView : public TDispatchClock
+{
+public:
+    explicit ClockView(ManualClock &clock) : m_clock(clock) {}
+    qint64 NowMs() const override { return m_clock.NowMs(); }
+    void Start(int milliseconds, std::function<void()> action) override { m_clock.Start(milliseconds, std::move(action)); }
+    void Stop() override { m_clock.Stop(); }
+
+private:
+    ManualClock &m_clock;
+};
+
 // A transport whose writes are stamped with the manual clock.
 class PacedBus : public TFakeBus
 {
@@ -69,10 +82,8 @@ struct Fixture
 {
     Fixture()
     {
-        auto owned = std::make_unique<ManualClock>();
-        clock = owned.get();
         bus = std::make_unique<PacedBus>(*clock);
-        dispatcher = std::make_unique<TDispatcher>(*bus, std::move(owned));
+        dispatcher = std::make_unique<TDispatcher>(*bus, std::make_unique<ClockView>(*clock));
     }
     TPacket Frame(std::uint8_t address)
     {
@@ -89,7 +100,8 @@ struct Fixture
             out.push_back(t - start);
         return out;
     }
-    ManualClock *clock;
+    std::unique_ptr<ManualClock> owned = std::make_unique<ManualClock>();
+    ManualClock *clock = owned.get();
     std::unique_ptr<PacedBus> bus;
     std::unique_ptr<TDispatcher> dispatcher;
 };

@@ -252,4 +252,32 @@ TEST_F(SerialLink, ListenerMayCloseTheBusWhileAFrameIsDelivered)
     wrapper.RemoveLink(&closer);
 }
 
+TEST_F(SerialLink, ListenerMayCloseTheBusWhenTheLinkDies)
+{
+    TBusLink closer;
+    closer.OnError = [&](TCustomBus *, std::uint8_t) { wrapper.CloseBus(); };
+    wrapper.AddLink(&closer);
+    Connect();
+    pty.Kill();
+    ASSERT_TRUE(SpinUntil([&] { return !wrapper.BusAssigned(); }));
+    SpinUntil([] { return false; }, 50);
+    EXPECT_EQ(errors, std::vector<int>{beConnectionLost});
+    wrapper.RemoveLink(&closer);
+}
+
+TEST_F(SerialLink, ListenerMayCloseTheBusWhenOpeningFails)
+{
+    TBusLink closer;
+    closer.OnError = [&](TCustomBus *, std::uint8_t) { wrapper.CloseBus(); };
+    wrapper.AddLink(&closer);
+    auto bus = std::make_unique<TSerialBus>();
+    bus->SetPort(QStringLiteral("/dev/tarnwell-no-such-port"));
+    std::unique_ptr<TCustomBus> base = std::move(bus);
+    wrapper.SetBus(std::move(base));
+    SpinUntil([] { return false; }, 20);
+    EXPECT_FALSE(wrapper.BusAssigned());
+    EXPECT_EQ(errors, std::vector<int>{beConnectFailed});
+    wrapper.RemoveLink(&closer);
+}
+
 } // namespace
