@@ -1,0 +1,79 @@
+#include "bus/InstallationSettings.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <optional>
+
+namespace {
+
+const char *const PassPhraseKeys[TInstallationSettings::PassPhraseCount] = {
+    "Installation/CipherPassPhrase0",
+    "Installation/CipherPassPhrase1",
+    "Installation/CipherPassPhrase2",
+    "Installation/CipherPassPhrase3",
+};
+const char *const UsbVendorIdKey = "Installation/UsbVendorId";
+
+QMutex CurrentLock;
+std::optional<TInstallationSettings> Current;
+
+} // namespace
+
+TInstallationSettings TInstallationSettings::Defaults()
+{
+    TInstallationSettings values;
+    values.PassPhrases = {
+        QByteArrayLiteral("B4HgIB6tCKlgVFekfPKr1CHvwbnKHH2VUv1w42pJ"),
+        QByteArrayLiteral("yh296HLSrowLo5BY5UP5sJ9hhZ7wrCy8OktIMdx0"),
+        QByteArrayLiteral("a8zKcSOcgh5kq6FGMmGAXH3nI0U8GmgAsblBgplO"),
+        QByteArrayLiteral("pQSJdoYL1YAUrnYism771G7teD90jSjewBRehpTp"),
+    };
+    // No maker is assumed: until the installation names its vendor id, no
+    // USB device is recognised.
+    values.UsbVendorId = 0x0000;
+    return values;
+}
+
+TInstallationSettings TInstallationSettings::Read(QSettings &settings)
+{
+    TInstallationSettings values = Defaults();
+    for (int i = 0; i < PassPhraseCount; ++i) {
+        const QString text = settings.value(QLatin1String(PassPhraseKeys[i])).toString();
+        if (!text.isEmpty())
+            values.PassPhrases[i] = text.toUtf8();
+    }
+    QString vendor = settings.value(QLatin1String(UsbVendorIdKey)).toString().trimmed();
+    if (vendor.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        vendor = vendor.mid(2);
+    bool ok = false;
+    const uint id = vendor.toUInt(&ok, 16);
+    if (ok && !vendor.isEmpty() && vendor.size() <= 4 && id <= 0xFFFF)
+        values.UsbVendorId = static_cast<std::uint16_t>(id);
+    return values;
+}
+
+void TInstallationSettings::Write(QSettings &settings) const
+{
+    for (int i = 0; i < PassPhraseCount; ++i)
+        settings.setValue(QLatin1String(PassPhraseKeys[i]), QString::fromUtf8(PassPhrases[i]));
+    settings.setValue(QLatin1String(UsbVendorIdKey),
+                      QStringLiteral("%1").arg(UsbVendorId, 4, 16, QLatin1Char('0')).toUpper());
+}
+
+const TInstallationSettings &InstallationSettings()
+{
+    QMutexLocker lock(&CurrentLock);
+    if (!Current) {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ostrane"),
+                           QStringLiteral("Tarnwell"));
+        Current = TInstallationSettings::Read(settings);
+    }
+    return *Current;
+}
+
+void SetInstallationSettings(const TInstallationSettings &settings)
+{
+    QMutexLocker lock(&CurrentLock);
+    Current = settings;
+}
