@@ -1,14 +1,12 @@
 #include "bus/ChimeLink.h"
 
+#include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcChime, "tarnwell.bus.chime")
 
 void AppendBigEndian(TMyByteArray &bytes, std::uint32_t value)
 {
@@ -47,7 +45,7 @@ TUSBChime::TUSBChime() : m_port(std::make_unique<QSerialPort>())
     QObject::connect(m_port.get(), &QSerialPort::errorOccurred, m_port.get(),
                      [this](QSerialPort::SerialPortError error) {
                          if (error != QSerialPort::NoError)
-                             qCDebug(lcChime) << "Chime port" << m_port->portName() << "error:" << error
+                             qCDebug(lcDebugOutput) << "Chime port" << m_port->portName() << "error:" << error
                                               << m_port->errorString();
                      });
 }
@@ -104,13 +102,13 @@ void TUSBChime::WriteBytes(std::span<const std::uint8_t> bytes)
     if (bytes.empty())
         return;
     if (!m_port->isOpen()) {
-        qCDebug(lcChime) << "Chime port not open:" << bytes.size() << "bytes not written";
+        qCDebug(lcDebugOutput) << "Chime port not open:" << bytes.size() << "bytes not written";
         return;
     }
     const qint64 written =
         m_port->write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
     if (written != static_cast<qint64>(bytes.size()))
-        qCDebug(lcChime) << "Chime port write failed:" << m_port->errorString();
+        qCDebug(lcDebugOutput) << "Chime port write failed:" << m_port->errorString();
 }
 
 void TUSBChime::SendValue(std::uint32_t value)
@@ -133,40 +131,25 @@ void TUSBChime::SendBlock(std::uint32_t offset, std::span<const std::uint8_t> im
 
 void TUSBChime::DataReceived()
 {
-    try {
-        ReadAvailable();
-    } catch (const std::exception &error) {
-        Report(error);
-    }
-}
-
-void TUSBChime::ReadAvailable()
-{
-    const qint64 count = m_port->bytesAvailable();
-    if (count <= 0)
-        return;
-    if (count > m_receiveBufferSize) {
-        // Left in the buffer, these bytes would make every later event
-        // overflow as well: drop them so the link goes on with what follows.
-        m_port->readAll();
-        throw EBusError(QCoreApplication::translate("TUSBChime", "Dépassement de la mémoire tampon."));
-    }
-    const QByteArray chunk = m_port->read(count);
-    const TMyByteArray bytes(chunk.begin(), chunk.end());
-    // A link may remove itself or another one while we walk.
-    const std::vector<TChimeLink *> links = m_links;
-    for (TChimeLink *link : links) {
-        if (std::find(m_links.begin(), m_links.end(), link) == m_links.end())
-            continue;
-        if (link->OnData)
-            link->OnData(this, bytes);
-    }
-}
-
-void TUSBChime::Report(const std::exception &error) const
-{
-    if (OnError)
-        OnError(error);
-    else
-        qCWarning(lcChime) << "Chime receive failed:" << error.what();
+    ReportExceptions([this] {
+        const qint64 count = m_port->bytesAvailable();
+        if (count <= 0)
+            return;
+        if (count > m_receiveBufferSize) {
+            // Left in the buffer, these bytes would make every later event
+            // overflow as well: drop them so the link goes on with what follows.
+            m_port->readAll();
+            throw EBusError(QCoreApplication::translate("TUSBChime", "Dépassement de la mémoire tampon."));
+        }
+        const QByteArray chunk = m_port->read(count);
+        const TMyByteArray bytes(chunk.begin(), chunk.end());
+        // A link may remove itself or another one while we walk.
+        const std::vector<TChimeLink *> links = m_links;
+        for (TChimeLink *link : links) {
+            if (std::find(m_links.begin(), m_links.end(), link) == m_links.end())
+                continue;
+            if (link->OnData)
+                link->OnData(this, bytes);
+        }
+    });
 }

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -44,8 +43,9 @@ private:
 // The serial link to one chime at 115200 baud (8 data bits, no parity, one
 // stop bit, no flow control). Reports go out as the caller built them, with
 // no framing; what comes in is handed to every registered link per receive
-// event. Port errors after opening are not reported: the chime protocol
-// notices a missing answer by itself.
+// event. Port errors after opening only go to the debugger output. Failures
+// on the receive path (an overflow, an exception of a link) cannot leave the
+// event loop: they are reported through the shell's exception reporter.
 class TUSBChime
 {
 public:
@@ -80,18 +80,11 @@ public:
     // Offset on: as many as are left, at most 58 (none past the end).
     void SendBlock(std::uint32_t offset, std::span<const std::uint8_t> image);
 
-    // Failures on the receive path (an overflow, an exception of a link)
-    // cannot leave the event loop: they go to OnError when it is assigned,
-    // else to the debugger output.
-    std::function<void(const std::exception &error)> OnError;
-
     // The largest count accepted at one receive event (tests lower it).
     void SetReceiveBufferSize(qint64 size) { m_receiveBufferSize = size; }
 
 private:
     void DataReceived();
-    void ReadAvailable();
-    void Report(const std::exception &error) const;
 
     std::unique_ptr<QSerialPort> m_port;
     std::vector<TChimeLink *> m_links;

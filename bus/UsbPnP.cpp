@@ -1,16 +1,14 @@
 #include "bus/UsbPnP.h"
 
+#include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 #include "bus/InstallationSettings.h"
 
-#include <QLoggingCategory>
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <iterator>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcUsb, "tarnwell.bus.usb")
 
 QString Hex4(std::uint16_t value)
 {
@@ -50,7 +48,7 @@ TUsbDeviceMonitor::TUsbDeviceMonitor(std::shared_ptr<TUsbDeviceEnumerator> enume
         m_known = m_enumerator->EnumerateDevices();
     } catch (const std::exception &error) {
         // The first poll then reports every present device as arrived.
-        Report(error);
+        ReportException(error);
     }
     if (interval.count() > 0) {
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Poll(); });
@@ -83,7 +81,7 @@ void TUsbDeviceMonitor::Poll()
     try {
         current = m_enumerator->EnumerateDevices();
     } catch (const std::exception &error) {
-        Report(error);
+        ReportException(error);
         return;
     }
 
@@ -109,7 +107,9 @@ void TUsbDeviceMonitor::Poll()
         changes.emplace_back(TUsbDeviceChange::Arrived, device.DevicePath());
     m_known = std::move(current);
 
-    for (const auto &[change, path] : changes) {
+    for (const auto &entry : changes) {
+        const TUsbDeviceChange change = entry.first;
+        const QString &path = entry.second;
         // A handler may unregister itself or another one while we walk.
         std::vector<int> ids;
         for (const auto &entry : m_handlers)
@@ -120,21 +120,9 @@ void TUsbDeviceMonitor::Poll()
             if (it == m_handlers.end() || !it->second)
                 continue;
             const THandler handler = it->second;
-            try {
-                handler(change, path);
-            } catch (const std::exception &error) {
-                Report(error);
-            }
+            ReportExceptions([&] { handler(change, path); });
         }
     }
-}
-
-void TUsbDeviceMonitor::Report(const std::exception &error) const
-{
-    if (OnError)
-        OnError(error);
-    else
-        qCWarning(lcUsb) << "USB device detection failed:" << error.what();
 }
 
 std::shared_ptr<TUsbDeviceMonitor> SystemUsbDeviceMonitor()

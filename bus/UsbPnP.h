@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,8 +50,8 @@ enum class TUsbDeviceChange { Arrived, Removed };
 // Follows plug and unplug: polls the enumerator and tells every registered
 // handler of each device that arrived or was removed since the last poll,
 // one call per device (removals first), with the device's path. Failures
-// while polling never leave the poll: they go to OnError when it is assigned,
-// else to the debugger output.
+// while polling never leave the poll: they are reported through the shell's
+// exception reporter.
 class TUsbDeviceMonitor
 {
 public:
@@ -74,10 +73,7 @@ public:
 
     void Poll();
 
-    std::function<void(const std::exception &error)> OnError;
-
 private:
-    void Report(const std::exception &error) const;
 
     std::shared_ptr<TUsbDeviceEnumerator> m_enumerator;
     std::vector<TUsbSerialDevice> m_known;

@@ -1,4 +1,5 @@
 #include "bus/ChimeLink.h"
+#include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 
 #include <QCoreApplication>
@@ -121,13 +122,15 @@ protected:
     void SetUp() override
     {
         m_chime.SetPort(m_peer.PortName());
-        m_chime.OnError = [this](const std::exception &e) { m_errors << QString::fromUtf8(e.what()); };
+        m_previousReporter = SetExceptionReporter([this](const QString &message) { m_errors << message; });
         ASSERT_NO_THROW(m_chime.Open());
     }
+    void TearDown() override { SetExceptionReporter(m_previousReporter); }
 
     TPtyPeer m_peer;
     TUSBChime m_chime;
     QStringList m_errors;
+    TExceptionReporter m_previousReporter;
 };
 
 TEST_F(ChimeLink, ReportsGoOutAsTheirExactBytes)

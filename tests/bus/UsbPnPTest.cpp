@@ -1,4 +1,5 @@
 #include "bus/ChimeLink.h"
+#include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 #include "bus/UsbPnP.h"
 
@@ -175,7 +176,8 @@ TEST_F(UsbDetection, HardwareIdsMatchRegardlessOfCase)
 TEST_F(UsbDetection, FailuresStayInsideThePollAndRefreshRaises)
 {
     std::vector<QString> errors;
-    Monitor()->OnError = [&](const std::exception &e) { errors.emplace_back(QString::fromUtf8(e.what())); };
+    const TExceptionReporter previous =
+        SetExceptionReporter([&](const QString &message) { errors.push_back(message); });
     TUSBPnPGroup group(Monitor(), Vendor);
     int changes = 0;
     group.OnChange = [&](TUSBPnPGroup *) { ++changes; };
@@ -199,6 +201,7 @@ TEST_F(UsbDetection, FailuresStayInsideThePollAndRefreshRaises)
     Monitor()->Poll();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(errors.back(), QStringLiteral("listener failed"));
+    SetExceptionReporter(previous);
 }
 
 TEST_F(UsbDetection, WatchersLeaveTheMonitorWhenDestroyed)
