@@ -35,6 +35,9 @@ configure_and_build() {
   fi
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
+  # Let Qt's meta-object step look at every header again: a header added
+  # since the last build is otherwise missed by an incremental build.
+  find "$dir" -path '*_autogen*' -name timestamp -delete 2>/dev/null || true
   cmake --build "$dir" -j "$(build_jobs)" "${targets[@]}"
 }
 
