@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "bus/Packet.h"
+#include "core/ActionLookup.h"
 #include "core/Module.h"
 
 #include <QCoreApplication>
@@ -152,6 +153,64 @@ void TChannel::Reset()
 {
     m_actions->ClearSubjectActions();
     SetCaption(m_defaultCaption);
+}
+
+void TChannel::Exchange(TChannel *other)
+{
+    if (!other || other == this)
+        return;
+    if (other->GetTypeId() != GetTypeId())
+        throw Exception(QStringLiteral("Exchanging channels with different type not allowed!"));
+    const TCaption ownCaption = GetCaption();
+    const TCaption otherCaption = other->GetCaption();
+
+    // Every action of both channels by its meaning, looked up before anything
+    // changes so that an unknown action leaves both channels as they were.
+    struct TRecord
+    {
+        TChannel *Initiator;
+        TChannel *Subject;
+        const TBrindoActionMap *Map;
+        std::array<std::uint8_t, 3> Params;
+    };
+    std::vector<TRecord> records;
+    for (TChannel *channel : {this, other}) {
+        const TChannelActions &actions = channel->Actions();
+        for (int i = 0; i < actions.GetCount(); ++i) {
+            const TChannelAction *action = actions.GetItem(i);
+            TChannel *subject = action->GetSubject();
+            const TBrindoAction catalogueAction = GetActionForChannel(*subject, action->GetActionCode());
+            const bool known = std::any_of(records.begin(), records.end(), [&](const TRecord &r) {
+                return r.Map == catalogueAction.Map && r.Subject == subject && r.Initiator == action->GetInitiator();
+            });
+            if (!known)
+                records.push_back({action->GetInitiator(), subject, catalogueAction.Map,
+                                   {action->GetParam(0), action->GetParam(1), action->GetParam(2)}});
+        }
+    }
+
+    Reset();
+    other->Reset();
+    Actions().Clear();
+    other->Actions().Clear();
+    SetCaption(otherCaption);
+    other->SetCaption(ownCaption);
+
+    const auto swapped = [this, other](TChannel *channel) {
+        return channel == this ? other : channel == other ? this : channel;
+    };
+    for (const TRecord &record : records) {
+        TChannel *subject = swapped(record.Subject);
+        TChannel *initiator = swapped(record.Initiator);
+        const TModule *module = subject->GetParent();
+        const int code = module ? GetActionCode(*module, record.Map->GetFullNumber()) : -1;
+        // A meaning the subject's module cannot store is not turned into a code.
+        if (code < 0)
+            continue;
+        if (TChannelAction *action = subject->Actions().Add(initiator, code))
+            for (int p = 0; p < 3; ++p)
+                action->SetParam(p, record.Params[static_cast<size_t>(p)]);
+    }
 }
 
 // THub

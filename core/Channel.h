@@ -96,6 +96,10 @@ public:
     virtual bool IsActive() const { return false; }
     virtual void Reset();
     virtual void AfterLoad() {}
+    // Swaps captions and actions with another channel of the same type (the
+    // panel editors swap display pages with it). Raises, changing nothing,
+    // for a channel of another type or an action the catalogue does not know.
+    virtual void Exchange(TChannel *other);
 
 private:
     TChannels *m_owner;

@@ -1,0 +1,29 @@
+#pragma once
+
+// The action catalogue's look-ups in the terms of the object model: each
+// forwards the module's type and build and the channel's type and number.
+
+#include "catalogue/BrindoActions.h"
+
+#include <optional>
+
+class TChannel;
+class TModule;
+class TBrindoActionMap;
+
+// The action with that code for the module's type and build; none when there is none.
+std::optional<TBrindoAction> GetModuleAction(const TModule &module, int code);
+// Every action valid for the module's type and build.
+TBrindoActionsList GetModuleActions(const TModule &module);
+// Code of the first of the module's actions whose map has that full number; -1 when none.
+int GetActionCode(const TModule &module, int fullNumber);
+bool ModuleHasHubActions(const TModule &module);
+// The module's actions for the channel's type.
+TBrindoActionsList GetChannelActions(const TChannel &channel);
+bool ChannelSupportsActionMap(const TBrindoActionMap *map, const TChannel &channel);
+// The action with that code valid for the channel. Raises Exception "Could
+// not get action %d for channel %d in module %s." when there is none.
+TBrindoAction GetActionForChannel(const TChannel &channel, int code);
+// For modules up to the last build with short blind delays: every blind-delay
+// parameter above 120 of the channel's actions is set to 120.
+void LimitBlindDelayParameters(TChannel &channel);
