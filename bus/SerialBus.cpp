@@ -123,6 +123,13 @@ void TDispatcher::WriteCurrent()
 
 // --- serial transport --------------------------------------------------------
 
+std::unique_ptr<TSerialBus> TSerialBus::CreateForConnection(const TUSBConnectionInfo &info)
+{
+    auto bus = std::make_unique<TSerialBus>(info.ConnectionMethod);
+    bus->SetPort(info.PortName);
+    return bus;
+}
+
 TSerialBus::TSerialBus(TConnectionMethod method, QObject *parent)
     : TCustomBus(method, parent), m_port(new QSerialPort)
 {

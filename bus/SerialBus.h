@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus/CustomBus.h"
+#include "bus/UsbPnP.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -104,6 +105,10 @@ class TSerialBus : public TCustomBus
 public:
     explicit TSerialBus(TConnectionMethod method = cnDirectCable, QObject *parent = nullptr);
     ~TSerialBus() override;
+
+    // A serial transport for a detected USB bus interface: its connection
+    // method and its port.
+    static std::unique_ptr<TSerialBus> CreateForConnection(const TUSBConnectionInfo &info);
 
     QString Port() const { return m_port->portName(); }
     void SetPort(const QString &port) { m_port->setPortName(port); }

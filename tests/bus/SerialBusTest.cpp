@@ -281,3 +281,21 @@ TEST_F(SerialLink, ListenerMayCloseTheBusWhenOpeningFails)
 }
 
 } // namespace
+
+namespace {
+
+// A detected USB interface yields a serial transport of its connection
+// method on its port, which reaches the installation behind it.
+TEST_F(SerialLink, DetectedInterfaceOpensOnItsPort)
+{
+    auto bus = TSerialBus::CreateForConnection(TUSBConnectionInfo(pty.PortName(), cnDirectCableXGW2));
+    EXPECT_EQ(bus->ConnectionMethod(), cnDirectCableXGW2);
+    serial = bus.get();
+    wrapper.SetBus(std::unique_ptr<TCustomBus>(std::move(bus)));
+    ASSERT_TRUE(wrapper.Connected());
+    wrapper.Send(TypeRequest(0x10));
+    ASSERT_TRUE(SpinUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received[0].GetCommand(), 0xFF);
+}
+
+} // namespace
