@@ -52,7 +52,10 @@ void TDomaryBus::DropSocket()
     QTcpSocket *socket = m_socket;
     m_socket = nullptr;
     disconnect(socket, nullptr, this, nullptr);
-    socket->deleteLater(); // its destructor aborts the connection
+    // Neither aborted nor deleted here: this may run inside one of the
+    // socket's own signals.
+    QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
+    socket->deleteLater();
 }
 
 void TDomaryBus::Close()

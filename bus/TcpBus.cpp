@@ -91,6 +91,11 @@ void TTcpBus::StartAttempt(bool tls)
     connect(socket, &QSslSocket::disconnected, this, [this] { ReportExceptions([this] { SocketGone(); }); });
     connect(socket, &QSslSocket::readyRead, this, [this] { ReportExceptions([this] { ReadAvailable(); }); });
 
+    if (tls && !QSslSocket::supportsSsl()) {
+        // Without a TLS library nothing can be learnt about the server.
+        Fail(beUnexpected, Tr("TLS n'est pas disponible sur ce poste."));
+        return;
+    }
     m_timer.start(m_timings.connectTimeout);
     if (tls) {
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -114,8 +119,9 @@ void TTcpBus::DropSocket()
     QSslSocket *socket = m_socket;
     m_socket = nullptr;
     disconnect(socket, nullptr, this, nullptr);
-    // Not deleted here: this may run inside one of the socket's own signals.
-    // Its destructor aborts the connection.
+    // Neither aborted nor deleted here: this may run inside one of the
+    // socket's own signals.
+    QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
     socket->deleteLater();
 }
 
