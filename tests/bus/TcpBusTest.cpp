@@ -356,6 +356,17 @@ TEST_F(NetworkLink, ClosingTellsTheListenersOnceAndEndsTheConnection)
                                    QStringLiteral("disconnected")}));
     EXPECT_TRUE(SpinUntil([&] { return wire.ClientCount() == 0; }));
     EXPECT_TRUE(errors.empty());
+
+    // There is no queue to clear: clearing it ends the connection as well.
+    events.clear();
+    TTcpBus *bus = Connect(wire.Port());
+    ASSERT_TRUE(WaitReady());
+    ASSERT_TRUE(SpinUntil([&] { return wire.ClientCount() == 1; }));
+    bus->ClearQueue();
+    EXPECT_FALSE(wrapper.Connected());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("connected"), QStringLiteral("ready"),
+                                   QStringLiteral("disconnected")}));
+    EXPECT_TRUE(SpinUntil([&] { return wire.ClientCount() == 0; }));
 }
 
 TEST_F(NetworkLink, ListenerMayFreeTheTransportFromItsEvents)
