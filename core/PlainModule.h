@@ -12,6 +12,9 @@ public:
     explicit TPlainModule(TModuleType typeId);
 
     int GetMemorySize() const override { return Memory().GetSize(); }
+    // The serial number (data 2-3) and build (data 5-6) of a module-type
+    // answer, each only when the frame holds it.
+    void ModuleTypeReceived(const TPacket &packet) override;
     // Nothing to encode: the image is kept as it stands.
     void SaveToMemoryForBuild(int build) override;
 };

@@ -78,6 +78,11 @@ public:
         TModule::ModuleSubtypeReceived(packet);
     }
     void ModuleStatusReceived(const TPacket &packet) override { Record(QStringLiteral("ModuleStatus"), packet); }
+    void SaveToMemory() override
+    {
+        ++SaveCount;
+        TModule::SaveToMemory();
+    }
     void EncodeMemory(int) override
     {
         for (const auto &[address, value] : Encoded)
@@ -102,6 +107,13 @@ public:
     using TModule::SetDynamicAddress;
 
     QStringList Trace;
+    int SaveCount = 0;
+    bool *DestroyedFlag = nullptr;
+    ~TTestModule() override
+    {
+        if (DestroyedFlag)
+            *DestroyedFlag = true;
+    }
     std::vector<std::pair<int, std::uint8_t>> Encoded;
     std::vector<TChannel *> RemoteChannels;
 
@@ -145,11 +157,18 @@ public:
     QStringList Events;
 };
 
-// A frame with the given address and data bytes (command first).
+// A frame with the given address and data bytes (command first). The bytes
+// past the data (checksum, end byte) hold Poison, so a handler that reads
+// beyond the data length sees values that would change its result.
 inline TPacket MakePacket(std::uint8_t address, std::initializer_list<std::uint8_t> data,
-                          TPacketPriority priority = ppLow)
+                          TPacketPriority priority = ppLow, std::uint8_t poison = 0x00)
 {
     TPacket packet;
+    packet.SetDataSize(TPacket::MaxDataSize);
+    for (int i = 0; i < TPacket::MaxDataSize; ++i)
+        packet.SetData(i, poison);
+    packet.Frame()[12] = poison;
+    packet.Frame()[13] = poison;
     packet.SetPriority(priority);
     packet.SetAddress(address);
     packet.SetDataSize(static_cast<std::uint8_t>(data.size()));
