@@ -1,6 +1,10 @@
 #include "catalogue/ParameterTexts.h"
 
 #include "bus/Utils.h"
+#include "catalogue/BrindoActions.h"
+#include "core/ActionLookup.h"
+#include "core/Channel.h"
+#include "core/ChannelActions.h"
 
 #include <QCoreApplication>
 
@@ -40,6 +44,33 @@ constexpr std::array<TDelayScaleStep, 8> DelayScale{{
     {239, 251, 228, 3600},
     {252, 254, 251, 86400},
 }};
+
+// Fills "%s" and "%d" placeholders of a pattern in order from the arguments;
+// "%%" stands for "%". Anything else, and placeholders beyond the arguments,
+// stays as written.
+QString FormatPattern(const QString &pattern, const QStringList &arguments)
+{
+    QString text;
+    int next = 0;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('%') && i + 1 < pattern.size()) {
+            const QChar kind = pattern.at(i + 1);
+            if (kind == QLatin1Char('%')) {
+                text += c;
+                ++i;
+                continue;
+            }
+            if ((kind == QLatin1Char('s') || kind == QLatin1Char('d')) && next < arguments.size()) {
+                text += arguments.at(next++);
+                ++i;
+                continue;
+            }
+        }
+        text += c;
+    }
+    return text;
+}
 
 QString NoDelayText() { return Tr("0s (aucun)"); }
 
@@ -271,4 +302,23 @@ QString FormatParameterValue(TBrindoActionParameterType kind, int value, const T
     default:
         return QString();
     }
+}
+
+QString GetParameterValueText(const TChannel *channel, const TBrindoActionParameter &parameter)
+{
+    return FormatParameterValue(parameter.ParameterType, parameter.Value, channel ? channel->GetParent() : nullptr);
+}
+
+QString GetChannelActionText(const TChannelAction &action)
+{
+    const TChannel *subject = action.GetSubject();
+    const TChannel *initiator = action.GetInitiator();
+    const TBrindoAction catalogueAction = GetActionForChannel(*subject, action.GetActionCode());
+    const TBrindoActionMap &map = *catalogueAction.Map;
+    const QString pattern = QString::number(map.GetFullNumber()) + QStringLiteral(". ") + map.Name;
+    return FormatPattern(pattern, {subject->GetFullCaption(),
+                                   initiator ? initiator->GetFullCaption() : QString(),
+                                   QString::number(action.GetParam(0)),
+                                   QString::number(action.GetParam(1)),
+                                   QString::number(action.GetParam(2))});
 }

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+class TBrindoActionParameter;
+class TChannel;
+class TChannelAction;
 class TModule;
 
 // "Alerte 1", "Alerte 2", "Lever du soleil", "Coucher du soleil".
@@ -45,6 +48,15 @@ QString FormatSleepTime(int value);
 // parameter belongs to, or nil) selects palette names and plain page numbers.
 // Kinds without a rule, the composite kinds among them, give an empty text.
 QString FormatParameterValue(TBrindoActionParameterType kind, int value, const TModule *module = nullptr);
+
+// The text of the parameter's Value by its kind; the channel (nil allowed)
+// gives the module for palette names and page numbers.
+QString GetParameterValueText(const TChannel *channel, const TBrindoActionParameter &parameter);
+
+// One-line text of a stored action: the full number and name of its catalogue
+// map. Raises the catalogue's exception when the subject's module has no
+// catalogue row for the action's code.
+QString GetChannelActionText(const TChannelAction &action);
 
 // Name sources installed by the edge-lit panel models at start-up.
 // PaletteColourNameFunc gives the name of palette entry `colour` of a panel;

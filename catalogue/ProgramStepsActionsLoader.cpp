@@ -1,6 +1,9 @@
 #include "catalogue/ProgramStepsActionsLoader.h"
 
 #include "bus/Exception.h"
+#include "catalogue/ProgramStepTypes.h"
+#include "core/Channel.h"
+#include "core/ProgramSteps.h"
 
 #include <QCoreApplication>
 
@@ -112,6 +115,63 @@ int TProgramStepsActionsLoader::GetMaxActionCode(int listType) const
             result = list.GetItem(i).Code;
     }
     return result;
+}
+
+TProgramStepResolution TProgramStepsActionsLoader::Resolve(const TProgramStepGroup &group, int actionCode) const
+{
+    for (int i = 0; i < group.GetCount(); ++i) {
+        const TProgramStepType *stepType = group.GetItem(i);
+        const TProgramStepActionList &list = GetActionList(stepType->ActionListType());
+        if (const TProgramStepActionMap *map = list.FindActionMap(actionCode))
+            return {stepType, map};
+    }
+    return {};
+}
+
+TProgramStepResolution TProgramStepsActionsLoader::ResolveStep(const TProgramStep_V2 &step) const
+{
+    if (!step.Channel || !ProgramStepGroupFunc)
+        return {};
+    const TModule *module = step.Channel->GetParent();
+    if (!module)
+        return {};
+    const TProgramStepGroup *group = ProgramStepGroupFunc(*module);
+    if (!group)
+        return {};
+    return Resolve(*group, step.ActionCode);
+}
+
+const TProgramStepActionMap &TProgramStepsActionsLoader::GetStepActionMap(const TProgramStep_V2 &step) const
+{
+    const TProgramStepResolution resolution = ResolveStep(step);
+    if (!resolution.Map)
+        throw Exception(QStringLiteral("Could't find ActionMap for given ProgramStep :|"));
+    return *resolution.Map;
+}
+
+int TProgramStepsActionsLoader::GetStepActionListType(const TProgramStep_V2 &step) const
+{
+    const TProgramStepResolution resolution = ResolveStep(step);
+    if (!resolution.StepType)
+        throw Exception(QStringLiteral("Could't find ActionType for given ProgramStep :|"));
+    return resolution.StepType->ActionListType();
+}
+
+int TProgramStepsActionsLoader::GetStepTypeName(const TProgramStep_V2 &step) const
+{
+    return TypeNameOf(ResolveStep(step));
+}
+
+int TProgramStepsActionsLoader::GetStepTypeName(const TProgramStepGroup &group, const TProgramStep_V2 &step) const
+{
+    return TypeNameOf(Resolve(group, step.ActionCode));
+}
+
+int TProgramStepsActionsLoader::TypeNameOf(const TProgramStepResolution &resolution)
+{
+    if (!resolution.StepType)
+        throw Exception(QStringLiteral("Could't find TypeName for given ProgramStep :|"));
+    return resolution.StepType->TypeNameIndex();
 }
 
 QString TProgramStepsActionsLoader::GetTypeName(int typeNameIndex)

@@ -96,6 +96,8 @@ public:
     const TProgramStepActionMap &GetStepActionMap(const TProgramStep_V2 &step) const;
     int GetStepActionListType(const TProgramStep_V2 &step) const;
     int GetStepTypeName(const TProgramStep_V2 &step) const;
+    // The same within a given group (that of the step's module).
+    int GetStepTypeName(const TProgramStepGroup &group, const TProgramStep_V2 &step) const;
 
     // Resolution of an action code within a group: the first step type, in
     // registration order, whose action list holds the code. Empty when none does.
@@ -108,6 +110,7 @@ public:
 private:
     void BuildCatalogue();
     TProgramStepResolution ResolveStep(const TProgramStep_V2 &step) const;
+    static int TypeNameOf(const TProgramStepResolution &resolution);
 
     std::vector<std::unique_ptr<TProgramStepActionList>> m_actionLists;
     std::vector<std::unique_ptr<TProgramStepActionMap>> m_maps;
