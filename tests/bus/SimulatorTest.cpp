@@ -112,6 +112,114 @@ TEST(Simulator, CustomHandlerReplacesTheBuiltInAnswer)
     EXPECT_EQ(f.Answers()[0].data, (Bytes{0xB8, 0x07, 0x42}));
 }
 
+// A module with 10 bytes of memory 0x00..0x09 at 0x20.
+struct MemoryFixture : DirectFixture
+{
+    MemoryFixture()
+    {
+        auto &m = installation.Modules().front();
+        for (std::uint8_t i = 0; i < 10; ++i)
+            m.memory.push_back(i);
+    }
+    sim::Module &Module() { return installation.Modules().front(); }
+    std::vector<Frame> Exchange(const Bytes &request, size_t answers)
+    {
+        toProgram.clear();
+        const size_t before = installation.Sent().size();
+        Send(Frame(0xFB, 0x20, false, request));
+        EXPECT_TRUE(installation.WaitForSent(before + answers));
+        SpinUntil([] { return false; }, 10);
+        return Answers();
+    }
+};
+
+std::vector<Bytes> DataOf(const std::vector<Frame> &frames)
+{
+    std::vector<Bytes> data;
+    for (const Frame &f : frames)
+        data.push_back(f.data);
+    return data;
+}
+
+TEST(Simulator, ReadsMemoryByByteAndBlock)
+{
+    MemoryFixture f;
+    EXPECT_EQ(DataOf(f.Exchange({0xFD, 0x00, 0x03}, 1)), (std::vector<Bytes>{{0xFE, 0x00, 0x03, 0x03}}));
+    // The last block reaches past the end: 0xFF there.
+    EXPECT_EQ(DataOf(f.Exchange({0xC9, 0x00, 0x08}, 1)),
+              (std::vector<Bytes>{{0xCC, 0x00, 0x08, 0x08, 0x09, 0xFF, 0xFF}}));
+    // Outside the memory, and too short: no answer.
+    EXPECT_TRUE(f.Exchange({0xFD, 0x00, 0x0A}, 0).empty());
+    EXPECT_TRUE(f.Exchange({0xC9, 0x00}, 0).empty());
+}
+
+TEST(Simulator, DumpsMemoryAsBlocksLeavingHolesOutAndStopsOnRequest)
+{
+    MemoryFixture f;
+    f.Module().memory.resize(16, 0xEE);
+    f.Module().dumpHoles = {{4, 8}}; // holds the block at 4 only
+    EXPECT_EQ(DataOf(f.Exchange({0xCB}, 3)),
+              (std::vector<Bytes>{{0xCC, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03},
+                                  {0xCC, 0x00, 0x08, 0x08, 0x09, 0xEE, 0xEE},
+                                  {0xCC, 0x00, 0x0C, 0xEE, 0xEE, 0xEE, 0xEE}}));
+    f.installation.GetFaults().dumpStopAfter = 1;
+    EXPECT_EQ(f.Exchange({0xCB}, 1).size(), 1u);
+    EXPECT_EQ(f.installation.DumpRequests(), 2);
+}
+
+TEST(Simulator, WritesMemoryWithReadBackAndCanStoreTheWrongByte)
+{
+    MemoryFixture f;
+    EXPECT_EQ(DataOf(f.Exchange({0xFC, 0x00, 0x02, 0x42}, 1)), (std::vector<Bytes>{{0xFE, 0x00, 0x02, 0x42}}));
+    EXPECT_EQ(f.Module().memory[2], 0x42);
+    // A block write stores only what lies inside the memory.
+    EXPECT_EQ(DataOf(f.Exchange({0xCA, 0x00, 0x08, 0xA0, 0xA1, 0xA2, 0xA3}, 1)),
+              (std::vector<Bytes>{{0xCC, 0x00, 0x08, 0xA0, 0xA1, 0xFF, 0xFF}}));
+    EXPECT_EQ(f.Module().memory.size(), 10u);
+    f.installation.GetFaults().badWrites = {5};
+    EXPECT_EQ(DataOf(f.Exchange({0xFC, 0x00, 0x05, 0x0F}, 1)), (std::vector<Bytes>{{0xFE, 0x00, 0x05, 0xF0}}));
+}
+
+TEST(Simulator, SubtypeAnswerAndClockBroadcasts)
+{
+    MemoryFixture f;
+    f.Module().addresses = {0x20, 0x21, 0x22};
+    f.Module().answersSubtype = true;
+    f.Send(Frame(0xFB, 0x20, true, {}));
+    ASSERT_TRUE(f.installation.WaitForSent(2));
+    const auto answers = f.Answers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].data, (Bytes{0xB0, 0x06, 0xBE, 0xEF, 0x21, 0x22, 0xFF, 0xFF}));
+
+    f.Send(Frame(0xFB, 0x00, false, {0xD8, 0x02, 0x0D, 0x2A}));
+    f.Send(Frame(0xFB, 0x00, false, {0xB7, 0x1F, 0x0C, 0x07, 0xE8}));
+    f.Send(Frame(0xFB, 0x00, false, {0xAF, 0x01}));
+    const sim::Clock &clock = f.installation.ReceivedClock();
+    EXPECT_EQ(clock.frames, 3);
+    EXPECT_EQ(std::tuple(clock.dayOfWeek, clock.hour, clock.minute, clock.day, clock.month, clock.year,
+                         clock.daylightSaving),
+              std::tuple(2, 13, 42, 31, 12, 2024, 1));
+
+    f.toProgram.clear();
+    f.installation.EmitClock(clock);
+    ASSERT_TRUE(f.installation.WaitForSent(5));
+    EXPECT_EQ(DataOf(f.Answers()), (std::vector<Bytes>{{0xD8, 0x02, 0x0D, 0x2A},
+                                                       {0xB7, 0x1F, 0x0C, 0x07, 0xE8},
+                                                       {0xAF, 0x01}}));
+}
+
+TEST(Simulator, WireTimeCountsTheProgramsRequestsToo)
+{
+    MemoryFixture f;
+    f.installation.GetFaults().wireTime = true;
+    const qint64 start = f.installation.NowMs();
+    // 20 block reads: 20 x (9 + 13) bytes x 10 / 38400 s = 115 ms on the line.
+    for (int i = 0; i < 20; ++i)
+        f.Send(Frame(0xFB, 0x20, false, {0xC9, 0x00, 0x00}));
+    ASSERT_TRUE(f.installation.WaitForSent(20));
+    EXPECT_GE(f.installation.Sent()[19].atMs - start, 114);
+}
+
 TEST(Simulator, RelaysOverTcpOnLoopback)
 {
     sim::Installation installation;

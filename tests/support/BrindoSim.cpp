@@ -12,6 +12,17 @@ namespace {
 constexpr std::uint8_t AnswerPriority = 0xFB;
 constexpr std::uint8_t CmdModuleType = 0xFF;
 constexpr std::uint8_t CmdStatusRequest = 0xFA;
+constexpr std::uint8_t CmdSubtype = 0xB0;
+constexpr std::uint8_t CmdReadByte = 0xFD;
+constexpr std::uint8_t CmdReadBlock = 0xC9;
+constexpr std::uint8_t CmdDump = 0xCB;
+constexpr std::uint8_t CmdWriteByte = 0xFC;
+constexpr std::uint8_t CmdWriteBlock = 0xCA;
+constexpr std::uint8_t CmdMemoryData = 0xFE;
+constexpr std::uint8_t CmdMemoryBlock = 0xCC;
+constexpr std::uint8_t CmdRealTimeClock = 0xD8;
+constexpr std::uint8_t CmdDate = 0xB7;
+constexpr std::uint8_t CmdDaylightSaving = 0xAF;
 constexpr qint64 BitsPerByte = 10;
 constexpr qint64 Baud = 38400;
 } // namespace
@@ -35,10 +46,34 @@ Bytes Module::TypeAnswerData() const
             answerFlags};
 }
 
+Bytes Module::SubtypeAnswerData() const
+{
+    Bytes data{CmdSubtype, type, static_cast<std::uint8_t>(serial >> 8), static_cast<std::uint8_t>(serial & 0xFF)};
+    for (size_t k = 1; k <= 4; ++k)
+        data.push_back(k < addresses.size() ? addresses[k] : 0xFF);
+    return data;
+}
+
+Bytes Module::Block(int address) const
+{
+    Bytes bytes;
+    for (int i = 0; i < 4; ++i) {
+        const auto a = static_cast<size_t>(address + i);
+        bytes.push_back(a < memory.size() ? memory[a] : 0xFF);
+    }
+    return bytes;
+}
+
+bool Module::InDumpHole(int first, int last) const
+{
+    return std::any_of(dumpHoles.begin(), dumpHoles.end(),
+                       [&](const std::pair<int, int> &hole) { return hole.first <= first && last <= hole.second; });
+}
+
 Installation::Installation(QObject *parent)
     : QObject(parent)
 {
-    m_clock.start();
+    m_timer.start();
     m_outTimer.setSingleShot(true);
     m_outTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_outTimer, &QTimer::timeout, this, &Installation::Flush);
@@ -101,6 +136,8 @@ void Installation::Receive(const std::uint8_t *bytes, size_t count)
     m_rawReceived.append(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(count));
     for (Frame &frame : m_decoder.Push(std::span(bytes, count))) {
         m_received.push_back({frame, NowMs()});
+        if (m_faults.wireTime)
+            OccupyLine(frame.raw.size());
         Handle(frame);
     }
 }
@@ -115,12 +152,17 @@ void Installation::Handle(const Frame &frame)
             return;
         if (m_rtrHandler)
             m_rtrHandler(*this, *module, frame);
-        else if (module->MainAddress() == frame.address)
+        else if (module->MainAddress() == frame.address) {
             Answer(*module, module->TypeAnswerData(), frame.address);
+            if (module->answersSubtype)
+                Answer(*module, module->SubtypeAnswerData(), frame.address);
+        }
         return;
     }
     if (frame.data.empty())
         return;
+    if (frame.address == 0)
+        HandleClock(frame);
     Module *module = ModuleAt(frame.address);
     if (!module)
         return;
@@ -134,12 +176,110 @@ void Installation::Handle(const Frame &frame)
         if (it != module->statusAnswers.end())
             for (const Bytes &data : it->second)
                 Answer(*module, data);
+        return;
     }
+    if (frame.address == module->MainAddress())
+        HandleMemory(*module, frame);
+}
+
+bool Installation::HandleMemory(Module &module, const Frame &frame)
+{
+    const Bytes &d = frame.data;
+    const int size = static_cast<int>(module.memory.size());
+    const std::uint8_t command = d[0];
+    if (command == CmdDump) {
+        ++m_dumpRequests;
+        int frames = 0;
+        for (int a = 0; a < size; a += 4) {
+            if (module.InDumpHole(a, std::min(a + 3, size - 1)))
+                continue;
+            if (m_faults.dumpStopAfter >= 0 && frames >= m_faults.dumpStopAfter)
+                break;
+            Bytes data{CmdMemoryBlock, static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a & 0xFF)};
+            const Bytes block = module.Block(a);
+            data.insert(data.end(), block.begin(), block.end());
+            Answer(module, std::move(data));
+            ++frames;
+        }
+        return true;
+    }
+    if (d.size() < 3)
+        return false;
+    const int address = d[1] * 256 + d[2];
+    if (address >= size)
+        return false;
+    const auto store = [&](int a, std::uint8_t value) {
+        module.memory[static_cast<size_t>(a)] = m_faults.badWrites.count(a) ? static_cast<std::uint8_t>(~value) : value;
+    };
+    const auto answerBlock = [&] {
+        Bytes data{CmdMemoryBlock, d[1], d[2]};
+        const Bytes block = module.Block(address);
+        data.insert(data.end(), block.begin(), block.end());
+        Answer(module, std::move(data));
+    };
+    switch (command) {
+    case CmdReadByte:
+        Answer(module, {CmdMemoryData, d[1], d[2], module.memory[static_cast<size_t>(address)]});
+        return true;
+    case CmdReadBlock:
+        answerBlock();
+        return true;
+    case CmdWriteByte:
+        if (d.size() < 4)
+            return false;
+        store(address, d[3]);
+        Answer(module, {CmdMemoryData, d[1], d[2], module.memory[static_cast<size_t>(address)]});
+        return true;
+    case CmdWriteBlock:
+        if (d.size() < 7)
+            return false;
+        for (int i = 0; i < 4 && address + i < size; ++i)
+            store(address + i, d[static_cast<size_t>(3 + i)]);
+        answerBlock();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Installation::HandleClock(const Frame &frame)
+{
+    const Bytes &d = frame.data;
+    if (d[0] == CmdRealTimeClock && d.size() >= 4) {
+        m_clock.dayOfWeek = d[1];
+        m_clock.hour = d[2];
+        m_clock.minute = d[3];
+    } else if (d[0] == CmdDate && d.size() >= 5) {
+        m_clock.day = d[1];
+        m_clock.month = d[2];
+        m_clock.year = d[3] * 256 + d[4];
+    } else if (d[0] == CmdDaylightSaving && d.size() >= 2) {
+        m_clock.daylightSaving = d[1];
+    } else {
+        return;
+    }
+    ++m_clock.frames;
+}
+
+void Installation::EmitClock(const Clock &clock)
+{
+    const auto byte = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    Emit(Frame(AnswerPriority, 0x00, false,
+               {CmdRealTimeClock, byte(clock.dayOfWeek), byte(clock.hour), byte(clock.minute)}));
+    Emit(Frame(AnswerPriority, 0x00, false,
+               {CmdDate, byte(clock.day), byte(clock.month), byte(clock.year >> 8), byte(clock.year)}));
+    Emit(Frame(AnswerPriority, 0x00, false, {CmdDaylightSaving, byte(clock.daylightSaving)}));
+}
+
+void Installation::OccupyLine(size_t size)
+{
+    const qint64 nowUs = m_timer.nsecsElapsed() / 1000;
+    m_lineFreeUs = std::max(m_lineFreeUs, nowUs) + qint64(size) * BitsPerByte * 1'000'000 / Baud;
 }
 
 void Installation::Queue(Bytes bytes, std::optional<Frame> frame, bool answer, int delayMs)
 {
-    const qint64 nowUs = m_clock.nsecsElapsed() / 1000;
+    const qint64 nowUs = m_timer.nsecsElapsed() / 1000;
     qint64 due = nowUs + qint64(delayMs) * 1000;
     if (!m_out.empty())
         due = std::max(due, m_out.back().dueUs); // first in, first out
@@ -155,7 +295,7 @@ void Installation::Queue(Bytes bytes, std::optional<Frame> frame, bool answer, i
 
 void Installation::Flush()
 {
-    const qint64 nowUs = m_clock.nsecsElapsed() / 1000;
+    const qint64 nowUs = m_timer.nsecsElapsed() / 1000;
     while (!m_out.empty() && m_out.front().dueUs <= nowUs) {
         Outgoing out = std::move(m_out.front());
         m_out.pop_front();

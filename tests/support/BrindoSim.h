@@ -12,14 +12,30 @@
 //   - an RTR frame without data to a module's main address: the module-type
 //     answer (0xFF, type, serial hi, serial lo, 0, build hi, build lo, flags)
 //     from that address, or Module::typeAnswer when set;
+//     and, for a module with answersSubtype, its sub-address answer (0xB0,
+//     type, serial hi, serial lo, sub-addresses 1-4) right behind it;
 //   - a status request (0xFA, id): the frames listed in
-//     Module::statusAnswers[id], in order, from the module's main address.
+//     Module::statusAnswers[id], in order, from the module's main address;
+//   - memory (addresses 16 bits, high byte first, from the main address):
+//       0xFD a     -> 0xFE a value            (one byte)
+//       0xC9 a     -> 0xCC a v0 v1 v2 v3      (a block of 4; 0xFF past the end)
+//       0xCB       -> the whole memory as 0xCC frames of 4 bytes, address 0
+//                     first, leaving out the blocks that lie wholly inside
+//                     one of Module::dumpHoles
+//       0xFC a v   -> stores v, then 0xFE a value (the read-back)
+//       0xCA a v*4 -> stores the bytes inside the memory, then 0xCC a ...
+//     requests for an address outside the memory get no answer;
+//   - clock broadcasts (0xD8, 0xB7, 0xAF to address 0) are kept as the
+//     installation's clock (ReceivedClock); EmitClock sends them as a master
+//     clock does.
 // Anything else is only recorded, unless a handler was registered for its
-// command (SetHandler), which is how the simulator grows.
+// command (SetHandler), which replaces the built-in answer.
 //
 // Faults (Faults): silence, a delay before every answer, dropped answers,
+// a dump that stops after so many frames, writes whose read-back differs,
 // a link that dies after so many answers, and a wire-time model in which
-// every frame takes its length x 10 bits / 38400 s.
+// every frame on the bus, the program's requests included, takes its length
+// x 10 bits / 38400 s and no two frames overlap.
 //
 // Everything runs on the thread that created the installation and needs
 // that thread's event loop (the Wait helpers spin it).
@@ -53,10 +69,16 @@ struct Module
     std::uint8_t answerFlags = 0;        // data byte 7 of the type answer (bit 0: bus terminator)
     std::optional<Bytes> typeAnswer;     // whole data of the type answer, for models laid out otherwise
     std::map<std::uint8_t, std::vector<Bytes>> statusAnswers; // status request id -> answer data
+    std::vector<std::pair<int, int>> dumpHoles; // address ranges (inclusive) a memory dump leaves out
+    bool answersSubtype = false;         // a type request also brings the sub-address answer (0xB0)
 
     std::uint8_t MainAddress() const { return addresses.empty() ? 0xFF : addresses.front(); }
     bool Owns(std::uint8_t address) const;
     Bytes TypeAnswerData() const;
+    Bytes SubtypeAnswerData() const;
+    // The 4-byte block of memory at Address, 0xFF past the end.
+    Bytes Block(int address) const;
+    bool InDumpHole(int first, int last) const;
 };
 
 struct Faults
@@ -66,7 +88,22 @@ struct Faults
     std::set<int> dropAnswers;             // numbers (from 1) of the answers that never leave
     std::function<bool(const Frame &answer)> dropIf; // further answers to drop
     int killAfterAnswers = -1;             // the links die once this many answers went out
+    int dumpStopAfter = -1;                // a memory dump stops after this many frames
+    std::set<int> badWrites;               // memory addresses that store the complement of what is written
     bool wireTime = false;                 // frames take their time on the wire at 38400 baud
+};
+
+// The clock as the installation last heard it broadcast; -1 where nothing was heard.
+struct Clock
+{
+    int dayOfWeek = -1; // 0 Monday .. 6 Sunday
+    int hour = -1;
+    int minute = -1;
+    int day = -1;
+    int month = -1;
+    int year = -1;
+    int daylightSaving = -1;
+    int frames = 0; // clock broadcasts received
 };
 
 struct LoggedFrame
@@ -106,6 +143,14 @@ public:
     // Bytes from the program (the wires call this).
     void Receive(const std::uint8_t *bytes, size_t count);
 
+    // The three clock broadcasts of a master clock, from address 0:
+    // real-time clock, date, daylight saving.
+    void EmitClock(const Clock &clock);
+    const Clock &ReceivedClock() const { return m_clock; }
+
+    // Memory dumps asked for so far.
+    int DumpRequests() const { return m_dumpRequests; }
+
     Faults &GetFaults() { return m_faults; }
     const std::vector<LoggedFrame> &Received() const { return m_received; }
     const std::vector<LoggedFrame> &Sent() const { return m_sent; }
@@ -124,7 +169,7 @@ public:
     // The link dies: every attached wire is killed.
     void KillLinks();
 
-    qint64 NowMs() const { return m_clock.elapsed(); }
+    qint64 NowMs() const { return m_timer.elapsed(); }
 
 private:
     struct Outgoing
@@ -136,6 +181,10 @@ private:
     };
 
     void Handle(const Frame &frame);
+    bool HandleMemory(Module &module, const Frame &frame);
+    void HandleClock(const Frame &frame);
+    // Under the wire-time model: a frame of Size bytes took the line now.
+    void OccupyLine(size_t size);
     void Queue(Bytes bytes, std::optional<Frame> frame, bool answer, int delayMs);
     void Flush();
 
@@ -152,7 +201,9 @@ private:
     qint64 m_lineFreeUs = 0;
     int m_answerCount = 0;
     int m_answersOut = 0;
-    QElapsedTimer m_clock;
+    int m_dumpRequests = 0;
+    Clock m_clock;
+    QElapsedTimer m_timer;
     QTimer m_outTimer;
 };
 
