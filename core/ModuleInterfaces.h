@@ -25,3 +25,13 @@ public:
     virtual ~ITime() = default;
     virtual TTimeCollection &GetTime() = 0;
 };
+
+// A module that can be the bus's master clock: only modules with the flag set
+// take the clock broadcasts.
+class IMasterClock
+{
+public:
+    virtual ~IMasterClock() = default;
+    virtual bool GetMasterClock() const = 0;
+    virtual void SetMasterClock(bool value) = 0;
+};

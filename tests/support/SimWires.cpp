@@ -221,6 +221,15 @@ void DirectWire::FromProgram(const Bytes &bytes)
         Deliver(bytes.data(), bytes.size());
 }
 
+void DirectWire::Kill()
+{
+    if (!m_alive)
+        return;
+    m_alive = false;
+    if (OnKilled)
+        OnKilled();
+}
+
 void DirectWire::Write(const Bytes &bytes)
 {
     if (m_alive && ToProgram)

@@ -114,10 +114,12 @@ public:
     explicit DirectWire(Installation &installation, std::function<void(const Bytes &)> toProgram = {});
 
     std::function<void(const Bytes &)> ToProgram;
+    // Called once when the link dies.
+    std::function<void()> OnKilled;
     void FromProgram(const Bytes &bytes);
 
     void Write(const Bytes &bytes) override;
-    void Kill() override { m_alive = false; }
+    void Kill() override;
     bool Alive() const override { return m_alive; }
 
 private:
