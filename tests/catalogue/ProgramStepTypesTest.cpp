@@ -218,6 +218,11 @@ struct TTimeBaseCase
     bool Sunset;
 };
 
+void PrintTo(const TTimeBaseCase &c, std::ostream *os)
+{
+    *os << "time base " << c.TimeBase;
+}
+
 class TimeBaseQueries : public StepGroupFixture, public ::testing::WithParamInterface<TTimeBaseCase>
 {
 };
