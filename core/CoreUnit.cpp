@@ -4,6 +4,7 @@
 #include "bus/Utils.h"
 #include "catalogue/BrindoActions.h"
 #include "catalogue/ProgramStepsActionsLoader.h"
+#include "core/Capabilities.h"
 #include "core/Checksum.h"
 #include "core/ModuleFactory.h"
 #include "core/ModuleInfo.h"
@@ -15,6 +16,7 @@ void InitializeCoreUnit()
     ChecksumFunc = &ComputeChecksum;
     CreateActionsLoader();
     CreateProgramStepsActionsLoader();
+    ProgramStepGroupFunc = &ProgramStepGroupOf;
     RegisterModelClasses();
     AllowUnreleasedModules = false;
 }

@@ -225,6 +225,7 @@ void TModule::DispatchPacket(const TPacket &packet)
     case 0xED:
         // Modules with programs take their program bits from this frame
         // before the model and the channels see it.
+        ProgramStatusReceived(packet);
         ModuleStatusReceived(packet);
         DispatchToChannels(packet);
         break;
@@ -540,6 +541,7 @@ void TModule::ResetToDefaults()
     m_layer = 0;
     if (SupportsTerminator())
         m_terminator = false;
+    ResetCapabilities();
     if (auto *time = dynamic_cast<ITime *>(this))
         time->GetTime().DaylightSaving = true;
 }
@@ -555,6 +557,7 @@ void TModule::EncodeMemory(int)
 void TModule::LoadFromMemory()
 {
     LoadFromMemoryForBuild(m_build);
+    ResetVirtualResponseTimes();
 }
 
 void TModule::LoadFromMemoryForBuild(int build)
@@ -587,8 +590,7 @@ void TModule::SaveToMemoryForBuild(int build)
 
 void TModule::AfterLoad()
 {
-    for (TChannel *channel : *m_channels)
-        channel->AfterLoad();
+    PushSettings();
 }
 
 bool TModule::IsUnusedAddress(int) const

@@ -215,6 +215,32 @@ public:
     virtual void RequestSensorStatus() {}
     virtual bool SupportsTerminator() const { return true; }
 
+    // Action tables in module memory. Actions is the action list of one of
+    // this module's channels (C); only actions whose subject is C are stored
+    // here. The readers find initiators among the engine's modules and log
+    // references they cannot resolve; the writers stop at the end of their
+    // area, log what did not fit and answer false then.
+    // Mask table: GroupCount groups of GroupSize bytes, group g holding the
+    // (address, channel mask) pairs of the initiators of action code g.
+    virtual void LoadActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize);
+    virtual bool SaveActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize);
+    // Records [address, Id, code, P0, P1, P2] within Size bytes.
+    virtual void LoadActionRecords(TChannelActions &actions, int address, int size);
+    virtual bool SaveActionRecords(TChannelActions &actions, int address, int size);
+    // Atmospheres: (address, Id) pairs within Size bytes, all with one code;
+    // the n-th pair's first parameter at FirstParameterAddress + n and, when
+    // HasSecondParameter, its second at SecondParameterAddress + n.
+    virtual void LoadAtmospheres(TChannelActions &actions, int address, bool hasSecondParameter,
+                                 int secondParameterAddress, int firstParameterAddress, int actionCode, int size);
+    virtual bool SaveAtmospheres(TChannelActions &actions, int address, bool hasSecondParameter,
+                                 int secondParameterAddress, int firstParameterAddress, int actionCode, int size);
+    // The 5-byte table of the whole module: [address, Id, code, B3, B4], the
+    // catalogue saying what B3 and B4 hold.
+    virtual void LoadActionTable(int address, int size);
+    virtual bool SaveActionTable(int address, int size);
+    void LoadActions(int address) { LoadActionTable(address, GetMaxActions() * 5); }
+    bool SaveActions(int address) { return SaveActionTable(address, GetMaxActions() * 5); }
+
     // Clock frames from address 0.
     void DateReceived(const TPacket &packet);
     void DaylightSavingReceived(const TPacket &packet);
@@ -234,6 +260,11 @@ private:
     void SendFrame(TPacketPriority priority, std::uint8_t address, std::initializer_list<std::uint8_t> data);
     void SendWriteAddress(std::uint8_t target, std::uint8_t newMainAddress);
     void SendWriteSubAddresses(std::uint8_t target, const TBusAddresses &source);
+    // Programs and the settings kept outside the image (ModulePrograms.cpp).
+    void ProgramStatusReceived(const TPacket &packet);
+    void ResetCapabilities();
+    void PushSettings();
+    void ResetVirtualResponseTimes();
 
     TModuleType m_typeId = XBT8;
     TBusAddresses m_addresses;

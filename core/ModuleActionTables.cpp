@@ -1,0 +1,319 @@
+// The four tables in which modules keep the actions whose subject is one of
+// their channels, with their readers and writers.
+
+#include "core/ActionLookup.h"
+#include "core/Brindo.h"
+#include "core/Channel.h"
+#include "core/ChannelActions.h"
+#include "core/Module.h"
+#include "core/ModuleInfo.h"
+#include "core/Modules.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString Hex2(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+const QString LoadActionsTag = QStringLiteral("LoadActions");
+
+bool IsSubjectOf(const TChannelAction *action, const TChannel *channel)
+{
+    return action->GetSubject() == channel;
+}
+
+} // namespace
+
+// Shared helpers of the readers and writers.
+namespace {
+
+TChannel *FindInitiator(const TModule &module, std::uint8_t address, std::uint8_t id)
+{
+    const TBrindo *engine = module.GetBrindo();
+    return engine ? engine->Modules().FindChannel(address, id, atInitiator) : nullptr;
+}
+
+QString BadChannelText(std::uint8_t id, std::uint8_t address)
+{
+    return QCoreApplication::translate("TModule", "Référence incorrecte au canal [%1] à l'adresse [%2]")
+        .arg(Hex2(id), Hex2(address));
+}
+
+QString TableFullText(int address, int dropped)
+{
+    return QCoreApplication::translate("TModule", "Table d'actions pleine à l'adresse %1 : %2 action(s) non enregistrée(s)")
+        .arg(address)
+        .arg(dropped);
+}
+
+} // namespace
+
+// Mask table
+
+void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize)
+{
+    TChannel *channel = actions.GetChannel();
+    actions.ClearSubjectActions();
+    const TBrindo *engine = m_brindo;
+    for (int g = 0; g < groupCount; ++g) {
+        const int end = address + (g + 1) * groupSize;
+        for (int at = address + g * groupSize; at + 2 <= end; at += 2) {
+            const std::uint8_t initiatorAddress = m_memory.GetByte(at);
+            if (initiatorAddress == 0xFF)
+                break;
+            const std::uint8_t mask = m_memory.GetByte(at + 1);
+            if (!engine || !engine->Modules().FindByAddress(initiatorAddress)) {
+                LogMessage(LoadActionsTag,
+                           QCoreApplication::translate("TModule", "Référence incorrecte au module à l'adresse [%1]")
+                               .arg(Hex2(initiatorAddress)));
+                continue;
+            }
+            for (int k = 0; k < 8; ++k) {
+                const auto id = static_cast<std::uint8_t>(1u << k);
+                if (!(mask & id))
+                    continue;
+                TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
+                if (initiator && initiator != channel && actions.Add(initiator, g))
+                    continue;
+                LogMessage(LoadActionsTag, BadChannelText(id, initiatorAddress));
+            }
+        }
+    }
+}
+
+bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize)
+{
+    const TChannel *channel = actions.GetChannel();
+    int dropped = 0;
+    for (int g = 0; g < groupCount; ++g) {
+        const int end = address + (g + 1) * groupSize;
+        int at = address + g * groupSize;
+        for (int initiatorAddress = 0; initiatorAddress <= 0xFF; ++initiatorAddress) {
+            std::uint8_t mask = 0;
+            for (int i = 0; i < actions.GetCount(); ++i) {
+                const TChannelAction *action = actions.GetItem(i);
+                if (IsSubjectOf(action, channel) && action->GetActionCode() == g && action->GetInitiator()
+                    && action->GetInitiator()->GetAddress() == initiatorAddress)
+                    mask = static_cast<std::uint8_t>(mask | action->GetInitiator()->GetId());
+            }
+            if (mask == 0)
+                continue;
+            // A pair that does not fit would overwrite the next group.
+            if (at + 2 > end) {
+                ++dropped;
+                continue;
+            }
+            m_memory.SetByte(at, static_cast<std::uint8_t>(initiatorAddress));
+            m_memory.SetByte(at + 1, mask);
+            at += 2;
+        }
+    }
+    if (dropped > 0)
+        LogMessage(QStringLiteral("SaveActions"), TableFullText(address, dropped));
+    return dropped == 0;
+}
+
+// Record table
+
+void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
+{
+    TChannel *channel = actions.GetChannel();
+    for (int at = address; at + 6 <= address + size; at += 6) {
+        const std::uint8_t initiatorAddress = m_memory.GetByte(at);
+        if (initiatorAddress == 0xFF)
+            break;
+        const std::uint8_t id = m_memory.GetByte(at + 1);
+        TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
+        TChannelAction *action =
+            initiator && initiator != channel ? actions.Add(initiator, m_memory.GetByte(at + 2)) : nullptr;
+        if (!action) {
+            LogMessage(LoadActionsTag, BadChannelText(id, initiatorAddress));
+            continue;
+        }
+        for (int p = 0; p < 3; ++p)
+            action->SetParam(p, m_memory.GetByte(at + 3 + p));
+    }
+}
+
+bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
+{
+    const TChannel *channel = actions.GetChannel();
+    if (size > 0)
+        m_memory.Fill(address, address + size - 1, 0xFF);
+    int at = address;
+    int dropped = 0;
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        const TChannelAction *action = actions.GetItem(i);
+        if (!IsSubjectOf(action, channel) || !action->GetInitiator())
+            continue;
+        if (at + 6 > address + size) {
+            ++dropped;
+            continue;
+        }
+        m_memory.SetByte(at, action->GetInitiator()->GetAddress());
+        m_memory.SetByte(at + 1, action->GetInitiator()->GetId());
+        m_memory.SetByte(at + 2, static_cast<std::uint8_t>(action->GetActionCode()));
+        for (int p = 0; p < 3; ++p)
+            m_memory.SetByte(at + 3 + p, action->GetParam(p));
+        at += 6;
+    }
+    if (dropped > 0)
+        LogMessage(QStringLiteral("SaveActions"), TableFullText(address, dropped));
+    return dropped == 0;
+}
+
+// Atmosphere table
+
+void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSecondParameter,
+                              int secondParameterAddress, int firstParameterAddress, int actionCode, int size)
+{
+    TChannel *channel = actions.GetChannel();
+    int accepted = 0;
+    for (int at = address; at + 2 <= address + size; at += 2) {
+        const std::uint8_t initiatorAddress = m_memory.GetByte(at);
+        if (initiatorAddress == 0xFF)
+            break;
+        const std::uint8_t id = m_memory.GetByte(at + 1);
+        TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
+        TChannelAction *action = initiator && initiator != channel ? actions.Add(initiator, actionCode) : nullptr;
+        if (!action) {
+            LogMessage(QStringLiteral("LoadAtmospheres"), BadChannelText(id, initiatorAddress));
+            continue;
+        }
+        action->SetParam(0, m_memory.GetByte(firstParameterAddress + accepted));
+        if (hasSecondParameter)
+            action->SetParam(1, m_memory.GetByte(secondParameterAddress + accepted));
+        ++accepted;
+    }
+}
+
+bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSecondParameter,
+                              int secondParameterAddress, int firstParameterAddress, int actionCode, int size)
+{
+    const TChannel *channel = actions.GetChannel();
+    const int capacity = size / 2;
+    int n = 0;
+    int dropped = 0;
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        const TChannelAction *action = actions.GetItem(i);
+        if (action->GetActionCode() != actionCode || !IsSubjectOf(action, channel) || !action->GetInitiator())
+            continue;
+        if (n >= capacity) {
+            ++dropped;
+            continue;
+        }
+        m_memory.SetByte(address + 2 * n, action->GetInitiator()->GetAddress());
+        m_memory.SetByte(address + 2 * n + 1, action->GetInitiator()->GetId());
+        m_memory.SetByte(firstParameterAddress + n, action->GetParam(0));
+        if (hasSecondParameter)
+            m_memory.SetByte(secondParameterAddress + n, action->GetParam(1));
+        ++n;
+    }
+    if (dropped > 0)
+        LogMessage(QStringLiteral("SaveAtmospheres"), TableFullText(address, dropped));
+    return dropped == 0;
+}
+
+// Five-byte action table of the whole module
+
+void TModule::LoadActionTable(int address, int size)
+{
+    for (TChannel *channel : *m_channels)
+        channel->Actions().ClearSubjectActions();
+    for (int at = address; at + 5 <= address + size; at += 5) {
+        const std::uint8_t initiatorAddress = m_memory.GetByte(at);
+        if (initiatorAddress == 0xFF)
+            break;
+        const std::uint8_t id = m_memory.GetByte(at + 1);
+        const std::uint8_t code = m_memory.GetByte(at + 2);
+        const std::optional<TBrindoAction> catalogueAction = GetModuleAction(*this, code);
+        if (!catalogueAction || !catalogueAction->Map)
+            continue;
+
+        std::array<std::uint8_t, 3> values{0xFF, 0xFF, 0xFF};
+        TChannel *subject = nullptr;
+        const TParameterWritingMethods &methods = catalogueAction->Map->WriteMethods;
+        for (int i = 0; i < 2 && i < static_cast<int>(methods.size()); ++i) {
+            const std::uint8_t value = m_memory.GetByte(at + 3 + i);
+            switch (methods[static_cast<std::size_t>(i)]) {
+            case pwmValueToP1:
+                values[0] = value;
+                break;
+            case pwmValue:
+                values[static_cast<std::size_t>(i)] = value;
+                break;
+            case pwmChannelId:
+                subject = m_channels->FindByInternalId(value);
+                break;
+            case pwmFF:
+                break;
+            }
+        }
+        if (!subject) {
+            const int count = m_channels->CountByType(catalogueAction->ChannelType);
+            if (count != 1) {
+                // One record the module cannot place must not cost the others.
+                LogMessage(LoadActionsTag, QStringLiteral("[%1] Could not get subject for action %2 (numchannels: %3)")
+                                               .arg(ModuleInfos[m_typeId].GetDisplayName())
+                                               .arg(code)
+                                               .arg(count));
+                continue;
+            }
+            subject = m_channels->FindByType(catalogueAction->ChannelType);
+        }
+        TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
+        if (!subject || !initiator || subject == initiator)
+            continue;
+        if (TChannelAction *action = subject->Actions().Add(initiator, catalogueAction->Code))
+            for (int p = 0; p < 3; ++p)
+                action->SetParam(p, values[static_cast<std::size_t>(p)]);
+    }
+}
+
+bool TModule::SaveActionTable(int address, int size)
+{
+    int at = address;
+    int dropped = 0;
+    for (TChannel *channel : *m_channels) {
+        const TChannelActions &actions = channel->Actions();
+        for (int i = 0; i < actions.GetCount(); ++i) {
+            const TChannelAction *action = actions.GetItem(i);
+            if (!IsSubjectOf(action, channel) || !action->GetInitiator())
+                continue;
+            if (at + 5 > address + size) {
+                ++dropped;
+                continue;
+            }
+            const TBrindoAction catalogueAction = GetActionForChannel(*channel, action->GetActionCode());
+            std::array<std::uint8_t, 2> bytes{0xFF, 0xFF};
+            const TParameterWritingMethods &methods = catalogueAction.Map->WriteMethods;
+            for (int p = 0; p < 2 && p < static_cast<int>(methods.size()); ++p) {
+                switch (methods[static_cast<std::size_t>(p)]) {
+                case pwmChannelId:
+                    bytes[static_cast<std::size_t>(p)] = channel->GetInternalId();
+                    break;
+                case pwmValue:
+                    bytes[static_cast<std::size_t>(p)] = action->GetParam(p);
+                    break;
+                case pwmValueToP1:
+                    bytes[static_cast<std::size_t>(p)] = action->GetParam(0);
+                    break;
+                case pwmFF:
+                    break;
+                }
+            }
+            m_memory.SetByte(at, action->GetInitiator()->GetAddress());
+            m_memory.SetByte(at + 1, action->GetInitiator()->GetId());
+            m_memory.SetByte(at + 2, static_cast<std::uint8_t>(action->GetActionCode()));
+            m_memory.SetByte(at + 3, bytes[0]);
+            m_memory.SetByte(at + 4, bytes[1]);
+            at += 5;
+        }
+    }
+    if (dropped > 0)
+        LogMessage(QStringLiteral("SaveActions"), TableFullText(address, dropped));
+    return dropped == 0;
+}

@@ -1,0 +1,103 @@
+#include "core/ModuleSenders.h"
+
+#include "bus/Exception.h"
+#include "bus/Packet.h"
+#include "core/Capabilities.h"
+#include "core/Channel.h"
+#include "core/Module.h"
+#include "core/ProgramCollection.h"
+
+#include <initializer_list>
+
+namespace {
+
+TPacket MakeFrame(std::uint8_t address, std::initializer_list<std::uint8_t> data)
+{
+    TPacket packet;
+    packet.SetPriority(ppLow);
+    packet.SetAddress(address);
+    packet.SetRtr(false);
+    packet.SetDataSize(static_cast<std::uint8_t>(data.size()));
+    int i = 0;
+    for (std::uint8_t b : data)
+        packet.SetData(i++, b);
+    return packet;
+}
+
+void Send(TModule &module, std::uint8_t address, std::initializer_list<std::uint8_t> data)
+{
+    module.SendPacket(MakeFrame(address, data));
+}
+
+std::uint8_t Byte(int value)
+{
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+} // namespace
+
+void SendClockRequest(TModule &module)
+{
+    const TModuleType type = module.GetTypeId();
+    Send(module, type == XBT4D || type == XLC1 ? 0 : module.GetMainAddress(), {0xD7});
+}
+
+void SendSunriseSunsetEnable(TModule &module)
+{
+    const TSolarCalendar &calendar = GetSolarCalendarFromInterface(module);
+    const int flags = (calendar.SunriseEnabled ? 1 : 0) | (calendar.SunsetEnabled ? 2 : 0);
+    Send(module, module.GetMainAddress(), {0xAE, 0xFF, Byte(flags)});
+}
+
+void SendAlarmClocks(TModule &module)
+{
+    SendAlarmClock(module, GetAlarm1FromInterface(module), 1);
+    SendAlarmClock(module, GetAlarm2FromInterface(module), 2);
+}
+
+void SendAlarmClock(TModule &module, const TAlarm &alarm, int number)
+{
+    Send(module, alarm.Global ? 0 : module.GetMainAddress(),
+         {0xC3, Byte(number), Byte(alarm.WakeUpTime.Time.hour()), Byte(alarm.WakeUpTime.Time.minute()),
+          Byte(alarm.BedTime.Time.hour()), Byte(alarm.BedTime.Time.minute()), Byte(alarm.Enabled ? 1 : 0)});
+}
+
+void SendChannelAutoSendInterval(TChannel &channel)
+{
+    auto *autoSend = dynamic_cast<IAutoSendInterval *>(&channel);
+    if (!autoSend)
+        throw Exception(QStringLiteral("Channel does not support auto-send interval"));
+    const int flags = autoSend->GetAutoSendFlags();
+    const std::uint8_t command = (flags & 0x01) ? 0xE5 : 0xAA;
+    const std::uint8_t interval = Byte(autoSend->GetAutoSendInterval());
+    if (flags & 0x20) {
+        channel.SendPacket(MakeFrame(channel.GetAddress(), {command, channel.GetInternalId(), interval}));
+    } else {
+        const TModule *module = channel.GetParent();
+        channel.SendPacket(MakeFrame(module ? module->GetMainAddress() : 0xFF, {command, interval}));
+    }
+}
+
+void SendModuleAutoSendInterval(TModule &module)
+{
+    auto *autoSend = dynamic_cast<IAutoSendInterval *>(&module);
+    if (!autoSend)
+        throw Exception(QStringLiteral("Module does not support auto-send interval"));
+    const int flags = autoSend->GetAutoSendFlags();
+    const std::uint8_t interval = Byte(autoSend->GetAutoSendInterval());
+    if (flags & 0x03)
+        Send(module, module.GetMainAddress(), {static_cast<std::uint8_t>((flags & 0x01) ? 0xE5 : 0xAA), interval});
+    else
+        Send(module, module.GetMainAddress(), {0xBD, 0x0F, interval});
+}
+
+void SendActiveProgram(TModule &module)
+{
+    IPrograms &programs = GetProgramsInterface(module);
+    Send(module, module.GetMainAddress(), {0xB3, programs.GetPrograms().ActiveProgram});
+}
+
+void SendSelectProgram(TModule &module, std::uint8_t program)
+{
+    Send(module, module.GetMainAddress(), {0xB3, program});
+}
