@@ -118,6 +118,8 @@ bool TBrindo::GetOnline() const
 void TBrindo::SetTransferInterval(int milliseconds)
 {
     m_transferInterval = milliseconds;
+    for (TModule *module : *m_modules)
+        module->SetTransferInterval(milliseconds);
 }
 
 // Listeners
@@ -150,6 +152,7 @@ void TBrindo::FireProjectLinks(Field TProjectLink::*event, const Args &...args)
 
 void TBrindo::AttachModule(TModule *module)
 {
+    module->SetTransferInterval(m_transferInterval);
     for (int i = 0; i < module->Channels().GetCount(); ++i)
         module->Channels().GetItem(i)->AddLink(m_channelLink.get());
     module->AddLink(m_moduleLink.get());

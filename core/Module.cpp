@@ -8,6 +8,7 @@
 #include "core/Modules.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -67,12 +68,16 @@ void TModule::Init(TModuleType typeId)
     m_writeProtected = false;
     m_dynamicAddress = false;
     SetBuild(0);
+    InitTransfer();
     m_onlyWriteChanges = false;
     m_skipRanges.Clear();
 }
 
+TModule::TModule() = default;
+
 TModule::~TModule()
 {
+    m_transferTimer.reset();
     SetBrindo(nullptr);
     const std::vector<TChannel *> observed = std::move(m_observedChannels);
     for (TChannel *channel : observed)
@@ -265,14 +270,6 @@ void TModule::SendFrame(TPacketPriority priority, std::uint8_t address, std::ini
 }
 
 void TModule::HandlePacket(const TPacket &)
-{
-}
-
-void TModule::MemoryDataReceived(const TPacket &)
-{
-}
-
-void TModule::MemoryBlockReceived(const TPacket &)
 {
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class TBrindo;
 class TModule;
 class TPacket;
@@ -162,8 +163,52 @@ public:
     const TChannels &Channels() const { return *m_channels; }
     TMemoryRanges &SkipRanges() { return m_skipRanges; }
     TTransfer &Transfer() { return m_transfer; }
+    const TTransfer &Transfer() const { return m_transfer; }
     int GetRetryCount() const { return m_retryCount; }
     void SetRetryCount(int value) { m_retryCount = value; }
+
+    // Memory transfer: copies the module's memory into the image (read) or
+    // sends the image back (write), one request at a time to the main
+    // address; each answer triggers the next request and a timer restarts a
+    // stalled step. Progress and the end go to the module's links. The
+    // module must belong to an engine: the requests go through its bus.
+    // A range that leaves the image raises the image's range error.
+    // The whole memory (GetReadSize bytes): asks for a dump first.
+    void ReadMemory();
+    void ReadMemoryByte(int address);
+    // Nothing at all for a write-protected module.
+    void ReadMemoryRange(int first, int last);
+    void WriteMemory();
+    // A write-protected module reports finished at once, sending nothing.
+    void WriteMemoryRange(int first, int last);
+    // Stops the timer; the transfer takes no more answers.
+    void StopTransfer();
+    // The step functions.
+    void ReadNext();
+    void WriteNext(bool advance);
+    // The timer's event: retries the step; the third consecutive time-out
+    // falls back to single bytes, the sixth fails the transfer.
+    void TransferTimeout();
+    // Time-out of one step in milliseconds (1000).
+    int GetTransferInterval() const;
+    void SetTransferInterval(int milliseconds);
+    bool GetTransferTimerActive() const;
+
+    // The transfer's frames, to the main address with priority low.
+    void SendReadMemory(int address);
+    void SendReadMemoryBlock(int address);
+    void SendMemoryDumpRequest();
+    void SendWriteMemory(int address);
+    void SendWriteMemoryBlock(int address);
+
+    // The transfer's events.
+    void DoTransferStarted();
+    // Restarts the timer and clears the retry count first.
+    void DoTransferProgress();
+    void DoTransferFailed();
+    // After a read the model decodes the image; a decode that fails
+    // reports the transfer failed instead (the image keeps its bytes).
+    void DoTransferFinished();
 
     // Channels and actions
     TChannel *FindChannel(std::uint8_t address, std::uint8_t id, TActionType type) const;
@@ -191,6 +236,7 @@ public:
     virtual void BuildChanged() {}
     // First hook for every frame from the main address.
     virtual void HandlePacket(const TPacket &packet);
+    // Answers of a memory transfer: one byte (0xFE), a block of four (0xCC).
     virtual void MemoryDataReceived(const TPacket &packet);
     virtual void MemoryBlockReceived(const TPacket &packet);
     virtual void ModuleTypeReceived(const TPacket &packet);
@@ -248,7 +294,7 @@ public:
 
 protected:
     // The model constructors run Init first.
-    TModule() = default;
+    TModule();
     virtual void Init(TModuleType typeId);
     void SetDynamicAddress(bool value) { m_dynamicAddress = value; }
 
@@ -265,6 +311,13 @@ private:
     void ResetCapabilities();
     void PushSettings();
     void ResetVirtualResponseTimes();
+    void InitTransfer();
+    void StartTransfer(int first, int last, TTransferMode mode);
+    // Checks after an event: false when a listener stopped or restarted the transfer.
+    bool TransferContinues(int run) const { return m_transfer.Active && run == m_transferRun; }
+    bool IsReadProtectedAt(int address) const;
+    bool IsWriteProtectedAt(int address) const;
+    bool IsSkippedForWrite(int address) const;
 
     TModuleType m_typeId = XBT8;
     TBusAddresses m_addresses;
@@ -290,6 +343,11 @@ private:
     TModuleLinks m_links;
     TTransfer m_transfer;
     int m_retryCount = 0;
+    std::unique_ptr<QTimer> m_transferTimer;
+    int m_transferRun = 0;          // counts the transfers started and stopped
+    bool m_transferStarted = false; // the started event of this transfer fired
+    bool m_dumpRequested = false;   // this transfer asked for a memory dump
+    bool m_streaming = false;       // ... and the module is sending it (no stall since)
     TMemoryRanges m_skipRanges;
     std::vector<TChannel *> m_observedChannels;
 };
