@@ -89,7 +89,10 @@ public:
             return nullptr;
         const auto type = static_cast<TModuleType>(ordinal);
         const int size = MemorySizes.count(ordinal) ? MemorySizes[ordinal] : 64;
-        return std::make_unique<TEngineTestModule>(type, size, Dynamic.count(ordinal) > 0);
+        auto module = std::make_unique<TEngineTestModule>(type, size, Dynamic.count(ordinal) > 0);
+        if (Holes.count(ordinal))
+            module->Holes = Holes[ordinal];
+        return module;
     }
 
     TEngineTestModule *ModuleAt(int index) { return static_cast<TEngineTestModule *>(Modules().GetItem(index)); }
@@ -103,6 +106,7 @@ public:
     std::map<int, int> MemorySizes;
     std::set<int> Dynamic;
     std::set<int> Refused;
+    std::map<int, std::set<int>> Holes;
 };
 
 // Keeps every queued frame with its callback; the test writes them.
