@@ -1,8 +1,13 @@
 #include "core/ProgramSteps.h"
 
 #include "bus/Exception.h"
+#include "catalogue/ProgramStepTypes.h"
+#include "catalogue/ProgramStepsActionsLoader.h"
+#include "core/Channel.h"
+#include "core/ModuleMemory.h"
 
 #include <algorithm>
+#include <array>
 
 TProgramSteps_V2::TProgramSteps_V2(int maxCount)
     : m_maxCount(maxCount)
@@ -48,4 +53,173 @@ bool TProgramSteps_V2::ContainsTimeBase(std::uint8_t timeBase) const
 {
     return std::any_of(m_steps.begin(), m_steps.end(),
                        [timeBase](const auto &step) { return step->TimeBase == timeBase; });
+}
+
+// Program-step record codec
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> ProgramBits{0x00, 0x20, 0x40, 0x80};
+
+bool IsEmptyDayCode(int code)
+{
+    return code == 0 || code == 32 || code >= 44;
+}
+
+// The last channel of the view with that InternalId.
+TChannel *FindTarget(const TSubChannels &channels, std::uint8_t internalId)
+{
+    TChannel *found = nullptr;
+    for (int i = 0; i < channels.GetCount(); ++i) {
+        TChannel *channel = channels.GetItem(i);
+        if (channel && channel->GetInternalId() == internalId)
+            found = channel;
+    }
+    return found;
+}
+
+// The target of a record: the first step type with a channel of that
+// InternalId, and only when the code belongs to its action list.
+TChannel *ResolveTarget(const TProgramStepGroup &group, std::uint8_t internalId, std::uint8_t actionCode)
+{
+    for (int t = 0; t < group.GetCount(); ++t) {
+        const TProgramStepType *stepType = group.GetItem(t);
+        if (!stepType->Channels())
+            continue;
+        TChannel *channel = FindTarget(*stepType->Channels(), internalId);
+        if (!channel)
+            continue;
+        if (!ProgramStepsActionsLoader)
+            return nullptr;
+        const int listType = stepType->ActionListType();
+        const bool inRange = actionCode >= ProgramStepsActionsLoader->GetMinActionCode(listType)
+                             && actionCode <= ProgramStepsActionsLoader->GetMaxActionCode(listType);
+        return inRange ? channel : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::uint8_t EncodeRelativeTime(int value)
+{
+    return static_cast<std::uint8_t>((value < 0 ? value + 32 : value) & 0x1F);
+}
+
+int DecodeRelativeTime(std::uint8_t code)
+{
+    code &= 0x1F;
+    return code < 16 ? code : code - 32;
+}
+
+void EncodeProgramSteps(TModuleMemory &memory, const TProgramStepGroup &group, int address)
+{
+    const TProgramSteps_V2 *steps = group.ProgramSteps();
+    if (group.GetCount() == 0 || !steps)
+        return;
+    for (int i = 0; i < steps->GetCount(); ++i) {
+        const TProgramStep_V2 &step = *steps->GetItem(i);
+        const int at = address + ProgramStepRecordSize * i;
+        if (!step.Enabled) {
+            memory.SetByte(at, 0);
+            continue;
+        }
+        int byte0 = (step.TimeBase + 1) << 5;
+        if (step.TimeBase != 0)
+            byte0 += EncodeRelativeTime(step.RelativeTime);
+        int byte3 = step.Time.minute();
+        if (step.RecurrenceMode == 1) {
+            const int code = step.DayOfWeek + 33;
+            memory.SetByte(at + 1, static_cast<std::uint8_t>(((code & 0x0F) << 4) & 0xFF));
+            byte3 += (code & 0x30) << 2;
+        } else if (step.RecurrenceMode == 2) {
+            const int code = step.DayOfMonth + 1;
+            memory.SetByte(at + 1, static_cast<std::uint8_t>((step.Month + 1 + ((code & 0x0F) << 4)) & 0xFF));
+            byte3 += (code & 0x30) << 2;
+        }
+        const int program = step.Program < ProgramBits.size() ? ProgramBits[step.Program] : 0;
+        memory.SetByte(at, static_cast<std::uint8_t>(byte0 & 0xFF));
+        memory.SetByte(at + 2, static_cast<std::uint8_t>((step.Time.hour() + program) & 0xFF));
+        memory.SetByte(at + 3, static_cast<std::uint8_t>(byte3 & 0xFF));
+        memory.SetByte(at + 4, static_cast<std::uint8_t>(step.ActionCode & 0xFF));
+        memory.SetByte(at + 5, step.Channel ? step.Channel->GetInternalId() : 0xFF);
+    }
+}
+
+void DecodeProgramSteps(const TModuleMemory &memory, const TProgramStepGroup &group, int address)
+{
+    TProgramSteps_V2 *steps = group.ProgramSteps();
+    if (!steps)
+        return;
+    steps->Clear();
+    const int count = steps->GetMaxCount();
+    for (int i = 0; i < count; ++i) {
+        const int at = address + ProgramStepRecordSize * i;
+        std::array<std::uint8_t, ProgramStepRecordSize> b{};
+        for (int k = 0; k < ProgramStepRecordSize; ++k)
+            b[static_cast<std::size_t>(k)] = memory.GetByte(at + k);
+        const int code = ((b[3] >> 6) << 4) | (b[1] >> 4);
+        if (IsEmptyDayCode(code))
+            continue;
+        TChannel *target = ResolveTarget(group, b[5], b[4]);
+        if (!target)
+            continue;
+
+        TProgramStep_V2 *step = steps->Add();
+        if (code <= 31)
+            step->DayOfMonth = code - 1;
+        else
+            step->DayOfWeek = static_cast<std::uint8_t>(code - 33);
+        const int timeBase = b[0] >> 5;
+        step->Enabled = timeBase != 0;
+        if (timeBase != 0)
+            step->TimeBase = static_cast<std::uint8_t>(timeBase - 1);
+        step->RelativeTime = DecodeRelativeTime(b[0]);
+        const int month = b[1] & 0x0F;
+        step->RecurrenceMode = month != 0 ? 2 : 1;
+        if (month != 0)
+            step->Month = static_cast<std::uint8_t>(std::min(month - 1, 12));
+        step->Time = QTime(std::min(b[2] & 0x1F, 23), std::min(b[3] & 0x3F, 59), 0);
+        switch (b[2] >> 5) {
+        case 1:
+            step->Program = 1;
+            break;
+        case 2:
+            step->Program = 2;
+            break;
+        case 4:
+            step->Program = 3;
+            break;
+        default:
+            break;
+        }
+        step->Channel = target;
+        step->ActionCode = b[4];
+    }
+}
+
+// The first temperature controller's steps
+
+std::uint8_t TProgramStep::GetDayMask() const
+{
+    static constexpr std::array<std::uint8_t, 11> masks{1, 2, 4, 8, 16, 32, 64, 96, 31, 63, 127};
+    return Schedule < masks.size() ? masks[Schedule] : 0;
+}
+
+TProgramStep *TProgramSteps::GetItem(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_steps[static_cast<std::size_t>(index)].get();
+}
+
+TProgramStep *TProgramSteps::Add()
+{
+    m_steps.push_back(std::make_unique<TProgramStep>(this));
+    return m_steps.back().get();
+}
+
+void TProgramSteps::Remove(TProgramStep *step)
+{
+    std::erase_if(m_steps, [step](const auto &item) { return item.get() == step; });
 }
