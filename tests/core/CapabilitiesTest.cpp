@@ -1,6 +1,7 @@
 #include "ProgramModel.h"
 
 #include "bus/Exception.h"
+#include "core/CapParameters.h"
 #include "core/ModuleSenders.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +302,127 @@ TEST(ModuleSenders, ClockRequestAndPrograms)
         {0x00, 0xC3, 0x02, 0x06, 0x1E, 0x17, 0x0F, 0x01},
     };
     EXPECT_EQ(SentData(engine), expected);
+}
+
+namespace {
+
+class TAutoSendChannel : public TTestChannel, public IAutoSendInterval
+{
+public:
+    TAutoSendChannel(TChannels *owner, std::uint8_t id, int flags) : TTestChannel(owner, id, chSensor, nullptr), Flags(flags)
+    {
+    }
+    int GetAutoSendFlags() const override { return Flags; }
+    int GetAutoSendInterval() const override { return 10; }
+    void SetAutoSendInterval(int) override {}
+    int GetAutoSendParameter(int) const override { return 0; }
+    void SetAutoSendParameter(int, int) override {}
+
+    int Flags;
+};
+
+class TAutoSendModule : public TTestModule, public IAutoSendInterval
+{
+public:
+    explicit TAutoSendModule(int flags) : TTestModule(XMS1, 16, 0), Flags(flags) {}
+    int GetAutoSendFlags() const override { return Flags; }
+    int GetAutoSendInterval() const override { return 0x21; }
+    void SetAutoSendInterval(int) override {}
+    int GetAutoSendParameter(int) const override { return 1; }
+    void SetAutoSendParameter(int, int) override {}
+
+    int Flags;
+};
+
+class TTouchModule : public TTestModule, public ICapParameters
+{
+public:
+    TTouchModule() : TTestModule(XGL4_2, 16, 0) { ResetToDefaults(); }
+    TCapParameters &GetCapParameters() override { return *Parameters; }
+    void SetCapParameters(std::unique_ptr<TCapParameters> parameters) override { Parameters = std::move(parameters); }
+    std::uint8_t GetTouchPrintRevision() const override { return 0; }
+    std::unique_ptr<TCapParameters> GetPresetMedium() const override { return Preset(80); }
+    std::unique_ptr<TCapParameters> GetPresetMinimum() const override { return Preset(110); }
+    std::unique_ptr<TCapParameters> GetPresetMaximum() const override { return Preset(50); }
+
+    std::unique_ptr<TCapParameters> Parameters = std::make_unique<TCapParameters>();
+
+private:
+    static std::unique_ptr<TCapParameters> Preset(std::uint8_t threshold)
+    {
+        return std::make_unique<TCapParameters>(std::array<std::uint8_t, 10>{
+            threshold, threshold, threshold, threshold, threshold, threshold, threshold, 41, 122, 57});
+    }
+};
+
+} // namespace
+
+TEST(ModuleSenders, AutoSendIntervalsByCapabilityWord)
+{
+    TTestBrindo engine;
+    auto *module = new TAutoSendModule(0x01C0);
+    module->Addresses().SetCount(2);
+    module->Addresses().StoreAddress(0, 0x20);
+    module->Addresses().StoreAddress(1, 0x21);
+    auto *e5 = module->Channels().Add(std::make_unique<TAutoSendChannel>(&module->Channels(), 0x01, 0x0101));
+    auto *own = module->Channels().Add(std::make_unique<TAutoSendChannel>(&module->Channels(), 0x02, 0x0020));
+    own->SetInternalId(3);
+    own->SetAddressIdx(1);
+    module->SetBrindo(&engine);
+
+    // After a load every auto-send channel and the module send their interval.
+    module->AfterLoad();
+    const std::vector<std::vector<std::uint8_t>> expected{
+        {0x20, 0xE5, 0x0A},
+        {0x21, 0xAA, 0x03, 0x0A},
+        {0x20, 0xBD, 0x0F, 0x21},
+    };
+    EXPECT_EQ(SentData(engine), expected);
+
+    engine.SentPackets.clear();
+    e5->Flags = 0x0002;
+    module->Flags = 0x0102;
+    SendChannelAutoSendInterval(*e5);
+    SendModuleAutoSendInterval(*module);
+    module->Flags = 0x0115;
+    SendModuleAutoSendInterval(*module);
+    const std::vector<std::vector<std::uint8_t>> more{
+        {0x20, 0xAA, 0x0A},
+        {0x20, 0xAA, 0x21},
+        {0x20, 0xE5, 0x21},
+    };
+    EXPECT_EQ(SentData(engine), more);
+}
+
+TEST(ModulePrograms, ResetInstallsTheMediumTouchPreset)
+{
+    TTouchModule module;
+    EXPECT_EQ(module.GetCapParameters(), *module.GetPresetMedium());
+    module.SetCapParameters(module.GetPresetMaximum());
+    module.ResetToDefaults();
+    EXPECT_EQ(module.GetCapParameters().Bytes[0], 80);
+}
+
+TEST(ModulePrograms, LoadClearsTheResponseTimeOfVirtualButtons)
+{
+    TTestModule module(XEG4, 16, 0);
+    struct Case
+    {
+        bool isVirtual;
+        std::uint8_t before;
+        std::uint8_t after;
+    };
+    const Case cases[] = {{true, 2, 0}, {true, 4, 4}, {false, 2, 2}};
+    std::vector<TTestResponseChannel *> buttons;
+    for (const Case &c : cases) {
+        auto *button = module.Channels().Add(
+            std::make_unique<TTestResponseChannel>(&module.Channels(), static_cast<std::uint8_t>(1u << buttons.size())));
+        if (c.isVirtual)
+            button->SetOptions({coCanEditName, coVirtual});
+        button->Level = c.before;
+        buttons.push_back(button);
+    }
+    module.LoadFromMemory();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->Level, cases[i].after) << i;
 }
