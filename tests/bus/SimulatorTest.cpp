@@ -252,7 +252,8 @@ TEST(SimulatorConfig, ParsesModulesAndRejectsMistakes)
     QString error;
     const auto modules = sim::ParseInstallationConfig(R"({"modules": [
         {"type": 17, "serial": "0x1234", "build": 5142, "addresses": ["0x10", 17], "flags": 1,
-         "memory": "01 02", "memorySize": 4, "status": {"0xFF": ["ED 00 01"]}}]})",
+         "memory": "01 02", "memorySize": 4, "status": {"0xFF": ["ED 00 01"]},
+         "dumpHoles": [[0, 3], ["0x10", "0x1F"]], "subtype": true}]})",
                                                       &error);
     ASSERT_TRUE(modules) << error.toStdString();
     ASSERT_EQ(modules->size(), 1u);
@@ -263,6 +264,8 @@ TEST(SimulatorConfig, ParsesModulesAndRejectsMistakes)
     EXPECT_EQ(m.addresses, (std::vector<std::uint8_t>{0x10, 0x11}));
     EXPECT_EQ(m.memory, (Bytes{0x01, 0x02, 0xFF, 0xFF}));
     EXPECT_EQ(m.statusAnswers.at(0xFF).front(), (Bytes{0xED, 0x00, 0x01}));
+    EXPECT_EQ(m.dumpHoles, (std::vector<std::pair<int, int>>{{0, 3}, {0x10, 0x1F}}));
+    EXPECT_TRUE(m.answersSubtype);
 
     const char *bad[] = {
         R"({"modules": [{"type": 17, "addresses": [16], "colour": 1}]})",
@@ -270,6 +273,8 @@ TEST(SimulatorConfig, ParsesModulesAndRejectsMistakes)
         R"({"modules": [{"type": 17, "addresses": []}]})",
         R"({"modules": [{"type": 17, "addresses": [1], "memory": "0G"}]})",
         R"({"modules": [)",
+        R"({"modules": [{"type": 17, "addresses": [1], "dumpHoles": [[5, 4]]}]})",
+        R"({"modules": [{"type": 17, "addresses": [1], "dumpHoles": [[5]]}]})",
     };
     for (const char *text : bad) {
         error.clear();

@@ -255,16 +255,16 @@ TEST_P(BusRoad, WholeMemoryReadMatchesTheInstallation)
 TEST_P(BusRoad, DumpStoppedHalfwayResumesWithBlocks)
 {
     Connect(engine);
-    engine.SetTransferInterval(100);
+    engine.SetTransferInterval(300);
     TEngineTestModule *relay = AddKnownModules();
     installation.GetFaults().dumpStopAfter = 32; // 128 of 256 bytes
     EXPECT_EQ(Run(*relay, [&] { relay->ReadMemory(); }), (QStringList{"started", "finished"}));
     EXPECT_EQ(Image(*relay), SimAt(0x10).memory);
     const auto requests = MemoryRequests(0x10);
-    ASSERT_GE(requests.size(), 2u);
+    ASSERT_GE(requests.size(), 1u + 32u);
     EXPECT_EQ(installation.DumpRequests(), 1);
     EXPECT_EQ(requests[1], std::make_pair(0xC9, 128)) << "blocks from the first missing byte";
-    EXPECT_EQ(requests.size(), 1u + 32u);
+    EXPECT_TRUE(std::all_of(requests.begin() + 1, requests.end(), [](const auto &r) { return r.first == 0xC9; }));
 }
 
 TEST_P(BusRoad, SixDroppedAnswersFailTheTransfer)

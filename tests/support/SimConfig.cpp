@@ -58,7 +58,8 @@ Module ParseModule(const QJsonObject &object, int index)
                                         QStringLiteral("build"),  QStringLiteral("addresses"),
                                         QStringLiteral("flags"),  QStringLiteral("memory"),
                                         QStringLiteral("memorySize"), QStringLiteral("status"),
-                                        QStringLiteral("typeAnswer")};
+                                        QStringLiteral("typeAnswer"), QStringLiteral("dumpHoles"),
+                                        QStringLiteral("subtype")};
     for (const QString &key : object.keys())
         if (!known.contains(key))
             throw ConfigError{where + QStringLiteral(": unknown key ") + key};
@@ -84,6 +85,16 @@ Module ParseModule(const QJsonObject &object, int index)
             throw ConfigError{where + QStringLiteral(": memory longer than memorySize")};
         module.memory.resize(size, 0xFF);
     }
+    for (const QJsonValue &hole : object.value(QStringLiteral("dumpHoles")).toArray()) {
+        const QJsonArray range = hole.toArray();
+        if (range.size() != 2)
+            throw ConfigError{where + QStringLiteral(": a dump hole is [first, last]")};
+        const int first = static_cast<int>(Number(range[0], where + QStringLiteral(" dump hole"), 0, 65535));
+        const int last = static_cast<int>(Number(range[1], where + QStringLiteral(" dump hole"), first, 65535));
+        module.dumpHoles.emplace_back(first, last);
+    }
+    if (object.contains(QStringLiteral("subtype")))
+        module.answersSubtype = object.value(QStringLiteral("subtype")).toBool();
     if (object.contains(QStringLiteral("typeAnswer")))
         module.typeAnswer = HexBytes(object.value(QStringLiteral("typeAnswer")), where + QStringLiteral(" typeAnswer"));
     const QJsonObject status = object.value(QStringLiteral("status")).toObject();

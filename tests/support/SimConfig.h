@@ -9,6 +9,8 @@
 //       "flags": 1,                       // data byte 7 of the type answer
 //       "memory": "FF FF 00 ...",         // hex bytes, spaces optional
 //       "memorySize": 1024,               // pads the memory with 0xFF
+//       "dumpHoles": [[32, 63]],           // address ranges a memory dump leaves out
+//       "subtype": true,                  // a type request also brings the 0xB0 answer
 //       "status": { "0xFF": ["ED 00 01", "ED 01 00"] } } ] }
 //
 // Numbers are decimal or "0x" hexadecimal. Unknown keys are an error so that
