@@ -7,7 +7,7 @@
 
 // "Debugger output": internal faults and traces that must not stop the
 // receive path or disturb the user. Off by default; enable with
-// QT_LOGGING_RULES="tarnwell.debug=true".
+// QT_LOGGING_RULES="tarnwell.debug.debug=true".
 Q_DECLARE_LOGGING_CATEGORY(lcDebugOutput)
 
 // The one shell routine through which every timer, socket and port handler
