@@ -99,7 +99,8 @@ std::uint8_t SetColorPriority(std::uint8_t value, std::uint8_t priority)
 std::uint8_t GetColorNumber(std::uint8_t value) { return value & 0x1F; }
 std::uint8_t SetColorNumber(std::uint8_t value, std::uint8_t number)
 {
-    return static_cast<std::uint8_t>(value | (number & 0x1F));
+    // Replaces the field: an editor sets the colour of one byte many times.
+    return static_cast<std::uint8_t>((value & ~0x1F) | (number & 0x1F));
 }
 std::uint8_t GetEdgePage(std::uint8_t value) { return value >> 4; }
 std::uint8_t SetEdgePage(std::uint8_t value, std::uint8_t page)
@@ -117,7 +118,8 @@ std::uint8_t SetBottomEdge(std::uint8_t value, bool on) { return WithBit(value, 
 std::uint8_t GetUnlockPage(std::uint8_t value) { return value & 0x1F; }
 std::uint8_t SetUnlockPage(std::uint8_t value, std::uint8_t page)
 {
-    return static_cast<std::uint8_t>(value | (page & 0x1F));
+    // Replaces the field, as SetColorNumber does.
+    return static_cast<std::uint8_t>((value & ~0x1F) | (page & 0x1F));
 }
 bool GetUnlockOnKeyPress(std::uint8_t value) { return value & 0x80; }
 std::uint8_t SetUnlockOnKeyPress(std::uint8_t value, bool unlock) { return WithBit(value, 7, unlock); }

@@ -4,6 +4,7 @@
 #include "bus/Packet.h"
 #include "core/ColorPalette.h"
 #include "core/Module.h"
+#include "core/ModuleInterfaces.h"
 
 #include <functional>
 #include <initializer_list>
@@ -258,6 +259,16 @@ void SendEnableChannelProgram(const TChannelArray &channels, bool enable)
         SendPerGroup(channels, ppLow, TTarget::MainAddress, {0xB1, 0, 0xFF, 0xFF, 0xFF}, agkChannelProgram);
 }
 
+void SendChannelSensorMode(const TChannelArray &channels, TSensorMode mode)
+{
+    for (TChannel *channel : channels) {
+        auto *sensorMode = dynamic_cast<ISensorMode *>(channel);
+        if (!sensorMode)
+            throw Exception(QStringLiteral("Module does not support sensor mode"));
+        sensorMode->SetSensorMode(mode);
+    }
+}
+
 void SendLockModule(TModule &module, bool lock)
 {
     const std::uint8_t command = LockCommand(module, lock);
@@ -273,6 +284,14 @@ void SendEnableProgram(TModule &module, bool enable)
         SendModuleFrame(module, ppLow, {0xB2, 0xFF});
     else
         SendModuleFrame(module, ppLow, {0xB1, 0xFF, 0xFF, 0xFF, 0xFF});
+}
+
+void SendTestMode(TModule &module, int value)
+{
+    if (!dynamic_cast<ITestMode *>(&module))
+        throw Exception(QStringLiteral("Module does not support Test Mode"));
+    const int v = module.GetTypeId() == XEG2M ? value * 2 : value;
+    SendModuleFrame(module, ppLow, {0xB5, std::uint8_t(v & 0xFF)});
 }
 
 void SendColorPaletteEntry(TModule &module, const TColorPalette &entry, int index)

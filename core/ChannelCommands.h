@@ -88,9 +88,16 @@ void SendForcedDown(const TChannelArray &channels, bool active);
 void SendInhibitPresetUp(const TChannelArray &channels);
 void SendInhibitPresetDown(const TChannelArray &channels);
 void SendEnableChannelProgram(const TChannelArray &channels, bool enable);
+// No frame of its own: sets the mode of each channel in turn through its
+// sensor-mode capability, which sends it. A channel without it raises
+// "Module does not support sensor mode"; the channels before it were sent.
+void SendChannelSensorMode(const TChannelArray &channels, TSensorMode mode);
 
 // Builders on one module (one frame to its main address).
 void SendLockModule(TModule &module, bool lock);
 void SendEnableProgram(TModule &module, bool enable);
+// [0xB5, Value] (Value x 2 for the edge-lit panel with motion detector);
+// raises "Module does not support Test Mode" for a module without test mode.
+void SendTestMode(TModule &module, int value);
 void SendColorPaletteEntry(TModule &module, const TColorPalette &entry, int index);
 void SendColorPreview(TModule &module, bool active, bool flag, int colour);

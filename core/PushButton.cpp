@@ -80,7 +80,7 @@ void TPushButton::SensorStatusReceived(const TPacket &packet)
 void TPushButton::Reset()
 {
     TChannel::Reset();
-    m_inverted = 0;
+    m_inverted = false;
 }
 
 // TPushButton_V2

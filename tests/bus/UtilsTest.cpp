@@ -71,6 +71,17 @@ TEST(Utils, ParameterBytes)
     EXPECT_TRUE(GetUnlockOnKeyPress(0x91));
 }
 
+TEST(Utils, FieldSettersReplaceTheirFieldWhenSetAgain)
+{
+    // An editor that changes a colour or a page twice must not mix the two.
+    EXPECT_EQ(SetColorNumber(SetColorNumber(0xE0, 5), 10), 0xEA);
+    EXPECT_EQ(GetColorNumber(SetColorNumber(0xFF, 0)), 0);
+    EXPECT_EQ(SetUnlockPage(SetUnlockPage(0x80, 17), 2), 0x82);
+    EXPECT_EQ(SetUnlockPage(0x7F, 0), 0x60) << "bits 5 and 6 stay";
+    EXPECT_EQ(SetColorPriority(SetColorPriority(0x1F, 3), 1), 0x3F);
+    EXPECT_EQ(SetEdgePage(SetEdgePage(0x05, 9), 6), 0x65);
+}
+
 TEST_F(AddressNotation, AddressTexts)
 {
     UseDecimalAddresses = true;

@@ -8,6 +8,30 @@
 
 namespace {
 
+class TTestModeModule : public TTestModule, public ITestMode
+{
+public:
+    explicit TTestModeModule(TModuleType type) : TTestModule(type, 0, 1) {}
+    bool GetTestMode() const override { return false; }
+};
+
+// A channel whose mode command is recorded.
+class TModeChannel : public TTestChannel, public ISensorMode
+{
+public:
+    TModeChannel(TChannels *owner, std::uint8_t id) : TTestChannel(owner, id, chAnalogIn, nullptr) {}
+    TSensorMode GetSensorMode() const override { return m_mode; }
+    void SetSensorMode(TSensorMode mode) override
+    {
+        m_mode = mode;
+        ++Sent;
+    }
+    int Sent = 0;
+
+private:
+    TSensorMode m_mode = smDay;
+};
+
 // "F8 10: 02 05" - priority byte, address, data bytes.
 QString Describe(const TPacket &packet)
 {
@@ -225,4 +249,42 @@ TEST_F(LiveControl, NothingIsSentWithoutAnEngine)
     SendSwitchRelay(Select({loose->Channel(0)}), true);
     SendLockModule(*loose, true);
     EXPECT_TRUE(engine.SentPackets.empty());
+}
+
+TEST_F(LiveControl, TestModeNeedsTheCapability)
+{
+    auto *panelWithMotion = new TTestModeModule(XEG2M);
+    panelWithMotion->Addresses().SetText(QStringLiteral("70"));
+    engine.Modules().Add(panelWithMotion);
+    auto *station = new TTestModeModule(XWS1);
+    station->Addresses().SetText(QStringLiteral("71"));
+    engine.Modules().Add(station);
+    SendTestMode(*panelWithMotion, 3);
+    SendTestMode(*station, 3);
+    EXPECT_EQ(Sent(), QStringList({"FB 70: B5 06", "FB 71: B5 03"}));
+    try {
+        SendTestMode(*relayA, 1);
+        FAIL() << "a relay module has no test mode";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Module does not support Test Mode"));
+    }
+    EXPECT_EQ(Sent().size(), 2);
+}
+
+TEST_F(LiveControl, SensorModeGoesChannelByChannelUntilOneCannot)
+{
+    TTestModule module(XAI4, 0, 0);
+    auto *a = module.Channels().Add(std::make_unique<TModeChannel>(&module.Channels(), 1));
+    auto *b = module.Channels().Add(std::make_unique<TModeChannel>(&module.Channels(), 2));
+    SendChannelSensorMode(Select({a, b}), smComfort);
+    EXPECT_EQ(a->GetSensorMode(), smComfort);
+    EXPECT_EQ(b->Sent, 1);
+    try {
+        SendChannelSensorMode(Select({a, relayA->Channel(0), b}), smNight);
+        FAIL() << "a relay has no sensor mode";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Module does not support sensor mode"));
+    }
+    EXPECT_EQ(a->GetSensorMode(), smNight);
+    EXPECT_EQ(b->GetSensorMode(), smComfort) << "the loop stopped at the relay";
 }

@@ -1,6 +1,7 @@
 #include "TestModel.h"
 
 #include "bus/Exception.h"
+#include "core/Capabilities.h"
 #include "core/PushButton.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,9 @@ TEST(PushButton, CreationAndReset)
     EXPECT_EQ(button->GetStatus(), bsReleased);
     EXPECT_FALSE(button->GetBacklight());
     EXPECT_TRUE(button->GetInvertible());
-    button->SetInverted(1);
+    button->SetInverted(true);
     button->Reset();
-    EXPECT_EQ(button->GetInverted(), 0);
+    EXPECT_FALSE(button->GetInverted());
 
     TButtonModule<TPushButton_V2> second(XBT8B, "20");
     TPushButton_V2 *v2 = second.Button(2);
@@ -88,7 +89,7 @@ TEST(PushButton, CreationAndReset)
     v2->SetLocked(true);
     v2->SetProgramStepsEnabled(false);
     v2->SetResponseTime(3);
-    v2->SetInverted(1);
+    v2->SetInverted(true);
     v2->SetBacklight(false);
     v2->GetPirParams().GetFirstParamSet().Timeout = 9;
     EXPECT_EQ(v2->GetFeedbackEvents(), 0x02) << "three bits only";
@@ -102,7 +103,7 @@ TEST(PushButton, CreationAndReset)
     EXPECT_FALSE(v2->GetLocked());
     EXPECT_TRUE(v2->GetProgramStepsEnabled());
     EXPECT_EQ(v2->GetResponseTime(), 0);
-    EXPECT_EQ(v2->GetInverted(), 0);
+    EXPECT_FALSE(v2->GetInverted());
     EXPECT_TRUE(v2->GetBacklight());
     EXPECT_TRUE(v2->GetHasFeedback()) << "reset keeps what the model set";
     EXPECT_EQ(v2->GetPirParams().GetFirstParamSet().Timeout, 0);
@@ -320,4 +321,37 @@ TEST(PushButton, TypedViews)
     TTestModule relays(XRL4, 0, 2, chRelay);
     TPushButtons wrong(&relays.Channels());
     EXPECT_THROW(wrong.GetItem(0), Exception);
+}
+
+TEST(PushButton, Capabilities)
+{
+    TButtonModule<TPushButton> first(XBT8, "10");
+    EXPECT_EQ(GetChannelInterfaceNames(*first.Button(0)),
+              QStringList({"IResponseTime", "IButtonStatus", "IInvertible", "ISimulatableInput", "IBacklightIntensity"}));
+    TButtonModule<TPushButton_V2> second(XBT8B, "20");
+    EXPECT_EQ(GetChannelInterfaceNames(*second.Button(0)),
+              QStringList({"IResponseTime", "IButtonMode", "ILedFeedback", "IPowerSettings", "IButtonStatus",
+                           "IInvertible", "ISimulatableInput", "ILockable", "IChannelProgramSteps",
+                           "IBacklightIntensity"}));
+
+    // The response-time codec reaches the level through the capability.
+    TPushButton_V2 *button = second.Button(1);
+    button->SetResponseTime(2);
+    EXPECT_EQ(FormatResponseTime(*button), 153);
+    EXPECT_EQ(ParseResponseTime(*button, 224), 3);
+    first.Button(0)->SetResponseTime(4);
+    EXPECT_THROW(FormatResponseTime(*first.Button(0)), Exception) << "first generation has no disabled level";
+
+    auto &status = dynamic_cast<IButtonStatus &>(*button);
+    button->SetStatus(bsLongPressed);
+    EXPECT_EQ(status.GetButtonStatus(), bsLongPressed);
+    auto &backlight = dynamic_cast<IBacklightIntensity &>(*button);
+    backlight.SetBacklightIntensity(0);
+    EXPECT_FALSE(button->GetBacklight());
+    EXPECT_EQ(backlight.GetMaxBacklightIntensity(), 1);
+    auto &power = dynamic_cast<IPowerSettings &>(*button);
+    EXPECT_EQ(power.GetPowerSettings(), nullptr);
+    power.CreatePowerSettings();
+    EXPECT_TRUE(power.HasPowerSettings());
+    EXPECT_TRUE(dynamic_cast<IChannelProgramSteps &>(*button).SupportsProgramSteps());
 }
