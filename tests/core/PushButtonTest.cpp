@@ -1,4 +1,4 @@
-#include "TestModel.h"
+#include "ButtonModel.h"
 
 #include "bus/Exception.h"
 #include "core/Capabilities.h"
@@ -7,39 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A module of push buttons 1 shl i on its main address.
-template <typename TButton>
-class TButtonModule : public TModule
-{
-public:
-    TButtonModule(TModuleType type, const char *addresses, int count = 4)
-    {
-        Init(type);
-        Addresses().SetText(QString::fromLatin1(addresses));
-        for (int i = 0; i < count; ++i)
-            Channels().Add(std::make_unique<TButton>(&Channels(), std::uint8_t(1u << i)));
-        ResetToDefaults();
-    }
-
-    TButton *Button(int index) { return static_cast<TButton *>(Channels().GetItem(index)); }
-    int GetMemorySize() const override { return 16; }
-};
-
-// Counts the change notifications of one channel.
-struct Watch
-{
-    explicit Watch(TChannel *c) : channel(c)
-    {
-        link.OnChange = [this](TChannel *) { ++count; };
-        channel->AddLink(&link);
-    }
-    ~Watch() { channel->RemoveLink(&link); }
-
-    TChannel *channel;
-    TChannelLink link;
-    int count = 0;
-};
 
 const char *StatusName(TPushButtonStatus s)
 {
