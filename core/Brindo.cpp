@@ -5,6 +5,7 @@
 #include "bus/PacketLog.h"
 #include "bus/Utils.h"
 #include "core/Channel.h"
+#include "core/Frame.h"
 #include "core/Layers.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
@@ -358,15 +359,7 @@ void TBrindo::SendPacket(const TPacket &packet)
 
 void TBrindo::SendBroadcast(TPacketPriority priority, std::initializer_list<std::uint8_t> data)
 {
-    TPacket packet;
-    packet.SetPriority(priority);
-    packet.SetAddress(Broadcast);
-    packet.SetRtr(false);
-    packet.SetDataSize(static_cast<std::uint8_t>(data.size()));
-    int i = 0;
-    for (std::uint8_t b : data)
-        packet.SetData(i++, b);
-    m_busWrapper->Send(packet);
+    m_busWrapper->Send(MakeFrame(priority, Broadcast, data));
 }
 
 void TBrindo::SendDateTime(bool daylightSaving, const QTime &time, const QDate &date)

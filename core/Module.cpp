@@ -3,6 +3,7 @@
 #include "bus/Packet.h"
 #include "bus/Utils.h"
 #include "core/Brindo.h"
+#include "core/Frame.h"
 #include "core/ModuleInfo.h"
 #include "core/ModuleInterfaces.h"
 #include "core/Modules.h"
@@ -258,15 +259,7 @@ void TModule::SendPacket(const TPacket &packet)
 
 void TModule::SendFrame(TPacketPriority priority, std::uint8_t address, std::initializer_list<std::uint8_t> data)
 {
-    TPacket packet;
-    packet.SetPriority(priority);
-    packet.SetAddress(address);
-    packet.SetRtr(false);
-    packet.SetDataSize(static_cast<std::uint8_t>(data.size()));
-    int i = 0;
-    for (std::uint8_t b : data)
-        packet.SetData(i++, b);
-    SendPacket(packet);
+    SendPacket(MakeFrame(priority, address, data));
 }
 
 void TModule::HandlePacket(const TPacket &)

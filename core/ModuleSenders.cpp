@@ -4,6 +4,7 @@
 #include "bus/Packet.h"
 #include "core/Capabilities.h"
 #include "core/Channel.h"
+#include "core/Frame.h"
 #include "core/Module.h"
 #include "core/ProgramCollection.h"
 
@@ -11,22 +12,9 @@
 
 namespace {
 
-TPacket MakeFrame(std::uint8_t address, std::initializer_list<std::uint8_t> data)
-{
-    TPacket packet;
-    packet.SetPriority(ppLow);
-    packet.SetAddress(address);
-    packet.SetRtr(false);
-    packet.SetDataSize(static_cast<std::uint8_t>(data.size()));
-    int i = 0;
-    for (std::uint8_t b : data)
-        packet.SetData(i++, b);
-    return packet;
-}
-
 void Send(TModule &module, std::uint8_t address, std::initializer_list<std::uint8_t> data)
 {
-    module.SendPacket(MakeFrame(address, data));
+    module.SendPacket(MakeFrame(ppLow, address, data));
 }
 
 std::uint8_t Byte(int value)
@@ -71,10 +59,10 @@ void SendChannelAutoSendInterval(TChannel &channel)
     const std::uint8_t command = (flags & 0x01) ? 0xE5 : 0xAA;
     const std::uint8_t interval = Byte(autoSend->GetAutoSendInterval());
     if (flags & 0x20) {
-        channel.SendPacket(MakeFrame(channel.GetAddress(), {command, channel.GetInternalId(), interval}));
+        channel.SendPacket(MakeFrame(ppLow, channel.GetAddress(), {command, channel.GetInternalId(), interval}));
     } else {
         const TModule *module = channel.GetParent();
-        channel.SendPacket(MakeFrame(module ? module->GetMainAddress() : 0xFF, {command, interval}));
+        channel.SendPacket(MakeFrame(ppLow, module ? module->GetMainAddress() : 0xFF, {command, interval}));
     }
 }
 
