@@ -3,6 +3,7 @@
 #include "bus/BusWrapper.h"
 #include "bus/PacketLog.h"
 #include "core/Layers.h"
+#include "core/ModuleInfo.h"
 
 #include <QLoggingCategory>
 #include <gtest/gtest.h>
@@ -353,6 +354,23 @@ TEST_F(EngineTest, AssignToCopiesEveryModule)
     EXPECT_EQ(c->GetMainAddress(), 0x10);
     EXPECT_EQ(c->GetSerial(), 0x77);
     EXPECT_EQ(c->GetBrindo(), &copy);
+}
+
+TEST_F(EngineTest, CopyLeavesOutAModuleTheFactoryRefusesNow)
+{
+    // The unreleased types were admitted when this module was made.
+    const bool allow = AllowUnreleasedModules;
+    AllowUnreleasedModules = false;
+    AddModule(0x10, XRL4, 0x01);
+    AddModule(0x11, XDI8, 0x02);
+    AddModule(0x12, XRL4, 0x03);
+    TTestEngine copy;
+    engine.AssignTo(copy);
+    AllowUnreleasedModules = allow;
+    ASSERT_EQ(copy.Modules().GetCount(), 2);
+    EXPECT_EQ(copy.Modules().GetItem(0)->GetMainAddress(), 0x10);
+    EXPECT_EQ(copy.Modules().GetItem(1)->GetMainAddress(), 0x12);
+    EXPECT_EQ(engine.Modules().GetCount(), 3);
 }
 
 } // namespace
