@@ -110,7 +110,9 @@ void TDispatcher::WriteCurrent()
     });
     if (alive.expired())
         return;
-    if (written && request->callback)
+    // A write that failed through the port's error path (the stop flag went
+    // up under it) sent nothing: it gets no callback.
+    if (written && !m_bus.ShouldStopImmediately() && request->callback)
         ReportExceptions([&] { request->callback(&m_bus, request->packet); });
     if (alive.expired())
         return;

@@ -67,12 +67,20 @@ public:
             failNextWrite = false;
             throw EBusError(QStringLiteral("write failed"));
         }
+        if (dieOnNextWrite) {
+            // As a serial port that fails under the write: the error path
+            // stops the bus and the write returns without sending.
+            dieOnNextWrite = false;
+            StopWithError(beConnectionLost);
+            return;
+        }
         TFakeBus::WritePacket(packet);
         writeTimes.push_back(m_clock.NowMs());
         DoPacketSent(packet);
     }
     std::vector<qint64> writeTimes;
     bool failNextWrite = false;
+    bool dieOnNextWrite = false;
 
 private:
     const ManualClock &m_clock;
@@ -237,6 +245,24 @@ TEST(Dispatcher, FailedWriteIsReportedAndTheQueueGoesOn)
     ASSERT_EQ(f.bus->written.size(), 1u);
     EXPECT_EQ(f.bus->written[0].GetAddress(), 2);
     EXPECT_EQ(callbacks, 1) << "no callback for a frame that was not written";
+}
+
+TEST(Dispatcher, WriteThatStopsTheBusIsNotCalledBack)
+{
+    Fixture f;
+    std::vector<int> errors;
+    f.bus->OnError = [&](TCustomBus *, std::uint8_t code) { errors.push_back(code); };
+    int callbacks = 0;
+    const TPacketEvent count = [&](TCustomBus *, const TPacket &) { ++callbacks; };
+    f.dispatcher->Enqueue(f.Frame(1), 0, 0, count);
+    f.dispatcher->Enqueue(f.Frame(2), 50, 0, count);
+    f.clock->AdvanceTo(f.clock->NowMs()); // the first goes out, the second waits its turn
+    ASSERT_EQ(callbacks, 1);
+    f.bus->dieOnNextWrite = true;
+    f.clock->RunAll();
+    EXPECT_EQ(errors, std::vector<int>{beConnectionLost});
+    EXPECT_EQ(f.bus->written.size(), 1u);
+    EXPECT_EQ(callbacks, 1) << "a frame the port failed to send was reported as sent";
 }
 
 TEST(Dispatcher, CallbackMayFreeTheQueue)
