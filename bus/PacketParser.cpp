@@ -86,10 +86,13 @@ void TPacketParser::Feed(const std::uint8_t *bytes, int count,
         offset += AppendAvailable(bytes + offset, count - offset);
         for (;;) {
             std::unique_ptr<TPacket> packet;
+            const int before = m_length;
             try {
                 packet = ExtractPacket();
             } catch (const Exception &e) {
-                if (!onError)
+                // A failure that took no bytes away (no checksum routine
+                // installed) would fail again on the same bytes: give up.
+                if (!onError || m_length == before)
                     throw;
                 onError(e);
                 continue;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -203,6 +204,31 @@ TEST(PacketParser, FeedReportsBadPriorityAndContinues)
                  Exception);
     EXPECT_EQ(got, std::vector<Bytes>{A});
     EXPECT_EQ(Drain(strict), std::vector<Bytes>{B});
+}
+
+// A failure that removes nothing from the buffer would repeat forever on the
+// same bytes: it reaches the caller instead of the error handler.
+TEST(PacketParser, FeedGivesUpOnAFailureThatTakesNoBytes)
+{
+    const TChecksumFunc installed = ChecksumFunc;
+    ChecksumFunc = nullptr; // every frame check now fails without consuming
+    TPacketParser parser;
+    int errors = 0;
+    bool threw = false;
+    try {
+        parser.Feed(A.data(), static_cast<int>(A.size()), [](std::unique_ptr<TPacket>) {},
+                    [&](const std::exception &) {
+                        if (++errors > 10)
+                            throw std::runtime_error("the feed loops on the same bytes");
+                    });
+    } catch (const EBusError &) {
+        threw = true;
+    } catch (const std::exception &) {
+    }
+    ChecksumFunc = installed;
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(Drain(parser), std::vector<Bytes>{A}) << "the bytes stay for a later attempt";
 }
 
 // Valid frames laced with garbage, cut at random points into chunks, come
