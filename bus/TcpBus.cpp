@@ -160,8 +160,13 @@ void TTcpBus::QueuePacket(const TPacket &packet, int, int, const TPacketEvent &c
         Fail(beUnexpected, m_socket->errorString());
         return;
     }
-    m_socket->flush();
+    // A connection that failed under the write reports it from inside
+    // flush(), and its listeners may free this transport: what did not go
+    // out is not reported as sent.
     QPointer<TTcpBus> alive(this);
+    m_socket->flush();
+    if (!alive || m_stage != TStage::Up)
+        return;
     DoPacketSent(sent);
     if (alive && callback)
         callback(this, sent);
@@ -339,7 +344,10 @@ void TTcpBus::SessionChosen()
         Fail(beUnexpected, m_socket->errorString());
         return;
     }
+    QPointer<TTcpBus> alive(this);
     m_socket->flush();
+    if (!alive || m_stage != TStage::Greeting)
+        return; // refused under the write, and already reported
     m_timer.start(m_timings.greetingGrace);
 }
 

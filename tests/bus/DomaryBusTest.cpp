@@ -1,3 +1,4 @@
+#include "LinkTesting.h"
 #include "NetPeers.h"
 
 #include "bus/BusWrapper.h"
@@ -8,6 +9,8 @@
 
 namespace {
 
+using linktest::Install;
+using linktest::StatusRequest;
 using nettest::Hex;
 using nettest::Message;
 using nettest::TScriptedServer;
@@ -15,19 +18,7 @@ using sim::SpinUntil;
 
 QByteArray Frame(std::uint8_t address, sim::Bytes data)
 {
-    const sim::Bytes raw = sim::Encode(sim::Frame(0xFB, address, false, std::move(data)));
-    return QByteArray(reinterpret_cast<const char *>(raw.data()), static_cast<qsizetype>(raw.size()));
-}
-
-TPacket StatusRequest(std::uint8_t address)
-{
-    TPacket packet;
-    packet.SetPriority(ppLow);
-    packet.SetAddress(address);
-    packet.SetDataSize(2);
-    packet.SetCommand(0xFA);
-    packet.SetData(1, 0x01);
-    return packet;
+    return linktest::ToByteArray(sim::Encode(sim::Frame(0xFB, address, false, std::move(data))));
 }
 
 // A scripted home controller: it takes the hello, asks for the credentials,
@@ -98,20 +89,9 @@ private:
     QByteArray m_pending;
 };
 
-class HomeController : public ::testing::Test
+class HomeController : public linktest::LinkTest
 {
 protected:
-    void SetUp() override
-    {
-        link.OnConnected = [this](TCustomBus *) { events << QStringLiteral("connected"); };
-        link.OnReady = [this](TCustomBus *) { events << QStringLiteral("ready"); };
-        link.OnDisconnected = [this](TCustomBus *) { events << QStringLiteral("disconnected"); };
-        link.OnError = [this](TCustomBus *, std::uint8_t code) { errors.push_back(code); };
-        link.OnPacketReceived = [this](TCustomBus *, const TPacket &p) { received.push_back(p); };
-        link.OnPacketSent = [this](TCustomBus *, const TPacket &p) { sent.push_back(p); };
-        wrapper.AddLink(&link);
-    }
-
     TDomaryBus *Connect(const QString &host, quint16 port, const QString &user = QStringLiteral("admin"),
                         const QString &password = QStringLiteral("secret"))
     {
@@ -121,29 +101,16 @@ protected:
         bus->SetUserName(user);
         bus->SetPassword(password);
         bus->SetConnectTimeout(3000);
-        TDomaryBus *raw = bus.get();
-        std::unique_ptr<TCustomBus> base = std::move(bus);
-        wrapper.SetBus(std::move(base));
-        return raw;
+        return Install(wrapper, std::move(bus));
     }
     TDomaryBus *Connect(const QString &user = QStringLiteral("admin"), const QString &password = QStringLiteral("secret"))
     {
         return Connect(QStringLiteral("127.0.0.1"), controller.Port(), user, password);
     }
 
-    bool WaitReady()
-    {
-        return SpinUntil([&] { return events.contains(QStringLiteral("ready")) || !errors.empty(); }) && errors.empty();
-    }
     void Settle() { SpinUntil([] { return false; }, 100); }
 
     FakeController controller;
-    QStringList events;
-    std::vector<int> errors;
-    std::vector<TPacket> received;
-    std::vector<TPacket> sent;
-    TBusLink link;
-    TBusWrapper wrapper;
 };
 
 TEST_F(HomeController, LogsInGetsPassThroughAndCarriesFramesBothWays)

@@ -1,3 +1,5 @@
+#include "LinkTesting.h"
+
 #include "bus/BusWrapper.h"
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
@@ -10,27 +12,10 @@
 
 namespace {
 
+using linktest::Install;
+using linktest::StatusRequest;
+using linktest::TypeRequest;
 using sim::SpinUntil;
-
-TPacket TypeRequest(std::uint8_t address)
-{
-    TPacket packet;
-    packet.SetPriority(ppLow);
-    packet.SetAddress(address);
-    packet.SetRtr(true);
-    return packet;
-}
-
-TPacket StatusRequest(std::uint8_t address, std::uint8_t id)
-{
-    TPacket packet;
-    packet.SetPriority(ppLow);
-    packet.SetAddress(address);
-    packet.SetDataSize(2);
-    packet.SetCommand(0xFA);
-    packet.SetData(1, id);
-    return packet;
-}
 
 // Processor time this process used, in milliseconds.
 double CpuMs()
@@ -43,11 +28,12 @@ double CpuMs()
 
 // A simulated installation at the far end of a real pseudo-terminal, and a
 // bus wrapper holding a serial transport on its near end.
-class SerialLink : public ::testing::Test
+class SerialLink : public linktest::LinkTest
 {
 protected:
     void SetUp() override
     {
+        LinkTest::SetUp();
         ASSERT_TRUE(pty.IsOpen()) << pty.Error().toStdString();
         sim::Module relay;
         relay.type = 0x11;
@@ -57,32 +43,18 @@ protected:
         relay.answerFlags = 0x01;
         relay.statusAnswers[0x01] = {{0xED, 0x01, 0x00}, {0xED, 0x02, 0x01}};
         installation.AddModule(relay);
-
-        link.OnConnected = [this](TCustomBus *) { events << QStringLiteral("connected"); };
-        link.OnReady = [this](TCustomBus *) { events << QStringLiteral("ready"); };
-        link.OnDisconnected = [this](TCustomBus *) { events << QStringLiteral("disconnected"); };
-        link.OnError = [this](TCustomBus *, std::uint8_t code) { errors.push_back(code); };
-        link.OnPacketReceived = [this](TCustomBus *, const TPacket &p) { received.push_back(p); };
-        wrapper.AddLink(&link);
     }
 
     void Connect()
     {
         auto bus = std::make_unique<TSerialBus>();
         bus->SetPort(pty.PortName());
-        serial = bus.get();
-        std::unique_ptr<TCustomBus> base = std::move(bus);
-        wrapper.SetBus(std::move(base));
+        serial = Install(wrapper, std::move(bus));
         ASSERT_TRUE(wrapper.Connected());
     }
 
     sim::Installation installation;
     sim::PtyWire pty{installation};
-    QStringList events;
-    std::vector<int> errors;
-    std::vector<TPacket> received;
-    TBusLink link;
-    TBusWrapper wrapper;
     TSerialBus *serial = nullptr;
 };
 
@@ -217,8 +189,7 @@ TEST_F(SerialLink, MissingPortFailsWithConnectError)
 {
     auto bus = std::make_unique<TSerialBus>();
     bus->SetPort(QStringLiteral("/dev/tarnwell-no-such-port"));
-    std::unique_ptr<TCustomBus> base = std::move(bus);
-    wrapper.SetBus(std::move(base));
+    Install(wrapper, std::move(bus));
     EXPECT_EQ(errors, std::vector<int>{beConnectFailed});
     EXPECT_FALSE(wrapper.Connected());
     EXPECT_TRUE(wrapper.ShouldStopImmediately());
@@ -272,8 +243,7 @@ TEST_F(SerialLink, ListenerMayCloseTheBusWhenOpeningFails)
     wrapper.AddLink(&closer);
     auto bus = std::make_unique<TSerialBus>();
     bus->SetPort(QStringLiteral("/dev/tarnwell-no-such-port"));
-    std::unique_ptr<TCustomBus> base = std::move(bus);
-    wrapper.SetBus(std::move(base));
+    Install(wrapper, std::move(bus));
     SpinUntil([] { return false; }, 20);
     EXPECT_FALSE(wrapper.BusAssigned());
     EXPECT_EQ(errors, std::vector<int>{beConnectFailed});
@@ -290,8 +260,7 @@ TEST_F(SerialLink, DetectedInterfaceOpensOnItsPort)
 {
     auto bus = TSerialBus::CreateForConnection(TUSBConnectionInfo(pty.PortName(), cnDirectCableXGW2));
     EXPECT_EQ(bus->ConnectionMethod(), cnDirectCableXGW2);
-    serial = bus.get();
-    wrapper.SetBus(std::unique_ptr<TCustomBus>(std::move(bus)));
+    serial = Install(wrapper, std::move(bus));
     ASSERT_TRUE(wrapper.Connected());
     wrapper.Send(TypeRequest(0x10));
     ASSERT_TRUE(SpinUntil([&] { return !received.empty(); }));

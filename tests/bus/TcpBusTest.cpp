@@ -1,3 +1,4 @@
+#include "LinkTesting.h"
 #include "NetPeers.h"
 
 #include "bus/BusWrapper.h"
@@ -8,35 +9,27 @@
 
 #include <QElapsedTimer>
 #include <QSslServer>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace {
 
 using nettest::Certificates;
 using nettest::TScriptedServer;
+using linktest::Install;
+using linktest::ToByteArray;
+using linktest::TypeRequest;
 using sim::SpinUntil;
-
-TPacket TypeRequest(std::uint8_t address)
-{
-    TPacket packet;
-    packet.SetPriority(ppLow);
-    packet.SetAddress(address);
-    packet.SetRtr(true);
-    return packet;
-}
-
-QByteArray Bytes(const sim::Bytes &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
 
 // A simulated installation, a bus wrapper with one recording link, and a
 // fingerprint store of its own.
-class NetworkLink : public ::testing::Test
+class NetworkLink : public linktest::LinkTest
 {
 protected:
     void SetUp() override
     {
+        LinkTest::SetUp();
         ASSERT_TRUE(Certificates().error.isEmpty()) << Certificates().error.toStdString();
         sim::Module relay;
         relay.type = 0x11;
@@ -44,14 +37,6 @@ protected:
         relay.build = 0x1416;
         relay.addresses = {0x10, 0x11};
         installation.AddModule(relay);
-
-        link.OnConnected = [this](TCustomBus *) { events << QStringLiteral("connected"); };
-        link.OnReady = [this](TCustomBus *) { events << QStringLiteral("ready"); };
-        link.OnDisconnected = [this](TCustomBus *) { events << QStringLiteral("disconnected"); };
-        link.OnError = [this](TCustomBus *, std::uint8_t code) { errors.push_back(code); };
-        link.OnPacketReceived = [this](TCustomBus *, const TPacket &p) { received.push_back(p); };
-        link.OnPacketSent = [this](TCustomBus *, const TPacket &p) { sent.push_back(p); };
-        wrapper.AddLink(&link);
     }
 
     template <typename T = TGenericNetworkBus>
@@ -65,16 +50,7 @@ protected:
         bus->SetTrust(trust);
         if (prepare)
             prepare(*bus);
-        T *raw = bus.get();
-        std::unique_ptr<TCustomBus> base = std::move(bus);
-        wrapper.SetBus(std::move(base));
-        return raw;
-    }
-
-    bool WaitReady(int timeoutMs = 5000)
-    {
-        return SpinUntil([&] { return events.contains(QStringLiteral("ready")) || !errors.empty(); }, timeoutMs)
-            && errors.empty();
+        return Install(wrapper, std::move(bus));
     }
 
     QByteArray Fingerprint(const nettest::TCertificate &c) const
@@ -87,12 +63,6 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<TServerTrust> trust = std::make_shared<TServerTrust>(dir.filePath(QStringLiteral("trust.ini")));
     sim::Installation installation;
-    QStringList events;
-    std::vector<int> errors;
-    std::vector<TPacket> received;
-    std::vector<TPacket> sent;
-    TBusLink link;
-    TBusWrapper wrapper;
 };
 
 TEST_F(NetworkLink, TlsServerGetsTheExactGreetingAndCarriesFramesBothWays)
@@ -124,7 +94,7 @@ TEST_F(NetworkLink, TlsServerGetsTheExactGreetingAndCarriesFramesBothWays)
     EXPECT_EQ(received[0].GetData(2) * 256 + received[0].GetData(3), 0x1234);
 
     // The key once, as UTF-8 without terminator, then the frame and nothing else.
-    EXPECT_EQ(installation.RawReceived(), key.toUtf8() + Bytes(sim::Encode(sim::Frame(0xFB, 0x10, true, {}))));
+    EXPECT_EQ(installation.RawReceived(), key.toUtf8() + ToByteArray(sim::Encode(sim::Frame(0xFB, 0x10, true, {}))));
     EXPECT_EQ(connections, 1);
     // A self-signed server is trusted on first use and remembered.
     EXPECT_EQ(trust->Fingerprint(QStringLiteral("127.0.0.1"), wire.Port()), Fingerprint(Certificates().selfSignedA));
@@ -312,6 +282,28 @@ TEST_F(NetworkLink, FrameWrittenWhileNotConnectedIsNotReportedAsSent)
     bus->Send(TypeRequest(0x10), callback);
     EXPECT_EQ(callbacks, 0);
     EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(NetworkLink, FrameMeetingAResetConnectionIsNotReportedAsSent)
+{
+    TScriptedServer server; // plain: the TLS attempt ends at its bound
+    Connect(server.Port(), {}, 200);
+    ASSERT_TRUE(WaitReady());
+    ASSERT_TRUE(SpinUntil([&] { return server.Count() == 2 && server.Connections()[1].socket; }));
+    // The server resets the connection; the program learns of it only when
+    // it writes, with no turn of the event loop in between.
+    QTcpSocket *peer = server.Connections()[1].socket;
+    const linger reset{1, 0};
+    ASSERT_EQ(setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    peer->abort();
+    QThread::msleep(20);
+    int callbacks = 0;
+    wrapper.SendWithCallback(TypeRequest(0x10), [&](TCustomBus *, const TPacket &) { ++callbacks; });
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(wrapper.Connected());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("connected"), QStringLiteral("ready"),
+                                   QStringLiteral("disconnected")}));
 }
 
 TEST_F(NetworkLink, LargeBurstIsParsedInPiecesAndSplitFramesAreJoined)
