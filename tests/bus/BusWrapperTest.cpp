@@ -1,4 +1,5 @@
 #include "FakeBus.h"
+#include "LinkTesting.h"
 
 #include "bus/BusWrapper.h"
 #include "bus/Exception.h"
@@ -40,13 +41,7 @@ TPacket Addressed(std::uint8_t address)
     return packet;
 }
 
-TFakeBus *Install(TBusWrapper &wrapper, std::unique_ptr<TFakeBus> bus)
-{
-    TFakeBus *raw = bus.get();
-    std::unique_ptr<TCustomBus> base = std::move(bus);
-    wrapper.SetBus(std::move(base));
-    return raw;
-}
+using linktest::Install;
 
 TEST(BusWrapper, WithoutTransportNothingIsConnected)
 {
