@@ -78,6 +78,13 @@ TModule::TModule() = default;
 
 TModule::~TModule()
 {
+    // A listener may remove itself or others while it runs.
+    while (!m_freeListeners.empty()) {
+        auto listener = std::move(m_freeListeners.front());
+        m_freeListeners.erase(m_freeListeners.begin());
+        if (listener.second)
+            listener.second(this);
+    }
     m_transferTimer.reset();
     SetBrindo(nullptr);
     const std::vector<TChannel *> observed = std::move(m_observedChannels);
@@ -586,4 +593,19 @@ void TModule::AfterLoad()
 bool TModule::IsUnusedAddress(int) const
 {
     return false;
+}
+
+void TModule::AddFreeListener(const void *key, std::function<void(TModule *)> listener)
+{
+    for (auto &entry : m_freeListeners)
+        if (entry.first == key) {
+            entry.second = std::move(listener);
+            return;
+        }
+    m_freeListeners.emplace_back(key, std::move(listener));
+}
+
+void TModule::RemoveFreeListener(const void *key)
+{
+    std::erase_if(m_freeListeners, [key](const auto &entry) { return entry.first == key; });
 }

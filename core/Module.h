@@ -231,6 +231,12 @@ public:
     // Called on every other module when a module leaves the project: drop
     // every reference to its channels. Base: nothing.
     virtual void DropReferencesTo(const TModule &removed);
+    // Objects that keep a reference to this module (a controller's sensor
+    // programs) are told when it is freed: Listener runs with the module
+    // from its destructor, in registration order. Key identifies the
+    // registration; registering a key again replaces its listener.
+    void AddFreeListener(const void *key, std::function<void(TModule *module)> listener);
+    void RemoveFreeListener(const void *key);
 
     // Virtual operations of the models.
     virtual void BuildChanged() {}
@@ -350,4 +356,5 @@ private:
     bool m_streaming = false;       // ... and the module is sending it (no stall since)
     TMemoryRanges m_skipRanges;
     std::vector<TChannel *> m_observedChannels;
+    std::vector<std::pair<const void *, std::function<void(TModule *)>>> m_freeListeners;
 };
