@@ -321,6 +321,11 @@ private:
     void StartTransfer(int first, int last, TTransferMode mode);
     // Checks after an event: false when a listener stopped or restarted the transfer.
     bool TransferContinues(int run) const { return m_transfer.Active && run == m_transferRun; }
+    // Reports progress on the current byte and moves past it; false when a
+    // listener stopped or restarted the transfer meanwhile.
+    bool StepPastCurrent(int run);
+    // Asks for the next part of a read, or finishes it when nothing is left.
+    void ReadNextOrFinish();
     bool IsReadProtectedAt(int address) const;
     bool IsWriteProtectedAt(int address) const;
     bool IsSkippedForWrite(int address) const;

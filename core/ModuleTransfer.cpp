@@ -152,6 +152,23 @@ void TModule::StopTransfer()
 
 // Steps
 
+bool TModule::StepPastCurrent(int run)
+{
+    DoTransferProgress();
+    if (!TransferContinues(run))
+        return false;
+    ++m_transfer.Current;
+    return true;
+}
+
+void TModule::ReadNextOrFinish()
+{
+    if (m_transfer.HasRemaining())
+        ReadNext();
+    else
+        DoTransferFinished();
+}
+
 void TModule::ReadNext()
 {
     const int run = m_transferRun;
@@ -166,10 +183,8 @@ void TModule::ReadNext()
         return;
     }
     while (t.Current <= t.Last && IsReadProtectedAt(t.Current)) {
-        DoTransferProgress();
-        if (!TransferContinues(run))
+        if (!StepPastCurrent(run))
             return;
-        ++t.Current;
     }
     if (!t.HasRemaining()) {
         DoTransferFinished();
@@ -206,10 +221,8 @@ void TModule::WriteNext(bool advance)
     if (advance)
         ++t.Current;
     while (t.HasRemaining() && IsSkippedForWrite(t.Current)) {
-        DoTransferProgress();
-        if (!TransferContinues(run))
+        if (!StepPastCurrent(run))
             return;
-        ++t.Current;
     }
     if (!t.HasRemaining()) {
         DoTransferFinished();
@@ -263,14 +276,8 @@ void TModule::MemoryDataReceived(const TPacket &packet)
     const int run = m_transferRun;
     if (t.Mode == tmRead) {
         m_memory.SetByte(address, value);
-        DoTransferProgress();
-        if (!TransferContinues(run))
-            return;
-        ++t.Current;
-        if (t.HasRemaining())
-            ReadNext();
-        else
-            DoTransferFinished();
+        if (StepPastCurrent(run))
+            ReadNextOrFinish();
         return;
     }
     // The read-back of a write. A byte that reads back otherwise is not
@@ -304,10 +311,8 @@ void TModule::MemoryBlockReceived(const TPacket &packet)
         return;
     const int run = m_transferRun;
     while (gap && t.Current < address) {
-        DoTransferProgress();
-        if (!TransferContinues(run))
+        if (!StepPastCurrent(run))
             return;
-        ++t.Current;
     }
     if (!t.HasRemaining()) {
         DoTransferFinished();
@@ -319,15 +324,10 @@ void TModule::MemoryBlockReceived(const TPacket &packet)
             // Read-protected bytes keep their image value.
             if (!IsReadProtectedAt(address + i))
                 m_memory.SetByte(address + i, packet.GetData(3 + i));
-            DoTransferProgress();
-            if (!TransferContinues(run))
+            if (!StepPastCurrent(run))
                 return;
-            ++t.Current;
         }
-        if (t.HasRemaining())
-            ReadNext();
-        else
-            DoTransferFinished();
+        ReadNextOrFinish();
         return;
     }
 
