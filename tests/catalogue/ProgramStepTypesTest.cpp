@@ -1,6 +1,7 @@
 #include "CatalogueTestModel.h"
 
 #include "bus/Exception.h"
+#include "support/ExceptionText.h"
 #include "catalogue/ProgramStepsActionsLoader.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@ const TProgramStepGroup *GroupOfTestModule(const TModule &module)
 {
     const auto *testModule = dynamic_cast<const TCatalogueTestModule *>(&module);
     return testModule ? testModule->Group.get() : nullptr;
-}
-
-QString ExceptionText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.Message();
-    }
-    return QStringLiteral("<no exception>");
 }
 
 // A module with programs: its step group finds it through the installed

@@ -1,6 +1,7 @@
 #include "catalogue/ProgramStepsActionsLoader.h"
 
 #include "bus/Exception.h"
+#include "support/ExceptionText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@ namespace {
 const TProgramStepsActionsLoader &Catalogue()
 {
     return *ProgramStepsActionsLoader;
-}
-
-QString ExceptionText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.Message();
-    }
-    return QStringLiteral("<no exception>");
 }
 
 TEST(ProgramStepsCatalogue, IsCreatedAtStartUp)

@@ -1,6 +1,7 @@
 #include "ProgramModel.h"
 
 #include "bus/Exception.h"
+#include "support/ExceptionText.h"
 #include "core/CapParameters.h"
 #include "core/ModuleSenders.h"
 
@@ -9,16 +10,6 @@
 #include <functional>
 
 namespace {
-
-QString MessageOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no exception)");
-}
 
 std::vector<std::vector<std::uint8_t>> SentData(const TTestBrindo &engine)
 {
@@ -56,7 +47,7 @@ TEST(Capabilities, AccessorsNameTheMissingCapability)
         {"Channel does not support ResponseTime!", [&] { FormatResponseTime(*relay.Channel(0)); }},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MessageOf(c.call), QString::fromUtf8(c.expected));
+        EXPECT_EQ(ExceptionText(c.call), QString::fromUtf8(c.expected));
 }
 
 TEST(Capabilities, ProgramsComeBeforeTheOwnAlarmsAndCalendar)
@@ -115,7 +106,7 @@ TEST(ResponseTime, BytesByModuleType)
         for (int level = 0; level < 5; ++level) {
             const int expected = c.bytes[static_cast<std::size_t>(level)];
             if (expected < 0) {
-                EXPECT_EQ(MessageOf([&] { FormatResponseTimeForType(c.type, static_cast<std::uint8_t>(level)); }),
+                EXPECT_EQ(ExceptionText([&] { FormatResponseTimeForType(c.type, static_cast<std::uint8_t>(level)); }),
                           QStringLiteral("FormatResponseTime_Normal does not support Disabled!"));
                 EXPECT_EQ(ParseResponseTimeForType(c.type, 255), 0);
                 continue;
@@ -135,9 +126,9 @@ TEST(ResponseTime, BytesByModuleType)
 
 TEST(ResponseTime, UnknownTypesAndChannels)
 {
-    EXPECT_EQ(MessageOf([] { ParseResponseTimeForType(XRL4, 0); }),
+    EXPECT_EQ(ExceptionText([] { ParseResponseTimeForType(XRL4, 0); }),
               QStringLiteral("Don't know how to ParseReponseTime for TypeId XRL4"));
-    EXPECT_EQ(MessageOf([] { FormatResponseTimeForType(XDV4, 0); }),
+    EXPECT_EQ(ExceptionText([] { FormatResponseTimeForType(XDV4, 0); }),
               QStringLiteral("Don't know how to FormatReponseTime for TypeId XDV4"));
 
     TTestModule panel(XEG4, 16, 0);
