@@ -4,12 +4,14 @@
 // project module sends when one of its inputs is operated is reported as
 // the channels it names.
 
+#include "bus/BusWrapper.h"
 #include "bus/CustomBus.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
-class TBusWrapper;
 class TChannel;
 class TModule;
 class TModules;
@@ -26,7 +28,8 @@ public:
 
     bool GetActive() const { return m_active; }
     void SetActive(bool value) { m_active = value; }
-    TBusWrapper *GetBusWrapper() const { return m_busWrapper; }
+    // Nil once the wrapper was freed.
+    TBusWrapper *GetBusWrapper() const { return m_busWrapper.data(); }
     // Moves the listener from the previous wrapper (if any) to Wrapper.
     void SetBusWrapper(TBusWrapper *wrapper);
     TModules *GetModules() const { return m_modules; }
@@ -41,7 +44,8 @@ public:
 
 private:
     bool m_active = false;
-    TBusWrapper *m_busWrapper = nullptr;
+    // Guarded: the engine that owns the wrapper may be freed first.
+    QPointer<TBusWrapper> m_busWrapper;
     TModules *m_modules;
     std::unique_ptr<TBusLink> m_link;
 };

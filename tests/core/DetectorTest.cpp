@@ -65,3 +65,20 @@ TEST_F(DetectorFixture, MovesBetweenWrappers)
     }
     detector.SetBusWrapper(nullptr);
 }
+
+TEST_F(DetectorFixture, AWrapperFreedFirstIsForgotten)
+{
+    // The engine that owns the wrapper may go before the detector does.
+    auto wrapper = std::make_unique<TBusWrapper>();
+    auto other = std::make_unique<TBusWrapper>();
+    {
+        TDetector temporary(&engine.Modules());
+        temporary.SetBusWrapper(wrapper.get());
+        wrapper.reset();
+        EXPECT_EQ(temporary.GetBusWrapper(), nullptr);
+        temporary.SetBusWrapper(other.get());
+        EXPECT_EQ(temporary.GetBusWrapper(), other.get());
+        other.reset();
+    }
+    detector.SetBusWrapper(nullptr);
+}
