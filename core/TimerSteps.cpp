@@ -61,6 +61,12 @@ TTimerStep *TTimerSteps::Add(TTimerStep *step)
 
 TTimerStep *TTimerSteps::Add(std::unique_ptr<TTimerStep> step)
 {
+    if (!m_ownsObjects) {
+        m_handedOver.push_back(std::move(step));
+        return Add(m_handedOver.back().get());
+    }
+    // Room first, so that a failed append cannot lose the step.
+    m_items.reserve(m_items.size() + 1);
     return Add(step.release());
 }
 

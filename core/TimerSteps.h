@@ -49,12 +49,16 @@ public:
     int GetCount() const { return static_cast<int>(m_items.size()); }
     // Appends the step (an owning list takes it over) and returns it.
     TTimerStep *Add(TTimerStep *step);
+    // Appends a step handed over with its ownership: the list frees it
+    // with itself, even when it does not own the steps given by pointer.
     TTimerStep *Add(std::unique_ptr<TTimerStep> step);
     void ResetAll();
 
 private:
     bool m_ownsObjects;
     std::vector<TTimerStep *> m_items;
+    // Steps a non-owning list was handed with their ownership.
+    std::vector<std::unique_ptr<TTimerStep>> m_handedOver;
 };
 
 // From Time on, the display backlight takes Value.

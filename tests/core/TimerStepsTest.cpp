@@ -34,6 +34,11 @@ TEST(TimerSteps, NewStepsAreOffAndResetPutsThemBack)
         TTimerSteps view(false);
         view.Add(&kept);
         EXPECT_EQ(view.GetItem(0), &kept);
+        // A step handed over with its ownership is freed with the list
+        // (the leak checker of the sanitizer run watches this).
+        TTimerStep *handed = view.Add(std::make_unique<TTimerStep>(&panel));
+        EXPECT_EQ(view.GetItem(1), handed);
+        EXPECT_EQ(view.GetCount(), 2);
     }
     EXPECT_EQ(kept.Recurrence, tsNever);
 }
