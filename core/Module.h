@@ -324,6 +324,9 @@ private:
     // Reports progress on the current byte and moves past it; false when a
     // listener stopped or restarted the transfer meanwhile.
     bool StepPastCurrent(int run);
+    // Fires the started event on the first step of a transfer; false when a
+    // listener stopped or restarted the transfer meanwhile.
+    bool EnsureTransferStarted(int run);
     // Asks for the next part of a read, or finishes it when nothing is left.
     void ReadNextOrFinish();
     bool IsReadProtectedAt(int address) const;

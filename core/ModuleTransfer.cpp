@@ -161,6 +161,14 @@ bool TModule::StepPastCurrent(int run)
     return true;
 }
 
+bool TModule::EnsureTransferStarted(int run)
+{
+    if (m_transferStarted)
+        return true;
+    DoTransferStarted();
+    return TransferContinues(run);
+}
+
 void TModule::ReadNextOrFinish()
 {
     if (m_transfer.HasRemaining())
@@ -173,16 +181,9 @@ void TModule::ReadNext()
 {
     const int run = m_transferRun;
     TTransfer &t = m_transfer;
-    if (!m_transferStarted) {
-        DoTransferStarted();
-        if (!TransferContinues(run))
-            return;
-    }
-    if (!t.HasRemaining()) {
-        DoTransferFinished();
+    if (!EnsureTransferStarted(run))
         return;
-    }
-    while (t.Current <= t.Last && IsReadProtectedAt(t.Current)) {
+    while (t.HasRemaining() && IsReadProtectedAt(t.Current)) {
         if (!StepPastCurrent(run))
             return;
     }
@@ -213,11 +214,8 @@ void TModule::WriteNext(bool advance)
 {
     const int run = m_transferRun;
     TTransfer &t = m_transfer;
-    if (!m_transferStarted) {
-        DoTransferStarted();
-        if (!TransferContinues(run))
-            return;
-    }
+    if (!EnsureTransferStarted(run))
+        return;
     if (advance)
         ++t.Current;
     while (t.HasRemaining() && IsSkippedForWrite(t.Current)) {
