@@ -62,14 +62,6 @@ struct LiveControl : ::testing::Test
         return frames;
     }
 
-    TChannelArray Select(std::initializer_list<TChannel *> channels)
-    {
-        TChannelArray array;
-        for (TChannel *c : channels)
-            array.Add(c);
-        return array;
-    }
-
     TTestBrindo engine;
     TTestModule *relayA = Add(XRL4, "10", 4, chRelay);
     TTestModule *relayB = Add(XRL4, "20", 4, chRelay);

@@ -118,14 +118,6 @@ protected:
         return module;
     }
 
-    TChannelArray Select(std::initializer_list<TChannel *> channels)
-    {
-        TChannelArray array;
-        for (TChannel *c : channels)
-            array.Add(c);
-        return array;
-    }
-
     // Runs Operation and returns the frames the installation received for it.
     std::vector<std::string> Received(const std::function<void()> &operation, size_t expected)
     {

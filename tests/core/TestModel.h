@@ -177,3 +177,12 @@ inline TPacket MakePacket(std::uint8_t address, std::initializer_list<std::uint8
         packet.SetData(i++, b);
     return packet;
 }
+
+// A plain selection of the given channels, as the user interface makes them.
+inline TChannelArray Select(std::initializer_list<TChannel *> channels)
+{
+    TChannelArray array;
+    for (TChannel *c : channels)
+        array.Add(c);
+    return array;
+}
