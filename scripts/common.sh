@@ -5,7 +5,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  socat xvfb xauth openssl fonts-dejavu-core clang
+  socat xvfb xauth openssl fonts-dejavu-core clang libclang-rt-14-dev
 )
 
 ensure_packages() {
