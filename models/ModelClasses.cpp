@@ -1,7 +1,8 @@
-#include "core/ModuleFactory.h"
+#include "models/ModelRegistry.h"
 
-// One line per model class:
-//   TModuleFactory::RegisterModelClass(XRL4, [] { return std::unique_ptr<TModule>(std::make_unique<TXRL4>()); });
+// One line per type, kept in type order:
+//   RegisterModel<TXGW1, XGW1>();
+// The class keeps its build layouts next to it (models/ModelRegistry.h).
 void RegisterModelClasses()
 {
 }
