@@ -1,8 +1,18 @@
 #include "models/ModelRegistry.h"
 
+#include "models/DisplayPanel.h"
+#include "models/FirstGenButtons.h"
+#include "models/Gateways.h"
+
 // One line per type, kept in type order:
 //   RegisterModel<TXGW1, XGW1>();
 // The class keeps its build layouts next to it (models/ModelRegistry.h).
 void RegisterModelClasses()
 {
+    RegisterModel<TXBT8, XBT8>();
+    RegisterModel<TXDI6, XDI6>();
+    RegisterModel<TXBT4D, XBT4D>();
+    RegisterModel<TXGW1, XGW1>();
+    RegisterModel<TXGW2, XGW2>();
+    RegisterModel<TXGW3, XGW3>();
 }
