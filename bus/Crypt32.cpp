@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QIODevice>
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 
@@ -150,14 +151,33 @@ QByteArray DecryptText(const QByteArray &text, const QByteArray &passPhrase)
     return CryptText(text, passPhrase, true);
 }
 
+QByteArray CipherBytes(const QString &text)
+{
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    return latin1 ? text.toLatin1() : text.toUtf8();
+}
+
+QString CipherText(const QByteArray &bytes)
+{
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    if (!ascii) {
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
 QString EncryptString(const QString &text, int keyIndex)
 {
     const QByteArray &passPhrase = PassPhrase(keyIndex);
-    return Encode64(EncryptText(Encode64(text.toUtf8()).toLatin1(), passPhrase));
+    return Encode64(EncryptText(Encode64(CipherBytes(text)).toLatin1(), passPhrase));
 }
 
 QString DecryptString(const QString &text, int keyIndex)
 {
     const QByteArray &passPhrase = PassPhrase(keyIndex);
-    return QString::fromUtf8(Decode64(QString::fromLatin1(DecryptText(Decode64(text), passPhrase))));
+    return CipherText(Decode64(QString::fromLatin1(DecryptText(Decode64(text), passPhrase))));
 }

@@ -62,9 +62,16 @@ QByteArray Decode64(QStringView text);
 QByteArray EncryptText(const QByteArray &text, const QByteArray &passPhrase);
 QByteArray DecryptText(const QByteArray &text, const QByteArray &passPhrase);
 
+// The cipher works on 8-bit texts. A text goes in as Latin-1 when every
+// character fits, as UTF-8 only when one does not; bytes come back as UTF-8
+// when they form valid multi-byte UTF-8, as Latin-1 otherwise. Pass phrases
+// take the same form.
+QByteArray CipherBytes(const QString &text);
+QString CipherText(const QByteArray &bytes);
+
 // Printable enciphered form of Text under the installation's pass phrase
-// KeyIndex (0 to 3): Encode64(EncryptText(Encode64(Text), pass phrase)).
-// The text travels as UTF-8, so any text round-trips. KeyIndex use:
+// KeyIndex (0 to 3): Encode64(EncryptText(Encode64(Text), pass phrase)),
+// Text in its cipher form (CipherBytes), so any text round-trips. KeyIndex use:
 // 0 home-controller user names, 1 their passwords, 2 the home-controller host,
 // 3 its port. Another key index raises.
 QString EncryptString(const QString &text, int keyIndex);

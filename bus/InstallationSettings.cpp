@@ -1,5 +1,7 @@
 #include "bus/InstallationSettings.h"
 
+#include "bus/Crypt32.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -41,7 +43,7 @@ TInstallationSettings TInstallationSettings::Read(QSettings &settings)
     for (int i = 0; i < PassPhraseCount; ++i) {
         const QString text = settings.value(QLatin1String(PassPhraseKeys[i])).toString();
         if (!text.isEmpty())
-            values.PassPhrases[i] = text.toUtf8();
+            values.PassPhrases[i] = CipherBytes(text);
     }
     QString vendor = settings.value(QLatin1String(UsbVendorIdKey)).toString().trimmed();
     if (vendor.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
@@ -56,7 +58,7 @@ TInstallationSettings TInstallationSettings::Read(QSettings &settings)
 void TInstallationSettings::Write(QSettings &settings) const
 {
     for (int i = 0; i < PassPhraseCount; ++i)
-        settings.setValue(QLatin1String(PassPhraseKeys[i]), QString::fromUtf8(PassPhrases[i]));
+        settings.setValue(QLatin1String(PassPhraseKeys[i]), CipherText(PassPhrases[i]));
     settings.setValue(QLatin1String(UsbVendorIdKey),
                       QStringLiteral("%1").arg(UsbVendorId, 4, 16, QLatin1Char('0')).toUpper());
 }

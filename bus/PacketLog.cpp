@@ -123,6 +123,10 @@ void ReadLogLine(const QString &text, int line, const QDateTime &now, TPacketLog
     }
     if (count < 6 || count > TPacket::MaxFrameLength)
         Refuse(line, Tr("%1 octets, une trame en compte de 6 à 14").arg(count));
+    // The frame parser lets no other priority through, and a frame holding
+    // one raises wherever its priority is asked for.
+    if (bytes[1] < 0xF8 || bytes[1] > 0xFB)
+        Refuse(line, Tr("priorité %1, F8 à FB attendu").arg(QString::asprintf("%02X", bytes[1])));
     const int dataSize = bytes[3] & 0x0F;
     if (dataSize > TPacket::MaxDataSize)
         Refuse(line, Tr("longueur de données %1, 8 au plus").arg(dataSize));

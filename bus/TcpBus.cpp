@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <array>
@@ -77,6 +78,8 @@ void TTcpBus::StartAttempt(bool tls)
     m_encrypted = false;
     m_sawTls = false;
     m_certRefused = false;
+    m_helloSent = false;
+    m_helloProtocol = QSsl::UnknownProtocol;
 
     m_socket = new QSslSocket();
     QSslSocket *socket = m_socket;
@@ -87,6 +90,14 @@ void TTcpBus::StartAttempt(bool tls)
         ReportExceptions([&] { SocketSslErrors(errors); });
     });
     connect(socket, &QSslSocket::alertReceived, this, [this] { m_sawTls = true; });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] {
+        // Our hello is out and nothing of the server's was read yet: what
+        // the session says now is only what we offered.
+        if (!m_helloSent) {
+            m_helloSent = true;
+            m_helloProtocol = socket->sessionProtocol();
+        }
+    });
     connect(socket, &QSslSocket::errorOccurred, this, [this] { ReportExceptions([this] { SocketError(); }); });
     connect(socket, &QSslSocket::disconnected, this, [this] { ReportExceptions([this] { SocketGone(); }); });
     connect(socket, &QSslSocket::readyRead, this, [this] { ReportExceptions([this] { ReadAvailable(); }); });
@@ -199,6 +210,7 @@ void TTcpBus::SocketEncrypted()
     if (m_stage != TStage::TlsHandshake)
         return;
     m_encrypted = true;
+    m_trust->RememberTls(m_host, m_port);
     SessionChosen();
 }
 
@@ -251,13 +263,7 @@ void TTcpBus::SocketError()
         Fail(error == QAbstractSocket::ConnectionRefusedError ? beConnectFailed : beUnexpected, text);
         break;
     case TStage::TlsHandshake:
-        if (m_certRefused)
-            Fail(beUnexpected);
-        else if (m_sawTls || !m_socket->peerCertificate().isNull())
-            Fail(beUnexpected, Tr("La négociation TLS avec le serveur %1:%2 a échoué : %3")
-                                   .arg(m_host).arg(m_port).arg(text));
-        else
-            FallBackToPlain();
+        HandshakeFailed(text);
         break;
     case TStage::Greeting:
         // Dropped right after the greeting: the server refused the key.
@@ -311,11 +317,7 @@ void TTcpBus::TimerExpired()
         Fail(beUnexpected, Tr("Le serveur %1:%2 ne répond pas.").arg(m_host).arg(m_port));
         break;
     case TStage::TlsHandshake:
-        // A server that stays silent through the handshake speaks no TLS.
-        if (m_certRefused || m_sawTls)
-            Fail(beUnexpected, Tr("La négociation TLS avec le serveur %1:%2 n'a pas abouti.").arg(m_host).arg(m_port));
-        else
-            FallBackToPlain();
+        HandshakeFailed(Tr("le serveur ne répond plus"));
         break;
     case TStage::Greeting:
         GoUp();
@@ -323,6 +325,36 @@ void TTcpBus::TimerExpired()
     default:
         break;
     }
+}
+
+bool TTcpBus::AnsweredInTls() const
+{
+    if (m_sawTls)
+        return true;
+    if (!m_socket)
+        return false;
+    if (!m_socket->peerCertificate().isNull() || !m_socket->sessionCipher().isNull())
+        return true;
+    // A hello of the server that settles on another version than the newest
+    // we offered (a TLS 1.3 hello shows as a chosen cipher instead).
+    const QSsl::SslProtocol protocol = m_socket->sessionProtocol();
+    return m_helloSent && m_helloProtocol != QSsl::UnknownProtocol && protocol != QSsl::UnknownProtocol
+        && protocol != m_helloProtocol;
+}
+
+void TTcpBus::HandshakeFailed(const QString &cause)
+{
+    const QString server = QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+    if (m_certRefused)
+        Fail(beUnexpected);
+    else if (m_trust->SpokeTls(m_host, m_port))
+        Fail(beUnexpected, Tr("La négociation TLS avec le serveur %1 a échoué : %2. Ce serveur a déjà parlé TLS, "
+                              "la connexion sans chiffrement est refusée.")
+                               .arg(server, cause));
+    else if (AnsweredInTls())
+        Fail(beUnexpected, Tr("La négociation TLS avec le serveur %1 a échoué : %2").arg(server, cause));
+    else
+        FallBackToPlain();
 }
 
 void TTcpBus::FallBackToPlain()

@@ -4,6 +4,7 @@
 #include "bus/ServerTrust.h"
 
 #include <QList>
+#include <QSsl>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QTimer>
@@ -19,12 +20,17 @@ struct TTcpTimings
     int greetingGrace = 100;     // a server that drops us within this after the greeting refused it
 };
 
-// Raw bus frames over one TCP connection, both ways. TLS is tried first;
-// plain TCP is used only when the server does not speak TLS at all (it stays
-// silent through the handshake, closes on it, or answers with bytes that are
-// no TLS). A certificate that fails the check, a server that speaks TLS but
-// fails the handshake, or any failure once a TLS session was up ends the
-// attempt with an error: there is no plain retry then.
+// Raw bus frames over one TCP connection, both ways. TLS is tried first.
+// When the handshake fails (the server stays silent through it, closes on
+// it, or answers with bytes that are no TLS), one plain TCP attempt follows,
+// unless the server is known to speak TLS: then the failure is bus error 6
+// with a detail text, and there is no plain retry. A server speaks TLS when
+// - it has a remembered certificate or once completed a TLS session
+//   (TServerTrust), so that nobody on the path can strip TLS from it later;
+// - or it answered this attempt in TLS: an alert, a certificate, or a hello
+//   that the TLS library took (a chosen cipher or protocol version).
+// A certificate that fails the check and any failure once a TLS session was
+// up end the attempt with an error as well.
 //
 // The server's certificate is accepted when an authority of the system (or
 // one added with AddCaCertificates) vouches for it, or else by trust on first
@@ -89,6 +95,8 @@ private:
 
     void StartAttempt(bool tls);
     void DropSocket();
+    bool AnsweredInTls() const;
+    void HandshakeFailed(const QString &cause);
     void FallBackToPlain();
     void Fail(std::uint8_t code, const QString &detail = {});
     void SessionChosen();
@@ -116,6 +124,8 @@ private:
     bool m_encrypted = false;
     bool m_sawTls = false;      // the server answered in TLS (an alert, a certificate)
     bool m_certRefused = false; // the certificate failed the check
+    bool m_helloSent = false;   // our TLS hello went out on this attempt
+    QSsl::SslProtocol m_helloProtocol = QSsl::UnknownProtocol; // the session's protocol then
     QString m_errorDetail;
 };
 

@@ -199,15 +199,17 @@ QString TModuleMemory::ToText(const TRawMemory &bytes)
 TRawMemory TModuleMemory::ParseText(const QString &text)
 {
     const bool adopt = m_sizeFollowsImage && GetSize() == 0;
+    // An image of fixed size takes the first 2 x Size characters of a
+    // longer text; one that follows its images takes the whole text.
     const qsizetype expected = adopt ? std::min<qsizetype>(text.size() - text.size() % 2, 2 * MaxImageSize)
                                      : qsizetype{2} * GetSize();
-    if (text.size() != expected)
+    if (adopt ? text.size() != expected : text.size() < expected)
         throw Exception(QCoreApplication::translate("TModuleMemory",
                                                     "Texte mémoire invalide : %1 caractères au lieu de %2.")
                             .arg(text.size())
                             .arg(expected));
-    TRawMemory bytes(static_cast<size_t>(text.size() / 2));
-    for (qsizetype i = 0; i < text.size(); i += 2) {
+    TRawMemory bytes(static_cast<size_t>(expected / 2));
+    for (qsizetype i = 0; i < expected; i += 2) {
         const int high = HexValue(text[i]);
         const int low = HexValue(text[i + 1]);
         if (high < 0 || low < 0)
@@ -247,7 +249,7 @@ void TModuleMemory::SaveToStream(QIODevice &stream) const
 void TModuleMemory::AcceptRaw(const QByteArray &data)
 {
     const bool adopt = m_sizeFollowsImage && GetSize() == 0;
-    if (adopt ? data.size() > MaxImageSize : data.size() != GetSize())
+    if (adopt ? data.size() > MaxImageSize : data.size() < GetSize())
         throw Exception(QCoreApplication::translate("TModuleMemory",
                                                     "Le fichier mémoire contient %1 octets, mais la mémoire du module "
                                                     "en compte %2.")
@@ -261,8 +263,10 @@ void TModuleMemory::AcceptRaw(const QByteArray &data)
 
 void TModuleMemory::LoadFromStream(QIODevice &stream)
 {
-    // One byte more than the image holds tells a longer source apart.
-    const qint64 limit = (m_sizeFollowsImage && GetSize() == 0 ? MaxImageSize : qint64{GetSize()}) + 1;
+    // An image of fixed size reads its Size bytes and no more; one that
+    // follows its images reads one byte past the largest image to tell a
+    // source that is too long apart.
+    const qint64 limit = m_sizeFollowsImage && GetSize() == 0 ? qint64{MaxImageSize} + 1 : qint64{GetSize()};
     const QByteArray data = stream.read(limit);
     AcceptRaw(data);
 }

@@ -100,15 +100,18 @@ public:
     // Hexadecimal text: two upper-case digits per byte, address 0 first.
     QString GetMemoryText() const { return ToText(m_memory); }
     QString GetSnapshotText() const { return ToText(m_snapshot); }
-    // The inverse. A text that is not exactly two hexadecimal digits per byte
+    // The inverse: two hexadecimal digits per byte from the start of the
+    // text; characters past the first 2 x Size are not used. A shorter text,
+    // or one with a character that is no hexadecimal digit in the part used,
     // raises an Exception and leaves the image as it was. The working image
     // is filled through SetByte (listeners run).
     void SetMemoryText(const QString &text);
     void SetSnapshotText(const QString &text);
 
-    // Raw form: exactly Size bytes of the working image. Loading refuses a
-    // source of any other length before the image is touched, and stores
-    // without listeners.
+    // Raw form: exactly Size bytes of the working image. Loading takes the
+    // first Size bytes of the source (the rest is not read), refuses a
+    // shorter source before the image is touched, and stores without
+    // listeners.
     void SaveToStream(QIODevice &stream) const;
     void LoadFromStream(QIODevice &stream);
     void SaveToFile(const QString &fileName) const;

@@ -225,11 +225,12 @@ void TModule::WriteNext(bool advance)
         DoTransferFinished();
         return;
     }
-    // A block when at least four bytes are left and none of the next five
-    // is write-protected. Only its first byte was tested above.
+    // A block when at least four bytes are left, none of the next five is
+    // write-protected and none of its own four lies in a skip range (those
+    // are never sent). Only its first byte was tested above for a change.
     bool blockAllowed = m_transferSpeed == tsBulk && t.Last - t.Current + 1 >= BlockSize;
     for (int a = t.Current; blockAllowed && a <= t.Current + BlockSize; ++a)
-        blockAllowed = !IsWriteProtectedAt(a);
+        blockAllowed = !IsWriteProtectedAt(a) && (a == t.Current + BlockSize || !m_skipRanges.Contains(a));
     if (blockAllowed) {
         SendWriteMemoryBlock(t.Current);
     } else {

@@ -120,13 +120,14 @@ void EncodeProgramSteps(TModuleMemory &memory, const TProgramStepGroup &group, i
     for (int i = 0; i < steps->GetCount(); ++i) {
         const TProgramStep_V2 &step = *steps->GetItem(i);
         const int at = address + ProgramStepRecordSize * i;
-        if (!step.Enabled) {
-            memory.SetByte(at, 0);
-            continue;
+        // A disabled step keeps its whole record, with byte 0 cleared: over
+        // an image of 0xFF the day code would read as empty otherwise.
+        int byte0 = 0;
+        if (step.Enabled) {
+            byte0 = (step.TimeBase + 1) << 5;
+            if (step.TimeBase != 0)
+                byte0 += EncodeRelativeTime(step.RelativeTime);
         }
-        int byte0 = (step.TimeBase + 1) << 5;
-        if (step.TimeBase != 0)
-            byte0 += EncodeRelativeTime(step.RelativeTime);
         int byte3 = step.Time.minute();
         if (step.RecurrenceMode == 1) {
             const int code = step.DayOfWeek + 33;

@@ -98,7 +98,14 @@ void TScanner::Run()
 {
     m_active = true;
     m_index = 0;
-    ++m_run;
+    const int run = ++m_run;
+    if (m_sequence.GetCount() == 0) {
+        // No write will ever report back: the scan starts and ends here.
+        DoScanStarted();
+        if (run == m_run)
+            Stop();
+        return;
+    }
     SendNext();
 }
 

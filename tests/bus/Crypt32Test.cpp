@@ -118,6 +118,22 @@ TEST(Encode64, LengthsAndBitOrder)
     EXPECT_EQ(Encode64("\xFF"), QStringLiteral("_m")) << "the last group is filled with zero bits";
 }
 
+// One of the 64 characters. The terminator of the alphabet's array and any
+// character that merely shares its low byte with one of them are not.
+bool InAlphabet(QChar c)
+{
+    return QLatin1StringView(Alphabet64).contains(c, Qt::CaseSensitive);
+}
+
+TEST(Encode64, AlphabetMembershipIsExact)
+{
+    EXPECT_TRUE(InAlphabet(u'_'));
+    EXPECT_TRUE(InAlphabet(u'0'));
+    EXPECT_FALSE(InAlphabet(QChar(0)));
+    EXPECT_FALSE(InAlphabet(QChar(0x0141))) << "shares its low byte with 'A'";
+    EXPECT_FALSE(InAlphabet(u'='));
+}
+
 TEST(Decode64, StopsAtTheFirstForeignCharacterAndDropsLeftoverBits)
 {
     EXPECT_EQ(Decode64(u"JM5k"), QByteArray("Man"));
@@ -137,7 +153,7 @@ TEST(Encode64, RoundTripsAnyBytes)
             c = static_cast<char>(random.bounded(256));
         const QString text = Encode64(data);
         for (const QChar c : text)
-            ASSERT_NE(std::strchr(Alphabet64, c.toLatin1()), nullptr);
+            ASSERT_TRUE(InAlphabet(c)) << static_cast<int>(c.unicode());
         EXPECT_EQ(Decode64(text), data);
     }
 }
@@ -186,11 +202,44 @@ TEST_F(StoredStrings, RandomEightBitTextsRoundTripUnderEveryKeyOnly)
             const QString stored = EncryptString(text, key);
             ASSERT_NE(stored, text);
             for (const QChar c : stored)
-                ASSERT_NE(std::strchr(Alphabet64, c.toLatin1()), nullptr) << "printable";
+                ASSERT_TRUE(InAlphabet(c)) << "printable: " << static_cast<int>(c.unicode());
             EXPECT_EQ(DecryptString(stored, key), text) << "key " << key;
             EXPECT_NE(DecryptString(stored, (key + 1) % 4), text) << "key " << key;
         }
     }
+}
+
+// Texts go into the cipher as 8-bit text wherever they can: Latin-1 when
+// every character fits, UTF-8 only when one does not; bytes come back as
+// UTF-8 only when they are valid multi-byte UTF-8.
+TEST_F(StoredStrings, TextsTakeTheirEightBitFormInTheCipher)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"ASCII", QStringLiteral("admin"), QByteArray("admin")},
+        {"accented", QString::fromUtf8("Café Noël"), QByteArray("Caf\xE9 No\xEBl")},
+        {"beyond Latin-1", QString::fromUtf8("Élodie ✓"), QString::fromUtf8("Élodie ✓").toUtf8()},
+        {"Latin-1 that is no UTF-8", QString::fromUtf8("Ã"), QByteArray("\xC3")},
+    };
+    SetInstallationSettings(TInstallationSettings::Defaults());
+    const QByteArray phrase = TInstallationSettings::Defaults().PassPhrases[1];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CipherBytes(c.text), c.bytes);
+        EXPECT_EQ(CipherText(c.bytes), c.text);
+        // Stored as the 8-bit form elsewhere, read back here, and the other way.
+        const QString stored = Encode64(EncryptText(Encode64(c.bytes).toLatin1(), phrase));
+        EXPECT_EQ(EncryptString(c.text, 1), stored);
+        EXPECT_EQ(DecryptString(stored, 1), c.text);
+    }
+    // What earlier versions stored as UTF-8 still reads back.
+    const QString older = Encode64(EncryptText(Encode64(QString::fromUtf8("Café").toUtf8()).toLatin1(), phrase));
+    EXPECT_EQ(DecryptString(older, 1), QString::fromUtf8("Café"));
 }
 
 TEST_F(StoredStrings, PassPhrasesComeFromTheInstallation)
@@ -230,6 +279,16 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
         EXPECT_EQ(values.PassPhrases[2], QByteArray("phrase two"));
         EXPECT_EQ(values.PassPhrases[0], TInstallationSettings::Defaults().PassPhrases[0]);
         EXPECT_EQ(values.UsbVendorId, 0x1A2B);
+    }
+    {
+        // A pass phrase takes the cipher's 8-bit form, and is written back as it was read.
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Installation/CipherPassPhrase1"), QString::fromUtf8("clé à molette"));
+        const TInstallationSettings values = TInstallationSettings::Read(settings);
+        EXPECT_EQ(values.PassPhrases[1], QByteArray("cl\xE9 \xE0 molette"));
+        values.Write(settings);
+        EXPECT_EQ(settings.value(QStringLiteral("Installation/CipherPassPhrase1")).toString(),
+                  QString::fromUtf8("clé à molette"));
     }
     for (const char *bad : {"12345", "XYZ", "", "-1"}) {
         QSettings settings(file, QSettings::IniFormat);

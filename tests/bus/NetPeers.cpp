@@ -171,6 +171,57 @@ void TScriptedServer::CloseConnection(int connection)
         m_connections[connection].socket->disconnectFromHost();
 }
 
+TTlsCutRelay::TTlsCutRelay(quint16 backendPort)
+    : m_backendPort(backendPort)
+{
+    m_front.OnAccept = [this](TScriptedServer &, int connection) {
+        auto *backend = new QTcpSocket(this);
+        m_links.push_back({cut, backend, {}, {}});
+        backend->connectToHost(QHostAddress::LocalHost, m_backendPort);
+        backend->waitForConnected(5000);
+        connect(backend, &QTcpSocket::readyRead, this, [this, connection] { FromServer(connection); });
+    };
+    m_front.OnData = [this](TScriptedServer &front, int connection, const QByteArray &chunk) {
+        TLink &link = m_links[connection];
+        if (link.cut == TCut::CloseOnClientHello)
+            front.CloseConnection(connection);
+        else
+            link.backend->write(chunk);
+    };
+}
+
+TTlsCutRelay::~TTlsCutRelay()
+{
+    for (TLink &link : m_links)
+        link.backend->abort();
+}
+
+QByteArray TTlsCutRelay::RecordTypesPassed(int connection) const
+{
+    return connection < static_cast<int>(m_links.size()) ? m_links[connection].recordTypes : QByteArray();
+}
+
+void TTlsCutRelay::FromServer(int connection)
+{
+    TLink &link = m_links[connection];
+    link.pending += link.backend->readAll();
+    if (link.cut == TCut::None) {
+        m_front.Write(connection, link.pending);
+        link.pending.clear();
+        return;
+    }
+    if (!link.recordTypes.isEmpty() || link.pending.size() < 5)
+        return;
+    // A record: content type, version (2 bytes), length (2 bytes, high first), body.
+    const int length = static_cast<std::uint8_t>(link.pending[3]) * 256 + static_cast<std::uint8_t>(link.pending[4]);
+    if (link.pending.size() < 5 + length)
+        return;
+    link.recordTypes += link.pending[0];
+    m_front.Write(connection, link.pending.left(5 + length));
+    if (link.cut == TCut::CloseAfterServerHello)
+        m_front.CloseConnection(connection);
+}
+
 quint16 ClosedPort()
 {
     QTcpServer probe;

@@ -74,6 +74,49 @@ private:
     std::vector<TConnection> m_connections;
 };
 
+// A relay on 127.0.0.1 in front of a TLS server at BackendPort that passes
+// the client's bytes on and the server's back, up to the cut set for the
+// connections accepted from then on. What clients sent is recorded as by
+// TScriptedServer.
+class TTlsCutRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class TCut {
+        None,                   // both directions, unchanged
+        CloseAfterServerHello,  // the server's first TLS record, then the connection closes
+        SilentAfterServerHello, // the server's first TLS record, then nothing more
+        CloseOnClientHello,     // the connection closes once the client's first bytes arrive
+    };
+
+    explicit TTlsCutRelay(quint16 backendPort);
+    ~TTlsCutRelay() override;
+
+    quint16 Port() const { return m_front.Port(); }
+    int Count() const { return m_front.Count(); }
+    QByteArray Received(int connection) const { return m_front.Received(connection); }
+    // The content types of the server's records that reached the client.
+    QByteArray RecordTypesPassed(int connection) const;
+
+    TCut cut = TCut::None;
+
+private:
+    struct TLink
+    {
+        TCut cut = TCut::None;
+        QTcpSocket *backend = nullptr;
+        QByteArray pending; // of the server, not yet passed on
+        QByteArray recordTypes;
+    };
+
+    void FromServer(int connection);
+
+    TScriptedServer m_front;
+    quint16 m_backendPort;
+    std::vector<TLink> m_links;
+};
+
 // A port on 127.0.0.1 on which nothing listens.
 quint16 ClosedPort();
 

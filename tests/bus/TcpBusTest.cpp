@@ -8,6 +8,7 @@
 #include "support/SimWires.h"
 
 #include <QElapsedTimer>
+#include <QSslConfiguration>
 #include <QSslServer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -160,6 +161,95 @@ TEST_F(NetworkLink, GreetingWaitsUntilTheServerIsKnownToSpeakNoTls)
         EXPECT_EQ(server.Received(1), QByteArray("KEY-42"));
         wrapper.CloseBus();
     }
+}
+
+// Servers known to speak TLS (a pinned certificate) or that answer this
+// attempt in TLS, whose handshake then fails: the failure is error 6 on that
+// one connection, and no byte of the key goes out in clear.
+TEST_F(NetworkLink, ServerThatSpeaksTlsIsNeverRetriedInPlain)
+{
+    using TCut = nettest::TTlsCutRelay::TCut;
+    struct Case
+    {
+        const char *name;
+        bool pinned;
+        TCut cut;
+        bool tls12Server;
+        const char *detail;
+    };
+    const Case cases[] = {
+        {"pinned, hello then close", true, TCut::CloseAfterServerHello, false, "déjà parlé TLS"},
+        {"pinned, hello then silence", true, TCut::SilentAfterServerHello, false, "déjà parlé TLS"},
+        {"pinned, closed on our hello", true, TCut::CloseOnClientHello, false, "déjà parlé TLS"},
+        {"unpinned, hello then close", false, TCut::CloseAfterServerHello, false, "a échoué"},
+        {"unpinned, TLS 1.2 hello then close", false, TCut::CloseAfterServerHello, true, "a échoué"},
+        {"unpinned, hello then silence", false, TCut::SilentAfterServerHello, false, "a échoué"},
+    };
+    const QString key = QStringLiteral("KEY-42");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        errors.clear();
+        QSslServer *tls = nettest::MakeTlsServer(Certificates().selfSignedA);
+        if (c.tls12Server) {
+            QSslConfiguration config = tls->sslConfiguration();
+            config.setProtocol(QSsl::TlsV1_2);
+            tls->setSslConfiguration(config);
+        }
+        sim::TcpWire wire(installation, 0, tls);
+        nettest::TTlsCutRelay relay(wire.Port());
+        relay.cut = c.cut;
+        if (c.pinned)
+            trust->Remember(QStringLiteral("127.0.0.1"), relay.Port(), Fingerprint(Certificates().selfSignedA));
+        auto *bus = Connect<TBrindoNetworkBus>(relay.Port(), key, 300);
+        ASSERT_TRUE(SpinUntil([&] { return !errors.empty(); }));
+        SpinUntil([] { return false; }, 400);
+        EXPECT_EQ(errors, std::vector<int>{beUnexpected});
+        EXPECT_TRUE(events.isEmpty()) << events.join(u',').toStdString();
+        EXPECT_FALSE(bus->IsEncrypted());
+        EXPECT_TRUE(bus->ErrorDetail().contains(QString::fromUtf8(c.detail))) << bus->ErrorDetail().toStdString();
+        EXPECT_EQ(relay.Count(), 1);
+        for (int i = 0; i < relay.Count(); ++i)
+            EXPECT_FALSE(relay.Received(i).contains(key.toUtf8())) << "connection " << i;
+        EXPECT_FALSE(installation.RawReceived().contains(key.toUtf8()));
+        if (c.cut != TCut::CloseOnClientHello) {
+            EXPECT_EQ(relay.RecordTypesPassed(0), QByteArray("\x16")) << "the server's hello reached us";
+        }
+        wrapper.CloseBus();
+    }
+}
+
+// A server reached once over TLS through an authority (nothing pinned) is
+// not reached in plain later either, until what is known of it is dropped.
+TEST_F(NetworkLink, ServerThatOnceCompletedTlsIsNeverRetriedInPlain)
+{
+    prepare = [](TTcpBus &bus) { bus.AddCaCertificates({Certificates().authority}); };
+    sim::TcpWire wire(installation, 0, nettest::MakeTlsServer(Certificates().signedByAuthority));
+    nettest::TTlsCutRelay relay(wire.Port());
+    auto *bus = Connect(relay.Port(), {}, 300);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_TRUE(bus->IsEncrypted());
+    wrapper.CloseBus();
+    EXPECT_TRUE(trust->Fingerprint(QStringLiteral("127.0.0.1"), relay.Port()).isEmpty());
+
+    events.clear();
+    relay.cut = nettest::TTlsCutRelay::TCut::CloseOnClientHello;
+    bus = Connect(relay.Port(), {}, 300);
+    ASSERT_TRUE(SpinUntil([&] { return !errors.empty(); }));
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(errors, std::vector<int>{beUnexpected});
+    EXPECT_TRUE(bus->ErrorDetail().contains(QStringLiteral("déjà parlé TLS"))) << bus->ErrorDetail().toStdString();
+    EXPECT_EQ(relay.Count(), 2);
+    wrapper.CloseBus();
+
+    // Forgotten, the server counts as one that never spoke TLS.
+    errors.clear();
+    events.clear();
+    trust->Forget(QStringLiteral("127.0.0.1"), relay.Port());
+    bus = Connect(relay.Port(), {}, 300);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_FALSE(bus->IsEncrypted());
+    EXPECT_EQ(relay.Count(), 4);
 }
 
 TEST_F(NetworkLink, ServerDroppingUsRightAfterTheGreetingRefusedTheKey)
@@ -385,6 +475,23 @@ TEST_F(NetworkLink, ListenerMayFreeTheTransportFromItsEvents)
     ASSERT_TRUE(SpinUntil([&] { return !wrapper.BusAssigned(); }));
     SpinUntil([] { return false; }, 50);
     EXPECT_EQ(errors, std::vector<int>{beConnectFailed});
+}
+
+TEST(ServerTrust, ServerWithACertificateOrACompletedSessionSpokeTls)
+{
+    QTemporaryDir dir;
+    TServerTrust trust(dir.filePath(QStringLiteral("t.ini")));
+    trust.Remember(QStringLiteral("pinned"), 8445, QByteArray::fromHex("00ff10"));
+    trust.RememberTls(QStringLiteral("Vouched"), 8445);
+    TServerTrust again(dir.filePath(QStringLiteral("t.ini")));
+    EXPECT_TRUE(again.SpokeTls(QStringLiteral("pinned"), 8445));
+    EXPECT_TRUE(again.SpokeTls(QStringLiteral("vouched"), 8445));
+    EXPECT_FALSE(again.SpokeTls(QStringLiteral("vouched"), 8446));
+    EXPECT_TRUE(again.Fingerprint(QStringLiteral("vouched"), 8445).isEmpty());
+    for (const char *host : {"pinned", "vouched"}) {
+        again.Forget(QLatin1String(host), 8445);
+        EXPECT_FALSE(trust.SpokeTls(QLatin1String(host), 8445)) << host;
+    }
 }
 
 TEST(ServerTrust, KeepsOneFingerprintPerHostAndPort)

@@ -167,7 +167,8 @@ public:
 };
 
 // A frame with the given address and data bytes (command first).
-inline TPacket BusFrame(std::uint8_t address, std::initializer_list<std::uint8_t> data, TPacketPriority priority = ppLow)
+template <typename Bytes>
+TPacket BusFrameOf(std::uint8_t address, const Bytes &data, TPacketPriority priority = ppLow)
 {
     TPacket packet;
     packet.SetPriority(priority);
@@ -177,6 +178,11 @@ inline TPacket BusFrame(std::uint8_t address, std::initializer_list<std::uint8_t
     for (std::uint8_t b : data)
         packet.SetData(i++, b);
     return packet;
+}
+
+inline TPacket BusFrame(std::uint8_t address, std::initializer_list<std::uint8_t> data, TPacketPriority priority = ppLow)
+{
+    return BusFrameOf(address, data, priority);
 }
 
 // The module-type answer of a module: type byte = ordinal + 1.

@@ -158,10 +158,10 @@ TEST(ModuleMemory, BadHexTextIsRefusedAndTheImageStays)
 {
     const QString bad[] = {
         QStringLiteral("0102"),       // too short
-        QStringLiteral("0102030405"), // too long
         QStringLiteral("01020"),      // odd
         QStringLiteral("01G203"),     // not hexadecimal
         QStringLiteral("01 203"),
+        QStringLiteral("0102 30405"), // not hexadecimal, in the part used of a longer text
         QString(),
     };
     for (const QString &text : bad) {
@@ -176,6 +176,39 @@ TEST(ModuleMemory, BadHexTextIsRefusedAndTheImageStays)
         EXPECT_EQ(Bytes(memory), (TRawMemory{0xA1, 0xB2, 0xC3})) << text.toStdString();
         EXPECT_EQ(memory.GetSnapshot(), (TRawMemory{0xD4, 0xE5, 0xF6})) << text.toStdString();
         EXPECT_EQ(listenerCalls, 0);
+    }
+}
+
+// Stored projects and memory files may hold more than the image: the first
+// Size bytes are used and the rest is not looked at.
+TEST(ModuleMemory, LongerTextOrRawSourceGivesItsFirstSizeBytes)
+{
+    const QString texts[] = {
+        QStringLiteral("0A0B0C0D0E"),
+        QStringLiteral("0A0B0C0"),
+        QStringLiteral("0A0B0Cxyz -- not hexadecimal"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        TModuleMemory memory;
+        memory.SetSize(3);
+        memory.SetMemoryText(text);
+        memory.SetSnapshotText(text);
+        EXPECT_EQ(Bytes(memory), (TRawMemory{0x0A, 0x0B, 0x0C}));
+        EXPECT_EQ(memory.GetSnapshot(), (TRawMemory{0x0A, 0x0B, 0x0C}));
+    }
+    for (int length : {7, 100}) {
+        SCOPED_TRACE(length);
+        TModuleMemory memory;
+        memory.SetSize(6);
+        QByteArray data;
+        for (int i = 0; i < length; ++i)
+            data.append(static_cast<char>(0x40 + i));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        memory.LoadFromStream(buffer);
+        EXPECT_EQ(Bytes(memory), (TRawMemory{0x40, 0x41, 0x42, 0x43, 0x44, 0x45}));
+        EXPECT_EQ(buffer.pos(), 6) << "the rest is not read";
     }
 }
 
@@ -210,9 +243,9 @@ TEST(ModuleMemory, RawFileRoundTripInATemporaryFolder)
     EXPECT_EQ(QFile(fileName).size(), 10);
 }
 
-TEST(ModuleMemory, RawSourceOfTheWrongLengthIsRefusedBeforeTheImageIsTouched)
+TEST(ModuleMemory, ShortRawSourceIsRefusedBeforeTheImageIsTouched)
 {
-    for (int length : {0, 5, 7, 100}) {
+    for (int length : {0, 1, 5}) {
         TModuleMemory memory;
         memory.SetSize(6);
         memory.SetMemoryText(QStringLiteral("010203040506"));

@@ -123,14 +123,30 @@ TEST_F(StepCodecFixture, StepsEncodeToTheirRecords)
     }
 }
 
-TEST_F(StepCodecFixture, DisabledStepWritesOnlyItsFirstByte)
+TEST_F(StepCodecFixture, DisabledStepKeepsItsWholeRecordThroughARoundTrip)
 {
-    TProgramStep_V2 *step = Steps().Add();
-    step->Enabled = false;
-    step->Channel = buttons.GetItem(0);
-    Fill(0xAB);
+    for (int i = 0; i < 3; ++i) {
+        TProgramStep_V2 *step = Steps().Add();
+        step->DayOfWeek = static_cast<std::uint8_t>(i);
+        step->Time = QTime(6 + i, 15);
+        step->Program = 2;
+        step->ActionCode = 5;
+        step->Channel = buttons.GetItem(i);
+    }
+    Steps().GetItem(1)->Enabled = false;
+    Fill(0xFF);
     EncodeProgramSteps(Memory(), Group(), 0);
-    EXPECT_EQ(Get(0), TRecord({0x00, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB}));
+    EXPECT_EQ(Get(1), TRecord({0x00, 0x20, 0x47, 0x8F, 0x05, 0x02}));
+
+    DecodeProgramSteps(Memory(), Group(), 0);
+    ASSERT_EQ(Steps().GetCount(), 3);
+    const TProgramStep_V2 &disabled = *Steps().GetItem(1);
+    EXPECT_FALSE(disabled.Enabled);
+    EXPECT_EQ(disabled.DayOfWeek, 1);
+    EXPECT_EQ(disabled.Time, QTime(7, 15));
+    EXPECT_EQ(disabled.Program, 2);
+    EXPECT_EQ(disabled.Channel, buttons.GetItem(1));
+    EXPECT_TRUE(Steps().GetItem(2)->Enabled);
 }
 
 TEST_F(StepCodecFixture, GroupWithoutStepTypesWritesNothing)
@@ -151,13 +167,14 @@ TEST_F(StepCodecFixture, RecordsDecodeAndEncodeBackByteForByte)
         {0xFF, 0xB0, 0x0C, 0x80, 0xF8, 0x01}, // sunset -15 min
         {0x42, 0x80, 0x4C, 0x8F, 0x00, 0x03}, // wake-up 1 +30 min, weekend
         {0x20, 0xA0, 0x2C, 0x80, 0xFE, 0x09}, // thermostat step
+        {0x00, 0x70, 0x2C, 0x80, 0x05, 0x04}, // disabled, weekly Sunday
     };
     Fill(0xFF);
     for (std::size_t i = 0; i < image.size(); ++i)
         Put(static_cast<int>(i), image[i]);
 
     DecodeProgramSteps(Memory(), Group(), 0);
-    ASSERT_EQ(Steps().GetCount(), 5);
+    ASSERT_EQ(Steps().GetCount(), 6);
 
     const TProgramStep_V2 &tuesday = *Steps().GetItem(0);
     EXPECT_EQ(tuesday.RecurrenceMode, 1);
@@ -184,11 +201,13 @@ TEST_F(StepCodecFixture, RecordsDecodeAndEncodeBackByteForByte)
     EXPECT_EQ(Steps().GetItem(3)->RelativeTime, 2);
     EXPECT_EQ(Steps().GetItem(3)->DayOfWeek, 7);
     EXPECT_EQ(Steps().GetItem(4)->Channel, thermostat);
+    EXPECT_FALSE(Steps().GetItem(5)->Enabled);
+    EXPECT_EQ(Steps().GetItem(5)->DayOfWeek, 6);
 
     // Back to the image: the steps close up, the empty record goes.
     Fill(0xFF);
     EncodeProgramSteps(Memory(), Group(), 0);
-    const std::vector<TRecord> packed{image[0], image[2], image[3], image[4], image[5]};
+    const std::vector<TRecord> packed{image[0], image[2], image[3], image[4], image[5], image[6]};
     for (std::size_t i = 0; i < packed.size(); ++i)
         EXPECT_EQ(Get(static_cast<int>(i)), packed[i]) << "record " << i;
 }

@@ -177,6 +177,21 @@ TEST_F(ScanTest, AbortFinishesOnceAndIgnoresTheLateCallback)
     EXPECT_EQ(bus->queued.size(), 1u);
 }
 
+TEST_F(ScanTest, EmptyScanStartsAndFinishesAtOnce)
+{
+    for (bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "connected" : "offline");
+        events.clear();
+        bus->connected = connected;
+        engine.Scan(20, 10); // a reversed range holds no address
+        EXPECT_TRUE(bus->queued.empty());
+        EXPECT_FALSE(engine.Scanner().GetActive());
+        EXPECT_EQ(events, (QStringList{"started", "finished"}));
+        engine.AbortScan();
+        EXPECT_EQ(events.size(), 2) << "stopping the idle scanner reports nothing";
+    }
+}
+
 TEST_F(ScanTest, OfflineScanSendsNothingAndWaitsForStop)
 {
     bus->connected = false;

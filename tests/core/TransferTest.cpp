@@ -318,6 +318,62 @@ TEST_F(TransferTest, WriteUsesBlocksUnlessProtectedBytesAreNear)
     EXPECT_EQ(module->Decodes, 0) << "a write decodes nothing";
 }
 
+// Bytes of a skip range are never sent, not even as the tail of a block:
+// the module's own bytes there stay its own.
+TEST_F(TransferTest, SkipRangesAreNeverWrittenInsideBlocks)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<int, int>> skipped;
+        Frames firstWrites; // the write frames of the transfer's start
+    };
+    const Case cases[] = {
+        {"1..3 after a changed byte 0", {{1, 3}},
+         {{0xFC, 0x00, 0x00, 0xB0}, {0xCA, 0x00, 0x04, 0xB4, 0xB5, 0xB6, 0xB7}}},
+        {"the last byte of a block", {{3, 3}},
+         {{0xFC, 0x00, 0x00, 0xB0}, {0xFC, 0x00, 0x01, 0xB1}, {0xFC, 0x00, 0x02, 0xB2},
+          {0xCA, 0x00, 0x04, 0xB4, 0xB5, 0xB6, 0xB7}}},
+        {"the first byte of a block", {{0, 0}, {9, 10}},
+         {{0xCA, 0x00, 0x01, 0xB1, 0xB2, 0xB3, 0xB4}, {0xCA, 0x00, 0x05, 0xB5, 0xB6, 0xB7, 0xB8}}},
+        {"none", {}, {{0xCA, 0x00, 0x00, 0xB0, 0xB1, 0xB2, 0xB3}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        module->SkipRanges().Clear();
+        for (const auto &[first, last] : c.skipped)
+            module->SkipRanges().Add(first, last);
+        for (int a = 0; a < 16; ++a)
+            module->Memory().SetByte(a, static_cast<std::uint8_t>(0xB0 + a));
+        module->WriteMemory();
+        // Plays the module: every write is read back as written.
+        Frames writes;
+        std::vector<bool> written(16, false);
+        for (int round = 0; round < 64 && !events.contains(QStringLiteral("finished")); ++round) {
+            const Frames requests = Requests();
+            ASSERT_FALSE(requests.empty()) << "the transfer stalled";
+            for (const auto &r : requests) {
+                if (r[0] != 0xCA && r[0] != 0xFC)
+                    continue;
+                writes.push_back(r);
+                const int size = r[0] == 0xCA ? 4 : 1;
+                for (int i = 0; i < size; ++i)
+                    written[r[2] + i] = true;
+                std::vector<std::uint8_t> answer(r.begin(), r.end());
+                answer[0] = r[0] == 0xCA ? 0xCC : 0xFE;
+                bus->Receive(BusFrameOf(0x20, answer));
+            }
+        }
+        EXPECT_TRUE(events.contains(QStringLiteral("finished")));
+        ASSERT_GE(writes.size(), c.firstWrites.size());
+        EXPECT_EQ(Frames(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(c.firstWrites.size())),
+                  c.firstWrites);
+        for (int a = 0; a < 16; ++a)
+            EXPECT_EQ(written[a], !module->SkipRanges().Contains(a)) << "address " << a;
+    }
+}
+
 TEST_F(TransferTest, ReadBackThatDiffersIsNeverTakenForSuccess)
 {
     module->SetTransferSpeed(tsSingle);

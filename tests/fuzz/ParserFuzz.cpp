@@ -1,5 +1,5 @@
 // Differential fuzz target of the frame parser: whatever the bytes and the
-// chunk cuts, the parser hands out exactly the frames that the simulator's
+// chunk cuts (of one size up to 4096 bytes), the parser hands out exactly the frames that the simulator's
 // independent stream decoder finds, less those with a bad priority byte
 // (which the parser reports as errors).
 #include "bus/Exception.h"
@@ -13,10 +13,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
     ChecksumFunc = &sim::ChecksumUpTo;
-    if (size < 1)
+    // Two leading bytes choose the cut, 1 to 4096 bytes: as much as the
+    // transports hand over at once, so that Feed also has to take a chunk
+    // in several passes through its buffer.
+    if (size < 2)
         return 0;
-    const size_t chunk = 1 + data[0] % 64;
-    std::span<const std::uint8_t> stream(data + 1, size - 1);
+    const size_t chunk = 1 + ((size_t{data[0]} << 8) | data[1]) % 4096;
+    std::span<const std::uint8_t> stream(data + 2, size - 2);
 
     std::vector<sim::Bytes> expected;
     sim::StreamDecoder decoder;
