@@ -1,0 +1,11 @@
+#include "TestMain.h"
+
+#include "app/Startup.h"
+
+#include <QStandardPaths>
+
+void InstallTestEnvironment()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    InitializeUnits();
+}
