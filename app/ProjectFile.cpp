@@ -627,7 +627,8 @@ void TProject::WriteToFile()
 
 void TProject::WriteToDevice(QIODevice &device)
 {
-    QXmlStreamWriter writer(&device);
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(2);
     writer.writeStartElement(Str("Project"));
@@ -668,7 +669,11 @@ void TProject::WriteToDevice(QIODevice &device)
     writer.writeEndElement();
 
     writer.writeEndElement();
-    if (writer.hasError())
+    // The writer starts its first element on a new line.
+    if (bytes.startsWith('\n'))
+        bytes.remove(0, 1);
+    bytes.append('\n');
+    if (device.write(bytes) != bytes.size())
         throw Exception(QStringLiteral("Cannot write the project: %1").arg(device.errorString()));
 }
 

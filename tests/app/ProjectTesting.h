@@ -7,6 +7,7 @@
 #include "StandInModels.h"
 #include "app/Project.h"
 #include "app/ProjectSeam.h"
+#include "bus/Utils.h"
 #include "core/Layers.h"
 #include "core/Modules.h"
 
@@ -15,6 +16,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 class ProjectTest : public ::testing::Test
 {
@@ -23,7 +27,11 @@ protected:
     {
         ProjectSeamErrorHandler = [this](const QString &text) { errors.append(text); };
     }
-    ~ProjectTest() override { ProjectSeamErrorHandler = nullptr; }
+    ~ProjectTest() override
+    {
+        ProjectSeamErrorHandler = nullptr;
+        UseDecimalAddresses = true;
+    }
 
     QString Path(const QString &name) const { return dir.filePath(name); }
 

@@ -51,7 +51,11 @@ public:
         data.Visible = page % 2 == 0;
         return data;
     }
-    void SetOledPageFileData(int page, const TOledPageFileData &data) override { Pages.at(static_cast<size_t>(page)) = data; }
+    void SetOledPageFileData(int page, const TOledPageFileData &data) override
+    {
+        Pages.at(static_cast<size_t>(page)) = data;
+        Pages.at(static_cast<size_t>(page)).Visible = false;
+    }
     std::array<TOledPageFileData, 8> Pages;
 };
 
