@@ -22,7 +22,7 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 
 class ProjectTest : public ::testing::Test
 {
-protected:
+public:
     ProjectTest()
     {
         ProjectSeamErrorHandler = [this](const QString &text) { errors.append(text); };
@@ -152,6 +152,7 @@ protected:
         plain->Memory().SetSnapshotText(QStringLiteral("FFEEDDCCBBAA99887766554433221100"));
     }
 
+protected:
     TStandInRegistration registration;
     QTemporaryDir dir;
     QStringList errors;
