@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 struct TModification
 {
@@ -244,4 +245,30 @@ TEST_F(ProjectTest, CopiesAndChanges)
     TBrindo engine;
     project.AssignTo(engine);
     EXPECT_EQ(engine.Modules().GetCount(), project.Modules().GetCount());
+}
+
+TEST_F(ProjectTest, ASaveKilledAtAnyPointLeavesALoadableProject)
+{
+    const QString file = Path(QStringLiteral("killed.tnp"));
+    QRandomGenerator random(20240305);
+    QStringList seen;
+    for (int round = 0; round < 12; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(PROJECT_SAVE_LOOP), {file});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForReadyRead(30000)) << "the child did not save once";
+        QThread::msleep(random.bounded(1, 120));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+
+        TProject project;
+        project.SetFileName(file);
+        ASSERT_NO_THROW(ASSERT_TRUE(project.LoadFromFile())) << "round " << round;
+        EXPECT_EQ(project.Modules().GetCount(), 40);
+        EXPECT_TRUE(project.GetName().startsWith(QStringLiteral("generation "))) << project.GetName().toStdString();
+        seen << project.GetName();
+    }
+    // The child got past its first save in most rounds: interrupted saves were really tested.
+    seen.removeDuplicates();
+    EXPECT_GT(seen.size(), 3);
 }
