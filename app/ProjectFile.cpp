@@ -279,6 +279,19 @@ TXmlElementCopy TXmlElementCopy::FromElement(const QDomElement &element)
         const QDomAttr a = attributes.item(i).toAttr();
         copy.Attributes.emplace_back(a.name(), a.value());
     }
+    // The document keeps no attribute order: the writer's order, then the
+    // names it does not write in alphabetical order.
+    static const QStringList known = {
+        Str("build"), Str("address"), Str("type"), Str("serial"), Str("locked"), Str("layer"), Str("terminator"),
+        Str("touch_print_revision"), Str("HasReceivedData"), Str("ForeColor"), Str("BackColor"), Str("Bold"),
+        Str("HorizontalDivider"), Str("VerticalDivider"), Str("Number"), Str("Id"), Str("Index"), Str("Num"), Str("Size")};
+    std::sort(copy.Attributes.begin(), copy.Attributes.end(), [](const auto &a, const auto &b) {
+        const qsizetype x = known.indexOf(a.first);
+        const qsizetype y = known.indexOf(b.first);
+        if (x != y)
+            return x < 0 ? false : y < 0 ? true : x < y;
+        return a.first < b.first;
+    });
     for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (n.isElement())
             copy.Children.push_back(FromElement(n.toElement()));
