@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 bool SameModule(const TModule &a, const TModule &b)
 {
@@ -89,6 +90,15 @@ void CopyFileOnlyData(const TModule &source, TModule &dest)
         toTouch->SetTouchPrintRevision(fromTouch->GetTouchPrintRevision());
 }
 
+// The first separator of a locale's date or time format ("d/M/yy": "/").
+QString FormatSeparator(const QString &format, char16_t fallback)
+{
+    for (QChar c : format)
+        if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('\''))
+            return c;
+    return QString(QChar(fallback));
+}
+
 } // namespace
 
 TProject::TProject() = default;
@@ -155,22 +165,10 @@ bool TProject::SaveToFile()
     if (m_fileName.isEmpty())
         throw Exception(QStringLiteral("Trying to save a project with no filename"));
     RenewSavedCopy(true);
-    const QDateTime now = CurrentTime();
     const QLocale locale;
-    const QString dateFormat = QStringLiteral("d%1MM%1yyyy HH%2mm%2ss");
-    QString dateSeparator = QStringLiteral("/");
-    QString timeSeparator = QStringLiteral(":");
-    for (QChar c : locale.dateFormat(QLocale::ShortFormat))
-        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace()) {
-            dateSeparator = c;
-            break;
-        }
-    for (QChar c : locale.timeFormat(QLocale::ShortFormat))
-        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace()) {
-            timeSeparator = c;
-            break;
-        }
-    m_dateModified = now.toString(dateFormat.arg(dateSeparator, timeSeparator));
+    m_dateModified = CurrentTime().toString(QStringLiteral("d'%1'MM'%1'yyyy HH'%2'mm'%2'ss")
+                                                .arg(FormatSeparator(locale.dateFormat(QLocale::ShortFormat), u'/'),
+                                                     FormatSeparator(locale.timeFormat(QLocale::ShortFormat), u':')));
     m_version = ProjectProgramVersion();
     WriteToFile();
     RenewSavedCopy(false);

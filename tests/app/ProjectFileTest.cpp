@@ -97,6 +97,10 @@ TEST_F(ProjectTest, DocumentFormAndOrder)
     EXPECT_TRUE(text.startsWith(QStringLiteral("<Project>\n  <Settings>\n    <Name>Maison</Name>\n"))) << text.left(80).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<DateModified>5/03/2024 14:07:09</DateModified>")));
     EXPECT_EQ(project.GetDateModified(), QStringLiteral("5/03/2024 14:07:09"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // the user's separators
+    project.SaveToFile();
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(project.GetDateModified(), QStringLiteral("5.03.2024 14:07:09"));
     const QStringList order = {QStringLiteral("<Settings>"), QStringLiteral("<Customer>"), QStringLiteral("<Installer>"),
                                QStringLiteral("<Connection>"), QStringLiteral("<Modules>"), QStringLiteral("<Layers>")};
     qsizetype at = -1;
