@@ -4,6 +4,7 @@
 // through a QSaveFile. The project target is at most twice the bare time.
 #include "app/Project.h"
 #include "core/CoreUnit.h"
+#include "core/Layers.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
@@ -91,19 +92,6 @@ void OpenSave(const QString &from, const QString &to)
     project.Close();
 }
 
-double MedianMs(const std::function<void()> &run, int times)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < times; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 void BM_BareXmlReadWrite(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -112,22 +100,29 @@ void BM_BareXmlReadWrite(benchmark::State &state)
         BareReadWrite(file, dir.filePath(QStringLiteral("bare.tnp")));
 }
 
+// The bare passes run interleaved with the project's, so that a busy
+// machine weighs on both sides of the ratio alike.
 void BM_ProjectOpenSave(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString file = MakeProjectFile(dir);
     const QString copy = dir.filePath(QStringLiteral("copy.tnp"));
-    const double bareMs = MedianMs([&] { BareReadWrite(file, dir.filePath(QStringLiteral("bare.tnp"))); }, 7);
-    double totalMs = 0;
+    double projectMs = 0;
+    double bareMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         OpenSave(file, copy);
-        totalMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        projectMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        timer.restart();
+        BareReadWrite(file, dir.filePath(QStringLiteral("bare.tnp")));
+        bareMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
     }
-    const double meanMs = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0;
-    state.counters["bare_ms"] = bareMs;
-    state.counters["ratio"] = bareMs > 0 ? meanMs / bareMs : 0;
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["bare_ms"] = bareMs / iterations;
+    state.counters["ratio"] = bareMs > 0 ? projectMs / bareMs : 0;
 }
 
 } // namespace
