@@ -22,11 +22,7 @@ class ProjectModifiedTest : public ProjectTest, public ::testing::WithParamInter
 TEST_P(ProjectModifiedTest, ComparesWithTheSavedCopy)
 {
     TProject project;
-    project.SetFileName(Path(QStringLiteral("m.tnp")));
-    FillFixture(project);
-    project.SaveToFile();
-    ASSERT_TRUE(project.LoadFromFile());
-    ASSERT_FALSE(project.IsModified());
+    OpenSavedFixture(project, QStringLiteral("m.tnp"));
     GetParam().change(project);
     EXPECT_EQ(project.IsModified(), GetParam().modified);
 }
@@ -192,10 +188,7 @@ TEST_F(ProjectTest, SavingWithoutAFileNameRaises)
 TEST_F(ProjectTest, AWriteThatBreaksOffLeavesTheOldFile)
 {
     TProject project;
-    project.SetFileName(Path(QStringLiteral("w.tnp")));
-    FillFixture(project);
-    project.SaveToFile();
-    ASSERT_TRUE(project.LoadFromFile());
+    OpenSavedFixture(project, QStringLiteral("w.tnp"));
     const QByteArray before = ReadFile(project.GetFileName());
 
     project.SetName(QStringLiteral("changed"));

@@ -64,6 +64,16 @@ public:
         project.LoadFromFile();
     }
 
+    // The fixture saved as Name and opened again from that file.
+    void OpenSavedFixture(TProject &project, const QString &name)
+    {
+        project.SetFileName(Path(name));
+        FillFixture(project);
+        ASSERT_TRUE(project.SaveToFile());
+        ASSERT_TRUE(project.LoadFromFile());
+        ASSERT_FALSE(project.IsModified());
+    }
+
     template <typename T = TModule>
     static T *AddModule(TProject &project, TModuleType type, const char *addresses, int serial, int build = 0x0102)
     {
