@@ -201,6 +201,8 @@ TEST_F(ProjectTest, HandMadeFilesRead)
     // Shuffled order, lower-case hexadecimal, missing optional attributes,
     // the modules out of address order.
     TProject project;
+    int layerChanges = 0;
+    project.Layers().OnChange = [&layerChanges](TLayers *) { ++layerChanges; };
     LoadText(project, QStringLiteral(
         "<Projet>"
         "  <Layers><Foo/><Layer>L1</Layer><Other>L2</Other></Layers>"
@@ -217,6 +219,7 @@ TEST_F(ProjectTest, HandMadeFilesRead)
     EXPECT_EQ(project.GetName(), QStringLiteral("Vieux"));
     EXPECT_EQ(project.GetVersion(), QStringLiteral("1.2.3.4"));
     EXPECT_TRUE(project.GetDateModified().isEmpty());
+    EXPECT_EQ(layerChanges, 2); // emptied, then filled in one go
     ASSERT_EQ(project.Layers().GetCount(), 2); // from the first Layer on, whatever the names
     EXPECT_EQ(project.Layers().GetItem(1)->GetName(), QStringLiteral("L2"));
     ASSERT_EQ(project.Modules().GetCount(), 2);
