@@ -1,6 +1,7 @@
 #include "app/Project.h"
 
-#include "app/ProjectSeam.h"
+#include "app/AppServices.h"
+#include "app/VersionInfo.h"
 #include "bus/BusWrapper.h"
 #include "core/Layers.h"
 #include "core/Module.h"
@@ -169,7 +170,7 @@ bool TProject::SaveToFile()
     m_dateModified = CurrentTime().toString(QStringLiteral("d'%1'MM'%1'yyyy HH'%2'mm'%2'ss")
                                                 .arg(FormatSeparator(locale.dateFormat(QLocale::ShortFormat), u'/'),
                                                      FormatSeparator(locale.timeFormat(QLocale::ShortFormat), u':')));
-    m_version = ProjectProgramVersion();
+    m_version = VersionInfo ? VersionInfo->GetFileVersion() : QString();
     WriteToFile();
     RenewSavedCopy(false);
     return true;

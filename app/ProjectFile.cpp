@@ -8,7 +8,7 @@
 
 #include "app/Project.h"
 
-#include "app/ProjectSeam.h"
+#include "app/UiServices.h"
 #include "bus/Crypt32.h"
 #include "bus/Utils.h"
 #include "core/Layers.h"
@@ -783,7 +783,7 @@ void TProject::ReadFromBytes(const QByteArray &bytes)
             module->LoadFromMemory();
         } catch (const std::exception &) {
             module->ResetToDefaults();
-            ProjectShowErrorMessage(ModuleErrorText(InvalidDataText, *module));
+            ShowErrorMessage(ModuleErrorText(InvalidDataText, *module));
         }
     }
 }
@@ -832,7 +832,7 @@ void TProject::ReadModule(const QDomElement &element)
         module->Memory().SetSnapshotText(ReadChildText(element, Str("Snapshot")));
     } catch (const std::exception &) {
         module->ResetToDefaults();
-        ProjectShowErrorMessage(ModuleErrorText(CorruptMemoryText, *module));
+        ShowErrorMessage(ModuleErrorText(CorruptMemoryText, *module));
     }
 
     if (Contains(TouchPrintTypes, type)) {

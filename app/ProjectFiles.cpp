@@ -3,7 +3,8 @@
 
 #include "app/Project.h"
 
-#include "app/ProjectSeam.h"
+#include "app/AppServices.h"
+#include "app/Settings.h"
 #include "bus/PacketLog.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ QString LogFileBaseName(const QString &fileName)
 bool TProject::SaveBackup()
 {
     const QString base = QFileInfo(m_fileName).fileName().chopped(std::min<qsizetype>(4, QFileInfo(m_fileName).fileName().size()));
-    const QDir folder(ProjectBackupsFolder());
+    const QDir folder(BackupsFolder());
     const std::vector<TBackup> backups = ListBackups(folder, base);
     const int next = backups.empty() ? 1 : backups.back().Revision + 1;
 
@@ -88,7 +89,7 @@ bool TProject::SaveBackup()
     m_fileName = projectFile;
 
     // The old backups go only once the new one is complete.
-    const int excess = static_cast<int>(backups.size()) + 1 - ProjectMaxBackupRevisions();
+    const int excess = static_cast<int>(backups.size()) + 1 - ApplicationSettings->GetMaxNumberBackupRevisions();
     for (int i = 0; i < std::min<int>(excess, static_cast<int>(backups.size())); ++i)
         QFile::remove(folder.filePath(backups[static_cast<size_t>(i)].FileName));
     return true;
@@ -99,7 +100,7 @@ void TProject::StartPacketLog()
     StopPacketLog();
     PrunePacketLogs();
     const QString name = QFileInfo(m_fileName).fileName();
-    const QDir folder(ProjectPacketLogsFolder());
+    const QDir folder(PacketLogsFolder());
     for (int attempt = 0; attempt < PacketLogAttempts && !m_packetLogFile; ++attempt) {
         auto file = std::make_unique<QFile>(
             folder.filePath(QStringLiteral("%1.%2s.log").arg(name, PacketLogStamp(CurrentTime()))));
@@ -136,7 +137,7 @@ void TProject::PacketLogged()
 
 void TProject::PrunePacketLogs()
 {
-    const QDir folder(ProjectPacketLogsFolder());
+    const QDir folder(PacketLogsFolder());
     std::map<QString, QStringList> runs;
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (IsPacketLogName(name))

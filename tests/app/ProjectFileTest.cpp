@@ -22,13 +22,14 @@ const T &As(const TProject &project, std::uint8_t address)
     return *typed;
 }
 
-// A document of one module, with Extra inside the Module element.
+const QString Image24 = QStringLiteral("00").repeated(TStandInModule::Size);
+
+// A document of one module with both images, and Extra inside the Module element.
 QString OneModule(const QString &attributes, const QString &extra = {})
 {
-    return QStringLiteral("<Project><Modules><Module %1>%2</Module></Modules></Project>").arg(attributes, extra);
+    return QStringLiteral("<Project><Modules><Module %1><Memory>%2</Memory><Snapshot>%2</Snapshot>%3</Module></Modules></Project>")
+        .arg(attributes, Image24, extra);
 }
-
-const QString Image24 = QStringLiteral("00").repeated(TStandInModule::Size);
 
 } // namespace
 
@@ -43,7 +44,6 @@ TEST_F(ProjectTest, RoundTripGivesTheSameDocumentAndAnUnmodifiedProject)
     TProject loaded;
     loaded.SetFileName(Path(QStringLiteral("A.tnp")));
     ASSERT_TRUE(loaded.LoadFromFile());
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(loaded.GetOpened());
     EXPECT_FALSE(loaded.IsModified());
     loaded.SetFileName(Path(QStringLiteral("B.tnp")));
@@ -97,6 +97,9 @@ TEST_F(ProjectTest, DocumentFormAndOrder)
     EXPECT_TRUE(text.startsWith(QStringLiteral("<Project>\n  <Settings>\n    <Name>Maison</Name>\n"))) << text.left(80).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<DateModified>5/03/2024 14:07:09</DateModified>")));
     EXPECT_EQ(project.GetDateModified(), QStringLiteral("5/03/2024 14:07:09"));
+    ASSERT_FALSE(VersionInfo->GetFileVersion().isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("<Version>%1</Version>\n  </Settings>").arg(VersionInfo->GetFileVersion())));
+    EXPECT_EQ(project.GetVersion(), VersionInfo->GetFileVersion());
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // the user's separators
     project.SaveToFile();
     QLocale::setDefault(QLocale::c());
@@ -238,7 +241,6 @@ TEST_F(ProjectTest, HandMadeFilesRead)
     EXPECT_FALSE(second->GetWriteProtected());
     EXPECT_FALSE(second->GetTerminator());
     EXPECT_EQ(second->GetLayer(), 0);
-    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(ProjectTest, PerModelSectionsReadAsTheModelsHoldThem)
@@ -281,12 +283,15 @@ TEST_F(ProjectTest, PerModelSectionsReadAsTheModelsHoldThem)
 TEST_F(ProjectTest, AShortMemoryResetsTheModuleWithAMessage)
 {
     UseDecimalAddresses = false;
+    ui.Acknowledge(QStringLiteral("corrompu"));
     TProject project;
-    LoadText(project, OneModule(QStringLiteral("type='XRL4' address='10' build='1' serial='2' layer='1'"),
-                                QStringLiteral("<Memory>0102</Memory><Snapshot>%1</Snapshot>").arg(Image24)));
+    LoadText(project, QStringLiteral("<Project><Modules><Module type='XRL4' address='10' build='1' serial='2' layer='1'>"
+                                     "<Memory>0102</Memory><Snapshot>%1</Snapshot></Module></Modules></Project>")
+                         .arg(Image24));
     ASSERT_TRUE(project.GetOpened());
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QStringLiteral("Votre fichier de projet est corrompu pour un module du type XRL4 à l'adresse 10.\r\n\r\n"
+    ASSERT_EQ(ui.MessageTexts().size(), 1);
+    EXPECT_EQ(ui.Questions()[0].Message.Icon, TMessageIcon::Error);
+    EXPECT_EQ(ui.MessageTexts()[0], QStringLiteral("Votre fichier de projet est corrompu pour un module du type XRL4 à l'adresse 10.\r\n\r\n"
                                         "La mémoire du module n'a PAS pu être lu."));
     const TModule *module = ModuleAt(project, 0x10);
     ASSERT_NE(module, nullptr);
@@ -297,6 +302,7 @@ TEST_F(ProjectTest, AShortMemoryResetsTheModuleWithAMessage)
 TEST_F(ProjectTest, AModuleThatDoesNotDecodeIsResetWithAMessage)
 {
     UseDecimalAddresses = true; // the address as the user reads addresses
+    ui.Acknowledge(QStringLiteral("non valables"));
     TProject project;
     LoadText(project, QStringLiteral("<Project><Modules>"
                                      "<Module type='XRL4' address='10' build='1' serial='2' layer='1'><Memory>EE%1</Memory>"
@@ -304,8 +310,8 @@ TEST_F(ProjectTest, AModuleThatDoesNotDecodeIsResetWithAMessage)
                                      "<Module type='XRL4' address='11' build='1' serial='3' layer='1'><Memory>%2</Memory><Snapshot>%2</Snapshot></Module>"
                                      "</Modules></Project>")
                          .arg(QStringLiteral("00").repeated(TStandInModule::Size - 1), Image24));
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QStringLiteral("Un module de type XRL4 à l'adresse 16 contient des données non valables.\r\n\r\n"
+    ASSERT_EQ(ui.MessageTexts().size(), 1);
+    EXPECT_EQ(ui.MessageTexts()[0], QStringLiteral("Un module de type XRL4 à l'adresse 16 contient des données non valables.\r\n\r\n"
                                         "Ce module a été RÉINITIALISÉ vers la configuration d'usine."));
     EXPECT_EQ(ModuleAt(project, 0x10)->GetLayer(), 0);
     EXPECT_EQ(ModuleAt(project, 0x11)->GetLayer(), 1);
@@ -315,7 +321,7 @@ TEST_F(ProjectTest, ModulesWithoutTheirModelAreKeptAsRead)
 {
     ASSERT_FALSE(AllowUnreleasedModules);
     const QString refused = QStringLiteral("<Module type=\"XDI8\" address=\"70\" build=\"0001\" serial=\"0002\"><Caption>Neuf</Caption>"
-                                           "<Memory>ABCD</Memory></Module>");
+                                           "<Memory>ABCD</Memory><Snapshot>ABCD</Snapshot></Module>");
     const QString unknown = QStringLiteral("<Module type=\"XZZ9\" address=\"71\"/>");
     // An OLED glass panel type whose class does not take its pages yet
     // (XGL4H), and a second-generation panel without its model (XGL4_2).

@@ -13,12 +13,12 @@ class ProjectFilesTest : public ProjectTest
 protected:
     ProjectFilesTest()
     {
-        QDir(ProjectBackupsFolder()).removeRecursively();
-        QDir(ProjectPacketLogsFolder()).removeRecursively();
-        backups = QDir(ProjectBackupsFolder());
-        logs = QDir(ProjectPacketLogsFolder());
+        settings.Start();
+        QDir(BackupsFolder()).removeRecursively();
+        QDir(PacketLogsFolder()).removeRecursively();
+        backups = QDir(BackupsFolder());
+        logs = QDir(PacketLogsFolder());
     }
-    ~ProjectFilesTest() override { SetProjectMaxBackupRevisions(5); }
 
     static QStringList Names(const QDir &folder)
     {
@@ -28,6 +28,7 @@ protected:
     }
     void Touch(const QDir &folder, const QString &name) { WriteFile(folder.filePath(name), "old"); }
 
+    TTemporarySettings settings;
     QDir backups;
     QDir logs;
 };
@@ -72,7 +73,7 @@ TEST_P(ProjectBackupTest, NumbersAndPrunes)
 {
     for (const QString &name : GetParam().before)
         Touch(backups, name);
-    SetProjectMaxBackupRevisions(GetParam().limit);
+    settings.Settings().SetMaxNumberBackupRevisions(GetParam().limit);
     TProject project;
     project.SetFileName(Path(QStringLiteral("Maison.tnp")));
     FillFixture(project);

@@ -6,7 +6,10 @@
 
 #include "StandInModels.h"
 #include "app/Project.h"
-#include "app/ProjectSeam.h"
+#include "app/AppServices.h"
+#include "app/VersionInfo.h"
+#include "support/ScriptedUiServices.h"
+#include "support/TemporarySettings.h"
 #include "bus/Utils.h"
 #include "core/Layers.h"
 #include "core/Modules.h"
@@ -24,12 +27,12 @@ class ProjectTest : public ::testing::Test
 {
 public:
     ProjectTest()
+        : m_previousVersion(ReplaceVersionInfo(std::make_unique<TVersionInfo>(QStringLiteral("tarnwell"), ProgramVersionRecord())))
     {
-        ProjectSeamErrorHandler = [this](const QString &text) { errors.append(text); };
     }
     ~ProjectTest() override
     {
-        ProjectSeamErrorHandler = nullptr;
+        ReplaceVersionInfo(std::move(m_previousVersion));
         UseDecimalAddresses = true;
     }
 
@@ -165,5 +168,9 @@ public:
 protected:
     TStandInRegistration registration;
     QTemporaryDir dir;
-    QStringList errors;
+    // Messages are scripted: an unexpected one fails the test.
+    TScriptedUiServices ui;
+
+private:
+    std::unique_ptr<TVersionInfo> m_previousVersion;
 };

@@ -3,7 +3,7 @@
 // project; a filled project writes out, and the written document reads back
 // and writes out again to the very same bytes from the second save on.
 #include "app/Project.h"
-#include "app/ProjectSeam.h"
+#include "app/UiServices.h"
 #include "core/CoreUnit.h"
 
 #include <QBuffer>
@@ -39,6 +39,14 @@ QByteArray ReadAndWrite(const QByteArray &bytes, const char *what)
     return Write(project);
 }
 
+class TSilentUiServices : public TUiServices
+{
+public:
+    int ShowMessageBox(const TMessageBox &) override { return mrOk; }
+    QString InputText(const QString &, const QString &) override { return {}; }
+    QString ChooseFile(const TFileDialogRequest &) override { return {}; }
+};
+
 bool Initialize()
 {
     static int argc = 1;
@@ -46,7 +54,9 @@ bool Initialize()
     static char *argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
     InitializeCoreUnit();
-    ProjectSeamErrorHandler = [](const QString &) {};
+    // Messages about single modules close at once.
+    static TSilentUiServices silent;
+    SetUiServices(&silent);
     return true;
 }
 
