@@ -368,6 +368,7 @@ struct TBadFile
 {
     const char *name;
     QString xml;
+    friend void PrintTo(const TBadFile &c, std::ostream *os) { *os << c.name; }
 };
 
 class ProjectBadFileTest : public ProjectTest, public ::testing::WithParamInterface<TBadFile>

@@ -47,6 +47,7 @@ struct TBackupCase
     QStringList before;
     int limit;
     QStringList after;
+    friend void PrintTo(const TBackupCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ProjectBackupTest : public ProjectFilesTest, public ::testing::WithParamInterface<TBackupCase>

@@ -13,6 +13,7 @@ struct TModification
     const char *name;
     std::function<void(TProject &)> change;
     bool modified;
+    friend void PrintTo(const TModification &c, std::ostream *os) { *os << c.name; }
 };
 
 class ProjectModifiedTest : public ProjectTest, public ::testing::WithParamInterface<TModification>
