@@ -61,7 +61,7 @@ TEST(ControlUtils, ControlTreeEnabledReachesEveryLevelAndTheControl)
                        static_cast<QWidget *>(p.first), static_cast<QWidget *>(p.second),
                        static_cast<QWidget *>(p.edit)})
         EXPECT_FALSE(w->isEnabledTo(nullptr) && w->isEnabled()) << w->metaObject()->className();
-    EXPECT_TRUE(p.first->testAttribute(Qt::WA_Disabled)) << "explicitly disabled, not only through its parent";
+    EXPECT_TRUE(p.first->testAttribute(Qt::WA_ForceDisabled)) << "explicitly disabled, not only through its parent";
 
     SetControlTreeEnabled(&p.panel, true);
     EXPECT_TRUE(p.panel.isEnabled());
@@ -76,7 +76,7 @@ TEST(ControlUtils, EnabledRecursiveLeavesTheControlItself)
     EXPECT_TRUE(p.panel.isEnabled());
     EXPECT_FALSE(p.group->isEnabled());
     EXPECT_FALSE(p.second->isEnabled());
-    EXPECT_TRUE(p.second->testAttribute(Qt::WA_Disabled));
+    EXPECT_TRUE(p.second->testAttribute(Qt::WA_ForceDisabled));
     EXPECT_FALSE(p.edit->isEnabled());
     SetEnabledRecursive(&p.panel, true);
     EXPECT_TRUE(p.second->isEnabled());
