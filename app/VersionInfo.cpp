@@ -5,15 +5,19 @@
 
 #include <QStringList>
 
+QString TranslationKey(const TTransRec &translation)
+{
+    return QStringLiteral("%1%2")
+        .arg(translation.Language, 4, 16, QLatin1Char('0'))
+        .arg(translation.CodePage, 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
 TVersionRecord ProgramVersionRecord()
 {
     TVersionRecord record;
     record.Translations.push_back({TARNWELL_LANGUAGE_ID, TARNWELL_CODE_PAGE});
-    const QString translation = QStringLiteral("%1%2")
-                                    .arg(TARNWELL_LANGUAGE_ID, 4, 16, QLatin1Char('0'))
-                                    .arg(TARNWELL_CODE_PAGE, 4, 16, QLatin1Char('0'))
-                                    .toUpper();
-    record.Strings[translation] = {
+    record.Strings[TranslationKey(record.Translations.front())] = {
         {QStringLiteral("FileVersion"), QStringLiteral(TARNWELL_FILE_VERSION)},
         {QStringLiteral("ProductName"), QStringLiteral(TARNWELL_PRODUCT_NAME)},
     };
@@ -37,11 +41,7 @@ QString TVersionInfo::GetTranslation() const
 {
     if (m_record.Translations.empty())
         return {};
-    const TTransRec &first = m_record.Translations.front();
-    return QStringLiteral("%1%2")
-        .arg(first.Language, 4, 16, QLatin1Char('0'))
-        .arg(first.CodePage, 4, 16, QLatin1Char('0'))
-        .toUpper();
+    return TranslationKey(m_record.Translations.front());
 }
 
 QString TVersionInfo::GetStringValue(const QString &name) const

@@ -14,6 +14,10 @@ struct TTransRec
 };
 using TTransRecArray = std::vector<TTransRec>;
 
+// Eight upper-case hexadecimal digits, language first ("000C04E4"): the key
+// of a translation's strings.
+QString TranslationKey(const TTransRec &translation);
+
 // What a program says about itself: its translations and, per translation
 // (eight upper-case hexadecimal digits, language then code page, such as
 // "000C04E4"), its named strings ("FileVersion", "ProductName", ...).

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -179,7 +180,12 @@ void WhenModalShows(F action)
 {
     QTimer::singleShot(0, [action] {
         auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+        if (!dialog) {
+            ADD_FAILURE() << "no modal dialog";
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
         action(*dialog);
     });
 }
@@ -209,9 +215,12 @@ TEST(QtUiServices, MessageBoxAnswersTheButtonPressed)
             modal = box.windowModality() == Qt::ApplicationModal;
             for (QAbstractButton *b : box.buttons())
                 labels << b->text();
-            QAbstractButton *button = ButtonLabelled(box, press);
-            ASSERT_NE(button, nullptr);
-            button->click();
+            if (QAbstractButton *button = ButtonLabelled(box, press)) {
+                button->click();
+            } else {
+                ADD_FAILURE() << "no button " << press.toStdString();
+                box.reject();
+            }
         });
         EXPECT_EQ(AskRetrySkipCancel(QStringLiteral("Le module n'a pas répondu à temps.")), c.Expected) << c.Press;
         EXPECT_TRUE(modal);
@@ -222,13 +231,39 @@ TEST(QtUiServices, MessageBoxAnswersTheButtonPressed)
     SetUiServices(const_cast<TUiServices *>(previous));
 }
 
+// Grabs the prompt as shown; with TARNWELL_SCREENSHOT_DIR set the picture is
+// kept there for a person to look at (run under xvfb-run with
+// QT_QPA_PLATFORM=xcb).
+TEST(QtUiServices, RetryPromptRenders)
+{
+    const TUiServices *previous = SetUiServices(nullptr);
+    QImage picture;
+    WhenModalShows<QMessageBox>([&](QMessageBox &box) {
+        box.adjustSize();
+        picture = box.grab().toImage();
+        const QString folder = qEnvironmentVariable("TARNWELL_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            picture.save(folder + QStringLiteral("/retry-skip-cancel.png"));
+        box.reject();
+    });
+    AskRetrySkipCancel(QStringLiteral("Synchronisation échouée pour module Salon.\r\n\r\nAdresse: 0a\r\nType: "
+                                      "XRL4\r\n\r\nLe module n'a pas répondu à temps."));
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_GT(picture.width(), 100);
+    SetUiServices(const_cast<TUiServices *>(previous));
+}
+
 TEST(QtUiServices, InputBoxReturnsTheTextOnlyWhenConfirmed)
 {
     const TUiServices *previous = SetUiServices(nullptr);
     for (const bool confirm : {true, false}) {
         WhenModalShows<QInputDialog>([confirm](QInputDialog &dialog) {
             auto *edit = dialog.findChild<QLineEdit *>();
-            ASSERT_NE(edit, nullptr);
+            if (!edit) {
+                ADD_FAILURE() << "no line edit";
+                dialog.reject();
+                return;
+            }
             EXPECT_TRUE(edit->text().isEmpty());
             edit->setText(QStringLiteral("Cuisine"));
             confirm ? dialog.accept() : dialog.reject();

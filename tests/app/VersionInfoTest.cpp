@@ -11,11 +11,7 @@ TVersionRecord Record(std::uint16_t language, std::uint16_t codePage, const QStr
 {
     TVersionRecord record;
     record.Translations.push_back({language, codePage});
-    const QString translation = QStringLiteral("%1%2")
-                                    .arg(language, 4, 16, QLatin1Char('0'))
-                                    .arg(codePage, 4, 16, QLatin1Char('0'))
-                                    .toUpper();
-    record.Strings[translation] = {{QStringLiteral("FileVersion"), fileVersion},
+    record.Strings[TranslationKey(record.Translations.front())] = {{QStringLiteral("FileVersion"), fileVersion},
                                    {QStringLiteral("ProductName"), QStringLiteral("Other")}};
     return record;
 }
