@@ -14,6 +14,12 @@ using TTestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef TARNWELL_TEST_GUI
+    // Windows draw offscreen unless a display is asked for (xvfb-run with
+    // QT_QPA_PLATFORM=xcb for screenshots); ctest lists the tests without one.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     TTestApplication application(argc, argv);
     TTestApplication::setOrganizationName(QStringLiteral("Ostrane"));
     TTestApplication::setApplicationName(QStringLiteral("TarnwellTests"));

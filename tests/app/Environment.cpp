@@ -1,0 +1,8 @@
+#include "TestMain.h"
+
+#include "core/CoreUnit.h"
+
+void InstallTestEnvironment()
+{
+    InitializeCoreUnit();
+}
