@@ -13,7 +13,9 @@
 #include "support/QStringPrinter.h"
 #include "support/SimWires.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QDir>
 #include <QPixmap>
 #include <QTimer>
@@ -153,6 +155,30 @@ inline void SaveScreenshot(QWidget &widget, const char *name)
     QDir().mkpath(QString::fromLocal8Bit(dir));
     widget.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QLatin1String(name) + QStringLiteral(".png")));
 }
+
+// Calls OnShown with every dialog of type T that is shown while it lives.
+template <typename T>
+class TShownWatcher : public QObject
+{
+public:
+    explicit TShownWatcher(std::function<void(T &dialog)> onShown) : m_onShown(std::move(onShown))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TShownWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<T *>(watched))
+                m_onShown(*dialog);
+        return false;
+    }
+
+private:
+    std::function<void(T &)> m_onShown;
+};
 
 template <typename T>
 T *Child(QWidget &parent, const char *name)

@@ -8,6 +8,8 @@
 #include "bus/Utils.h"
 #include "core/Modules.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -269,9 +271,17 @@ TEST_F(MemoryTransferDialogTest, CancelThenFailureStillAsksAndSkipEndsTheRun)
     TScriptedTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
-    QMetaObject::invokeMethod(&dialog, [&] { Child<QPushButton>(dialog, "btnCancel")->click(); }, Qt::QueuedConnection);
+    // Escape, as the button: the run ends after the module in progress.
+    QMetaObject::invokeMethod(
+        &dialog,
+        [&] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&dialog, &escape);
+        },
+        Qt::QueuedConnection);
     dialog.Answer = [](const QString &) { return mrNo; };
     EXPECT_EQ(ExecWithin(dialog), mrOk);
+    EXPECT_TRUE(dialog.GetAbort());
     EXPECT_EQ(dialog.Asked.size(), 1);
     EXPECT_EQ(SyncStates(), (std::vector<int>{2, 0, 0}));
     EXPECT_EQ(bus.FramesTo(0x11), 0u);

@@ -232,16 +232,12 @@ TEST(TimedWait, ShowDelayWaitingKeepsTheFormsTextUnlessGivenOne)
     auto shownText = [](const QString &message) {
         QString text;
         QString title;
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (auto *form = qobject_cast<TDelayWaitingOperationForm *>(QApplication::activeModalWidget())) {
-                text = Child<QLabel>(*form, "lblOperationInformation")->text();
-                title = form->windowTitle();
-                if (message.isEmpty())
-                    SaveScreenshot(*form, "timed-wait");
-            }
+        TShownWatcher<TDelayWaitingOperationForm> watcher([&](TDelayWaitingOperationForm &form) {
+            text = Child<QLabel>(form, "lblOperationInformation")->text();
+            title = form.windowTitle();
+            if (message.isEmpty())
+                SaveScreenshot(form, "timed-wait");
         });
-        probe.start(1);
         ShowDelayWaiting(2, message);
         EXPECT_EQ(title, "Veuillez patienter s.v.p.");
         return text;
