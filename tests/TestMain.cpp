@@ -15,9 +15,10 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef TARNWELL_TEST_GUI
-    // Windows draw offscreen unless a display is asked for (xvfb-run with
-    // QT_QPA_PLATFORM=xcb for screenshots); ctest lists the tests without one.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // Windows are tested offscreen unless a display is asked for explicitly
+    // (QT_QPA_PLATFORM=xcb under xvfb-run for screenshots); the test list is
+    // also taken this way at build time.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     TTestApplication application(argc, argv);
