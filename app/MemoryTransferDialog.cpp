@@ -272,7 +272,7 @@ void TMemoryTransferDialog::TransferFailed(TModule *module)
         m_busErrorWhileAsking = false;
         int answer = mrCancel;
         try {
-            answer = AskRetrySkipCancel(FailureMessage(*module));
+            answer = ::AskRetrySkipCancel(FailureMessage(*module));
         } catch (...) {
             m_asking = false;
             throw;
@@ -295,11 +295,6 @@ void TMemoryTransferDialog::TransferFailed(TModule *module)
             break;
         }
     });
-}
-
-int TMemoryTransferDialog::AskRetrySkipCancel(const QString &)
-{
-    return mrCancel;
 }
 
 void TMemoryTransferDialog::btnCancelClick()

@@ -69,10 +69,6 @@ public:
     static QString FailureMessage(const TModule &module);
 
 protected:
-    // Asks what to do about a failed module: mrYes retries it, mrNo skips
-    // it, mrCancel ends the run.
-    virtual int AskRetrySkipCancel(const QString &message);
-
     // Escape and the window manager's close act as the Cancel button.
     void reject() override;
     void done(int result) override;

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "app/UiServices.h"
+
 #include <QDialog>
 #include <functional>
 
 class QProgressBar;
-
-// Modal results: what a dialog's modal call returns.
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // Base of the modal dialogs that run a long bus job on the main thread. The
 // job starts by itself once the dialog is on screen and its modal loop runs

@@ -5,6 +5,7 @@
 #include "DialogTesting.h"
 
 #include "app/MemoryTransferDialog.h"
+#include "support/ScriptedUiServices.h"
 #include "bus/Utils.h"
 #include "core/Modules.h"
 
@@ -16,23 +17,32 @@
 
 namespace {
 
-// The prompt answers what the test scripts.
-class TScriptedTransferDialog : public TMemoryTransferDialog
+// Runs Action while a message box is open, then lets the scripted services
+// answer it.
+class TActionWhilePrompting final : public TUiServices
 {
 public:
-    std::function<int(const QString &message)> Answer;
-    QStringList Asked;
-
-protected:
-    int AskRetrySkipCancel(const QString &message) override
+    TActionWhilePrompting(TScriptedUiServices &script, std::function<void()> action)
+        : m_script(script), m_action(std::move(action)), m_previous(SetUiServices(this))
     {
-        Asked << message;
-        if (!Answer) {
-            ADD_FAILURE() << "unexpected prompt: " << message.toStdString();
-            return mrCancel;
-        }
-        return Answer(message);
     }
+    ~TActionWhilePrompting() override { SetUiServices(m_previous); }
+
+    int ShowMessageBox(const TMessageBox &box) override
+    {
+        m_action();
+        return m_script.ShowMessageBox(box);
+    }
+    QString InputText(const QString &caption, const QString &prompt) override
+    {
+        return m_script.InputText(caption, prompt);
+    }
+    QString ChooseFile(const TFileDialogRequest &request) override { return m_script.ChooseFile(request); }
+
+private:
+    TScriptedUiServices &m_script;
+    std::function<void()> m_action;
+    TUiServices *m_previous;
 };
 
 // Three modules on the bus at 0x05, 0x11 and 0x20, known to the engine.
@@ -90,6 +100,8 @@ protected:
 
     TPtyInstallation bus;
     TTestEngine engine;
+    // Every prompt must be scripted.
+    TScriptedUiServices ui;
     TConfigModule *low = nullptr;
     TConfigModule *middle = nullptr;
     TConfigModule *high = nullptr;
@@ -97,7 +109,7 @@ protected:
 
 TEST_F(MemoryTransferDialogTest, ReadsInAddressOrderOnceEachAndKeepsTheImages)
 {
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     dialog.Modules().Add(high);
     dialog.Modules().Add(low);
     dialog.Modules().Add(middle);
@@ -168,7 +180,7 @@ TEST_F(MemoryTransferDialogTest, WriteOfChangesSendsOnlyTheChangedBytes)
     low->Config[40] = 0x40;
     high->Config[63] = 0x63;
 
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     dialog.Modules().Add(high);
     dialog.Modules().Add(low);
     dialog.SetMode(tmWrite);
@@ -215,20 +227,27 @@ TEST_P(FailurePrompt, DecidesTheRun)
 {
     const TFailureCase &c = GetParam();
     Silence(0x05);
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
+    ui.Answer(c.answer);
     std::vector<int> statesWhenAsked;
-    dialog.Answer = [&](const QString &) {
+    TActionWhilePrompting prompt(ui, [&] {
         statesWhenAsked = SyncStates();
-        if (c.answer == mrYes)
-            Heal();
-        return c.answer;
-    };
+        Heal(); // answered once the module is back
+    });
     EXPECT_EQ(ExecWithin(dialog), c.result);
-    ASSERT_EQ(dialog.Asked.size(), 1);
-    EXPECT_EQ(dialog.Asked[0], "Synchronisation échouée pour module Salon 5.\r\n\r\nAdresse: 5\r\nType: XRL4\r\n\r\n"
-                               "Le module n'a pas répondu à temps.");
+
+    ASSERT_EQ(ui.Questions().size(), 1u);
+    const TMessageBox &box = ui.Questions()[0].Message;
+    EXPECT_EQ(box.Caption, "Synchronisation échouée");
+    EXPECT_EQ(box.Icon, TMessageIcon::Error);
+    EXPECT_EQ(box.Text, "Synchronisation échouée pour module Salon 5.\r\n\r\nAdresse: 5\r\nType: XRL4\r\n\r\n"
+                        "Le module n'a pas répondu à temps.");
+    std::vector<std::pair<int, QString>> buttons;
+    for (const TMessageButton &b : box.Buttons)
+        buttons.emplace_back(b.Result, b.Label);
+    EXPECT_EQ(buttons, (std::vector<std::pair<int, QString>>{{mrYes, "&Retry"}, {mrNo, "Sauter"}, {mrCancel, "Cancel"}}));
     EXPECT_EQ(statesWhenAsked, (std::vector<int>{2, 0, 0}));
     EXPECT_EQ(SyncStates(), c.syncStates);
     EXPECT_EQ(bus.FramesTo(0x11) > 0, c.laterModulesTouched);
@@ -246,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, FailurePrompt,
 
 TEST_F(MemoryTransferDialogTest, CancelLetsTheCurrentModuleFinishAndStartsNoOther)
 {
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
     TModuleLink link;
@@ -268,7 +287,7 @@ TEST_F(MemoryTransferDialogTest, CancelLetsTheCurrentModuleFinishAndStartsNoOthe
 TEST_F(MemoryTransferDialogTest, CancelThenFailureStillAsksAndSkipEndsTheRun)
 {
     Silence(0x05);
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
     // Escape, as the button: the run ends after the module in progress.
@@ -279,10 +298,10 @@ TEST_F(MemoryTransferDialogTest, CancelThenFailureStillAsksAndSkipEndsTheRun)
             QCoreApplication::sendEvent(&dialog, &escape);
         },
         Qt::QueuedConnection);
-    dialog.Answer = [](const QString &) { return mrNo; };
+    ui.Answer(mrNo);
     EXPECT_EQ(ExecWithin(dialog), mrOk);
     EXPECT_TRUE(dialog.GetAbort());
-    EXPECT_EQ(dialog.Asked.size(), 1);
+    EXPECT_EQ(ui.Questions().size(), 1u);
     EXPECT_EQ(SyncStates(), (std::vector<int>{2, 0, 0}));
     EXPECT_EQ(bus.FramesTo(0x11), 0u);
 }
@@ -291,7 +310,7 @@ TEST_F(MemoryTransferDialogTest, PulledLinkClosesWithCancelAndKeepsWhatWasDone)
 {
     // 0x05 is a dump of 16 answers; the link dies inside the read of 0x11.
     bus.installation.GetFaults().killAfterAnswers = 16 + 10;
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
     EXPECT_EQ(ExecWithin(dialog), mrCancel);
@@ -301,7 +320,7 @@ TEST_F(MemoryTransferDialogTest, PulledLinkClosesWithCancelAndKeepsWhatWasDone)
     EXPECT_EQ(bus.FramesTo(0x20), 0u);
     // The read under way runs out in the module, and nobody asks about it.
     sim::SpinUntil([&] { return !middle->Transfer().Active; }, 3000);
-    EXPECT_TRUE(dialog.Asked.isEmpty());
+    EXPECT_TRUE(ui.Questions().empty());
     EXPECT_EQ(middle->GetSyncState(), 0);
 }
 
@@ -312,16 +331,16 @@ class BusErrorWhilePrompting : public MemoryTransferDialogTest, public ::testing
 TEST_P(BusErrorWhilePrompting, ClosesWithCancelWhateverTheAnswer)
 {
     Silence(0x05);
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
-    dialog.Answer = [&](const QString &) {
+    ui.Answer(GetParam());
+    TActionWhilePrompting prompt(ui, [&] {
         bus.wire->Kill();
         EXPECT_TRUE(sim::SpinUntil([&] { return !engine.GetOnline(); }, 3000));
-        return GetParam();
-    };
+    });
     EXPECT_EQ(ExecWithin(dialog), mrCancel);
-    EXPECT_EQ(dialog.Asked.size(), 1);
+    EXPECT_EQ(ui.Questions().size(), 1u);
     EXPECT_EQ(SyncStates(), (std::vector<int>{2, 0, 0}));
     EXPECT_FALSE(low->Transfer().Active) << "no retry";
     EXPECT_FALSE(middle->Transfer().Active) << "no next module";
@@ -331,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, BusErrorWhilePrompting, ::testing::Values(mrYe
 
 TEST_F(MemoryTransferDialogTest, EmptyListEndsAtOnce)
 {
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     EXPECT_EQ(ExecWithin(dialog, 3000), mrOk);
     EXPECT_EQ(bus.installation.Received().size(), 0u);
 }
@@ -340,7 +359,7 @@ TEST_F(MemoryTransferDialogTest, LockedModuleIsPassedOverInARead)
 {
     middle->SetWriteProtected(true);
     const int linksBefore = middle->Links().GetCount();
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
     EXPECT_EQ(ExecWithin(dialog, 5000), mrOk);
@@ -370,7 +389,7 @@ TEST_P(TransferRate, IsShownOnceTheWindowLastsASecond)
     // A module of no engine: its read starts and waits, sending nothing.
     TConfigModule module(XRL4, 4096, 0x30);
     qint64 now = 5000;
-    TScriptedTransferDialog dialog;
+    TMemoryTransferDialog dialog;
     dialog.SetClock([&] { return now; });
     dialog.Modules().Add(&module);
     dialog.StartTask();
