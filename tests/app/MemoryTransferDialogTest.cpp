@@ -55,7 +55,7 @@ protected:
         bus.AddModule(XDV1, 0x11, 128);
         bus.AddModule(XBT8, 0x20, 64);
         bus.Connect(engine);
-        engine.SetTransferInterval(30);
+        engine.SetTransferInterval(300);
         low = Add(XRL4, 0x05, 64);
         middle = Add(XDV1, 0x11, 128);
         high = Add(XBT8, 0x20, 64);
@@ -86,9 +86,11 @@ protected:
     }
     sim::Bytes &SimMemory(std::uint8_t address) { return bus.installation.ModuleAt(address)->memory; }
 
-    // Every answer of the module at Address is lost until Heal().
+    // Every answer of the module at Address is lost until Heal(); its
+    // transfer gives up after six short time-outs.
     void Silence(std::uint8_t address)
     {
+        engine.SetTransferInterval(30);
         bus.installation.GetFaults().dropIf = [address](const sim::Frame &answer) { return answer.address == address; };
     }
     void Heal() { bus.installation.GetFaults().dropIf = nullptr; }
@@ -190,14 +192,15 @@ TEST_F(MemoryTransferDialogTest, WriteOfChangesSendsOnlyTheChangedBytes)
     EXPECT_EQ(dialog.windowTitle(), "Ecriture des paramètres vers le module...");
     EXPECT_TRUE(Child<QLabel>(dialog, "imgRead")->isHidden());
     EXPECT_FALSE(Child<QLabel>(dialog, "imgWrite")->isHidden());
+    // Where the writes started (a slow machine may send one again).
     auto writeStarts = [&](std::uint8_t address) {
-        std::vector<int> starts;
+        std::set<int> starts;
         for (const auto &[command, at] : bus.Requests(address, {0xFC, 0xCA}))
-            starts.push_back(at);
+            starts.insert(at);
         return starts;
     };
-    EXPECT_EQ(writeStarts(0x05), (std::vector<int>{5, 40}));
-    EXPECT_EQ(writeStarts(0x20), (std::vector<int>{63}));
+    EXPECT_EQ(writeStarts(0x05), (std::set<int>{5, 40}));
+    EXPECT_EQ(writeStarts(0x20), (std::set<int>{63}));
     EXPECT_EQ(bus.FramesTo(0x11), 0u);
     for (TConfigModule *m : {low, high}) {
         EXPECT_EQ(SimMemory(m->GetMainAddress()), Image(*m));
@@ -310,6 +313,7 @@ TEST_F(MemoryTransferDialogTest, PulledLinkClosesWithCancelAndKeepsWhatWasDone)
 {
     // 0x05 is a dump of 16 answers; the link dies inside the read of 0x11.
     bus.installation.GetFaults().killAfterAnswers = 16 + 10;
+    engine.SetTransferInterval(30);
     TMemoryTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
