@@ -1,16 +1,17 @@
-#include "core/ModuleFactory.h"
+#include "models/ModelRegistry.h"
 #include "models/XSH.h"
 #include "models/XSHB.h"
 #include "models/XWS1.h"
 
-// One line per model class:
-//   TModuleFactory::RegisterModelClass(XRL4, [] { return std::unique_ptr<TModule>(std::make_unique<TXRL4>()); });
+// One line per type, kept in type order:
+//   RegisterModel<TXGW1, XGW1>();
+// The class keeps its build layouts next to it (models/ModelRegistry.h).
 void RegisterModelClasses()
 {
-    TModuleFactory::RegisterModelClass(XSH1, [] { return std::unique_ptr<TModule>(std::make_unique<TXSH1>()); });
-    TModuleFactory::RegisterModelClass(XSH2, [] { return std::unique_ptr<TModule>(std::make_unique<TXSH2>()); });
-    TModuleFactory::RegisterModelClass(XSH1B, [] { return std::unique_ptr<TModule>(std::make_unique<TXSH1B>()); });
-    TModuleFactory::RegisterModelClass(XSH1C, [] { return std::unique_ptr<TModule>(std::make_unique<TXSH1C>()); });
-    TModuleFactory::RegisterModelClass(XSH2B, [] { return std::unique_ptr<TModule>(std::make_unique<TXSH2B>()); });
-    TModuleFactory::RegisterModelClass(XWS1, [] { return std::unique_ptr<TModule>(std::make_unique<TXWS1>()); });
+    RegisterModel<TXSH1, XSH1>();
+    RegisterModel<TXSH2, XSH2>();
+    RegisterModel<TXSH1B, XSH1B>();
+    RegisterModel<TXSH2B, XSH2B>();
+    RegisterModel<TXSH1C, XSH1C>();
+    RegisterModel<TXWS1, XWS1>();
 }

@@ -8,7 +8,7 @@
 
 #include "core/Module.h"
 #include "models/Blind.h"
-#include "models/BuildLayouts.h"
+#include "models/ModelRegistry.h"
 
 #include <array>
 #include <iterator>

@@ -28,7 +28,7 @@
 #include "core/ModuleInterfaces.h"
 #include "core/SolarCalendar.h"
 #include "models/Blind.h"
-#include "models/BuildLayouts.h"
+#include "models/ModelRegistry.h"
 
 #include <iterator>
 #include <memory>

@@ -21,7 +21,7 @@
 #include "core/ModuleInterfaces.h"
 #include "core/ProgramCollection.h"
 #include "models/MeteoAlarmOutput.h"
-#include "models/BuildLayouts.h"
+#include "models/ModelRegistry.h"
 #include "models/MeteoSensor.h"
 
 #include <memory>
