@@ -41,12 +41,13 @@ void TBlind::HandlePacket(const TPacket &packet)
     }
     if (!IsStatusFor(packet, GetId()))
         return;
-    if (const auto bits = DataByte(packet, 3)) {
-        const int shift = 2 * std::max(GetChannelIdx() - 1, 0);
-        const int value = (*bits >> shift) & 3;
-        if (value <= blDown)
-            m_status = static_cast<TBlindStatus>(value);
-    }
+    const auto bits = DataByte(packet, 3);
+    if (!bits)
+        return;
+    const int shift = 2 * std::max(GetChannelIdx() - 1, 0);
+    const int value = (*bits >> shift) & 3;
+    if (value <= blDown)
+        m_status = static_cast<TBlindStatus>(value);
     Changed();
 }
 
@@ -95,7 +96,11 @@ void TBlind_V2::HandlePacket(const TPacket &packet)
     }
     if (!IsStatusFor(packet, GetId()))
         return;
-    if (const auto direction = DataByte(packet, 3); direction && *direction <= blDown)
+    // A frame that ends before the direction carries nothing for the blind.
+    const auto direction = DataByte(packet, 3);
+    if (!direction)
+        return;
+    if (*direction <= blDown)
         m_status = static_cast<TBlindStatus>(*direction);
     if (const auto position = DataByte(packet, 5))
         m_position = *position;

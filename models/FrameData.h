@@ -1,16 +1,17 @@
 #pragma once
 
-// Data bytes of a received frame as the models read them: a byte the frame
-// does not carry is absent, never read past the data length.
+// Data bytes of a received frame for handlers that take each field from
+// the bytes present (through the data-size guard): a byte the frame does not
+// carry is absent.
 
-#include "bus/Packet.h"
+#include "core/Frame.h"
 
 #include <cstdint>
 #include <optional>
 
 inline std::optional<std::uint8_t> DataByte(const TPacket &packet, int index)
 {
-    if (index < 0 || index >= packet.GetDataSize())
+    if (index < 0 || !HasData(packet, index + 1))
         return std::nullopt;
     return packet.GetData(index);
 }

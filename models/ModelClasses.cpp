@@ -10,7 +10,7 @@ void RegisterModelClasses()
 {
     RegisterModel<TXSH1, XSH1>();
     RegisterModel<TXSH2, XSH2>();
-    RegisterModel<TXSH1B, XSH1B>();
+    // XSH1B has its class (TXSH1C builds on it), but the factory refuses the type.
     RegisterModel<TXSH2B, XSH2B>();
     RegisterModel<TXSH1C, XSH1C>();
     RegisterModel<TXWS1, XWS1>();

@@ -1,5 +1,7 @@
 #include "support/SimModels.h"
 
+#include "support/SimBlinds.h"
+
 #include "core/Enums.h"
 
 #include <utility>
@@ -19,6 +21,9 @@ struct Family
 const std::vector<Family> &Families()
 {
     static const std::vector<Family> families = {
+        {{XSH1, XSH2}, SetUpFirstGenerationBlinds},
+        {{XSH1B, XSH2B, XSH1C}, SetUpSecondGenerationBlinds},
+        {{XWS1}, SetUpMeteoStation},
     };
     return families;
 }
