@@ -116,6 +116,9 @@ TEST(ModuleFactory, EveryAdmittedTypeKeepsItsImageByteForByte)
     QString snapshotText = memoryText;
     snapshotText.replace(0, 2, QStringLiteral("00"));
     for (int type = 0; type < ModuleTypeCount; ++type) {
+        // Model classes decode their images: their round trip is the model kit's.
+        if (TModuleFactory::HasModelClass(static_cast<TModuleType>(type)))
+            continue;
         std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
         if (!module)
             continue;
