@@ -1,7 +1,7 @@
 #pragma once
 
 // Blind modules and the meteo station of the simulated installation
-// (SimBlinds.cpp, SimMeteo.cpp).
+// (SimBlinds.cpp, SimMeteo.cpp): the keys of the values they keep.
 
 #include "support/SimModels.h"
 

@@ -1,7 +1,5 @@
 #include "support/SimModels.h"
 
-#include "support/SimBlinds.h"
-
 #include "core/Enums.h"
 
 #include <utility>
@@ -9,6 +7,12 @@
 namespace sim {
 
 // The families, one line each: the set-up function and the types it serves.
+void SetUpFirstGenerationButtons(Module &module);
+void SetUpDisplayPanel(Module &module);
+void SetUpGateway(Module &module);
+void SetUpFirstGenerationBlinds(Module &module);
+void SetUpSecondGenerationBlinds(Module &module);
+void SetUpMeteoStation(Module &module);
 
 namespace {
 
@@ -21,9 +25,12 @@ struct Family
 const std::vector<Family> &Families()
 {
     static const std::vector<Family> families = {
-        {{XSH1, XSH2}, SetUpFirstGenerationBlinds},
-        {{XSH1B, XSH2B, XSH1C}, SetUpSecondGenerationBlinds},
-        {{XWS1}, SetUpMeteoStation},
+        {{XBT8, XDI6}, &SetUpFirstGenerationButtons},
+        {{XBT4D}, &SetUpDisplayPanel},
+        {{XGW1, XGW2, XGW3}, &SetUpGateway},
+        {{XSH1, XSH2}, &SetUpFirstGenerationBlinds},
+        {{XSH1B, XSH2B, XSH1C}, &SetUpSecondGenerationBlinds},
+        {{XWS1}, &SetUpMeteoStation},
     };
     return families;
 }
