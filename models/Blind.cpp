@@ -18,10 +18,13 @@ int ClampPercent(double value)
     return static_cast<int>(std::clamp(value, 0.0, 100.0));
 }
 
-// The frame is a blind status for this Id.
-bool IsStatusFor(const TPacket &packet, std::uint8_t id)
+// The direction byte (data byte 3) of a blind status for this Id; nothing
+// for a status of another blind or one that ends before the direction.
+std::optional<std::uint8_t> DirectionFor(const TPacket &packet, std::uint8_t id)
 {
-    return packet.GetCommand() == BlindStatusCommand && DataByte(packet, 1) == id;
+    if (DataByte(packet, 1) != id)
+        return std::nullopt;
+    return DataByte(packet, 3);
 }
 
 } // namespace
@@ -39,9 +42,7 @@ void TBlind::HandlePacket(const TPacket &packet)
         TChannel::HandlePacket(packet);
         return;
     }
-    if (!IsStatusFor(packet, GetId()))
-        return;
-    const auto bits = DataByte(packet, 3);
+    const auto bits = DirectionFor(packet, GetId());
     if (!bits)
         return;
     const int shift = 2 * std::max(GetChannelIdx() - 1, 0);
@@ -94,10 +95,7 @@ void TBlind_V2::HandlePacket(const TPacket &packet)
         TChannel::HandlePacket(packet);
         return;
     }
-    if (!IsStatusFor(packet, GetId()))
-        return;
-    // A frame that ends before the direction carries nothing for the blind.
-    const auto direction = DataByte(packet, 3);
+    const auto direction = DirectionFor(packet, GetId());
     if (!direction)
         return;
     if (*direction <= blDown)

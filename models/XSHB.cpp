@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "bus/Packet.h"
+#include "bus/Utils.h"
 #include "core/ActionLookup.h"
 #include "core/Frame.h"
 #include "core/ModuleSenders.h"
@@ -24,11 +25,6 @@ constexpr std::uint8_t BlindStatusCommand = 0xEC;
 constexpr std::uint8_t BlindModeCommand = 0xB3;
 const QString LoadActionsTag = QStringLiteral("LoadActions");
 
-std::uint8_t Byte(int value)
-{
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-
 // A byte of each blind: blind i's at Offset + i x Stride.
 struct TBlindByteField
 {
@@ -41,11 +37,11 @@ struct TBlindByteField
 };
 
 constexpr TBlindByteField BlindFields[] = {
-    {32, 3, nullptr, false, [](const TBlind_V2 &b) { return Byte(b.GetTimeout()); },
+    {32, 3, nullptr, false, [](const TBlind_V2 &b) { return GetByte0(b.GetTimeout()); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetTimeout(v); }},
-    {38, 1, nullptr, true, [](const TBlind_V2 &b) { return Byte(b.GetUnwind()); },
+    {38, 1, nullptr, true, [](const TBlind_V2 &b) { return GetByte0(b.GetUnwind()); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetUnwind(v); }},
-    {40, 1, nullptr, true, [](const TBlind_V2 &b) { return Byte(b.GetCollapse()); },
+    {40, 1, nullptr, true, [](const TBlind_V2 &b) { return GetByte0(b.GetCollapse()); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetCollapse(v); }},
     {42, 1, &TXSHBLayout::SlatsMode, true, [](const TBlind_V2 &b) { return b.GetSlatsRotateTime(); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetSlatsRotateTime(v); }},
@@ -64,17 +60,17 @@ struct TModuleByteField
 };
 
 constexpr TModuleByteField ModuleFields[] = {
-    {140, 2, [](TXSHB &m) { return Byte(m.GetSunriseOffset()); },
+    {140, 2, [](TXSHB &m) { return GetByte0(m.GetSunriseOffset()); },
      [](TXSHB &m, std::uint8_t v) { m.SetSunriseOffset(v); }},
-    {141, 2, [](TXSHB &m) { return Byte(m.GetSunsetOffset()); },
+    {141, 2, [](TXSHB &m) { return GetByte0(m.GetSunsetOffset()); },
      [](TXSHB &m, std::uint8_t v) { m.SetSunsetOffset(v); }},
-    {144, 8, [](TXSHB &m) { return Byte(m.GetAlarm1().WakeUpTime.Offset); },
+    {144, 8, [](TXSHB &m) { return GetByte0(m.GetAlarm1().WakeUpTime.Offset); },
      [](TXSHB &m, std::uint8_t v) { m.GetAlarm1().WakeUpTime.Offset = v; }},
-    {146, 8, [](TXSHB &m) { return Byte(m.GetAlarm1().BedTime.Offset); },
+    {146, 8, [](TXSHB &m) { return GetByte0(m.GetAlarm1().BedTime.Offset); },
      [](TXSHB &m, std::uint8_t v) { m.GetAlarm1().BedTime.Offset = v; }},
-    {148, 8, [](TXSHB &m) { return Byte(m.GetAlarm2().WakeUpTime.Offset); },
+    {148, 8, [](TXSHB &m) { return GetByte0(m.GetAlarm2().WakeUpTime.Offset); },
      [](TXSHB &m, std::uint8_t v) { m.GetAlarm2().WakeUpTime.Offset = v; }},
-    {150, 8, [](TXSHB &m) { return Byte(m.GetAlarm2().BedTime.Offset); },
+    {150, 8, [](TXSHB &m) { return GetByte0(m.GetAlarm2().BedTime.Offset); },
      [](TXSHB &m, std::uint8_t v) { m.GetAlarm2().BedTime.Offset = v; }},
     {245, 2, [](TXSHB &m) { return EncodeProgramFlags(m); },
      [](TXSHB &m, std::uint8_t v) { DecodeProgramFlags(m, v); }},
@@ -187,7 +183,7 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
         }
         const std::uint8_t second = Memory().GetByte(at + 4);
         action->SetParam(0, Memory().GetByte(at + 3));
-        action->SetParam(1, blind && IsPositionAction(code) ? Byte(blind->PositionFromModule(second)) : second);
+        action->SetParam(1, blind && IsPositionAction(code) ? GetByte0(blind->PositionFromModule(second)) : second);
     }
     m_hub->Actions().RemoveDuplicates();
 }
@@ -212,9 +208,9 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
             const std::uint8_t second = action->GetParam(1);
             Memory().SetByte(at, action->GetInitiator()->GetAddress());
             Memory().SetByte(at + 1, action->GetInitiator()->GetId());
-            Memory().SetByte(at + 2, Byte(code));
+            Memory().SetByte(at + 2, GetByte0(code));
             Memory().SetByte(at + 3, action->GetParam(0));
-            Memory().SetByte(at + 4, blind && IsPositionAction(code) ? Byte(blind->PositionToModule(second)) : second);
+            Memory().SetByte(at + 4, blind && IsPositionAction(code) ? GetByte0(blind->PositionToModule(second)) : second);
             at += RecordSize;
         }
     }
@@ -295,12 +291,12 @@ void TXSHB::EncodeMemory(int build)
             if (!field.Requires || layout.*field.Requires)
                 memory.SetByte(field.Offset + i * field.Stride, field.Get(*blind));
         const std::uint16_t speed = blind->GetSpeedWord();
-        memory.SetByte(SpeedWordAddress + i * SpeedWordStride, Byte(speed));
-        memory.SetByte(SpeedWordAddress + i * SpeedWordStride + 1, Byte(speed >> 8));
+        memory.SetByte(SpeedWordAddress + i * SpeedWordStride, GetByte0(speed));
+        memory.SetByte(SpeedWordAddress + i * SpeedWordStride + 1, GetByte1(speed));
         SaveActionRecords(blind->Actions(), ActionBlocksAddress + i * BlockSize, BlockSize);
         if (layout.LayerAndCaption) {
-            memory.SetByte(LayerBlockAddress + i * LayerBlockStride + 2, Byte(GetLayer()));
-            memory.SetByte(LayerBlockAddress + i * LayerBlockStride + 3, Byte(GetLayer() >> 8));
+            memory.SetByte(LayerBlockAddress + i * LayerBlockStride + 2, GetByte0(GetLayer()));
+            memory.SetByte(LayerBlockAddress + i * LayerBlockStride + 3, GetByte1(GetLayer()));
         }
     }
     EncodeSolarCalendar(memory, m_calendar, SolarCalendarAddress, false);

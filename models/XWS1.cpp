@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "bus/Packet.h"
+#include "bus/Utils.h"
 #include "core/Conversions.h"
 #include "core/Frame.h"
 #include "core/ModuleSenders.h"
@@ -22,11 +23,6 @@ constexpr int LayerAddress = 938;
 constexpr int ModuleCaptionAddress = 960;
 constexpr int CaptionLength = 16;
 
-std::uint8_t Byte(int value)
-{
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-
 // The module's own bytes.
 struct TByteField
 {
@@ -40,10 +36,10 @@ constexpr TByteField ByteFields[] = {
     {128, true, [](TXWS1 &m) { return TemperatureToByte(m.GetCalibrationOffset()); },
      [](TXWS1 &m, std::uint8_t v) { m.SetCalibrationOffset(ByteToTemperature(v)); }},
     {129, true, [](TXWS1 &m) { return m.GetParameterByte(); }, [](TXWS1 &m, std::uint8_t v) { m.SetParameterByte(v); }},
-    {130, true, [](TXWS1 &m) { return Byte(m.GetTerminator() ? 1 : 0); },
+    {130, true, [](TXWS1 &m) { return GetByte0(m.GetTerminator() ? 1 : 0); },
      [](TXWS1 &m, std::uint8_t v) { m.SetTerminator(v != 0); }},
     {131, true, [](TXWS1 &m) { return EncodeProgramFlags(m); }, [](TXWS1 &m, std::uint8_t v) { DecodeProgramFlags(m, v); }},
-    {244, false, [](TXWS1 &m) { return Byte(m.GetAutoSendInterval()); },
+    {244, false, [](TXWS1 &m) { return GetByte0(m.GetAutoSendInterval()); },
      [](TXWS1 &m, std::uint8_t v) { m.SetAutoSendInterval(v); }},
     {245, true, [](TXWS1 &m) { return m.GetPrograms().ActiveProgram; },
      [](TXWS1 &m, std::uint8_t v) { m.GetPrograms().ActiveProgram = v; }},
@@ -52,7 +48,7 @@ constexpr TByteField ByteFields[] = {
          std::uint8_t bits = 0;
          for (int i = 0; i < m.Outputs().GetCount(); ++i)
              if (!m.Outputs().GetItem(i)->GetProgramsEnabled())
-                 bits = Byte(bits | 1 << i);
+                 bits = GetByte0(bits | 1 << i);
          return bits;
      },
      [](TXWS1 &m, std::uint8_t v) {
@@ -64,7 +60,7 @@ constexpr TByteField ByteFields[] = {
          std::uint8_t bits = 0;
          for (int i = 0; i < m.Outputs().GetCount(); ++i)
              if (m.Outputs().GetItem(i)->GetLocked())
-                 bits = Byte(bits | 1 << i);
+                 bits = GetByte0(bits | 1 << i);
          return bits;
      },
      [](TXWS1 &m, std::uint8_t v) {
@@ -314,8 +310,8 @@ void TXWS1::EncodeMemory(int)
         memory.WriteString(caption.Channel(*this)->GetCaption(), caption.Address, CaptionLength);
     SaveActions(ActionTableAddress);
     EncodeProgramSteps(memory, m_programs.Group(), ProgramStepsAddress);
-    memory.SetByte(LayerAddress, Byte(GetLayer()));
-    memory.SetByte(LayerAddress + 1, Byte(GetLayer() >> 8));
+    memory.SetByte(LayerAddress, GetByte0(GetLayer()));
+    memory.SetByte(LayerAddress + 1, GetByte1(GetLayer()));
     memory.WriteString(GetCaption(), ModuleCaptionAddress, GetCaptionSize());
 }
 

@@ -41,6 +41,15 @@ bool ClockRequestArrived(TModelRig &rig)
     });
 }
 
+// The frames the simulator received from Index on.
+std::vector<SentFrame> ReceivedSince(const TModelRig &rig, size_t index)
+{
+    std::vector<SentFrame> frames;
+    for (size_t i = index; i < rig.Sim.Received().size(); ++i)
+        frames.push_back(ToSentFrame(rig.Sim.Received()[i].frame));
+    return frames;
+}
+
 // Reads the module whole and checks that encoding it again changes no byte.
 void ExpectReadAndReencode(TModelRig &rig, TModule &module)
 {
@@ -112,10 +121,7 @@ TEST(BlindSim, SecondGenerationFollowsMovesAndLoads)
     const size_t before = rig.Sim.Received().size();
     xshb->AfterLoad();
     ASSERT_TRUE(rig.Sim.WaitForReceived(before + 5));
-    std::vector<SentFrame> after;
-    for (size_t i = before; i < rig.Sim.Received().size(); ++i)
-        after.push_back(ToSentFrame(rig.Sim.Received()[i].frame));
-    EXPECT_TRUE(FramesAre(after, {
+    EXPECT_TRUE(FramesAre(ReceivedSince(rig, before), {
                                      {0xFB, 0x50, "C3 01 07 00 16 00 01"},
                                      {0xFB, 0x50, "C3 02 08 00 16 00 00"},
                                      {0xFB, 0x50, "AE FF 01"},
@@ -159,10 +165,7 @@ TEST(BlindSim, MeteoStationSensorsAndLoad)
     const size_t before = rig.Sim.Received().size();
     station->AfterLoad();
     ASSERT_TRUE(rig.Sim.WaitForReceived(before + 6));
-    std::vector<SentFrame> after;
-    for (size_t i = before; i < rig.Sim.Received().size(); ++i)
-        after.push_back(ToSentFrame(rig.Sim.Received()[i].frame));
-    EXPECT_TRUE(FramesAre(after, {
+    EXPECT_TRUE(FramesAre(ReceivedSince(rig, before), {
                                      {0xFB, 0x30, "C3 01 07 00 16 00 01"},
                                      {0xFB, 0x30, "C3 02 08 00 17 00 01"},
                                      {0xFB, 0x30, "AE FF 03"},
