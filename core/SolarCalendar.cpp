@@ -59,9 +59,13 @@ QTime StoredTime(int hour, int minute)
 }
 
 // Step from A to B to the nearest minute (halves to even).
+// The step from A to B the short way round the clock: decoding adds the steps
+// modulo a day, so a step across midnight is a small one, not almost a day.
 int StepMinutes(const QTime &a, const QTime &b)
 {
-    return static_cast<int>(std::nearbyint(a.secsTo(b) / 60.0));
+    constexpr int day = 24 * 60;
+    const int minutes = static_cast<int>(std::nearbyint(a.secsTo(b) / 60.0));
+    return ((minutes + day / 2) % day + day) % day - day / 2;
 }
 
 std::uint8_t SignedByte(int value)
@@ -240,7 +244,14 @@ void EncodeSolarCalendar(TModuleMemory &memory, const TSolarCalendar &calendar, 
     constexpr int last = TSolarCalendar::CycleCount - 1;
     for (const TCalendarHalf &half : CalendarHalves(wideLayout)) {
         const int start = address + half.Offset;
-        const QTime &anchor = calendar.GetCycle(last).*half.Time;
+        // The anchor is the time from which the stored step to cycle 0 reaches
+        // cycle 0: the last cycle's time whenever that step fits its byte. A
+        // table whose chain does not close within a byte (one decoded from a
+        // damaged block) still reads back cycle for cycle, as decoding
+        // recomputes the last cycle from the chain.
+        const QTime &first = calendar.GetCycle(0).*half.Time;
+        const int closing = FromSignedByte(SignedByte(StepMinutes(calendar.GetCycle(last).*half.Time, first)));
+        const QTime anchor = AddMinutes(first, -closing);
         memory.SetByte(start, static_cast<std::uint8_t>(anchor.hour()));
         memory.SetByte(start + 1, static_cast<std::uint8_t>(anchor.minute()));
         for (int i = 0; i <= last; ++i) {
