@@ -306,6 +306,12 @@ public:
 protected:
     // The model constructors run Init first.
     TModule();
+    // For the action-table readers and writers of the models: the channel of
+    // the engine's modules on that address with that Id that can initiate
+    // actions (nil without an engine), and their two log lines.
+    TChannel *FindInitiator(std::uint8_t address, std::uint8_t id) const;
+    void LogBadChannelReference(const QString &tag, std::uint8_t id, std::uint8_t address);
+    void LogTableFull(const QString &tag, int address, int dropped);
     virtual void Init(TModuleType typeId);
     void SetDynamicAddress(bool value) { m_dynamicAddress = value; }
 

@@ -27,29 +27,24 @@ bool IsSubjectOf(const TChannelAction *action, const TChannel *channel)
 
 } // namespace
 
-// Shared helpers of the readers and writers.
-namespace {
-
-TChannel *FindInitiator(const TModule &module, std::uint8_t address, std::uint8_t id)
+TChannel *TModule::FindInitiator(std::uint8_t address, std::uint8_t id) const
 {
-    const TBrindo *engine = module.GetBrindo();
-    return engine ? engine->Modules().FindChannel(address, id, atInitiator) : nullptr;
+    return m_brindo ? m_brindo->Modules().FindChannel(address, id, atInitiator) : nullptr;
 }
 
-QString BadChannelText(std::uint8_t id, std::uint8_t address)
+void TModule::LogBadChannelReference(const QString &tag, std::uint8_t id, std::uint8_t address)
 {
-    return QCoreApplication::translate("TModule", "Référence incorrecte au canal [%1] à l'adresse [%2]")
-        .arg(Hex2(id), Hex2(address));
+    LogMessage(tag, QCoreApplication::translate("TModule", "Référence incorrecte au canal [%1] à l'adresse [%2]")
+                        .arg(Hex2(id), Hex2(address)));
 }
 
-QString TableFullText(int address, int dropped)
+void TModule::LogTableFull(const QString &tag, int address, int dropped)
 {
-    return QCoreApplication::translate("TModule", "Table d'actions pleine à l'adresse %1 : %2 action(s) non enregistrée(s)")
-        .arg(address)
-        .arg(dropped);
+    LogMessage(tag, QCoreApplication::translate("TModule",
+                                                "Table d'actions pleine à l'adresse %1 : %2 action(s) non enregistrée(s)")
+                        .arg(address)
+                        .arg(dropped));
 }
-
-} // namespace
 
 // Mask table
 
@@ -75,10 +70,10 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
                 const auto id = static_cast<std::uint8_t>(1u << k);
                 if (!(mask & id))
                     continue;
-                TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
+                TChannel *initiator = FindInitiator(initiatorAddress, id);
                 if (initiator && initiator != channel && actions.Add(initiator, g))
                     continue;
-                LogMessage(LoadActionsTag, BadChannelText(id, initiatorAddress));
+                LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
             }
         }
     }
@@ -112,7 +107,7 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
         }
     }
     if (dropped > 0)
-        LogMessage(QStringLiteral("SaveActions"), TableFullText(address, dropped));
+        LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;
 }
 
@@ -126,11 +121,11 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
         if (initiatorAddress == 0xFF)
             break;
         const std::uint8_t id = m_memory.GetByte(at + 1);
-        TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
+        TChannel *initiator = FindInitiator(initiatorAddress, id);
         TChannelAction *action =
             initiator && initiator != channel ? actions.Add(initiator, m_memory.GetByte(at + 2)) : nullptr;
         if (!action) {
-            LogMessage(LoadActionsTag, BadChannelText(id, initiatorAddress));
+            LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
             continue;
         }
         for (int p = 0; p < 3; ++p)
@@ -161,7 +156,7 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
         at += 6;
     }
     if (dropped > 0)
-        LogMessage(QStringLiteral("SaveActions"), TableFullText(address, dropped));
+        LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;
 }
 
@@ -177,10 +172,10 @@ void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSec
         if (initiatorAddress == 0xFF)
             break;
         const std::uint8_t id = m_memory.GetByte(at + 1);
-        TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
+        TChannel *initiator = FindInitiator(initiatorAddress, id);
         TChannelAction *action = initiator && initiator != channel ? actions.Add(initiator, actionCode) : nullptr;
         if (!action) {
-            LogMessage(QStringLiteral("LoadAtmospheres"), BadChannelText(id, initiatorAddress));
+            LogBadChannelReference(QStringLiteral("LoadAtmospheres"), id, initiatorAddress);
             continue;
         }
         action->SetParam(0, m_memory.GetByte(firstParameterAddress + accepted));
@@ -213,7 +208,7 @@ bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSec
         ++n;
     }
     if (dropped > 0)
-        LogMessage(QStringLiteral("SaveAtmospheres"), TableFullText(address, dropped));
+        LogTableFull(QStringLiteral("SaveAtmospheres"), address, dropped);
     return dropped == 0;
 }
 
@@ -264,9 +259,17 @@ void TModule::LoadActionTable(int address, int size)
             }
             subject = m_channels->FindByType(catalogueAction->ChannelType);
         }
-        TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
+        TChannel *initiator = FindInitiator(initiatorAddress, id);
         if (!subject || !initiator || subject == initiator)
             continue;
+        // A record naming a channel that cannot take the action (another
+        // kind of channel) would make the next save fail: it is skipped.
+        try {
+            GetActionForChannel(*subject, catalogueAction->Code);
+        } catch (const Exception &e) {
+            LogMessage(LoadActionsTag, e.Message());
+            continue;
+        }
         if (TChannelAction *action = subject->Actions().Add(initiator, catalogueAction->Code))
             for (int p = 0; p < 3; ++p)
                 action->SetParam(p, values[static_cast<std::size_t>(p)]);
@@ -314,6 +317,6 @@ bool TModule::SaveActionTable(int address, int size)
         }
     }
     if (dropped > 0)
-        LogMessage(QStringLiteral("SaveActions"), TableFullText(address, dropped));
+        LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;
 }

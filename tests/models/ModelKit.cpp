@@ -8,6 +8,7 @@
 #include "core/PushButton.h"
 #include "models/ModelRegistry.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -361,7 +362,9 @@ ModelFiller FillerOf(TModuleType type)
         filler(*model, engine);
         model->SaveToMemory();
         const Bytes filled = ImageOf(*model);
-        if (!filled.empty() && filled == defaults)
+        // A layout that stores nothing leaves the image erased whatever the model holds.
+        const bool storesNothing = std::all_of(defaults.begin(), defaults.end(), [](std::uint8_t b) { return b == 0xFF; });
+        if (!filled.empty() && !storesNothing && filled == defaults)
             return ::testing::AssertionFailure() << name << ": the filler changed no byte of the image";
         const Bytes filledAgain = Reencode(*model, filled);
         if (filledAgain != filled)

@@ -10,6 +10,9 @@ namespace sim {
 void SetUpFirstGenerationButtons(Module &module);
 void SetUpDisplayPanel(Module &module);
 void SetUpGateway(Module &module);
+void SetUpFirstGenerationBlinds(Module &module);
+void SetUpSecondGenerationBlinds(Module &module);
+void SetUpMeteoStation(Module &module);
 
 namespace {
 
@@ -25,6 +28,9 @@ const std::vector<Family> &Families()
         {{XBT8, XDI6}, &SetUpFirstGenerationButtons},
         {{XBT4D}, &SetUpDisplayPanel},
         {{XGW1, XGW2, XGW3}, &SetUpGateway},
+        {{XSH1, XSH2}, &SetUpFirstGenerationBlinds},
+        {{XSH1B, XSH2B, XSH1C}, &SetUpSecondGenerationBlinds},
+        {{XWS1}, &SetUpMeteoStation},
     };
     return families;
 }

@@ -1,0 +1,322 @@
+#include "models/XSHB.h"
+
+#include "bus/Exception.h"
+#include "bus/Packet.h"
+#include "bus/Utils.h"
+#include "core/ActionLookup.h"
+#include "core/Frame.h"
+#include "core/ModuleSenders.h"
+#include "models/FrameData.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int BlindCaptionLength = 16;
+constexpr int ModuleCaptionAddress = 76;
+constexpr int ModuleCaptionLength = 64;
+constexpr int SolarCalendarAddress = 176;
+constexpr int LedFeedbackAddress = 228;
+constexpr int TerminatorAddress = 229;
+constexpr int ActionBlocksAddress = 256;
+constexpr std::uint8_t BlindStatusCommand = 0xEC;
+constexpr std::uint8_t BlindModeCommand = 0xB3;
+const QString LoadActionsTag = QStringLiteral("LoadActions");
+
+// A byte of each blind: blind i's at Offset + i x Stride.
+struct TBlindByteField
+{
+    int Offset;
+    int Stride;
+    bool TXSHBLayout::*Requires; // stored only by the builds whose layout says so; nil: every build
+    bool ErasedReadsZero;        // a 255 reads as 0
+    std::uint8_t (*Get)(const TBlind_V2 &blind);
+    void (*Set)(TBlind_V2 &blind, std::uint8_t value);
+};
+
+constexpr TBlindByteField BlindFields[] = {
+    {32, 3, nullptr, false, [](const TBlind_V2 &b) { return GetByte0(b.GetTimeout()); },
+     [](TBlind_V2 &b, std::uint8_t v) { b.SetTimeout(v); }},
+    {38, 1, nullptr, true, [](const TBlind_V2 &b) { return GetByte0(b.GetUnwind()); },
+     [](TBlind_V2 &b, std::uint8_t v) { b.SetUnwind(v); }},
+    {40, 1, nullptr, true, [](const TBlind_V2 &b) { return GetByte0(b.GetCollapse()); },
+     [](TBlind_V2 &b, std::uint8_t v) { b.SetCollapse(v); }},
+    {42, 1, &TXSHBLayout::SlatsMode, true, [](const TBlind_V2 &b) { return b.GetSlatsRotateTime(); },
+     [](TBlind_V2 &b, std::uint8_t v) { b.SetSlatsRotateTime(v); }},
+    {244, 2, nullptr, false, [](const TBlind_V2 &b) { return b.GetMode(); },
+     [](TBlind_V2 &b, std::uint8_t v) { b.SetMode(v); }},
+};
+
+// A byte of the module written once per blind at Offset + i x Stride and
+// read from blind 0's copy.
+struct TModuleByteField
+{
+    int Offset;
+    int Stride;
+    std::uint8_t (*Get)(TXSHB &module);
+    void (*Set)(TXSHB &module, std::uint8_t value);
+};
+
+constexpr TModuleByteField ModuleFields[] = {
+    {140, 2, [](TXSHB &m) { return GetByte0(m.GetSunriseOffset()); },
+     [](TXSHB &m, std::uint8_t v) { m.SetSunriseOffset(v); }},
+    {141, 2, [](TXSHB &m) { return GetByte0(m.GetSunsetOffset()); },
+     [](TXSHB &m, std::uint8_t v) { m.SetSunsetOffset(v); }},
+    {144, 8, [](TXSHB &m) { return GetByte0(m.GetAlarm1().WakeUpTime.Offset); },
+     [](TXSHB &m, std::uint8_t v) { m.GetAlarm1().WakeUpTime.Offset = v; }},
+    {146, 8, [](TXSHB &m) { return GetByte0(m.GetAlarm1().BedTime.Offset); },
+     [](TXSHB &m, std::uint8_t v) { m.GetAlarm1().BedTime.Offset = v; }},
+    {148, 8, [](TXSHB &m) { return GetByte0(m.GetAlarm2().WakeUpTime.Offset); },
+     [](TXSHB &m, std::uint8_t v) { m.GetAlarm2().WakeUpTime.Offset = v; }},
+    {150, 8, [](TXSHB &m) { return GetByte0(m.GetAlarm2().BedTime.Offset); },
+     [](TXSHB &m, std::uint8_t v) { m.GetAlarm2().BedTime.Offset = v; }},
+    {245, 2, [](TXSHB &m) { return EncodeProgramFlags(m); },
+     [](TXSHB &m, std::uint8_t v) { DecodeProgramFlags(m, v); }},
+};
+
+// Alarm 1 and alarm 2 times of each blind's copy: at Offset + 8i.
+constexpr int AlarmTimesAddress[] = {160, 164};
+constexpr int AlarmTimesStride = 8;
+// Speed word of blind i at 33 + 3i, low byte first.
+constexpr int SpeedWordAddress = 33;
+constexpr int SpeedWordStride = 3;
+// Layer block of blind i at 60 + 8i: the layer in its bytes 2 (low) and 3 (high).
+constexpr int LayerBlockAddress = 60;
+constexpr int LayerBlockStride = 8;
+
+constexpr int PositionActionCodes[] = {7, 8, 16, 17, 30, 31, 42, 43};
+
+} // namespace
+
+TXSHB::TXSHB() = default;
+TXSHB::~TXSHB() = default;
+
+void TXSHB::Create(int blindCount, TModuleType typeId)
+{
+    Init(typeId);
+    SetDynamicAddress(true);
+    m_hub = Channels().Add(std::make_unique<THub>(&Channels(), 0));
+    for (int i = 0; i < blindCount; ++i)
+        Channels().AddWithIndex(std::make_unique<TBlind_V2>(&Channels(), static_cast<std::uint8_t>(1 << i)), 1 << i);
+    m_blinds = std::make_unique<TBlinds_V2>(&Channels(), 1, blindCount);
+    ResetToDefaults();
+}
+
+bool TXSHB::IsPositionAction(int code)
+{
+    return std::find(std::begin(PositionActionCodes), std::end(PositionActionCodes), code)
+           != std::end(PositionActionCodes);
+}
+
+void TXSHB::SendBlindMode(TBlind_V2 &blind)
+{
+    blind.SendPacket(MakeFrame(ppLow, blind.GetAddress(), {BlindModeCommand, blind.GetId(), blind.GetMode()}));
+}
+
+void TXSHB::BuildChanged()
+{
+    TModule::BuildChanged();
+    TModuleMemory &memory = Memory();
+    memory.WriteProtectRange(LedFeedbackAddress, 244, true);
+    memory.WriteProtect(246, true);
+    memory.WriteProtectRange(248, 255, true);
+    if (Layout(GetBuild()).LedFeedback)
+        memory.WriteProtect(LedFeedbackAddress, false);
+}
+
+void TXSHB::HandlePacket(const TPacket &packet)
+{
+    if (packet.GetCommand() == BlindStatusCommand && DataByte(packet, 1) == 1) {
+        if (const auto flags = DataByte(packet, 7)) {
+            m_alarm1.Enabled = (*flags & 0x04) != 0;
+            m_alarm1.Global = (*flags & 0x08) != 0;
+            m_alarm2.Enabled = (*flags & 0x10) != 0;
+            m_alarm2.Global = (*flags & 0x20) != 0;
+            m_calendar.SunriseEnabled = (*flags & 0x40) != 0;
+            m_calendar.SunsetEnabled = (*flags & 0x80) != 0;
+            Changed();
+        }
+    }
+    // The channels get every blind status from the base's dispatch.
+    TModule::HandlePacket(packet);
+}
+
+void TXSHB::ModuleTypeReceived(const TPacket &packet)
+{
+    if (const auto serial = DataWord(packet, 2))
+        SetSerial(*serial);
+    if (const auto build = DataWord(packet, 5); build && *build != GetBuild())
+        SetBuild(*build);
+}
+
+void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
+{
+    auto *blind = dynamic_cast<TBlind_V2 *>(actions.GetChannel());
+    actions.ClearSubjectActions();
+    for (int at = address; at + RecordSize <= address + size; at += RecordSize) {
+        const std::uint8_t initiatorAddress = Memory().GetByte(at);
+        if (initiatorAddress == 0xFF)
+            break;
+        const std::uint8_t id = Memory().GetByte(at + 1);
+        const std::uint8_t code = Memory().GetByte(at + 2);
+        TChannel *initiator = FindInitiator(initiatorAddress, id);
+        if (!initiator) {
+            LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
+            continue;
+        }
+        const std::optional<TBrindoAction> row = GetModuleAction(*this, code);
+        if (!row) {
+            LogMessage(LoadActionsTag, QStringLiteral("Action code %1 is unknown for this module and build "
+                                                      "(initiator [%2] at [%3]); the record is skipped")
+                                           .arg(code)
+                                           .arg(id, 2, 16, QLatin1Char('0'))
+                                           .arg(initiatorAddress, 2, 16, QLatin1Char('0')));
+            continue;
+        }
+        TChannel *subject = row->ChannelType == chHub ? static_cast<TChannel *>(m_hub) : actions.GetChannel();
+        TChannelAction *action = subject->Actions().Add(initiator, row->Code);
+        if (!action) {
+            LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
+            continue;
+        }
+        const std::uint8_t second = Memory().GetByte(at + 4);
+        action->SetParam(0, Memory().GetByte(at + 3));
+        action->SetParam(1, blind && IsPositionAction(code) ? GetByte0(blind->PositionFromModule(second)) : second);
+    }
+    m_hub->Actions().RemoveDuplicates();
+}
+
+bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
+{
+    const auto *blind = dynamic_cast<const TBlind_V2 *>(actions.GetChannel());
+    if (size > 0)
+        Memory().Fill(address, address + size - 1, 0xFF);
+    int at = address;
+    int dropped = 0;
+    for (const TChannelActions *list : {&actions, &m_hub->Actions()}) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const TChannelAction *action = list->GetItem(i);
+            if (action->GetSubject() != list->GetChannel() || !action->GetInitiator())
+                continue;
+            if (at + RecordSize > address + size) {
+                ++dropped;
+                continue;
+            }
+            const int code = action->GetActionCode();
+            const std::uint8_t second = action->GetParam(1);
+            Memory().SetByte(at, action->GetInitiator()->GetAddress());
+            Memory().SetByte(at + 1, action->GetInitiator()->GetId());
+            Memory().SetByte(at + 2, GetByte0(code));
+            Memory().SetByte(at + 3, action->GetParam(0));
+            Memory().SetByte(at + 4, blind && IsPositionAction(code) ? GetByte0(blind->PositionToModule(second)) : second);
+            at += RecordSize;
+        }
+    }
+    if (dropped > 0)
+        LogTableFull(QStringLiteral("SaveActions"), address, dropped);
+    return dropped == 0;
+}
+
+void TXSHB::ResetToDefaults()
+{
+    m_alarm1.Reset();
+    m_alarm1.BedTime.SetTime(22, 0);
+    m_alarm1.Enabled = false;
+    m_alarm2.Reset();
+    m_alarm2.WakeUpTime.SetTime(8, 0);
+    m_alarm2.Enabled = false;
+    m_sunriseOffset = 0;
+    m_sunsetOffset = 0;
+    for (int i = 0; i < m_blinds->GetCount(); ++i)
+        m_blinds->GetItem(i)->InitCaption(QCoreApplication::translate("TXSHB", "Volet %1").arg(i + 1));
+    m_calendar.SetDefaults();
+    m_calendar.SunriseEnabled = false;
+    m_calendar.SunsetEnabled = false;
+    m_ledFeedback = true;
+    TModule::ResetToDefaults();
+}
+
+void TXSHB::DecodeMemory(int build)
+{
+    const TXSHBLayout &layout = Layout(build);
+    TModuleMemory &memory = Memory();
+    for (int i = 0; i < m_blinds->GetCount(); ++i)
+        m_blinds->GetItem(i)->SetCaption(memory.ReadStringDef(BlindCaptionLength * i, BlindCaptionLength, QString()));
+    m_hub->Actions().ClearSubjectActions();
+    DecodeSolarCalendar(memory, m_calendar, SolarCalendarAddress, false);
+    for (const TModuleByteField &field : ModuleFields)
+        field.Set(*this, memory.GetByte(field.Offset));
+    DecodeAlarmTimes(memory, m_alarm1, AlarmTimesAddress[0]);
+    DecodeAlarmTimes(memory, m_alarm2, AlarmTimesAddress[1]);
+
+    for (int i = 0; i < m_blinds->GetCount(); ++i) {
+        TBlind_V2 *blind = m_blinds->GetItem(i);
+        for (const TBlindByteField &field : BlindFields) {
+            if (field.Requires && !(layout.*field.Requires))
+                continue;
+            const std::uint8_t value = memory.GetByte(field.Offset + i * field.Stride);
+            field.Set(*blind, field.ErasedReadsZero && value == 0xFF ? 0 : value);
+        }
+        LoadActionRecords(blind->Actions(), ActionBlocksAddress + i * BlockSize, BlockSize);
+        try {
+            LimitBlindDelayParameters(*blind);
+        } catch (const Exception &e) {
+            LogMessage(LoadActionsTag, e.Message());
+        }
+    }
+
+    if (layout.LayerAndCaption) {
+        SetLayer(memory.GetByte(LayerBlockAddress + 2) | memory.GetByte(LayerBlockAddress + 3) << 8);
+        SetCaption(memory.ReadStringDef(ModuleCaptionAddress, ModuleCaptionLength, GetCaption()));
+        SetTerminator(memory.GetByte(TerminatorAddress) == 1);
+    }
+    if (layout.LedFeedback)
+        m_ledFeedback = memory.GetByte(LedFeedbackAddress) == 0xFF;
+}
+
+void TXSHB::EncodeMemory(int build)
+{
+    const TXSHBLayout &layout = Layout(build);
+    TModuleMemory &memory = Memory();
+    for (int i = 0; i < m_blinds->GetCount(); ++i) {
+        TBlind_V2 *blind = m_blinds->GetItem(i);
+        memory.WriteString(blind->GetCaption(), BlindCaptionLength * i, BlindCaptionLength);
+        for (const TModuleByteField &field : ModuleFields)
+            memory.SetByte(field.Offset + i * field.Stride, field.Get(*this));
+        EncodeAlarmTimes(memory, m_alarm1, AlarmTimesAddress[0] + i * AlarmTimesStride);
+        EncodeAlarmTimes(memory, m_alarm2, AlarmTimesAddress[1] + i * AlarmTimesStride);
+        for (const TBlindByteField &field : BlindFields)
+            if (!field.Requires || layout.*field.Requires)
+                memory.SetByte(field.Offset + i * field.Stride, field.Get(*blind));
+        const std::uint16_t speed = blind->GetSpeedWord();
+        memory.SetByte(SpeedWordAddress + i * SpeedWordStride, GetByte0(speed));
+        memory.SetByte(SpeedWordAddress + i * SpeedWordStride + 1, GetByte1(speed));
+        SaveActionRecords(blind->Actions(), ActionBlocksAddress + i * BlockSize, BlockSize);
+        if (layout.LayerAndCaption) {
+            memory.SetByte(LayerBlockAddress + i * LayerBlockStride + 2, GetByte0(GetLayer()));
+            memory.SetByte(LayerBlockAddress + i * LayerBlockStride + 3, GetByte1(GetLayer()));
+        }
+    }
+    EncodeSolarCalendar(memory, m_calendar, SolarCalendarAddress, false);
+    if (layout.LayerAndCaption) {
+        memory.WriteString(GetCaption(), ModuleCaptionAddress, ModuleCaptionLength);
+        memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
+    }
+    if (layout.LedFeedback)
+        memory.SetByte(LedFeedbackAddress, m_ledFeedback ? 0xFF : 0x00);
+}
+
+void TXSHB::AfterLoad()
+{
+    TModule::AfterLoad();
+    for (int i = 0; i < m_blinds->GetCount(); ++i)
+        SendBlindMode(*m_blinds->GetItem(i));
+}
+
+void TXSHB::RequestStatus()
+{
+    TModule::RequestStatus();
+    SendClockRequest(*this);
+}
