@@ -1,11 +1,22 @@
-#include "core/ModuleFactory.h"
+#include "models/ModelRegistry.h"
+
+#include "models/DisplayPanel.h"
+#include "models/FirstGenButtons.h"
+#include "models/Gateways.h"
 #include "models/TemperatureController.h"
 #include "models/TemperatureSensor.h"
 
-// One line per model class:
-//   TModuleFactory::RegisterModelClass(XRL4, [] { return std::unique_ptr<TModule>(std::make_unique<TXRL4>()); });
+// One line per type, kept in type order:
+//   RegisterModel<TXGW1, XGW1>();
+// The class keeps its build layouts next to it (models/ModelRegistry.h).
 void RegisterModelClasses()
 {
-    TModuleFactory::RegisterModelClass(XTM1, [] { return std::unique_ptr<TModule>(std::make_unique<TXTM1>()); });
-    TModuleFactory::RegisterModelClass(XTM1C, [] { return std::unique_ptr<TModule>(std::make_unique<TXTM1C>()); });
+    RegisterModel<TXBT8, XBT8>();
+    RegisterModel<TXDI6, XDI6>();
+    RegisterModel<TXBT4D, XBT4D>();
+    RegisterModel<TXTM1, XTM1>();
+    RegisterModel<TXTM1C, XTM1C>();
+    RegisterModel<TXGW1, XGW1>();
+    RegisterModel<TXGW2, XGW2>();
+    RegisterModel<TXGW3, XGW3>();
 }
