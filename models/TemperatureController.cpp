@@ -136,7 +136,7 @@ void TXTM1C::SetContrast(int value)
 void TXTM1C::SetBuild(int value)
 {
     TModule::SetBuild(value);
-    SetDynamicAddress(value > LastFixedAddressBuild);
+    SetDynamicAddress(LayoutIndexOf(BuildLayouts, value) == SerialAddressLayout);
 }
 
 void TXTM1C::BuildChanged()

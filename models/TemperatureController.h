@@ -20,6 +20,7 @@
 #include "core/ModuleInterfaces.h"
 #include "core/PushButton.h"
 #include "core/TimerSteps.h"
+#include "models/ModelRegistry.h"
 
 #include <QString>
 #include <QTime>
@@ -30,8 +31,10 @@ class TXTM1C : public TModule, public ITime
 public:
     static constexpr int MemorySize = 5376;
     static constexpr int SensorProgramCapacity = 32;
-    // Above this build the module takes its address by serial number.
-    static constexpr int LastFixedAddressBuild = 4097;
+    // One memory map for every build; from build 4098 on the module takes
+    // its address by serial number.
+    static constexpr TBuildLayout BuildLayouts[] = {{0, "fixed address"}, {4098, "address by serial"}};
+    enum { FixedAddressLayout, SerialAddressLayout };
     static constexpr int PinCodeLength = 4;
 
     TXTM1C();

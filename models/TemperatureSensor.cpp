@@ -20,29 +20,21 @@ constexpr std::uint8_t CmdLockLocalControl = 0xE1;
 constexpr std::uint8_t CmdUnlockLocalControl = 0xE2;
 constexpr std::uint8_t CmdSetSensorZone = 0xC5;
 
-// Layout of the action masks by build: from FirstBuild on, GroupCount groups
-// of GroupSize bytes from address 0, no pair at or beyond AreaEnd (the
-// older layout's last group runs into the write-protected bytes 204-207).
+// The action masks from address 0: GroupCount groups of GroupSize bytes,
+// no pair at or beyond AreaEnd (the narrow layout's last group runs into
+// the write-protected bytes 204-207 and keeps 11 pairs).
 struct TMaskLayout
 {
-    int FirstBuild;
     int GroupCount;
     int GroupSize;
     int AreaEnd;
 };
 
-constexpr std::array<TMaskLayout, 2> MaskLayouts{{
-    {0, 8, 26, 204},
-    {TXTM1::WideGroupsBuild, 10, 20, 200},
-}};
-
-const TMaskLayout &MaskLayoutFor(int build)
+TMaskLayout MaskLayoutFor(int build)
 {
-    const TMaskLayout *layout = &MaskLayouts.front();
-    for (const TMaskLayout &candidate : MaskLayouts)
-        if (build >= candidate.FirstBuild)
-            layout = &candidate;
-    return *layout;
+    if (LayoutIndexOf(TXTM1::BuildLayouts, build) == TXTM1::NarrowGroupsLayout)
+        return {8, 26, 204};
+    return {10, 20, 200};
 }
 
 // Memory map of the settings.
@@ -225,7 +217,7 @@ TXTM1::~TXTM1() = default;
 void TXTM1::SetBuild(int value)
 {
     TModule::SetBuild(value);
-    SetDynamicAddress(value > LastFixedAddressBuild);
+    SetDynamicAddress(LayoutIndexOf(BuildLayouts, value) == SerialAddressLayout);
 }
 
 void TXTM1::BuildChanged()
@@ -284,7 +276,7 @@ void TXTM1::DecodeMemory(int build)
     TSensor &sensor = *m_sensor;
 
     // Pairs beyond the area's end are not the table's: the loader sees 0xFF there.
-    const TMaskLayout &layout = MaskLayoutFor(build);
+    const TMaskLayout layout = MaskLayoutFor(build);
     const int tableEnd = layout.GroupCount * layout.GroupSize;
     std::vector<std::uint8_t> beyond;
     for (int a = layout.AreaEnd; a < tableEnd; ++a) {
@@ -320,7 +312,7 @@ void TXTM1::EncodeMemory(int build)
     TModuleMemory &memory = Memory();
     const TSensor &sensor = *m_sensor;
 
-    const TMaskLayout &layout = MaskLayoutFor(build);
+    const TMaskLayout layout = MaskLayoutFor(build);
     SaveActionMasks(m_sensor->Actions(), 0, layout.GroupCount, layout.GroupSize);
     // The pairs that ran beyond the area are not written; they are reported.
     int dropped = 0;

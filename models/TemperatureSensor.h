@@ -12,6 +12,7 @@
 #include "core/Module.h"
 #include "core/ModuleInterfaces.h"
 #include "core/PushButton.h"
+#include "models/ModelRegistry.h"
 #include "models/Thermostat.h"
 
 #include <memory>
@@ -75,10 +76,12 @@ class TXTM1 : public TModule, public ITemperatureSensor
 {
 public:
     static constexpr int MemorySize = 256;
-    // From this build on the action masks are 10 groups of 20 bytes.
-    static constexpr int WideGroupsBuild = 2377;
-    // Above this build the module takes its address by serial number.
-    static constexpr int LastFixedAddressBuild = 4612;
+    // The action masks are 8 groups of 26 bytes before build 2377 and 10
+    // groups of 20 bytes from it; from build 4613 on the module takes its
+    // address by serial number.
+    static constexpr TBuildLayout BuildLayouts[] = {
+        {0, "8 groups of 26"}, {2377, "10 groups of 20"}, {4613, "address by serial"}};
+    enum { NarrowGroupsLayout, WideGroupsLayout, SerialAddressLayout };
 
     TXTM1();
     ~TXTM1() override;
