@@ -10,6 +10,8 @@ namespace sim {
 void SetUpFirstGenerationButtons(Module &module);
 void SetUpDisplayPanel(Module &module);
 void SetUpGateway(Module &module);
+void SetUpTemperatureSensor(Module &module);
+void SetUpTemperatureController(Module &module);
 
 namespace {
 
@@ -24,6 +26,8 @@ const std::vector<Family> &Families()
     static const std::vector<Family> families = {
         {{XBT8, XDI6}, &SetUpFirstGenerationButtons},
         {{XBT4D}, &SetUpDisplayPanel},
+        {{XTM1}, &SetUpTemperatureSensor},
+        {{XTM1C}, &SetUpTemperatureController},
         {{XGW1, XGW2, XGW3}, &SetUpGateway},
     };
     return families;
