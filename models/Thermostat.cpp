@@ -183,6 +183,12 @@ void TTemperatureOutput::SetStatus(TPushButtonStatus value)
     Changed();
 }
 
+void TTemperatureOutput::Reset()
+{
+    TChannel::Reset();
+    m_status = bsReleased;
+}
+
 void TTemperatureOutput::HandlePacket(const TPacket &packet)
 {
     TChannel::HandlePacket(packet);

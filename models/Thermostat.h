@@ -127,6 +127,8 @@ public:
     // does) and 0xEA (on when data 3 holds the Id).
     void HandlePacket(const TPacket &packet) override;
     bool IsActive() const override { return m_status == bsPressed; }
+    // The base reset; the output is off.
+    void Reset() override;
 
 private:
     TPushButtonStatus m_status = bsReleased;
