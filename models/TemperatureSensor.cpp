@@ -314,15 +314,12 @@ void TXTM1::EncodeMemory(int build)
 
     const TMaskLayout layout = MaskLayoutFor(build);
     SaveActionMasks(m_sensor->Actions(), 0, layout.GroupCount, layout.GroupSize);
-    // The pairs that ran beyond the area are not written; they are reported.
+    // Pairs that ran beyond the area land on write-protected bytes, which
+    // the write restores; they are reported.
     int dropped = 0;
-    for (int a = layout.AreaEnd; a + 1 < layout.GroupCount * layout.GroupSize; a += 2) {
-        if (memory.GetByte(a) == 0xFF)
-            continue;
-        dropped += std::popcount(memory.GetByte(a + 1));
-        memory.SetByte(a, 0xFF);
-        memory.SetByte(a + 1, 0xFF);
-    }
+    for (int a = layout.AreaEnd; a + 1 < layout.GroupCount * layout.GroupSize; a += 2)
+        if (memory.GetByte(a) != 0xFF)
+            dropped += std::popcount(memory.GetByte(a + 1));
     if (dropped > 0)
         LogMessage(QStringLiteral("SaveActions"),
                    QCoreApplication::translate("TModule", "Table d'actions pleine à l'adresse %1 : %2 action(s) non enregistrée(s)")

@@ -271,12 +271,17 @@ TEST_F(ControllerTest, SensorRecords)
     // Records of modules that are no XTM1 or not in the project are dropped;
     // steps of a program kept elsewhere are not read.
     engine.AddModel(XBT8, 0x53);
+    TXTM1 &third = AddSensor(engine, 0x54, 0);
     PutRows(controller->Memory(), {{SensorRecord(1) + 4, "0A 07 00 00"},
                                    {SensorRecord(2), "53 0C 40 00"},
                                    {SensorRecord(3), "5F 0C 40 00"},
-                                   {SensorRecord(4), "52 0C FF 00 03 09 00 00"}});
+                                   {SensorRecord(4), "52 0C FF 00 03 09 00 00"},
+                                   {SensorRecord(5), "54 0C 21 00 04 09 00 00"}});
     controller->LoadFromMemory();
-    ASSERT_EQ(controller->SensorPrograms().GetCount(), 2);
+    ASSERT_EQ(controller->SensorPrograms().GetCount(), 3);
+    EXPECT_EQ(controller->SensorPrograms().GetItem(2)->GetSensor(), &third);
+    EXPECT_EQ(controller->SensorPrograms().GetItem(2)->Location, 0x21);
+    EXPECT_EQ(controller->SensorPrograms().GetItem(2)->Steps().GetCount(), 0) << "its steps are kept at 0x21";
     EXPECT_EQ(controller->SensorPrograms().GetItem(0)->GetSensor(), &first);
     EXPECT_EQ(controller->SensorPrograms().GetItem(0)->Steps().GetCount(), 2);
     TSensorProgram *again = controller->SensorPrograms().GetItem(1);
