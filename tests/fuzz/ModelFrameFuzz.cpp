@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         std::uint8_t address = target;
         if (target < 0x80) {
             const TModule *module = modules[target % modules.size()];
-            const int slots = module->Addresses().GetCount();
-            address = module->Addresses().GetAddress(slots > 0 ? (target / modules.size()) % slots : 0);
+            const int addressCount = module->Addresses().GetCount();
+            address = module->Addresses().GetAddress(addressCount > 0 ? static_cast<int>((target / modules.size()) % addressCount) : 0);
         }
         const int length = std::min<int>(flags & 0x0F, TPacket::MaxDataSize);
         TPacket packet;

@@ -1,16 +1,14 @@
 #pragma once
 
-// Start-up shared by the fuzz targets of the module models: an application
-// object, the core unit (checksum routine, catalogues, model classes), and
-// the builds worth trying per registered class.
+// Start-up shared by the fuzz targets of the module models: the core unit
+// (checksum routine, catalogues, model classes) and the builds worth trying
+// per registered class. No event loop runs: nothing here needs one.
 
 #include "core/CoreUnit.h"
 #include "core/ModuleInfo.h"
 #include "models/ModelRegistry.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <memory>
 #include <vector>
 
 struct TFuzzedClass
@@ -22,14 +20,10 @@ struct TFuzzedClass
 // Once per process; the registered classes with their builds.
 inline const std::vector<TFuzzedClass> &StartModelFuzzing()
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> application;
+    static bool started = false;
     static std::vector<TFuzzedClass> classes;
-    if (!application) {
-        if (!QCoreApplication::instance())
-            application = std::make_unique<QCoreApplication>(argc, argv);
+    if (!started) {
+        started = true;
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
         InitializeCoreUnit();
         AllowUnreleasedModules = true;
