@@ -10,15 +10,7 @@
 
 namespace {
 
-constexpr std::uint8_t CmdStatusRequest = 0xFA;
-constexpr std::uint8_t CmdTemperatureRequest = 0xE5;
-constexpr std::uint8_t CmdRequestSettings = 0xE7;
-constexpr std::uint8_t CmdSensorStatus = 0xEA;
-constexpr std::uint8_t CmdCoolingMode = 0xDF;
-constexpr std::uint8_t CmdHeatingMode = 0xE0;
-constexpr std::uint8_t CmdLockLocalControl = 0xE1;
-constexpr std::uint8_t CmdUnlockLocalControl = 0xE2;
-constexpr std::uint8_t CmdSetSensorZone = 0xC5;
+using namespace thermostat;
 
 // The action masks from address 0: GroupCount groups of GroupSize bytes,
 // no pair at or beyond AreaEnd (the narrow layout's last group runs into
@@ -179,8 +171,7 @@ void TSensor::HandlePacket(const TPacket &packet)
         TChannel::HandlePacket(packet);
         return;
     }
-    // Mode byte, options, outputs, temperature, target.
-    if (packet.GetDataSize() < 6)
+    if (packet.GetDataSize() < StatusSize)
         return;
     const std::uint8_t modeByte = packet.GetData(1);
     ModeLocked = (modeByte & 0x01) != 0;

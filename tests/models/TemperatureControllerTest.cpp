@@ -3,6 +3,7 @@
 // and its sensors leaving the project.
 
 #include "ModelKit.h"
+#include "ThermostatTesting.h"
 
 #include "bus/InstallationSettings.h"
 #include "core/Module.h"
@@ -368,13 +369,7 @@ TEST(TemperatureController, TypeAnswers)
     for (const Row &row : rows) {
         TXTM1C controller;
         controller.SetMainAddress(Address);
-        const Bytes bytes = Hex(row.data);
-        TPacket packet;
-        packet.SetAddress(Address);
-        packet.SetDataSize(static_cast<std::uint8_t>(bytes.size()));
-        for (size_t i = 0; i < bytes.size(); ++i)
-            packet.SetData(static_cast<int>(i), bytes[i]);
-        controller.DispatchPacket(packet);
+        controller.DispatchPacket(FrameFrom(Address, row.data));
         EXPECT_EQ(controller.GetBuild(), row.build) << row.data;
         EXPECT_EQ(controller.GetSerial(), row.serial) << row.data;
         EXPECT_EQ(controller.GetDynamicAddress(), row.dynamic) << row.data;

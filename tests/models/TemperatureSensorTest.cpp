@@ -3,6 +3,7 @@
 // frames it sends.
 
 #include "ModelKit.h"
+#include "ThermostatTesting.h"
 
 #include "core/Module.h"
 #include "core/Modules.h"
@@ -52,17 +53,6 @@ TXTM1 &AddSensor(TKitEngine &engine, int build, std::uint8_t address = Address)
     return dynamic_cast<TXTM1 &>(*engine.AddModel(XTM1, address, build));
 }
 
-TPacket Frame(std::uint8_t address, const char *data)
-{
-    const Bytes bytes = Hex(data);
-    TPacket packet;
-    packet.SetPriority(ppLow);
-    packet.SetAddress(address);
-    packet.SetDataSize(static_cast<std::uint8_t>(bytes.size()));
-    for (size_t i = 0; i < bytes.size(); ++i)
-        packet.SetData(static_cast<int>(i), bytes[i]);
-    return packet;
-}
 
 TEST(TemperatureSensor, ChannelsAndDefaults)
 {
@@ -238,7 +228,7 @@ TEST(TemperatureSensor, TypeAnswers)
     for (const TypeAnswerRow &row : rows) {
         TXTM1 xtm;
         xtm.SetMainAddress(Address);
-        xtm.DispatchPacket(Frame(Address, row.data));
+        xtm.DispatchPacket(FrameFrom(Address, row.data));
         EXPECT_EQ(xtm.GetBuild(), row.build) << row.data;
         EXPECT_EQ(xtm.GetSerial(), row.serial) << row.data;
         EXPECT_EQ(xtm.GetSensorChannel()->Zone, row.zone) << row.data;
@@ -320,7 +310,7 @@ TEST(TemperatureSensor, StatusFrames)
         sensorLink.OnChange = [&](TChannel *) { heard << QStringLiteral("sensor"); };
         xtm.AddLink(&moduleLink);
         xtm.GetSensorChannel()->AddLink(&sensorLink);
-        xtm.DispatchPacket(Frame(Address, row.data));
+        xtm.DispatchPacket(FrameFrom(Address, row.data));
         EXPECT_EQ(SensorState(xtm), QString::fromLatin1(row.state)) << row.name;
         EXPECT_EQ(heard.join(QLatin1Char(',')), QString::fromLatin1(row.heard)) << row.name;
         EXPECT_EQ(xtm.GetSensorChannel()->IsActive(), xtm.GetSensorChannel()->HeaterOn || xtm.GetSensorChannel()->CoolerOn);

@@ -3,6 +3,7 @@
 // defaults.
 
 #include "ModelKit.h"
+#include "ThermostatTesting.h"
 
 #include "core/Frame.h"
 #include "core/Module.h"
@@ -75,17 +76,6 @@ private:
     TModuleLink m_moduleLink;
 };
 
-TPacket Frame(std::uint8_t address, const char *data)
-{
-    const Bytes bytes = Hex(data);
-    TPacket packet;
-    packet.SetPriority(ppLow);
-    packet.SetAddress(address);
-    packet.SetDataSize(static_cast<std::uint8_t>(bytes.size()));
-    for (size_t i = 0; i < bytes.size(); ++i)
-        packet.SetData(static_cast<int>(i), bytes[i]);
-    return packet;
-}
 
 QString OnOff(bool value)
 {
@@ -159,7 +149,7 @@ TEST_P(ThermostatStatus, FrameChangesFieldsAndNotifies)
     const char *names[] = {"heater", "boost", "pump", "cooler", "alarm1", "alarm2", "alarm3", "alarm4"};
     for (int i = 0; i < 8; ++i)
         notes.Watch(host.Thermostat->GetOutputs()->GetItem(i), QString::fromLatin1(names[i]));
-    host.DispatchPacket(Frame(row.address, row.data));
+    host.DispatchPacket(FrameFrom(row.address, row.data));
     EXPECT_EQ(ThermostatState(*host.Thermostat), QString::fromLatin1(row.state));
     EXPECT_EQ(notes.Heard.join(QLatin1Char(',')), QString::fromLatin1(row.heard));
 }
@@ -182,8 +172,8 @@ TEST(ThermostatStatus, StatusThatArrivesTwiceNotifiesOnce)
     THost host;
     TNotes notes;
     notes.Watch(host.Thermostat->GetOutputs()->GetItem(0), QStringLiteral("heater"));
-    host.DispatchPacket(Frame(ThermostatAddress, "EA 00 00 01 2C 28"));
-    host.DispatchPacket(Frame(ThermostatAddress, "EA 00 00 01 2C 28"));
+    host.DispatchPacket(FrameFrom(ThermostatAddress, "EA 00 00 01 2C 28"));
+    host.DispatchPacket(FrameFrom(ThermostatAddress, "EA 00 00 01 2C 28"));
     EXPECT_EQ(notes.Heard, QStringList{QStringLiteral("heater")});
 }
 
@@ -217,7 +207,7 @@ TEST_P(MeasuringStatus, FrameChangesFieldsAndNotifies)
     notes.Watch(&host);
     notes.Watch(host.Measuring, QStringLiteral("measuring"));
     notes.Watch(host.Thermostat, QStringLiteral("thermostat"));
-    host.DispatchPacket(Frame(row.address, row.data));
+    host.DispatchPacket(FrameFrom(row.address, row.data));
     EXPECT_EQ(host.Measuring->Temperature, row.temperature);
     EXPECT_EQ(host.Measuring->AutoSendInterval, row.interval);
     EXPECT_EQ(notes.Heard.join(QLatin1Char(',')), QString::fromLatin1(row.heard));
@@ -235,7 +225,7 @@ TEST(Thermostat, ResetGivesTheDefaultsAndKeepsItsActions)
     t.CalibrationGain = 7;
     t.Alarms_V2.GetAlarm(2)->Mode = 5;
     t.SetSupportsProgramSteps(true);
-    host->DispatchPacket(Frame(ThermostatAddress, "EA 00 00 09 2C 28"));
+    host->DispatchPacket(FrameFrom(ThermostatAddress, "EA 00 00 09 2C 28"));
     ASSERT_TRUE(t.GetHeaterOn());
 
     t.Reset();
@@ -363,7 +353,7 @@ TEST(Thermostat, CapabilitiesAnswerTheChannel)
     EXPECT_EQ(autoSend->GetAutoSendParameter(1), 0);
     auto *button = dynamic_cast<IButtonStatus *>(t.GetOutputs()->GetItem(3));
     ASSERT_NE(button, nullptr);
-    host.DispatchPacket(Frame(ThermostatAddress, "EA 00 00 08 2C 28"));
+    host.DispatchPacket(FrameFrom(ThermostatAddress, "EA 00 00 08 2C 28"));
     EXPECT_EQ(button->GetButtonStatus(), bsPressed);
     EXPECT_TRUE(t.GetOutputs()->GetItem(3)->IsActive());
     EXPECT_THROW(TTemperatureOutputs(&host.Channels(), 0, 1).GetItem(0), Exception) << "position 0 is the measuring channel";
