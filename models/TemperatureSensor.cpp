@@ -134,8 +134,8 @@ void TSensor::Reset()
     ModeLocked = false;
     HeaterOn = false;
     CoolerOn = false;
-    HeaterSet = TTemperatureSet(5.0, 15.0, 20.0, 22.0);
-    CoolerSet = TTemperatureSet(36.0, 26.0, 23.0, 21.0);
+    HeaterSet = TTemperatureSet::DefaultHeating();
+    CoolerSet = TTemperatureSet::DefaultCooling();
     Hysteresis = 0.5;
     BoostDifference = 3.0;
     CalibrationOffset = -2.5;

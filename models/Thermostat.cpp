@@ -325,8 +325,8 @@ void TTemperatureSensorWithOutputs::Reset()
     ValveSwitchingTime = 60;
     HeaterRange = {5.0, 30.0};
     CoolerRange = {16.0, 36.0};
-    HeaterSet = TTemperatureSet(5.0, 15.0, 20.0, 22.0);
-    CoolerSet = TTemperatureSet(36.0, 26.0, 23.0, 21.0);
+    HeaterSet = TTemperatureSet::DefaultHeating();
+    CoolerSet = TTemperatureSet::DefaultCooling();
     for (int i = 0; i < 4; ++i)
         Alarms.SetAlarmTemperature(i, 30.0 + 5.0 * i);
     for (int i = 0; i < Alarms_V2.GetCount(); ++i) {

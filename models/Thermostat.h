@@ -30,6 +30,10 @@ public:
     TTemperatureSet() = default;
     TTemperatureSet(double safe, double night, double day, double comfort) : m_values{safe, night, day, comfort} {}
 
+    // The presets a thermostat starts with.
+    static TTemperatureSet DefaultHeating() { return {5.0, 15.0, 20.0, 22.0}; }
+    static TTemperatureSet DefaultCooling() { return {36.0, 26.0, 23.0, 21.0}; }
+
     // Raise an Exception for an index outside 0..3.
     double GetTemperature(int index) const;
     void SetTemperature(int index, double value);
