@@ -16,6 +16,17 @@ const char *const PassPhraseKeys[TInstallationSettings::PassPhraseCount] = {
     "Installation/CipherPassPhrase3",
 };
 const char *const UsbVendorIdKey = "Installation/UsbVendorId";
+const char *const ControllerPinCodeKey = "Installation/ControllerPinCode";
+
+bool IsPinCode(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
 
 QMutex CurrentLock;
 std::optional<TInstallationSettings> Current;
@@ -34,6 +45,7 @@ TInstallationSettings TInstallationSettings::Defaults()
     // No maker is assumed: until the installation names its vendor id, no
     // USB device is recognised.
     values.UsbVendorId = 0x0000;
+    values.ControllerPinCode = QStringLiteral("9486");
     return values;
 }
 
@@ -52,6 +64,9 @@ TInstallationSettings TInstallationSettings::Read(QSettings &settings)
     const uint id = vendor.toUInt(&ok, 16);
     if (ok && !vendor.isEmpty() && vendor.size() <= 4 && id <= 0xFFFF)
         values.UsbVendorId = static_cast<std::uint16_t>(id);
+    const QString pin = settings.value(QLatin1String(ControllerPinCodeKey)).toString().trimmed();
+    if (IsPinCode(pin))
+        values.ControllerPinCode = pin;
     return values;
 }
 
@@ -61,6 +76,7 @@ void TInstallationSettings::Write(QSettings &settings) const
         settings.setValue(QLatin1String(PassPhraseKeys[i]), CipherText(PassPhrases[i]));
     settings.setValue(QLatin1String(UsbVendorIdKey),
                       QStringLiteral("%1").arg(UsbVendorId, 4, 16, QLatin1Char('0')).toUpper());
+    settings.setValue(QLatin1String(ControllerPinCodeKey), ControllerPinCode);
 }
 
 const TInstallationSettings &InstallationSettings()

@@ -8,13 +8,15 @@
 class QSettings;
 
 // Values that whoever deploys Tarnwell chooses for an installation: the four
-// pass phrases of the stored-string cipher and the maker's USB vendor id by
-// which the bus interfaces and the chime are recognised.
+// pass phrases of the stored-string cipher, the maker's USB vendor id by
+// which the bus interfaces and the chime are recognised, and the factory PIN
+// code that a temperature controller starts with.
 //
 // They are kept in the settings of organisation "Ostrane", application
 // "Tarnwell", group "Installation":
 //   CipherPassPhrase0 .. CipherPassPhrase3   texts (40 characters by habit)
 //   UsbVendorId                              four hexadecimal digits, e.g. 1A2B
+//   ControllerPinCode                        one to four decimal digits
 // The per-user store is read first, then the system-wide one (on Linux
 // /etc/xdg/Ostrane/Tarnwell.conf), so a deployment can set them once for all
 // users. Missing or unreadable values take the defaults below. Texts stored
@@ -25,6 +27,8 @@ struct TInstallationSettings
 
     std::array<QByteArray, PassPhraseCount> PassPhrases;
     std::uint16_t UsbVendorId = 0;
+    // Never written to a log.
+    QString ControllerPinCode;
 
     static TInstallationSettings Defaults();
 

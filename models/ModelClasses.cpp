@@ -6,6 +6,8 @@
 #include "models/XSH.h"
 #include "models/XSHB.h"
 #include "models/XWS1.h"
+#include "models/TemperatureController.h"
+#include "models/TemperatureSensor.h"
 
 // One line per type, kept in type order:
 //   RegisterModel<TXGW1, XGW1>();
@@ -21,6 +23,8 @@ void RegisterModelClasses()
     RegisterModel<TXSH2B, XSH2B>();
     RegisterModel<TXSH1C, XSH1C>();
     RegisterModel<TXWS1, XWS1>();
+    RegisterModel<TXTM1, XTM1>();
+    RegisterModel<TXTM1C, XTM1C>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();

@@ -309,4 +309,22 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
     }
 }
 
+TEST(InstallationSettings, ControllerPinCodeIsOneToFourDigits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Tarnwell.conf"));
+    const QString factory = TInstallationSettings::Defaults().ControllerPinCode;
+    EXPECT_EQ(factory, QStringLiteral("9486"));
+    const std::pair<const char *, const char *> cases[] = {
+        {"1357", "1357"}, {"0", "0"}, {" 42 ", "42"}, {"12345", nullptr}, {"12a4", nullptr}, {"", nullptr}, {"-1", nullptr},
+    };
+    for (const auto &[stored, read] : cases) {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Installation/ControllerPinCode"), QString::fromLatin1(stored));
+        EXPECT_EQ(TInstallationSettings::Read(settings).ControllerPinCode, read ? QString::fromLatin1(read) : factory)
+            << stored;
+    }
+}
+
 } // namespace

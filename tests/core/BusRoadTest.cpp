@@ -59,6 +59,10 @@ protected:
             dimmer.memory[static_cast<size_t>(a)] = 0x5A; // never transferred
         sim::Module &thermostat = installation.AddModule(SimModule(XTM1, {0x2B, 0x2C}, 0x3003, 64));
         thermostat.answersSubtype = true;
+        // A temperature sensor's type answer: zone, serial number, build.
+        thermostat.typeAnswer = sim::Bytes{0xFF, thermostat.type, 0x00, 0x30, 0x03, 0x00,
+                                           static_cast<std::uint8_t>(thermostat.build >> 8),
+                                           static_cast<std::uint8_t>(thermostat.build & 0xFF)};
 
         engine.MemorySizes = {{XRL4, 256}, {XDV1, 128}, {XTM1, 64}};
         std::set<int> hole;

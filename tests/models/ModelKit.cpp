@@ -109,10 +109,24 @@ std::unique_ptr<TModule> CreateAt(TModuleType type, int build, const TModule *pl
 }
 
 // A fresh model of Original's type, build, addresses and serial number in
-// its own kit engine decodes Image and encodes it again.
+// its own kit engine decodes Image and encodes it again. The other modules
+// a filler added to Original's engine (the sensors a controller's programs
+// name) come along as copies decoded from their images.
 Bytes Reencode(const TModule &original, const Bytes &image)
 {
     TKitEngine engine;
+    if (const TBrindo *source = original.GetBrindo()) {
+        for (const TModule *other : source->Modules()) {
+            if (other == &original || dynamic_cast<const TInitiatorModule *>(other))
+                continue;
+            std::unique_ptr<TModule> copy = TModuleFactory::CloneModule(*other);
+            if (!copy)
+                throw std::runtime_error("the factory refuses a copy of " + TypeName(other->GetTypeId()));
+            TModule *added = copy.get();
+            engine.Modules().Add(copy.release());
+            added->LoadFromMemory();
+        }
+    }
     std::unique_ptr<TModule> owned = CreateAt(original.GetTypeId(), original.GetBuild(), &original);
     TModule *fresh = owned.get();
     engine.Modules().Add(owned.release());

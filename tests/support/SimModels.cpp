@@ -13,6 +13,8 @@ void SetUpGateway(Module &module);
 void SetUpFirstGenerationBlinds(Module &module);
 void SetUpSecondGenerationBlinds(Module &module);
 void SetUpMeteoStation(Module &module);
+void SetUpTemperatureSensor(Module &module);
+void SetUpTemperatureController(Module &module);
 
 namespace {
 
@@ -27,6 +29,8 @@ const std::vector<Family> &Families()
     static const std::vector<Family> families = {
         {{XBT8, XDI6}, &SetUpFirstGenerationButtons},
         {{XBT4D}, &SetUpDisplayPanel},
+        {{XTM1}, &SetUpTemperatureSensor},
+        {{XTM1C}, &SetUpTemperatureController},
         {{XGW1, XGW2, XGW3}, &SetUpGateway},
         {{XSH1, XSH2}, &SetUpFirstGenerationBlinds},
         {{XSH1B, XSH2B, XSH1C}, &SetUpSecondGenerationBlinds},

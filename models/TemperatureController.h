@@ -1,0 +1,94 @@
+#pragma once
+
+// The temperature controller XTM1C: a display unit that runs week programs
+// for the temperature sensors XTM1 of the installation. Eight zone programs
+// (zone 0 stands for all zones) and up to 32 sensor programs, each a list of
+// up to 31 steps that switch the thermostat mode at a time of day.
+//
+// Memory, 5376 bytes:
+//   0-111      names of zones 1-7, 16 bytes each
+//   221-239    backlight timers, PIN code (one digit per byte), wake-up and
+//              bed time, option flags, language, 74 - contrast, main address
+//   256+128z   zone program z (0-7): +1 location, +4 31 step slots
+//   1280+128k  sensor program k (0-31): +0 sensor address (0xFF ends the
+//              list), +1 0x0C, +2 location, +3 the sensor's zone, +4 31 slots
+// A step slot: schedule | mode shl 4 | time mode shl 6, hour, minute,
+// relative time / 15 (signed). Bytes 112-113, 236, 239 and 240-255 are
+// never written.
+
+#include "core/Module.h"
+#include "core/ModuleInterfaces.h"
+#include "core/PushButton.h"
+#include "core/TimerSteps.h"
+#include "models/ModelRegistry.h"
+
+#include <QString>
+#include <QTime>
+#include <memory>
+
+class TXTM1C : public TModule, public ITime
+{
+public:
+    static constexpr int MemorySize = 5376;
+    static constexpr int SensorProgramCapacity = 32;
+    // One memory map for every build; from build 4098 on the module takes
+    // its address by serial number.
+    static constexpr TBuildLayout BuildLayouts[] = {{0, "fixed address"}, {4098, "address by serial"}};
+    enum { FixedAddressLayout, SerialAddressLayout };
+    static constexpr int PinCodeLength = 4;
+
+    TXTM1C();
+    ~TXTM1C() override;
+
+    // Up to four decimal digits. The factory default is a setting of the
+    // installation. The code is never written to a log.
+    QString GetPinCode() const { return m_pinCode; }
+    // Raises an Exception, changing nothing, for anything but up to four digits.
+    void SetPinCode(const QString &value);
+    static bool IsValidPinCode(const QString &value);
+
+    // The value stored is 74 - Contrast in one byte.
+    int GetContrast() const { return m_contrast; }
+    // Raises an Exception, changing nothing, outside MinContrast..MaxContrast.
+    void SetContrast(int value);
+    static constexpr int ContrastBase = 74;
+    static constexpr int MinContrast = ContrastBase - 255;
+    static constexpr int MaxContrast = ContrastBase;
+
+    TModuleLanguageOld Language = mlOldEnglish;
+    bool LowBatteryWarning = false;
+    bool SyncClock = false;
+    bool AlarmsEnabled = false;
+    TTemperatureUnit TemperatureUnit = tuCelcius;
+    bool SyncAlarms = false;
+    TBacklightTimer DayTimer;
+    TBacklightTimer NightTimer;
+    QTime BedTime{23, 0};
+    QTime WakeUpTime{7, 0};
+
+    TSensorPrograms &SensorPrograms() { return *m_sensorPrograms; }
+    TZonePrograms &ZonePrograms() { return *m_zonePrograms; }
+    TPushButtons &AlarmButtons() { return *m_alarmButtons; }
+
+    TTimeCollection &GetTime() override { return m_time; }
+
+    void SetBuild(int value) override;
+    int GetMemorySize() const override { return MemorySize; }
+    void BuildChanged() override;
+    // 4 data bytes: build; 7 data bytes: serial, build, address by serial.
+    void ModuleTypeReceived(const TPacket &packet) override;
+    void ResetToDefaults() override;
+    void DecodeMemory(int build) override;
+    void EncodeMemory(int build) override;
+
+private:
+    void DecodeSensorPrograms();
+    void EncodeSensorPrograms();
+
+    QString m_pinCode;
+    int m_contrast = ContrastBase;
+    TTimeCollection m_time{true};
+    std::unique_ptr<TZonePrograms> m_zonePrograms;
+    std::unique_ptr<TSensorPrograms> m_sensorPrograms;
+    std::unique_ptr<TPushButtons> m_alarmButtons;
+};
