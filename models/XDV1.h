@@ -1,0 +1,78 @@
+#pragma once
+
+// The single dimmers with mask tables: XDV1 and XDV1C (256 bytes; their map
+// changes with the build, XDV1Layouts) and the LED dimmer XDV1B (one map).
+// Actions of code 7 (atmospheres) have a table of their own with their
+// parameters beside it; the dimmer caption is at 240.
+
+#include "core/Module.h"
+#include "models/ActionArea.h"
+#include "models/Dimmer.h"
+
+#include <memory>
+#include <span>
+
+struct TSingleDimmerLayout
+{
+    int FirstBuild;
+    TActionArea Masks;
+    // Size 0: no atmosphere table.
+    TAtmosphereArea Atmospheres;
+};
+
+// Masks 7 x 28 and atmospheres 196/224 up to 1859, only the caption from 1860
+// to 2072, masks 7 x 26 and atmospheres 182/208 from 2073.
+std::span<const TSingleDimmerLayout> XDV1Layouts();
+// Masks 7 x 24, atmospheres 168 with parameters at 192 and 204, at every build.
+const TSingleDimmerLayout &XDV1BLayout();
+
+class TXDV1 : public TModule
+{
+public:
+    TXDV1();
+    ~TXDV1() override;
+
+    TDimmers &Dimmers() { return *m_dimmers; }
+    TDimmer &Dimmer() { return *m_dimmers->GetItem(0); }
+
+    // Build from data bytes 5 and 6; no serial. A shorter answer changes nothing.
+    void ModuleTypeReceived(const TPacket &packet) override;
+    int GetMemorySize() const override { return 256; }
+    void ResetToDefaults() override;
+    void DecodeMemory(int build) override;
+    void EncodeMemory(int build) override;
+
+protected:
+    // For XDV1C: the same module under another type.
+    explicit TXDV1(TModuleType typeId);
+
+private:
+    std::unique_ptr<TDimmers> m_dimmers;
+};
+
+class TXDV1C : public TXDV1
+{
+public:
+    TXDV1C();
+};
+
+class TXDV1B : public TModule
+{
+public:
+    TXDV1B();
+    ~TXDV1B() override;
+
+    TDimmers &Dimmers() { return *m_dimmers; }
+    TDimmer &Dimmer() { return *m_dimmers->GetItem(0); }
+
+    // Build from the last two data bytes; an answer of fewer than 3 data
+    // bytes changes nothing.
+    void ModuleTypeReceived(const TPacket &packet) override;
+    int GetMemorySize() const override { return 256; }
+    void ResetToDefaults() override;
+    void DecodeMemory(int build) override;
+    void EncodeMemory(int build) override;
+
+private:
+    std::unique_ptr<TDimmers> m_dimmers;
+};
