@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus/Exception.h"
 #include "bus/Packet.h"
 
 #include <cstdint>
@@ -17,4 +18,24 @@ inline TPacket MakeFrame(TPacketPriority priority, std::uint8_t address, std::in
     for (std::uint8_t b : data)
         packet.SetData(i++, b);
     return packet;
+}
+
+// The data-size guard of the frame handlers. TPacket::GetData reads whatever
+// lies in the frame buffer; a handler first asks for the data bytes it needs
+// (the command byte counts as byte 0) and leaves a shorter frame alone, so a
+// short frame changes and notifies nothing.
+inline bool HasData(const TPacket &packet, int count)
+{
+    return packet.GetDataSize() >= count;
+}
+
+// Data byte Index of a received frame; raises an Exception instead of reading
+// past the frame's data, for handlers whose length depends on the content.
+inline std::uint8_t DataAt(const TPacket &packet, int index)
+{
+    if (index < 0 || index >= packet.GetDataSize())
+        throw Exception(QStringLiteral("Frame data byte %1 read from a frame of %2 data bytes")
+                            .arg(index)
+                            .arg(packet.GetDataSize()));
+    return packet.GetData(index);
 }

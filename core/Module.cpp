@@ -564,10 +564,22 @@ void TModule::LoadFromMemoryForBuild(int build)
 
 void TModule::SaveToMemory()
 {
-    SaveToMemoryForBuild(m_build);
-    for (int a = 0; a < m_memory.GetSize(); ++a)
-        if (m_memory.IsWriteProtected(a))
-            m_memory.SetByte(a, m_memory.GetSnapshotByte(a));
+    // The encoder works on the image in place; an encoder that raises halfway
+    // (a value out of range, a full table) gets the old bytes back, so the
+    // image is replaced only by a whole encode. The error still reaches the
+    // caller.
+    const TRawMemory before = m_memory.GetMemory();
+    const TRawMemory snapshotBefore = m_memory.GetSnapshot();
+    try {
+        SaveToMemoryForBuild(m_build);
+        for (int a = 0; a < m_memory.GetSize(); ++a)
+            if (m_memory.IsWriteProtected(a))
+                m_memory.SetByte(a, m_memory.GetSnapshotByte(a));
+    } catch (...) {
+        if (m_memory.GetSize() == static_cast<int>(before.size()))
+            m_memory.RestoreImages(before, snapshotBefore);
+        throw;
+    }
 }
 
 void TModule::SaveToMemoryForBuild(int build)

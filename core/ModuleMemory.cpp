@@ -86,6 +86,14 @@ void TModuleMemory::TakeSnapshot()
     m_snapshot = m_memory;
 }
 
+void TModuleMemory::RestoreImages(const TRawMemory &memory, const TRawMemory &snapshot)
+{
+    if (memory.size() != m_memory.size() || snapshot.size() != m_snapshot.size())
+        throw ERangeError(RangeErrorText(static_cast<int>(std::max(memory.size(), snapshot.size())) - 1, GetSize()));
+    m_memory = memory;
+    m_snapshot = snapshot;
+}
+
 std::uint8_t TModuleMemory::GetByte(int address) const
 {
     CheckAddress(address);

@@ -68,6 +68,10 @@ public:
     // (Other must be at least as large).
     void CopyTo(TModuleMemory &other) const;
     void TakeSnapshot();
+    // Puts back both images as they were taken from GetMemory and
+    // GetSnapshot, without listeners; images of another size are refused
+    // with an ERangeError and nothing changes.
+    void RestoreImages(const TRawMemory &memory, const TRawMemory &snapshot);
 
     std::uint8_t GetByte(int address) const;
     void SetByte(int address, std::uint8_t value);

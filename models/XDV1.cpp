@@ -3,29 +3,13 @@
 #include "bus/Packet.h"
 
 #include <QCoreApplication>
-#include <array>
+#include <iterator>
 
 namespace {
 
 constexpr int CaptionOffset = 240;
 constexpr int CaptionSize = 16;
 
-constexpr std::array<TSingleDimmerLayout, 3> XDV1LayoutTable{{
-    {0, TActionArea::Masks(0, 7, 28), {196, 28, 224}},
-    {1860, TActionArea::None(), {}},
-    {2073, TActionArea::Masks(0, 7, 26), {182, 26, 208}},
-}};
-
-constexpr TSingleDimmerLayout XDV1BLayoutEntry{0, TActionArea::Masks(0, 7, 24), {168, 24, 192, 204}};
-
-const TSingleDimmerLayout &LayoutFor(int build)
-{
-    const TSingleDimmerLayout *found = &XDV1LayoutTable.front();
-    for (const TSingleDimmerLayout &layout : XDV1LayoutTable)
-        if (build >= layout.FirstBuild)
-            found = &layout;
-    return *found;
-}
 
 std::unique_ptr<TDimmers> CreateDimmer(TChannels &channels)
 {
@@ -58,15 +42,14 @@ void EncodeDimmer(TModule &module, TDimmer &dimmer, const TSingleDimmerLayout &l
 
 } // namespace
 
-std::span<const TSingleDimmerLayout> XDV1Layouts()
-{
-    return XDV1LayoutTable;
-}
+const TSingleDimmerLayout TXDV1::Layouts[] = {
+    {TActionArea::Masks(0, 7, 28), {196, 28, 224}},
+    {TActionArea::None(), {}},
+    {TActionArea::Masks(0, 7, 26), {182, 26, 208}},
+};
+static_assert(std::size(TXDV1::Layouts) == std::size(TXDV1::BuildLayouts));
 
-const TSingleDimmerLayout &XDV1BLayout()
-{
-    return XDV1BLayoutEntry;
-}
+const TSingleDimmerLayout TXDV1B::Layout{TActionArea::Masks(0, 7, 24), {168, 24, 192, 204}};
 
 // TXDV1
 
@@ -97,12 +80,12 @@ void TXDV1::ResetToDefaults()
 
 void TXDV1::DecodeMemory(int build)
 {
-    DecodeDimmer(*this, Dimmer(), LayoutFor(build));
+    DecodeDimmer(*this, Dimmer(), Layouts[LayoutIndexOf(BuildLayouts, build)]);
 }
 
 void TXDV1::EncodeMemory(int build)
 {
-    EncodeDimmer(*this, Dimmer(), LayoutFor(build));
+    EncodeDimmer(*this, Dimmer(), Layouts[LayoutIndexOf(BuildLayouts, build)]);
 }
 
 TXDV1C::TXDV1C() : TXDV1(XDV1C)
@@ -135,10 +118,10 @@ void TXDV1B::ResetToDefaults()
 
 void TXDV1B::DecodeMemory(int)
 {
-    DecodeDimmer(*this, Dimmer(), XDV1BLayout());
+    DecodeDimmer(*this, Dimmer(), Layout);
 }
 
 void TXDV1B::EncodeMemory(int)
 {
-    EncodeDimmer(*this, Dimmer(), XDV1BLayout());
+    EncodeDimmer(*this, Dimmer(), Layout);
 }

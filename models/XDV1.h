@@ -8,27 +8,24 @@
 #include "core/Module.h"
 #include "models/ActionArea.h"
 #include "models/Dimmer.h"
+#include "models/ModelRegistry.h"
 
 #include <memory>
-#include <span>
 
 struct TSingleDimmerLayout
 {
-    int FirstBuild;
     TActionArea Masks;
     // Size 0: no atmosphere table.
     TAtmosphereArea Atmospheres;
 };
 
-// Masks 7 x 28 and atmospheres 196/224 up to 1859, only the caption from 1860
-// to 2072, masks 7 x 26 and atmospheres 182/208 from 2073.
-std::span<const TSingleDimmerLayout> XDV1Layouts();
-// Masks 7 x 24, atmospheres 168 with parameters at 192 and 204, at every build.
-const TSingleDimmerLayout &XDV1BLayout();
-
 class TXDV1 : public TModule
 {
 public:
+    static constexpr TBuildLayout BuildLayouts[] = {
+        {0, "masks 7 x 28, atmospheres 196"}, {1860, "caption only"}, {2073, "masks 7 x 26, atmospheres 182"}};
+    static const TSingleDimmerLayout Layouts[];
+
     TXDV1();
     ~TXDV1() override;
 
@@ -59,6 +56,9 @@ public:
 class TXDV1B : public TModule
 {
 public:
+    static constexpr TBuildLayout BuildLayouts[] = {{0, "masks 7 x 24, atmospheres 168"}};
+    static const TSingleDimmerLayout Layout;
+
     TXDV1B();
     ~TXDV1B() override;
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr int CaptionPieceSize = 16;
 constexpr int ModuleCaptionSize = 64;
 constexpr int XDV4OwnFirst = 214;
 constexpr int XDV4OwnLast = 221;
-constexpr int XDV1DLastBasicBuild = 5135;
 constexpr std::uint8_t LogCurveByte = 0x00;
 constexpr std::uint8_t LinearCurveByte = 0xFF;
 constexpr std::uint8_t DimSpeedFastByte = 2;
@@ -23,19 +23,6 @@ constexpr std::uint8_t DimSpeedSlowByte = 5;
 constexpr std::array<int, TVariableDimmer::StoredPresetCount> DefaultPresets{25, 50, 75, 100, 75, 50, 25,
                                                                               255, 255, 255, 255, 255, 255};
 
-// FirstBuild, RecordSize, Presets, Filler, LogCurve, Mode, StartDelay, SwitchOffDelay, Master, MinLevel,
-// MinLevelAsVoltage, CaptionPieces, ModuleCaption, DimSpeed, Terminator, Layer
-constexpr std::array<TVariableDimmerMap, 3> XDV4MapTable{{
-    {0, 210, 222, 235, 236, 237, 238, 239, -1, -1, false, -1, -1, -1, -1, -1},
-    {5172, 192, 192, 205, 206, 207, 208, 209, 210, 211, true, 224, -1, -1, 213, 222},
-    {6421, 192, 192, 205, 206, 207, 208, 209, 210, 211, true, 224, -1, 212, 213, 222},
-}};
-
-constexpr std::array<TVariableDimmerMap, 3> XDV1DMapTable{{
-    {0, 222, 222, 235, -1, 237, 238, 239, -1, -1, false, -1, -1, -1, -1, -1},
-    {XDV1DLastBasicBuild + 1, 144, 144, 157, -1, 159, 160, 161, 162, 163, false, -1, 176, -1, 167, 168},
-    {6421, 144, 144, 157, -1, 159, 160, 161, 162, 163, false, -1, 176, 166, 167, 168},
-}};
 
 // Half to even, for a non-negative Numerator.
 int DivideRounded(int numerator, int denominator)
@@ -49,24 +36,21 @@ int DivideRounded(int numerator, int denominator)
 
 } // namespace
 
-std::span<const TVariableDimmerMap> XDV4Maps()
-{
-    return XDV4MapTable;
-}
+// RecordSize, Presets, Filler, LogCurve, Mode, StartDelay, SwitchOffDelay, Master, MinLevel,
+// MinLevelAsVoltage, CaptionPieces, ModuleCaption, DimSpeed, Terminator, Layer
+const TVariableDimmerMap TXDV4::Maps[] = {
+    {210, 222, 235, 236, 237, 238, 239, -1, -1, false, -1, -1, -1, -1, -1},
+    {192, 192, 205, 206, 207, 208, 209, 210, 211, true, 224, -1, -1, 213, 222},
+    {192, 192, 205, 206, 207, 208, 209, 210, 211, true, 224, -1, 212, 213, 222},
+};
+static_assert(std::size(TXDV4::Maps) == std::size(TXDV4::BuildLayouts));
 
-std::span<const TVariableDimmerMap> XDV1DMaps()
-{
-    return XDV1DMapTable;
-}
-
-const TVariableDimmerMap &VariableDimmerMapFor(std::span<const TVariableDimmerMap> maps, int build)
-{
-    const TVariableDimmerMap *found = &maps.front();
-    for (const TVariableDimmerMap &map : maps)
-        if (build >= map.FirstBuild)
-            found = &map;
-    return *found;
-}
+const TVariableDimmerMap TXDV1D::Maps[] = {
+    {222, 222, 235, -1, 237, 238, 239, -1, -1, false, -1, -1, -1, -1, -1},
+    {144, 144, 157, -1, 159, 160, 161, 162, 163, false, -1, 176, -1, 167, 168},
+    {144, 144, 157, -1, 159, 160, 161, 162, 163, false, -1, 176, 166, 167, 168},
+};
+static_assert(std::size(TXDV1D::Maps) == std::size(TXDV1D::BuildLayouts));
 
 std::uint8_t MinLevelToByte(int minLevel)
 {
@@ -120,7 +104,7 @@ void TXDVV::ResetToDefaults()
 
 void TXDVV::DecodeMemory(int build)
 {
-    const TVariableDimmerMap &map = VariableDimmerMapFor(GetMaps(), build);
+    const TVariableDimmerMap &map = MapFor(build);
     TModuleMemory &memory = Memory();
     for (int i = 0; i < m_dimmers->GetCount(); ++i)
         m_dimmers->GetItem(i)->Actions().ClearSubjectActions();
@@ -168,7 +152,7 @@ void TXDVV::DecodeMemory(int build)
 
 void TXDVV::EncodeMemory(int build)
 {
-    const TVariableDimmerMap &map = VariableDimmerMapFor(GetMaps(), build);
+    const TVariableDimmerMap &map = MapFor(build);
     TModuleMemory &memory = Memory();
     const QString caption = GetCaption();
     for (int i = 0; i < m_dimmers->GetCount(); ++i) {
@@ -236,7 +220,7 @@ TXDV1D::TXDV1D(TModuleType typeId)
 
 bool TXDV1D::IsExtendedMap(int build)
 {
-    return build > XDV1DLastBasicBuild;
+    return LayoutIndexOf(BuildLayouts, build) > 0;
 }
 
 void TXDV1D::ResetToDefaults()

@@ -8,16 +8,15 @@
 
 #include "core/Module.h"
 #include "models/Dimmer.h"
+#include "models/ModelRegistry.h"
 
 #include <memory>
-#include <span>
 
-// One variable-dimmer map from a first build on. Offsets of the channel
+// One variable-dimmer map of a build table. Offsets of the channel
 // fields are relative to the channel's block, those of the module fields
 // absolute; -1 where the map has no such field.
 struct TVariableDimmerMap
 {
-    int FirstBuild;
     int RecordSize;
     int Presets;
     int Filler; // written 0xFF
@@ -35,12 +34,6 @@ struct TVariableDimmerMap
     int Layer;              // low byte, high byte
 };
 
-// Basic map up to 5171 (records capped at 35: 214-221 are the module's own),
-// extended from 5172, with the dim speed from 6421.
-std::span<const TVariableDimmerMap> XDV4Maps();
-// Basic map up to 5135, extended from 5136, with the dim speed from 6421.
-std::span<const TVariableDimmerMap> XDV1DMaps();
-const TVariableDimmerMap &VariableDimmerMapFor(std::span<const TVariableDimmerMap> maps, int build);
 
 // The XDV4 minimum-level byte: 255 - MinLevel x 2.55 and back, each rounded
 // half to even; MinLevel is held to 0..100.
@@ -65,8 +58,8 @@ public:
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;
 
-    // The map table of the model.
-    virtual std::span<const TVariableDimmerMap> GetMaps() const = 0;
+    // The map of the model at Build.
+    virtual const TVariableDimmerMap &MapFor(int build) const = 0;
 
 protected:
     // The most-derived constructor runs Init, CreateChannels and ResetToDefaults.
@@ -81,17 +74,26 @@ private:
 class TXDV4 : public TXDVV
 {
 public:
+    // The basic map holds 35 records: 214-221 are the module's own.
+    static constexpr TBuildLayout BuildLayouts[] = {
+        {0, "basic"}, {5172, "extended"}, {6421, "extended with dim speed"}};
+    static const TVariableDimmerMap Maps[];
+
     TXDV4();
 
     int GetMemorySize() const override { return 4 * BlockSize; }
     // Bytes 214-221 of every block stay the module's own, at every build.
     void BuildChanged() override;
-    std::span<const TVariableDimmerMap> GetMaps() const override { return XDV4Maps(); }
+    const TVariableDimmerMap &MapFor(int build) const override { return Maps[LayoutIndexOf(BuildLayouts, build)]; }
 };
 
 class TXDV1D : public TXDVV
 {
 public:
+    static constexpr TBuildLayout BuildLayouts[] = {
+        {0, "basic"}, {5136, "extended"}, {6421, "extended with dim speed"}};
+    static const TVariableDimmerMap Maps[];
+
     TXDV1D();
 
     // The extended map (build above 5135).
@@ -100,7 +102,7 @@ public:
     int GetMemorySize() const override { return BlockSize; }
     // Mode 1 (inductive load) and minimum level 0.
     void ResetToDefaults() override;
-    std::span<const TVariableDimmerMap> GetMaps() const override { return XDV1DMaps(); }
+    const TVariableDimmerMap &MapFor(int build) const override { return Maps[LayoutIndexOf(BuildLayouts, build)]; }
 
 protected:
     explicit TXDV1D(TModuleType typeId);

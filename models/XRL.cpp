@@ -4,7 +4,7 @@
 #include "core/PushButton.h"
 
 #include <QCoreApplication>
-#include <array>
+#include <iterator>
 
 namespace {
 
@@ -15,21 +15,8 @@ constexpr int XRL4BlockSize = 256;
 constexpr int XRL4MarkerOffset = 239;
 constexpr std::uint8_t XRL4Marker = 0x05;
 constexpr int XRL4CaptionOffset = 240;
-// The last build of the mask codes and the first of the record codes.
-constexpr int XRL4LastMaskCodeBuild = 4132;
-
-constexpr std::array<TXRLLayout, 3> XRL1LayoutTable{{
-    {0, TActionArea::Masks(0, 8, 14)},
-    {1847, TActionArea::None()},
-    {2068, TActionArea::Masks(0, 8, 12), true},
-}};
-
-constexpr std::array<TXRLLayout, 4> XRL4LayoutTable{{
-    {0, TActionArea::Masks(0, 8, 30, 28)},
-    {2067, TActionArea::None()},
-    {2071, TActionArea::Masks(0, 8, 28)},
-    {4133, TActionArea::Records(0, 224)},
-}};
+// The first build of the record codes.
+constexpr int XRL4FirstRecordBuild = TXRL4::BuildLayouts[3].FirstBuild;
 
 QString RelayCaption(int index)
 {
@@ -43,24 +30,20 @@ QString LocalButtonCaption(int index)
 
 } // namespace
 
-const TXRLLayout &XRLLayoutFor(std::span<const TXRLLayout> layouts, int build)
-{
-    const TXRLLayout *found = &layouts.front();
-    for (const TXRLLayout &layout : layouts)
-        if (build >= layout.FirstBuild)
-            found = &layout;
-    return *found;
-}
+const TXRLLayout TXRL1::Layouts[] = {
+    {TActionArea::Masks(0, 8, 14)},
+    {TActionArea::None()},
+    {TActionArea::Masks(0, 8, 12), true},
+};
+static_assert(std::size(TXRL1::Layouts) == std::size(TXRL1::BuildLayouts));
 
-std::span<const TXRLLayout> XRL1Layouts()
-{
-    return XRL1LayoutTable;
-}
-
-std::span<const TXRLLayout> XRL4Layouts()
-{
-    return XRL4LayoutTable;
-}
+const TXRLLayout TXRL4::Layouts[] = {
+    {TActionArea::Masks(0, 8, 30, 28)},
+    {TActionArea::None()},
+    {TActionArea::Masks(0, 8, 28)},
+    {TActionArea::Records(0, 224)},
+};
+static_assert(std::size(TXRL4::Layouts) == std::size(TXRL4::BuildLayouts));
 
 // TXRL
 
@@ -102,9 +85,9 @@ void TXRL::ResetToDefaults()
     }
 }
 
-void TXRL::DecodeRelays(std::span<const TXRLLayout> layouts, int build, int blockSize, int captionOffset)
+void TXRL::DecodeRelays(const TXRLLayout &layout, int blockSize, int captionOffset)
 {
-    const TActionArea &area = XRLLayoutFor(layouts, build).Area;
+    const TActionArea &area = layout.Area;
     for (int i = 0; i < m_relayCount; ++i) {
         TRelay *relay = m_relays->GetItem(i);
         const int base = i * blockSize;
@@ -114,9 +97,9 @@ void TXRL::DecodeRelays(std::span<const TXRLLayout> layouts, int build, int bloc
     }
 }
 
-void TXRL::EncodeRelays(std::span<const TXRLLayout> layouts, int build, int blockSize, int captionOffset)
+void TXRL::EncodeRelays(const TXRLLayout &layout, int blockSize, int captionOffset)
 {
-    const TActionArea &area = XRLLayoutFor(layouts, build).Area;
+    const TActionArea &area = layout.Area;
     for (int i = 0; i < m_relayCount; ++i) {
         TRelay *relay = m_relays->GetItem(i);
         const int base = i * blockSize;
@@ -137,17 +120,17 @@ TXRL1::TXRL1()
 void TXRL1::BuildChanged()
 {
     TXRL::BuildChanged();
-    Memory().WriteProtect(XRL1OwnByte, XRLLayoutFor(XRL1Layouts(), GetBuild()).ProtectsOwnByte);
+    Memory().WriteProtect(XRL1OwnByte, Layouts[LayoutIndexOf(BuildLayouts, GetBuild())].ProtectsOwnByte);
 }
 
 void TXRL1::DecodeMemory(int build)
 {
-    DecodeRelays(XRL1Layouts(), build, 0, XRL1CaptionOffset);
+    DecodeRelays(Layouts[LayoutIndexOf(BuildLayouts, build)], 0, XRL1CaptionOffset);
 }
 
 void TXRL1::EncodeMemory(int build)
 {
-    EncodeRelays(XRL1Layouts(), build, 0, XRL1CaptionOffset);
+    EncodeRelays(Layouts[LayoutIndexOf(BuildLayouts, build)], 0, XRL1CaptionOffset);
 }
 
 // TXRL4
@@ -167,8 +150,8 @@ void TXRL4::SetBuild(int value)
 
 int TXRL4::ConvertActionCode(int code, int oldBuild, int newBuild)
 {
-    const bool wasMasks = oldBuild <= XRL4LastMaskCodeBuild;
-    const bool isMasks = newBuild <= XRL4LastMaskCodeBuild;
+    const bool wasMasks = oldBuild < XRL4FirstRecordBuild;
+    const bool isMasks = newBuild < XRL4FirstRecordBuild;
     if (wasMasks && !isMasks) {
         switch (code) {
         case 0:
@@ -204,12 +187,12 @@ void TXRL4::ConvertActionCodes(int oldBuild, int newBuild)
 
 void TXRL4::DecodeMemory(int build)
 {
-    DecodeRelays(XRL4Layouts(), build, XRL4BlockSize, XRL4CaptionOffset);
+    DecodeRelays(Layouts[LayoutIndexOf(BuildLayouts, build)], XRL4BlockSize, XRL4CaptionOffset);
 }
 
 void TXRL4::EncodeMemory(int build)
 {
-    EncodeRelays(XRL4Layouts(), build, XRL4BlockSize, XRL4CaptionOffset);
+    EncodeRelays(Layouts[LayoutIndexOf(BuildLayouts, build)], XRL4BlockSize, XRL4CaptionOffset);
     for (int i = 0; i < GetRelayCount(); ++i)
         Memory().SetByte(i * XRL4BlockSize + XRL4MarkerOffset, XRL4Marker);
 }

@@ -7,31 +7,20 @@
 
 #include "core/Module.h"
 #include "models/ActionArea.h"
+#include "models/ModelRegistry.h"
 #include "models/Relay.h"
 
 #include <memory>
-#include <span>
 
 class TPushButtons;
 
-// The action area of a relay from a first build on.
+// The action area of a relay in one layout of the model's build table.
 struct TXRLLayout
 {
-    int FirstBuild;
     TActionArea Area;
     // XRL1: the module's own byte at 111, never written by the tool.
     bool ProtectsOwnByte = false;
 };
-
-// The entry in force for Build: the last whose FirstBuild is not above it.
-const TXRLLayout &XRLLayoutFor(std::span<const TXRLLayout> layouts, int build);
-
-// XRL1: masks 8 x 14 up to 1846, none 1847-2067, masks 8 x 12 from 2068.
-std::span<const TXRLLayout> XRL1Layouts();
-// XRL4, per 256-byte block: masks 8 x 30 up to 2066 (the last group 28 bytes:
-// byte 239 is the module's 0x05), none 2067-2070, masks 8 x 28 to 4132,
-// records from 4133.
-std::span<const TXRLLayout> XRL4Layouts();
 
 class TXRL : public TModule
 {
@@ -55,8 +44,8 @@ protected:
 
     // The relay captions and areas of a map with one block of BlockSize bytes
     // per relay, the caption at CaptionOffset of each block.
-    void DecodeRelays(std::span<const TXRLLayout> layouts, int build, int blockSize, int captionOffset);
-    void EncodeRelays(std::span<const TXRLLayout> layouts, int build, int blockSize, int captionOffset);
+    void DecodeRelays(const TXRLLayout &layout, int blockSize, int captionOffset);
+    void EncodeRelays(const TXRLLayout &layout, int blockSize, int captionOffset);
 
 private:
     int m_relayCount = 0;
@@ -67,6 +56,11 @@ private:
 class TXRL1 : public TXRL
 {
 public:
+    static constexpr TBuildLayout BuildLayouts[] = {
+        {0, "masks 8 x 14"}, {1847, "caption only"}, {2068, "masks 8 x 12, byte 111 the module's"}};
+    // The action area of each of those layouts.
+    static const TXRLLayout Layouts[];
+
     TXRL1();
 
     int GetMemorySize() const override { return 128; }
@@ -78,6 +72,12 @@ public:
 class TXRL4 : public TXRL
 {
 public:
+    // Per 256-byte block. Up to 2066 the last mask group has 28 bytes: byte
+    // 239 is the module's 0x05. The action codes change with the records.
+    static constexpr TBuildLayout BuildLayouts[] = {
+        {0, "masks 8 x 30"}, {2067, "caption only"}, {2071, "masks 8 x 28"}, {4133, "records 224"}};
+    static const TXRLLayout Layouts[];
+
     TXRL4();
 
     int GetMemorySize() const override { return 1024; }

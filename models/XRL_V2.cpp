@@ -4,7 +4,7 @@
 #include "core/Capabilities.h"
 
 #include <QCoreApplication>
-#include <array>
+#include <iterator>
 
 namespace {
 
@@ -40,10 +40,6 @@ struct TCaptionPiece
 constexpr TCaptionPiece InputCaptionPieces[] = {{234, 6}, {490, 6}, {746, 4}};
 constexpr int InputCaptionTailLast = 750;
 
-constexpr std::array<TXRLV2Layout, 2> LayoutTable{{
-    {0, 234, 234, false},
-    {5129, 216, 216, true},
-}};
 
 QString Translate(const char *text)
 {
@@ -63,19 +59,11 @@ void WriteWord(TModuleMemory &memory, int low, int value)
 
 } // namespace
 
-std::span<const TXRLV2Layout> XRLV2Layouts()
-{
-    return LayoutTable;
-}
-
-const TXRLV2Layout &XRLV2LayoutFor(int build)
-{
-    const TXRLV2Layout *found = &LayoutTable.front();
-    for (const TXRLV2Layout &layout : LayoutTable)
-        if (build >= layout.FirstBuild)
-            found = &layout;
-    return *found;
-}
+const TXRLV2Layout TXRL_V2::Layouts[] = {
+    {234, 234, false},
+    {216, 216, true},
+};
+static_assert(std::size(TXRL_V2::Layouts) == std::size(TXRL_V2::BuildLayouts));
 
 // TXRL_V2
 
@@ -140,7 +128,7 @@ void TXRL_V2::EncodeModuleCaption(int offset)
 
 void TXRL_V2::DecodeMemory(int build)
 {
-    const TXRLV2Layout &layout = XRLV2LayoutFor(build);
+    const TXRLV2Layout &layout = Layouts[LayoutIndexOf(BuildLayouts, build)];
     TModuleMemory &memory = Memory();
     for (int i = 0; i < RelayCount; ++i) {
         TRelay *relay = m_relays->GetItem(i);
@@ -159,7 +147,7 @@ void TXRL_V2::DecodeMemory(int build)
 
 void TXRL_V2::EncodeMemory(int build)
 {
-    const TXRLV2Layout &layout = XRLV2LayoutFor(build);
+    const TXRLV2Layout &layout = Layouts[LayoutIndexOf(BuildLayouts, build)];
     TModuleMemory &memory = Memory();
     for (int i = 0; i < RelayCount; ++i) {
         TRelay *relay = m_relays->GetItem(i);

@@ -7,15 +7,14 @@
 // (XRL2Layouts); XRL1D has one map of its own.
 
 #include "core/Module.h"
+#include "models/ModelRegistry.h"
 #include "models/Relay.h"
 
 #include <memory>
-#include <span>
 
-// The block layout of the second-generation relays from a first build on.
+// The block layout of the second-generation relays in one layout of the build table.
 struct TXRLV2Layout
 {
-    int FirstBuild;
     // Bytes of the action records at the start of each block.
     int RecordSize;
     // Inverted: 0x00 inverted, 0xFF not.
@@ -24,14 +23,11 @@ struct TXRLV2Layout
     bool StoresModule;
 };
 
-// Records 234 + flag 234 up to 5128; records 216 + flag 216 with the module
-// fields from 5129.
-std::span<const TXRLV2Layout> XRLV2Layouts();
-const TXRLV2Layout &XRLV2LayoutFor(int build);
-
 class TXRL_V2 : public TModule
 {
 public:
+    static constexpr TBuildLayout BuildLayouts[] = {{0, "records 234"}, {5129, "records 216, module fields"}};
+    static const TXRLV2Layout Layouts[];
     static constexpr int RelayCount = 5;
     static constexpr int BlockSize = 256;
     static constexpr int ModuleCaptionPiece = 13;
@@ -92,6 +88,7 @@ public:
 class TXRL1D : public TXRL_V2, public IModuleLongPressedDelay
 {
 public:
+    static constexpr TBuildLayout BuildLayouts[] = {{0, "records 210, input"}};
     TXRL1D();
 
     TXRL1DInput &Input() { return *m_input; }

@@ -5,35 +5,21 @@
 
 #include "EngineModel.h"
 
-#include "bus/BusWrapper.h"
-#include "bus/SerialBus.h"
-#include "bus/ServerTrust.h"
-#include "bus/TcpBus.h"
 #include "bus/Utils.h"
 #include "core/ModuleInfo.h"
-#include "support/BrindoSim.h"
-#include "support/SimBus.h"
-#include "support/SimWires.h"
+#include "support/SimLinks.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 using sim::SpinUntil;
 
-enum class TLinkKind { Pty, Tcp, InProcess };
+using TLinkKind = sim::LinkKind;
 
 std::string LinkName(const ::testing::TestParamInfo<TLinkKind> &info)
 {
-    switch (info.param) {
-    case TLinkKind::Pty:
-        return "Pty";
-    case TLinkKind::Tcp:
-        return "Tcp";
-    default:
-        return "InProcess";
-    }
+    return sim::LinkKindName(info.param);
 }
 
 sim::Bytes Pattern(int size, int seed)
@@ -87,36 +73,8 @@ protected:
     // until it is up. Requests leave 1 ms apart on the serial line.
     void Connect(TBrindo &e)
     {
-        std::unique_ptr<TCustomBus> bus;
-        switch (GetParam()) {
-        case TLinkKind::Pty: {
-            auto pty = std::make_unique<sim::PtyWire>(installation);
-            ASSERT_TRUE(pty->IsOpen()) << pty->Error().toStdString();
-            auto serial = std::make_unique<TSerialBus>();
-            serial->SetPort(pty->PortName());
-            serial->SetDefaultDelay(1);
-            bus = std::move(serial);
-            wire = std::move(pty);
-            break;
-        }
-        case TLinkKind::Tcp: {
-            auto tcp = std::make_unique<sim::TcpWire>(installation);
-            ASSERT_TRUE(tcp->IsListening());
-            auto network = std::make_unique<TGenericNetworkBus>();
-            network->SetHost(QStringLiteral("127.0.0.1"));
-            network->SetPort(tcp->Port());
-            network->SetTimings({5000, 200, 50}); // the relay speaks no TLS: plain after 200 ms
-            network->SetTrust(trust);
-            bus = std::move(network);
-            wire = std::move(tcp);
-            break;
-        }
-        case TLinkKind::InProcess:
-            bus = std::make_unique<TSimBus>(installation);
-            break;
-        }
-        e.BusWrapper().SetBus(std::move(bus));
-        ASSERT_TRUE(SpinUntil([&] { return e.GetOnline(); }, 5000));
+        link = std::make_unique<sim::EngineLink>(installation, GetParam());
+        ASSERT_TRUE(link->Connect(e)) << link->Error().toStdString();
     }
 
     // The engine's modules as the installation's, by main address.
@@ -173,10 +131,8 @@ protected:
         return requests;
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<TServerTrust> trust = std::make_shared<TServerTrust>(dir.filePath(QStringLiteral("trust.ini")));
     sim::Installation installation;
-    std::unique_ptr<sim::Wire> wire;
+    std::unique_ptr<sim::EngineLink> link;
     TTestEngine engine;
 };
 

@@ -377,6 +377,27 @@ TEST(Module, SaveToMemoryRestoresWriteProtectedBytes)
     EXPECT_TRUE(module.GetHasChanges());
 }
 
+TEST(Module, EncodeThatRaisesHalfwayLeavesBothImagesAsTheyWere)
+{
+    // An end-marker type, a write-protected byte: every step SaveToMemory
+    // takes after the encoder must be undone as well.
+    for (const TModuleType type : {XRL4, XKY8}) {
+        TTestModule module(type, 8, 0);
+        module.Memory().SetMemoryText(QStringLiteral("0001020304050607"));
+        module.Memory().SetSnapshotText(QStringLiteral("0001020304050600"));
+        module.Memory().WriteProtect(3, true);
+        module.Encoded = {{0, 0x10}, {5, 0x55}};
+        module.FailEncode = true;
+        EXPECT_THROW(module.SaveToMemory(), Exception) << type;
+        EXPECT_EQ(module.Memory().GetMemoryText(), QStringLiteral("0001020304050607")) << type;
+        EXPECT_EQ(module.Memory().GetSnapshotText(), QStringLiteral("0001020304050600")) << type;
+
+        module.FailEncode = false;
+        module.SaveToMemory();
+        EXPECT_EQ(module.Memory().GetByte(0), 0x10) << "a whole encode replaces the image";
+    }
+}
+
 TEST(Module, EndMarkerTypesWriteTheirLastByteWithEveryChange)
 {
     TTestModule module(XKY8, 4, 0);

@@ -87,6 +87,8 @@ public:
     {
         for (const auto &[address, value] : Encoded)
             Memory().SetByte(address, value);
+        if (FailEncode)
+            throw Exception(QStringLiteral("Level out of range"));
     }
     void DropReferencesTo(const TModule &removed) override
     {
@@ -115,6 +117,7 @@ public:
             *DestroyedFlag = true;
     }
     std::vector<std::pair<int, std::uint8_t>> Encoded;
+    bool FailEncode = false; // raises after the bytes of Encoded are in
     std::vector<TChannel *> RemoteChannels;
 
 private:

@@ -171,6 +171,10 @@ void Installation::Handle(const Frame &frame)
         it->second(*this, *module, frame);
         return;
     }
+    if (auto it = module->handlers.find(command); it != module->handlers.end() && it->second) {
+        it->second(*this, *module, frame);
+        return;
+    }
     if (command == CmdStatusRequest && frame.data.size() >= 2) {
         auto it = module->statusAnswers.find(frame.data[1]);
         if (it != module->statusAnswers.end())
@@ -189,8 +193,9 @@ bool Installation::HandleMemory(Module &module, const Frame &frame)
     const std::uint8_t command = d[0];
     if (command == CmdDump) {
         ++m_dumpRequests;
+        const int dumpSize = module.dumpSize >= 0 ? std::min(module.dumpSize, size) : size;
         int frames = 0;
-        for (int a = 0; a < size; a += 4) {
+        for (int a = 0; a < dumpSize; a += 4) {
             if (module.InDumpHole(a, std::min(a + 3, size - 1)))
                 continue;
             if (m_faults.dumpStopAfter >= 0 && frames >= m_faults.dumpStopAfter)

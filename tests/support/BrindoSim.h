@@ -29,7 +29,8 @@
 //     installation's clock (ReceivedClock); EmitClock sends them as a master
 //     clock does.
 // Anything else is only recorded, unless a handler was registered for its
-// command (SetHandler), which replaces the built-in answer.
+// command (SetHandler), which replaces the built-in answer, or the module has
+// one of its own (Module::handlers, set up per family: SimModels.h).
 //
 // Faults (Faults): silence, a delay before every answer, dropped answers,
 // a dump that stops after so many frames, writes whose read-back differs,
@@ -59,6 +60,12 @@ class Wire;
 // Runs the event loop until Done is true or TimeoutMs passed; true when done.
 bool SpinUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
+class Installation;
+struct Module;
+
+// Behaviour of one module for frames with one command (SimModels.h).
+using ModuleHandler = std::function<void(Installation &, Module &, const Frame &)>;
+
 struct Module
 {
     std::uint8_t type = 0;               // type byte on the bus (type ordinal + 1)
@@ -71,6 +78,9 @@ struct Module
     std::map<std::uint8_t, std::vector<Bytes>> statusAnswers; // status request id -> answer data
     std::vector<std::pair<int, int>> dumpHoles; // address ranges (inclusive) a memory dump leaves out
     bool answersSubtype = false;         // a type request also brings the sub-address answer (0xB0)
+    int dumpSize = -1;                   // bytes a memory dump sends (-1: the whole memory)
+    std::map<std::uint8_t, ModuleHandler> handlers; // this module's answers by command (a family's)
+    std::map<std::uint32_t, Bytes> kept; // values the module keeps from commands, keyed by its family
 
     std::uint8_t MainAddress() const { return addresses.empty() ? 0xFF : addresses.front(); }
     bool Owns(std::uint8_t address) const;

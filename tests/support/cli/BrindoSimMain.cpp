@@ -8,6 +8,7 @@
 
 #include "support/BrindoSim.h"
 #include "support/SimConfig.h"
+#include "support/SimModels.h"
 #include "support/SimWires.h"
 
 #include <QCommandLineParser>
@@ -58,8 +59,10 @@ int main(int argc, char **argv)
     }
 
     sim::Installation installation;
-    for (const sim::Module &module : *modules)
-        installation.AddModule(module);
+    for (sim::Module module : *modules) {
+        sim::ApplyFamily(module); // the behaviour of the module's type, where the simulator knows it
+        installation.AddModule(std::move(module));
+    }
 
     std::unique_ptr<sim::Wire> wire;
     if (parser.isSet(tcp)) {

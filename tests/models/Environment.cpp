@@ -1,0 +1,10 @@
+#include "TestMain.h"
+
+#include "ModelKit.h"
+#include "core/CoreUnit.h"
+
+void InstallTestEnvironment()
+{
+    InitializeCoreUnit();
+    kit::RegisterRoundTripTests();
+}

@@ -1,0 +1,224 @@
+// The kit itself: layout tables, the round trip catching what it is there to
+// catch, the golden-row and frame-table matchers, and the engine on
+// brindo-sim over a pseudo-terminal and in process.
+
+#include "ModelKit.h"
+
+#include "core/Channel.h"
+#include "core/ChannelActions.h"
+#include "core/Module.h"
+#include "core/ModuleFactory.h"
+#include "core/ModuleInfo.h"
+#include "core/Modules.h"
+#include "models/ModelRegistry.h"
+#include "support/SimModels.h"
+
+#include <gtest/gtest.h>
+
+using namespace kit;
+
+namespace {
+
+TEST(BuildLayouts, IndexChecksAndProblems)
+{
+    static constexpr TBuildLayout Gateway[] = {{0, "none"}, {6408, "full"}, {6472, "longer read"}};
+    EXPECT_EQ(LayoutIndexOf(Gateway, 0), 0);
+    EXPECT_EQ(LayoutIndexOf(Gateway, 6407), 0);
+    EXPECT_EQ(LayoutIndexOf(Gateway, 6408), 1);
+    EXPECT_EQ(LayoutIndexOf(Gateway, 6471), 1);
+    EXPECT_EQ(LayoutIndexOf(Gateway, 6472), 2);
+    EXPECT_EQ(LayoutIndexOf(Gateway, 0xFFFF), 2);
+    EXPECT_EQ(LayoutCheckBuilds(Gateway), (std::vector<int>{0, 6407, 6408, 6471, 6472, 0xFFFF}));
+    EXPECT_TRUE(LayoutTableProblem(Gateway).isEmpty());
+
+    static constexpr TBuildLayout One[] = {{0, "one"}};
+    EXPECT_EQ(LayoutCheckBuilds(One), (std::vector<int>{0, 0xFFFF}));
+    static constexpr TBuildLayout Late[] = {{5, "late"}};
+    static constexpr TBuildLayout Backwards[] = {{0, "a"}, {9, "b"}, {9, "c"}};
+    EXPECT_FALSE(LayoutTableProblem(Late).isEmpty());
+    EXPECT_FALSE(LayoutTableProblem(Backwards).isEmpty());
+    EXPECT_FALSE(LayoutTableProblem({}).isEmpty());
+}
+
+// A small model for the kit's own tests: two bytes, one per property;
+// Skew makes the decoder read the second one wrongly.
+class TKitModel : public TModule
+{
+public:
+    static constexpr TBuildLayout BuildLayouts[] = {{0, "short"}, {0x20, "long"}};
+    static inline bool Skew = false;
+    static inline TModuleType Type = XBT8;
+
+    TKitModel()
+    {
+        Init(Type);
+        ResetToDefaults();
+    }
+    int GetMemorySize() const override { return LayoutIndexOf(BuildLayouts, GetBuild()) == 0 ? 2 : 4; }
+    void ResetToDefaults() override
+    {
+        TModule::ResetToDefaults();
+        First = 1;
+        Second = 2;
+    }
+    void DecodeMemory(int) override
+    {
+        First = Memory().GetByte(0);
+        Second = Memory().GetByte(1) + (Skew ? 1 : 0);
+    }
+    void EncodeMemory(int) override
+    {
+        Memory().SetByte(0, First);
+        Memory().SetByte(1, Second);
+    }
+
+    std::uint8_t First = 1;
+    std::uint8_t Second = 2;
+};
+
+// Registers TKitModel for a type that has no class of its own in this run
+// and takes it away again.
+class KitModelRegistration
+{
+public:
+    KitModelRegistration(bool withLayouts)
+    {
+        AllowUnreleasedModules = true;
+        for (int ordinal = 0; ordinal < ModuleTypeCount; ++ordinal) {
+            const auto type = static_cast<TModuleType>(ordinal);
+            if (!TModuleFactory::HasModelClass(type) && TModuleFactory::CreateModule(type)) {
+                m_type = type;
+                break;
+            }
+        }
+        AllowUnreleasedModules = false;
+        if (m_type < 0)
+            return;
+        TKitModel::Type = Type();
+        if (withLayouts)
+            TModelClasses::Register(Type(), [] { return std::unique_ptr<TModule>(std::make_unique<TKitModel>()); },
+                                    TKitModel::BuildLayouts);
+        else
+            TModuleFactory::RegisterModelClass(Type(), [] { return std::unique_ptr<TModule>(std::make_unique<TKitModel>()); });
+    }
+    ~KitModelRegistration()
+    {
+        if (m_type >= 0) {
+            TModelClasses::Unregister(Type());
+            RegisterModelFiller(Type(), nullptr);
+        }
+        TKitModel::Skew = false;
+    }
+    bool Found() const { return m_type >= 0; }
+    TModuleType Type() const { return static_cast<TModuleType>(m_type); }
+
+private:
+    int m_type = -1;
+};
+
+void FillKitModel(TModule &module, const Initiators &)
+{
+    static_cast<TKitModel &>(module).First = 0x11;
+    static_cast<TKitModel &>(module).Second = 0x22;
+}
+
+TEST(ModelRoundTrip, CatchesADecoderThatDiffersFromItsEncoder)
+{
+    KitModelRegistration registration(true);
+    if (!registration.Found())
+        GTEST_SKIP() << "every type has a class";
+    RegisterModelFiller(registration.Type(), &FillKitModel);
+    EXPECT_TRUE(RoundTrip(registration.Type(), 0x1F));
+    EXPECT_TRUE(RoundTrip(registration.Type(), 0x20));
+    TKitModel::Skew = true;
+    const ::testing::AssertionResult skewed = RoundTrip(registration.Type(), 0x20);
+    EXPECT_FALSE(skewed);
+    EXPECT_NE(std::string(skewed.message()).find("1 (0x1): 02 -> 03"), std::string::npos) << skewed.message();
+}
+
+TEST(ModelRoundTrip, FailsWithoutLayoutsFillerOrChange)
+{
+    {
+        KitModelRegistration registration(false);
+        if (!registration.Found())
+            GTEST_SKIP() << "every type has a class";
+        RegisterModelFiller(registration.Type(), &FillKitModel);
+        const ::testing::AssertionResult result = RoundTrip(registration.Type(), 0);
+        EXPECT_FALSE(result);
+        EXPECT_NE(std::string(result.message()).find("no build layout table"), std::string::npos) << result.message();
+    }
+    {
+        KitModelRegistration registration(true);
+        EXPECT_FALSE(RoundTrip(registration.Type(), 0)) << "no filler";
+        RegisterModelFiller(registration.Type(), [](TModule &, const Initiators &) {});
+        const ::testing::AssertionResult result = RoundTrip(registration.Type(), 0);
+        EXPECT_FALSE(result);
+        EXPECT_NE(std::string(result.message()).find("changed no byte"), std::string::npos) << result.message();
+    }
+}
+
+TEST(KitMatchers, GoldenRowsAndFrameTables)
+{
+    const Bytes image = Hex("00 11 22 33 44 55");
+    EXPECT_TRUE(ImageHas(image, {{0, "00 11"}, {4, "4455"}}));
+    EXPECT_FALSE(ImageHas(image, {{0, "00 11"}, {4, "44 56"}}));
+    EXPECT_FALSE(ImageHas(image, {{5, "55 66"}})) << "a row past the end";
+    EXPECT_THROW(Hex("0G"), std::invalid_argument);
+    EXPECT_THROW(Hex("001"), std::invalid_argument);
+
+    const std::vector<SentFrame> sent = {{0xFB, 0x21, false, {0xF3, 0x00}},
+                                         {0xFB, 0x21, false, {0xD4, 0x01}},
+                                         {0xF8, 0x22, false, {0xD4, 0x01}}};
+    EXPECT_TRUE(FramesAre(sent, {{0xFB, 0x21, "F3 00"}, {0xFB, 0x21, "D4 01"}, {0xF8, 0x22, "D4 01"}}));
+    EXPECT_FALSE(FramesAre(sent, {{0xFB, 0x21, "F3 00"}, {0xFB, 0x21, "D4 01"}})) << "one frame too many";
+    EXPECT_FALSE(FramesAre(sent, {{0xFB, 0x21, "F3 00"}, {0xFB, 0x21, "D4 01"}, {0xFB, 0x22, "D4 01"}}))
+        << "wrong priority";
+    EXPECT_TRUE(FramesInclude(sent, {{0xFB, 0x21, "F3 00"}, {0xF8, 0x22, "D4 01"}}));
+    EXPECT_FALSE(FramesInclude(sent, {{0xFB, 0x21, "D4 01"}, {0xFB, 0x21, "F3 00"}})) << "order";
+    EXPECT_EQ(WithCommand(sent, 0xD4).size(), 2u);
+}
+
+TEST(KitEngine, InitiatorsResolveActionTablesAndFramesAreRecorded)
+{
+    TKitEngine engine;
+    TChannel *button = engine.Button(1, 3);
+    EXPECT_EQ(button->GetAddress(), 0x02);
+    EXPECT_EQ(button->GetId(), 0x08);
+    EXPECT_EQ(engine.Modules().FindChannel(0x03, 0x80, atInitiator), engine.Button(2, 7));
+
+    TModule *plain = engine.AddModel(XRL4, 0x30);
+    EXPECT_EQ(plain->GetMainAddress(), 0x30);
+    plain->RequestStatus();
+    EXPECT_TRUE(FramesAre(engine.Sent(), {{0xFB, 0x30, "FA FF"}}));
+}
+
+class KitRig : public ::testing::TestWithParam<sim::LinkKind>
+{
+};
+
+TEST_P(KitRig, DetectsAndReadsAModuleOfTheSimulator)
+{
+    TModelRig rig(GetParam());
+    ASSERT_TRUE(rig.Connect()) << rig.Error();
+    sim::Module &module = rig.Sim.AddModule(sim::MakeModule(XRL4, {0x30}, 0x4321, 0x1505));
+    TModule *found = rig.Detect(0x30);
+    ASSERT_NE(found, nullptr) << rig.Error();
+    EXPECT_EQ(found->GetTypeId(), XRL4);
+    EXPECT_EQ(found->GetSerial(), 0x4321);
+    EXPECT_EQ(found->GetBuild(), 0x1505);
+    EXPECT_EQ(rig.Detect(0x31, 300), nullptr) << "nobody there";
+
+    if (found->Memory().GetSize() == 0)
+        found->Memory().SetSize(64); // a module without its class keeps the size it is given
+    module.memory.clear();
+    for (int a = 0; a < found->Memory().GetSize(); ++a)
+        module.memory.push_back(static_cast<std::uint8_t>(a * 3));
+    ASSERT_TRUE(rig.Read(*found)) << rig.Error();
+    EXPECT_EQ(found->Memory().GetMemory(), module.memory);
+    EXPECT_TRUE(FramesInclude(rig.SentToSim(), {{0xFB, 0x30, "CB"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, KitRig, ::testing::Values(sim::LinkKind::Pty, sim::LinkKind::InProcess),
+                         [](const auto &info) { return sim::LinkKindName(info.param); });
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "support/SimModels.h"
+
+#include "core/Enums.h"
+
+#include <utility>
+
+namespace sim {
+
+// The families, one line each: the set-up function and the types it serves.
+
+namespace {
+
+struct Family
+{
+    std::vector<TModuleType> types;
+    FamilySetUp setUp;
+};
+
+const std::vector<Family> &Families()
+{
+    static const std::vector<Family> families = {
+    };
+    return families;
+}
+
+} // namespace
+
+FamilySetUp FamilyOf(std::uint8_t typeByte)
+{
+    for (const Family &family : Families())
+        for (TModuleType type : family.types)
+            if (type + 1 == typeByte)
+                return family.setUp;
+    return nullptr;
+}
+
+void ApplyFamily(Module &module)
+{
+    if (const FamilySetUp setUp = FamilyOf(module.type))
+        setUp(module);
+}
+
+Module MakeModule(int typeOrdinal, std::vector<std::uint8_t> addresses, std::uint16_t serial, std::uint16_t build)
+{
+    Module module;
+    module.type = static_cast<std::uint8_t>(typeOrdinal + 1);
+    module.serial = serial;
+    module.build = build;
+    module.addresses = std::move(addresses);
+    ApplyFamily(module);
+    return module;
+}
+
+void KeepEnergyCounterValues(Module &module)
+{
+    module.handlers[0xAD] = [](Installation &, Module &m, const Frame &frame) {
+        if (frame.address == m.MainAddress() && frame.data.size() >= 2)
+            m.kept[EnergyCounterKey(frame.data[1])] = Bytes(frame.data.begin() + 2, frame.data.end());
+    };
+}
+
+void SizeMemory(Module &module, size_t size)
+{
+    if (module.memory.size() < size)
+        module.memory.resize(size, 0xFF);
+}
+
+} // namespace sim
