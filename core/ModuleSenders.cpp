@@ -6,8 +6,10 @@
 #include "core/Channel.h"
 #include "core/Frame.h"
 #include "core/Module.h"
+#include "core/PowerSettings.h"
 #include "core/ProgramCollection.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -88,4 +90,56 @@ void SendActiveProgram(TModule &module)
 void SendSelectProgram(TModule &module, std::uint8_t program)
 {
     Send(module, module.GetMainAddress(), {0xB3, program});
+}
+
+namespace {
+
+void SetSensorModeOf(ISensorMode *sensorMode, TSensorMode mode)
+{
+    if (!sensorMode)
+        throw Exception(QStringLiteral("Module does not support sensor mode"));
+    sensorMode->SetSensorMode(mode);
+}
+
+// The first build that takes a counter value; older ones only reset.
+constexpr int FirstBuildWithCounterValue = 5158;
+
+} // namespace
+
+void SendSensorMode(TModule &module, TSensorMode mode)
+{
+    SetSensorModeOf(dynamic_cast<ISensorMode *>(&module), mode);
+}
+
+void SendSensorMode(TChannel &channel, TSensorMode mode)
+{
+    SetSensorModeOf(dynamic_cast<ISensorMode *>(&channel), mode);
+}
+
+void SendEnergyCounterValue(TChannel &channel, double value)
+{
+    auto *power = dynamic_cast<IPowerSettings *>(&channel);
+    if (!power)
+        throw Exception(QStringLiteral("Channel does not support IPowerSettings"));
+    const TPowerSettings *settings = power->GetPowerSettings();
+    if (!settings)
+        throw Exception(QStringLiteral("Channel has no power settings"));
+    const TModule *module = channel.GetParent();
+    const std::uint8_t address = module ? module->GetMainAddress() : 0xFF;
+    const std::uint8_t index = Byte(channel.GetChannelIdx() - 1);
+    if (!module || module->GetBuild() < FirstBuildWithCounterValue) {
+        channel.SendPacket(MakeFrame(ppLow, address, {0xAD, index}));
+        return;
+    }
+    // The scaled pulses as the module keeps them: a 32-bit number.
+    const auto scaled = static_cast<std::int32_t>(static_cast<std::uint32_t>(settings->GetScaledPulses() & 0xFFFFFFFF));
+    const double count = std::nearbyint(double(scaled) * value);
+    // 2^63: the first value past the 64-bit range.
+    constexpr double Limit = 9223372036854775808.0;
+    if (!std::isfinite(count) || count >= Limit || count < -Limit)
+        throw Exception(QStringLiteral("Energy counter value %1 is out of range").arg(value));
+    const auto bits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(count)) & 0xFFFFFFFF);
+    channel.SendPacket(MakeFrame(ppLow, address,
+                                 {0xAD, index, 0x00, Byte(int(bits >> 24)), Byte(int(bits >> 16)), Byte(int(bits >> 8)),
+                                  Byte(int(bits))}));
 }

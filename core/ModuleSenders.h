@@ -2,7 +2,8 @@
 
 // Settings a module keeps outside its memory image, pushed by command: the
 // clock request, the sunrise/sunset switches, the alarm clocks, the auto-send
-// intervals, the active program and the sensor mode. Frames go to the
+// intervals, the active program, the sensor mode and the value of an energy
+// counter. Frames go to the
 // module's main address with the low priority unless noted, and only while
 // the module belongs to an engine. The capability checks raise before
 // anything is sent.
@@ -32,3 +33,15 @@ void SendModuleAutoSendInterval(TModule &module);
 void SendActiveProgram(TModule &module);
 // [0xB3, Program].
 void SendSelectProgram(TModule &module, std::uint8_t program);
+// The object's own mode command (ISensorMode); raises "Module does not
+// support sensor mode" for a module or channel without it.
+void SendSensorMode(TModule &module, TSensorMode mode);
+void SendSensorMode(TChannel &channel, TSensorMode mode);
+// Sets the channel's energy counter to Value: count = scaled pulses x Value,
+// rounded half to even, its low 32 bits high byte first:
+// [0xAD, index - 1, 0, count] from build 5158 on, else [0xAD, index - 1]
+// (a reset). Through the channel, to its module's main address. Raises
+// "Channel does not support IPowerSettings" for a channel without the
+// capability, and, sending nothing, for one whose power settings were never
+// created or a count that is not a finite number within 64 bits.
+void SendEnergyCounterValue(TChannel &channel, double value);

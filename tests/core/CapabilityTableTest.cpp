@@ -1,6 +1,7 @@
 // Every model class answers exactly the module capabilities of its type.
 // Types whose class is not built yet are skipped; each new model class is
-// checked here as soon as it registers with the factory.
+// checked here as soon as it registers with the factory, and a registry
+// without any class fails.
 
 #include "TestModel.h"
 
@@ -89,10 +90,12 @@ TEST(CapabilityTable, EveryModelClassAnswersItsModuleInterfaces)
     const bool previous = AllowUnreleasedModules;
     AllowUnreleasedModules = true;
     const auto expected = ExpectedModuleInterfaces();
+    int checked = 0;
     for (int ordinal = 0; ordinal < ModuleTypeCount; ++ordinal) {
         const auto type = static_cast<TModuleType>(ordinal);
         if (!TModuleFactory::HasModelClass(type))
             continue;
+        ++checked;
         std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
         ASSERT_TRUE(module) << ModuleInfos[type].GetName().toStdString();
         const auto found = expected.find(type);
@@ -106,4 +109,5 @@ TEST(CapabilityTable, EveryModelClassAnswersItsModuleInterfaces)
         }
     }
     AllowUnreleasedModules = previous;
+    EXPECT_GT(checked, 0) << "no model class is registered";
 }

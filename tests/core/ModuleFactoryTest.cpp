@@ -109,24 +109,23 @@ TEST(ModuleFactory, EveryTypeIsRefusedAdmittedOrBehindTheFlag)
     EXPECT_TRUE(ModuleInfos[XSH1B].HasModelClass);
 }
 
-TEST(ModuleFactory, EveryAdmittedTypeKeepsItsImageByteForByte)
+// Types with a model class go through the models' own round trip instead.
+TEST(ModuleFactory, EveryAdmittedTypeWithoutClassKeepsItsImageByteForByte)
 {
     UnreleasedGuard guard(true);
     const QString memoryText = PatternText(300);
     QString snapshotText = memoryText;
     snapshotText.replace(0, 2, QStringLiteral("00"));
     for (int type = 0; type < ModuleTypeCount; ++type) {
+        if (TModuleFactory::HasModelClass(static_cast<TModuleType>(type)))
+            continue;
         std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
         if (!module)
             continue;
-        if (module->Memory().GetSize() == 0) {
-            // No model class yet: the image takes the size it is given.
-            module->Memory().SetMemoryText(memoryText);
-            module->Memory().SetSnapshotText(snapshotText);
-        } else {
-            module->Memory().SetMemoryText(PatternText(module->Memory().GetSize()));
-            module->Memory().TakeSnapshot();
-        }
+        // No model class: the image takes the size it is given.
+        ASSERT_EQ(module->Memory().GetSize(), 0) << type;
+        module->Memory().SetMemoryText(memoryText);
+        module->Memory().SetSnapshotText(snapshotText);
         const TRawMemory before = module->Memory().GetMemory();
         const TRawMemory snapshot = module->Memory().GetSnapshot();
         module->LoadFromMemory();
@@ -141,10 +140,8 @@ TEST(ModuleFactory, EveryAdmittedTypeKeepsItsImageByteForByte)
         ASSERT_NE(copy, nullptr) << type;
         EXPECT_EQ(copy->Memory().GetMemory(), before) << type;
         EXPECT_EQ(copy->Memory().GetSnapshot(), snapshot) << type;
-        if (!TModuleFactory::HasModelClass(static_cast<TModuleType>(type))) {
-            copy->SetBuild(0x1234);
-            EXPECT_EQ(copy->Memory().GetMemory(), before) << type;
-        }
+        copy->SetBuild(0x1234);
+        EXPECT_EQ(copy->Memory().GetMemory(), before) << type;
     }
 }
 

@@ -40,6 +40,15 @@ TEST(BuildLayouts, IndexChecksAndProblems)
     EXPECT_FALSE(LayoutTableProblem({}).isEmpty());
 }
 
+TEST(ModelRegistry, HoldsTheModelClasses)
+{
+    ASSERT_FALSE(TModelClasses::All().empty()) << "no model class registered";
+    for (const TModelClass &c : TModelClasses::All()) {
+        EXPECT_TRUE(TModuleFactory::HasModelClass(c.Type)) << int(c.Type);
+        EXPECT_TRUE(LayoutTableProblem(c.Layouts).isEmpty()) << int(c.Type);
+    }
+}
+
 // A small model for the kit's own tests: two bytes, one per property;
 // Skew makes the decoder read the second one wrongly.
 class TKitModel : public TModule

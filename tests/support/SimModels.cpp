@@ -7,6 +7,9 @@
 namespace sim {
 
 // The families, one line each: the set-up function and the types it serves.
+void SetUpFirstGenerationButtons(Module &module);
+void SetUpDisplayPanel(Module &module);
+void SetUpGateway(Module &module);
 
 namespace {
 
@@ -19,6 +22,9 @@ struct Family
 const std::vector<Family> &Families()
 {
     static const std::vector<Family> families = {
+        {{XBT8, XDI6}, &SetUpFirstGenerationButtons},
+        {{XBT4D}, &SetUpDisplayPanel},
+        {{XGW1, XGW2, XGW3}, &SetUpGateway},
     };
     return families;
 }

@@ -1,0 +1,70 @@
+// Arbitrary frames through the engine's receive path to one module of every
+// registered model class at each of its layouts, so that every model's frame
+// handlers meet outside input. Input: records of
+//   [target, flags, data...]: target below 0x80 picks a module (and one of its
+//   addresses), anything else is the address itself; flags bits 0-3 the data
+//   length (at most 8), bit 4 RTR, bits 5-6 the priority.
+#include "ModelFuzzing.h"
+
+#include "bus/Packet.h"
+#include "core/Brindo.h"
+#include "core/Module.h"
+#include "core/ModuleFactory.h"
+#include "core/Modules.h"
+
+#include <algorithm>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
+{
+    const std::vector<TFuzzedClass> &classes = StartModelFuzzing();
+    TBrindo engine;
+    std::vector<TModule *> modules;
+    int next = 0x10;
+    for (const TFuzzedClass &c : classes)
+        for (int build : c.Builds) {
+            std::unique_ptr<TModule> module = TModuleFactory::CreateModule(c.Type);
+            if (!module)
+                continue;
+            module->SetBuild(build);
+            for (int i = 0; i < module->Addresses().GetCount(); ++i)
+                module->Addresses().StoreAddress(i, static_cast<std::uint8_t>(next++ % 0xFF));
+            modules.push_back(module.get());
+            engine.Modules().Add(module.release());
+        }
+    if (modules.empty())
+        return 0;
+
+    size_t at = 0;
+    while (at + 2 <= size) {
+        const std::uint8_t target = data[at];
+        const std::uint8_t flags = data[at + 1];
+        at += 2;
+        std::uint8_t address = target;
+        if (target < 0x80) {
+            const TModule *module = modules[target % modules.size()];
+            const int addressCount = module->Addresses().GetCount();
+            address = module->Addresses().GetAddress(addressCount > 0 ? static_cast<int>((target / modules.size()) % addressCount) : 0);
+        }
+        const int length = std::min<int>(flags & 0x0F, TPacket::MaxDataSize);
+        TPacket packet;
+        packet.SetAddress(address);
+        packet.SetPriority(static_cast<TPacketPriority>((flags >> 5) & 0x03));
+        packet.SetDataSize(static_cast<std::uint8_t>(length));
+        packet.SetRtr((flags & 0x10) != 0);
+        // Whatever a careless handler might read past the data.
+        for (int i = 0; i < TPacket::MaxDataSize; ++i)
+            packet.SetData(i, 0xA5);
+        for (int i = 0; i < length && at < size; ++i)
+            packet.SetData(i, data[at++]);
+        engine.PacketReceived(nullptr, packet);
+    }
+    // Whatever the frames did, the models still encode.
+    for (TModule *module : engine.Modules()) {
+        try {
+            module->SaveToMemory();
+        } catch (const std::exception &) {
+        }
+    }
+    return 0;
+}
