@@ -10,6 +10,8 @@ namespace sim {
 void SetUpFirstGenerationButtons(Module &module);
 void SetUpDisplayPanel(Module &module);
 void SetUpGateway(Module &module);
+void SetUpRelayModule(Module &module);
+void SetUpDimmerModule(Module &module);
 
 namespace {
 
@@ -25,6 +27,8 @@ const std::vector<Family> &Families()
         {{XBT8, XDI6}, &SetUpFirstGenerationButtons},
         {{XBT4D}, &SetUpDisplayPanel},
         {{XGW1, XGW2, XGW3}, &SetUpGateway},
+        {{XRL1, XRL4, XRL4B, XRL4C, XRL1B, XRL1C, XRL1D}, &SetUpRelayModule},
+        {{XDV1, XDV1B, XDV1C, XDV4, XDV1D, XDV1E}, &SetUpDimmerModule},
     };
     return families;
 }
