@@ -362,12 +362,18 @@ TEST(RelayModels, AFullRelayNeverOverwritesTheNextField)
     TKitEngine engine;
     auto &xrl4b = Model<TXRL4B>(engine, XRL4B, 5129);
     TRelay *relay = xrl4b.Relays().GetItem(0);
+    relay->SetInverted(true);
     for (int i = 0; i < 40; ++i)
         relay->Actions().Add(engine.Button(i % 3, i % 8), i);
     xrl4b.SaveToMemory();
     // 36 records of 6 bytes, then the Inverted flag and the zeros.
-    EXPECT_TRUE(ImageHas(xrl4b.Memory(), {{210, "03 08 23 00 00 00 FF 00 00"}}));
+    EXPECT_TRUE(ImageHas(xrl4b.Memory(), {{210, "03 08 23 00 00 00 00 00 00"}, {256, "FF"}}));
     EXPECT_FALSE(engine.Log().isEmpty());
+
+    xrl4b.LoadFromMemory();
+    EXPECT_EQ(relay->Actions().GetCount(), 36);
+    EXPECT_EQ(relay->Actions().GetItem(35)->GetActionCode(), 35);
+    EXPECT_TRUE(relay->GetInverted());
 }
 
 TEST(RelayModels, RelayStatusFrames)
