@@ -10,36 +10,6 @@ namespace {
 constexpr int CaptionOffset = 240;
 constexpr int CaptionSize = 16;
 
-
-std::unique_ptr<TDimmers> CreateDimmer(TChannels &channels)
-{
-    channels.Add(std::make_unique<TDimmer>(&channels, 0x01));
-    return std::make_unique<TDimmers>(&channels, 0, 0);
-}
-
-void ResetDimmer(TDimmer &dimmer, const QString &caption)
-{
-    dimmer.InitCaption(caption.arg(dimmer.GetChannelIdx()));
-    dimmer.Actions().ClearSubjectActions();
-}
-
-void DecodeDimmer(TModule &module, TDimmer &dimmer, const TSingleDimmerLayout &layout)
-{
-    dimmer.Actions().ClearSubjectActions();
-    LoadActionArea(module, dimmer, 0, layout.Masks);
-    if (layout.Atmospheres.Size > 0)
-        LoadAtmosphereArea(module, dimmer, 0, layout.Atmospheres);
-    dimmer.SetCaption(module.Memory().ReadStringDef(CaptionOffset, CaptionSize, QString()));
-}
-
-void EncodeDimmer(TModule &module, TDimmer &dimmer, const TSingleDimmerLayout &layout)
-{
-    SaveActionArea(module, dimmer, 0, layout.Masks);
-    if (layout.Atmospheres.Size > 0)
-        SaveAtmosphereArea(module, dimmer, 0, layout.Atmospheres);
-    module.Memory().WriteString(dimmer.GetCaption(), CaptionOffset, CaptionSize);
-}
-
 } // namespace
 
 const TSingleDimmerLayout TXDV1::Layouts[] = {
@@ -51,6 +21,45 @@ static_assert(std::size(TXDV1::Layouts) == std::size(TXDV1::BuildLayouts));
 
 const TSingleDimmerLayout TXDV1B::Layout{TActionArea::Masks(0, 7, 24), {168, 24, 192, 204}};
 
+// TMaskDimmer
+
+TMaskDimmer::~TMaskDimmer() = default;
+
+void TMaskDimmer::CreateDimmer()
+{
+    Channels().Add(std::make_unique<TDimmer>(&Channels(), 0x01));
+    m_dimmers = std::make_unique<TDimmers>(&Channels(), 0, 0);
+}
+
+void TMaskDimmer::ResetDimmer(const QString &format)
+{
+    TModule::ResetToDefaults();
+    TDimmer &dimmer = Dimmer();
+    dimmer.InitCaption(format.arg(dimmer.GetChannelIdx()));
+    dimmer.Actions().ClearSubjectActions();
+}
+
+void TMaskDimmer::DecodeMemory(int build)
+{
+    const TSingleDimmerLayout &layout = LayoutFor(build);
+    TDimmer &dimmer = Dimmer();
+    dimmer.Actions().ClearSubjectActions();
+    LoadActionArea(*this, dimmer, 0, layout.Masks);
+    if (layout.Atmospheres.Size > 0)
+        LoadAtmosphereArea(*this, dimmer, 0, layout.Atmospheres);
+    dimmer.SetCaption(Memory().ReadStringDef(CaptionOffset, CaptionSize, QString()));
+}
+
+void TMaskDimmer::EncodeMemory(int build)
+{
+    const TSingleDimmerLayout &layout = LayoutFor(build);
+    TDimmer &dimmer = Dimmer();
+    SaveActionArea(*this, dimmer, 0, layout.Masks);
+    if (layout.Atmospheres.Size > 0)
+        SaveAtmosphereArea(*this, dimmer, 0, layout.Atmospheres);
+    Memory().WriteString(dimmer.GetCaption(), CaptionOffset, CaptionSize);
+}
+
 // TXDV1
 
 TXDV1::TXDV1() : TXDV1(XDV1)
@@ -60,11 +69,9 @@ TXDV1::TXDV1() : TXDV1(XDV1)
 TXDV1::TXDV1(TModuleType typeId)
 {
     Init(typeId);
-    m_dimmers = CreateDimmer(Channels());
+    CreateDimmer();
     ResetToDefaults();
 }
-
-TXDV1::~TXDV1() = default;
 
 void TXDV1::ModuleTypeReceived(const TPacket &packet)
 {
@@ -74,18 +81,12 @@ void TXDV1::ModuleTypeReceived(const TPacket &packet)
 
 void TXDV1::ResetToDefaults()
 {
-    TModule::ResetToDefaults();
-    ResetDimmer(Dimmer(), QCoreApplication::translate("TXDV1", "Variateur %1"));
+    ResetDimmer(QCoreApplication::translate("TXDV1", "Variateur %1"));
 }
 
-void TXDV1::DecodeMemory(int build)
+const TSingleDimmerLayout &TXDV1::LayoutFor(int build) const
 {
-    DecodeDimmer(*this, Dimmer(), Layouts[LayoutIndexOf(BuildLayouts, build)]);
-}
-
-void TXDV1::EncodeMemory(int build)
-{
-    EncodeDimmer(*this, Dimmer(), Layouts[LayoutIndexOf(BuildLayouts, build)]);
+    return Layouts[LayoutIndexOf(BuildLayouts, build)];
 }
 
 TXDV1C::TXDV1C() : TXDV1(XDV1C)
@@ -97,11 +98,9 @@ TXDV1C::TXDV1C() : TXDV1(XDV1C)
 TXDV1B::TXDV1B()
 {
     Init(XDV1B);
-    m_dimmers = CreateDimmer(Channels());
+    CreateDimmer();
     ResetToDefaults();
 }
-
-TXDV1B::~TXDV1B() = default;
 
 void TXDV1B::ModuleTypeReceived(const TPacket &packet)
 {
@@ -112,16 +111,5 @@ void TXDV1B::ModuleTypeReceived(const TPacket &packet)
 
 void TXDV1B::ResetToDefaults()
 {
-    TModule::ResetToDefaults();
-    ResetDimmer(Dimmer(), QCoreApplication::translate("TXDV1B", "Variateur LED %1"));
-}
-
-void TXDV1B::DecodeMemory(int)
-{
-    DecodeDimmer(*this, Dimmer(), Layout);
-}
-
-void TXDV1B::EncodeMemory(int)
-{
-    EncodeDimmer(*this, Dimmer(), Layout);
+    ResetDimmer(QCoreApplication::translate("TXDV1B", "Variateur LED %1"));
 }

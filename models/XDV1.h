@@ -1,9 +1,9 @@
 #pragma once
 
 // The single dimmers with mask tables: XDV1 and XDV1C (256 bytes; their map
-// changes with the build, XDV1Layouts) and the LED dimmer XDV1B (one map).
-// Actions of code 7 (atmospheres) have a table of their own with their
-// parameters beside it; the dimmer caption is at 240.
+// changes with the build) and the LED dimmer XDV1B (one map). Actions of
+// code 7 (atmospheres) have a table of their own with their parameters
+// beside it; the dimmer caption is at 240.
 
 #include "core/Module.h"
 #include "models/ActionArea.h"
@@ -19,7 +19,35 @@ struct TSingleDimmerLayout
     TAtmosphereArea Atmospheres;
 };
 
-class TXDV1 : public TModule
+// What the single dimmers share: one dimmer (Id 0x01) and its map.
+class TMaskDimmer : public TModule
+{
+public:
+    ~TMaskDimmer() override;
+
+    TDimmers &Dimmers() { return *m_dimmers; }
+    TDimmer &Dimmer() { return *m_dimmers->GetItem(0); }
+
+    int GetMemorySize() const override { return 256; }
+    void DecodeMemory(int build) override;
+    void EncodeMemory(int build) override;
+
+    // The map in force at Build.
+    virtual const TSingleDimmerLayout &LayoutFor(int build) const = 0;
+
+protected:
+    // The most-derived constructor runs Init, CreateDimmer and ResetToDefaults.
+    TMaskDimmer() = default;
+    void CreateDimmer();
+    // The inherited reset, then the dimmer loses its actions and takes the
+    // default caption Format (with its channel number).
+    void ResetDimmer(const QString &format);
+
+private:
+    std::unique_ptr<TDimmers> m_dimmers;
+};
+
+class TXDV1 : public TMaskDimmer
 {
 public:
     static constexpr TBuildLayout BuildLayouts[] = {
@@ -27,24 +55,15 @@ public:
     static const TSingleDimmerLayout Layouts[];
 
     TXDV1();
-    ~TXDV1() override;
-
-    TDimmers &Dimmers() { return *m_dimmers; }
-    TDimmer &Dimmer() { return *m_dimmers->GetItem(0); }
 
     // Build from data bytes 5 and 6; no serial. A shorter answer changes nothing.
     void ModuleTypeReceived(const TPacket &packet) override;
-    int GetMemorySize() const override { return 256; }
     void ResetToDefaults() override;
-    void DecodeMemory(int build) override;
-    void EncodeMemory(int build) override;
+    const TSingleDimmerLayout &LayoutFor(int build) const override;
 
 protected:
     // For XDV1C: the same module under another type.
     explicit TXDV1(TModuleType typeId);
-
-private:
-    std::unique_ptr<TDimmers> m_dimmers;
 };
 
 class TXDV1C : public TXDV1
@@ -53,26 +72,17 @@ public:
     TXDV1C();
 };
 
-class TXDV1B : public TModule
+class TXDV1B : public TMaskDimmer
 {
 public:
     static constexpr TBuildLayout BuildLayouts[] = {{0, "masks 7 x 24, atmospheres 168"}};
     static const TSingleDimmerLayout Layout;
 
     TXDV1B();
-    ~TXDV1B() override;
-
-    TDimmers &Dimmers() { return *m_dimmers; }
-    TDimmer &Dimmer() { return *m_dimmers->GetItem(0); }
 
     // Build from the last two data bytes; an answer of fewer than 3 data
     // bytes changes nothing.
     void ModuleTypeReceived(const TPacket &packet) override;
-    int GetMemorySize() const override { return 256; }
     void ResetToDefaults() override;
-    void DecodeMemory(int build) override;
-    void EncodeMemory(int build) override;
-
-private:
-    std::unique_ptr<TDimmers> m_dimmers;
+    const TSingleDimmerLayout &LayoutFor(int) const override { return Layout; }
 };

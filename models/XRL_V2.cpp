@@ -126,18 +126,40 @@ void TXRL_V2::EncodeModuleCaption(int offset)
                              ModuleCaptionPiece);
 }
 
-void TXRL_V2::DecodeMemory(int build)
+void TXRL_V2::DecodeRelayBlocks(int recordSize, int invertedOffset)
 {
-    const TXRLV2Layout &layout = Layouts[LayoutIndexOf(BuildLayouts, build)];
-    TModuleMemory &memory = Memory();
+    const TModuleMemory &memory = Memory();
     for (int i = 0; i < RelayCount; ++i) {
         TRelay *relay = m_relays->GetItem(i);
         const int base = i * BlockSize;
         relay->Actions().ClearSubjectActions();
-        LoadActionRecords(relay->Actions(), base, layout.RecordSize);
+        LoadActionRecords(relay->Actions(), base, recordSize);
         relay->SetCaption(memory.ReadStringDef(base + RelayCaptionOffset, CaptionSize, QString()));
-        relay->SetInverted(memory.GetByte(base + layout.InvertedOffset) != NotInvertedByte);
+        if (invertedOffset >= 0)
+            relay->SetInverted(memory.GetByte(base + invertedOffset) != NotInvertedByte);
     }
+}
+
+void TXRL_V2::EncodeRelayBlocks(int recordSize, int invertedOffset, int zeroFirst, int zeroLast)
+{
+    TModuleMemory &memory = Memory();
+    for (int i = 0; i < RelayCount; ++i) {
+        TRelay *relay = m_relays->GetItem(i);
+        const int base = i * BlockSize;
+        SaveActionRecords(relay->Actions(), base, recordSize);
+        if (zeroFirst >= 0)
+            memory.Fill(base + zeroFirst, base + zeroLast, 0x00);
+        if (invertedOffset >= 0)
+            memory.SetByte(base + invertedOffset, relay->GetInverted() ? InvertedByte : NotInvertedByte);
+        memory.WriteString(relay->GetCaption(), base + RelayCaptionOffset, CaptionSize);
+    }
+}
+
+void TXRL_V2::DecodeMemory(int build)
+{
+    const TXRLV2Layout &layout = Layouts[LayoutIndexOf(BuildLayouts, build)];
+    TModuleMemory &memory = Memory();
+    DecodeRelayBlocks(layout.RecordSize, layout.InvertedOffset);
     if (layout.StoresModule) {
         DecodeModuleCaption(V2CaptionPieces);
         SetTerminator(memory.GetByte(V2Terminator) != 0);
@@ -149,15 +171,7 @@ void TXRL_V2::EncodeMemory(int build)
 {
     const TXRLV2Layout &layout = Layouts[LayoutIndexOf(BuildLayouts, build)];
     TModuleMemory &memory = Memory();
-    for (int i = 0; i < RelayCount; ++i) {
-        TRelay *relay = m_relays->GetItem(i);
-        const int base = i * BlockSize;
-        SaveActionRecords(relay->Actions(), base, layout.RecordSize);
-        if (layout.StoresModule)
-            memory.Fill(base + V2ZeroFirst, base + V2ZeroLast, 0x00);
-        memory.SetByte(base + layout.InvertedOffset, relay->GetInverted() ? InvertedByte : NotInvertedByte);
-        memory.WriteString(relay->GetCaption(), base + RelayCaptionOffset, CaptionSize);
-    }
+    EncodeRelayBlocks(layout.RecordSize, layout.InvertedOffset, layout.StoresModule ? V2ZeroFirst : -1, V2ZeroLast);
     if (layout.StoresModule) {
         EncodeModuleCaption(V2CaptionPieces);
         memory.SetByte(V2Terminator, GetTerminator() ? 1 : 0);
@@ -214,13 +228,7 @@ void TXRL1D::ModuleTypeReceived(const TPacket &packet)
 void TXRL1D::DecodeMemory(int)
 {
     TModuleMemory &memory = Memory();
-    for (int i = 0; i < RelayCount; ++i) {
-        TRelay *relay = Relays().GetItem(i);
-        const int base = i * BlockSize;
-        relay->Actions().ClearSubjectActions();
-        LoadActionRecords(relay->Actions(), base, XRL1DRecordSize);
-        relay->SetCaption(memory.ReadStringDef(base + RelayCaptionOffset, CaptionSize, QString()));
-    }
+    DecodeRelayBlocks(XRL1DRecordSize, -1);
     DecodeModuleCaption(XRL1DCaptionPieces);
     QString inputCaption;
     for (const TCaptionPiece &piece : InputCaptionPieces)
@@ -234,13 +242,7 @@ void TXRL1D::DecodeMemory(int)
 void TXRL1D::EncodeMemory(int)
 {
     TModuleMemory &memory = Memory();
-    for (int i = 0; i < RelayCount; ++i) {
-        TRelay *relay = Relays().GetItem(i);
-        const int base = i * BlockSize;
-        SaveActionRecords(relay->Actions(), base, XRL1DRecordSize);
-        memory.Fill(base + XRL1DZeroFirst, base + XRL1DZeroLast, 0x00);
-        memory.WriteString(relay->GetCaption(), base + RelayCaptionOffset, CaptionSize);
-    }
+    EncodeRelayBlocks(XRL1DRecordSize, -1, XRL1DZeroFirst, XRL1DZeroLast);
     for (int address : XRL1DOwnBytes)
         memory.SetByte(address, 0xFF);
     EncodeModuleCaption(XRL1DCaptionPieces);

@@ -52,6 +52,11 @@ protected:
 
     // Reads the serial and the build; false for an answer too short for them.
     bool ReadTypeAnswer(const TPacket &packet);
+    // Per relay block: the action records at its start, the relay caption at
+    // 240 and, at an offset of 0 or more, the Inverted flag; the encoder also
+    // zeroes ZeroFirst..ZeroLast of each block when ZeroFirst is 0 or more.
+    void DecodeRelayBlocks(int recordSize, int invertedOffset);
+    void EncodeRelayBlocks(int recordSize, int invertedOffset, int zeroFirst, int zeroLast);
     // The module caption from pieces of 13 characters at Offset of each block.
     void DecodeModuleCaption(int offset);
     void EncodeModuleCaption(int offset);
