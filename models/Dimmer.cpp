@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "bus/Packet.h"
+#include "core/Frame.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void TDimmer::HandlePacket(const TPacket &packet)
 void TDimmer::DimmerStatusReceived(const TPacket &packet)
 {
     // Id, level, ...: a shorter frame changes nothing.
-    if (packet.GetDataSize() < 4)
+    if (!HasData(packet, 4))
         return;
     m_level = packet.GetData(2);
     Changed();
@@ -80,7 +81,7 @@ void TVariableDimmer::HandlePacket(const TPacket &packet)
 
 void TVariableDimmer::DimmerStatusReceived(const TPacket &packet)
 {
-    if (packet.GetDataSize() < 4 || packet.GetData(1) != GetId())
+    if (!HasData(packet, 4) || packet.GetData(1) != GetId())
         return;
     SetLevel(packet.GetData(3));
     static constexpr TChannelState states[] = {csNormal, csInhibited, csForcedOn, csDisabled};

@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "bus/Packet.h"
+#include "core/Frame.h"
 #include "core/Module.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ void TRelay::HandlePacket(const TPacket &packet)
 void TRelay::RelayStatusReceived(const TPacket &packet)
 {
     // Id, state, status: a shorter frame changes nothing.
-    if (packet.GetDataSize() < 4 || packet.GetData(1) != GetId())
+    if (!HasData(packet, 4) || packet.GetData(1) != GetId())
         return;
     const std::uint8_t stateByte = packet.GetData(2);
     const std::uint8_t statusByte = packet.GetData(3);
@@ -116,7 +117,7 @@ void TXRL1DInput::HandlePacket(const TPacket &packet)
         return;
     }
     // Pressed, long pressed, released: a later match overrides an earlier one.
-    if (packet.GetDataSize() < 4)
+    if (!HasData(packet, 4))
         return;
     const std::uint8_t id = GetId();
     TPushButtonStatus status = m_status;

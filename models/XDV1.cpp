@@ -1,6 +1,7 @@
 #include "models/XDV1.h"
 
 #include "bus/Packet.h"
+#include "core/Frame.h"
 
 #include <QCoreApplication>
 #include <iterator>
@@ -75,7 +76,7 @@ TXDV1::TXDV1(TModuleType typeId)
 
 void TXDV1::ModuleTypeReceived(const TPacket &packet)
 {
-    if (packet.GetDataSize() >= 7)
+    if (HasData(packet, 7))
         SetBuild(packet.GetData(5) * 256 + packet.GetData(6));
 }
 

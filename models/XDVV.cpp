@@ -1,6 +1,7 @@
 #include "models/XDVV.h"
 
 #include "bus/Packet.h"
+#include "core/Frame.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -79,7 +80,7 @@ TXDVV::~TXDVV() = default;
 
 void TXDVV::ModuleTypeReceived(const TPacket &packet)
 {
-    if (packet.GetDataSize() < 7)
+    if (!HasData(packet, 7))
         return;
     SetSerial(packet.GetData(2) * 256 + packet.GetData(3));
     SetBuild(packet.GetData(5) * 256 + packet.GetData(6));
@@ -109,7 +110,6 @@ void TXDVV::DecodeMemory(int build)
     for (int i = 0; i < m_dimmers->GetCount(); ++i)
         m_dimmers->GetItem(i)->Actions().ClearSubjectActions();
     QString pieces;
-    bool piecesEnded = false;
     for (int i = 0; i < m_dimmers->GetCount(); ++i) {
         TVariableDimmer *dimmer = m_dimmers->GetItem(i);
         const int base = i * BlockSize;
@@ -127,19 +127,19 @@ void TXDVV::DecodeMemory(int build)
             const std::uint8_t value = memory.GetByte(base + map.MinLevel);
             dimmer->SetMinLevel(map.MinLevelAsVoltage ? ByteToMinLevel(value) : value);
         }
-        if (map.CaptionPieces >= 0 && !piecesEnded) {
-            // A piece that begins with 0x00 was never written: the caption
-            // ends before it (before the first: the caption stays as it is).
-            const int at = base + map.CaptionPieces;
-            if (memory.GetByte(at) == 0x00)
-                piecesEnded = true;
-            else
-                pieces += memory.ReadString(at, CaptionPieceSize);
-        }
+        if (map.CaptionPieces >= 0)
+            pieces += memory.ReadString(base + map.CaptionPieces, CaptionPieceSize);
         dimmer->SetCaption(memory.ReadStringDef(base + CaptionOffset, CaptionSize, QString()));
     }
-    if (map.CaptionPieces >= 0 && !(pieces.isEmpty() && piecesEnded))
-        SetCaption(pieces);
+    if (map.CaptionPieces >= 0) {
+        // Bytes 0x00 were never written: the caption ends at the first one,
+        // and an area that begins with one leaves the caption as it is.
+        const qsizetype end = pieces.indexOf(QChar(0));
+        if (end >= 0)
+            pieces.truncate(end);
+        if (!pieces.isEmpty() || memory.GetByte(map.CaptionPieces) != 0x00)
+            SetCaption(pieces);
+    }
     if (map.ModuleCaption >= 0)
         SetCaption(memory.ReadStringDef(map.ModuleCaption, ModuleCaptionSize, GetCaption()));
     if (map.DimSpeed >= 0)

@@ -1,6 +1,7 @@
 #include "models/XRL.h"
 
 #include "bus/Packet.h"
+#include "core/Frame.h"
 #include "core/PushButton.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ TXRL::~TXRL() = default;
 void TXRL::ModuleTypeReceived(const TPacket &packet)
 {
     const int n = Channels().GetCount() / 2;
-    if (packet.GetDataSize() < n + 4)
+    if (!HasData(packet, n + 4))
         SetBuild(0);
     else
         SetBuild(packet.GetData(n + 2) * 256 + packet.GetData(n + 3));

@@ -1,6 +1,7 @@
 #include "models/XRL_V2.h"
 
 #include "bus/Packet.h"
+#include "core/Frame.h"
 #include "core/Capabilities.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,7 @@ TXRL_V2::~TXRL_V2() = default;
 
 bool TXRL_V2::ReadTypeAnswer(const TPacket &packet)
 {
-    if (packet.GetDataSize() < 7)
+    if (!HasData(packet, 7))
         return false;
     SetSerial(packet.GetData(2) * 256 + packet.GetData(3));
     SetBuild(packet.GetData(5) * 256 + packet.GetData(6));
@@ -221,7 +222,7 @@ TXRL1D::TXRL1D()
 
 void TXRL1D::ModuleTypeReceived(const TPacket &packet)
 {
-    if (ReadTypeAnswer(packet) && packet.GetDataSize() > 7)
+    if (ReadTypeAnswer(packet) && HasData(packet, 8))
         SetTerminator((packet.GetData(7) & 1) != 0);
 }
 

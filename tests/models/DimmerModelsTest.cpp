@@ -252,6 +252,11 @@ TEST(DimmerModels, XDV4CaptionPiecesOfANeverWrittenModule)
     PutRows(xdv4.Memory(), {{224, "47 61 72 61 67 65 FF"}});
     xdv4.LoadFromMemory();
     EXPECT_EQ(xdv4.GetCaption(), QStringLiteral("Garage"));
+    // A zero byte inside a piece ends the caption too, so that the caption
+    // written back reads back the same.
+    PutRows(xdv4.Memory(), {{224, "41 42 FF"}, {256 + 224, "43 44 00 45 FF"}});
+    xdv4.LoadFromMemory();
+    EXPECT_EQ(xdv4.GetCaption(), QStringLiteral("ABCD"));
 }
 
 TEST(DimmerModels, DimmerStatusFrames)
