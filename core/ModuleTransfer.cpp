@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::uint8_t CmdWriteMemoryBlock = 0xCA;
 constexpr std::uint8_t CmdMemoryDump = 0xCB;
-constexpr std::uint8_t CmdMemoryBlock = 0xCC;
 constexpr std::uint8_t CmdWriteMemory = 0xFC;
 constexpr std::uint8_t CmdReadMemory = 0xFD;
 constexpr std::uint8_t CmdReadMemoryBlock = 0xC9;

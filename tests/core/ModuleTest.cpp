@@ -1,6 +1,7 @@
 #include "TestModel.h"
 
 #include "bus/Utils.h"
+#include "core/Frame.h"
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
 
@@ -375,6 +376,18 @@ TEST(Module, SaveToMemoryRestoresWriteProtectedBytes)
     module.SaveToMemory();
     EXPECT_EQ(module.Memory().GetMemoryText(), QStringLiteral("10FFFF03FFFFFFFF"));
     EXPECT_TRUE(module.GetHasChanges());
+}
+
+TEST(Module, FrameDataGuardReadsOnlyTheFramesData)
+{
+    // The buffer past the data holds what an earlier frame left there.
+    TPacket packet = MakePacket(0x20, {0xFF, 0x01, 0x02}, ppLow, 0x77);
+    EXPECT_TRUE(HasData(packet, 3));
+    EXPECT_FALSE(HasData(packet, 4));
+    EXPECT_EQ(DataAt(packet, 2), 0x02);
+    EXPECT_EQ(packet.GetData(3), 0x77);
+    EXPECT_THROW(DataAt(packet, 3), Exception);
+    EXPECT_THROW(DataAt(packet, -1), Exception);
 }
 
 TEST(Module, EncodeThatRaisesHalfwayLeavesBothImagesAsTheyWere)

@@ -34,7 +34,7 @@
 //        TKitEngine engine;
 //        TModule *panel = engine.AddModel(XBT4D, 0x21);
 //        panel->AfterLoad();
-//        EXPECT_TRUE(FramesAre(engine.Sent(), {{0xFB, 0x21, "F3 00 01"}, {0xFB, 0x21, "D4 01"}}));
+//        EXPECT_TRUE(FramesAre(engine.Sent(), {{0xFB, 0x21, "F3 03"}, {0xFB, 0x21, "D4 01"}}));
 //    FramesInclude checks an ordered subsequence instead.
 //
 // 5. Against brindo-sim over a real pseudo-terminal (or TCP, or in process):
@@ -48,7 +48,13 @@
 //    tests/support (SimModels.h), not in BrindoSim.cpp.
 //
 // The engines of the kit hold three initiator modules of eight first-generation
-// push buttons at 0x01, 0x02 and 0x03, so action tables that name them resolve.
+// push buttons at 0x01, 0x02 and 0x03, so action tables that name them resolve;
+// the round trip puts the model at 0x40 (sub-addresses 0x41, ...), serial 0x1234.
+//
+// In the models themselves: a frame handler asks HasData(packet, n)
+// (core/Frame.h) before reading data byte n - 1 and leaves a shorter frame
+// alone; an encoder may raise (a value out of range): SaveToMemory then puts
+// the old image back and passes the error on.
 
 #include "bus/Packet.h"
 #include "core/Brindo.h"
