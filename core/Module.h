@@ -278,9 +278,13 @@ public:
     // references they cannot resolve; the writers stop at the end of their
     // area, log what did not fit and answer false then.
     // Mask table: GroupCount groups of GroupSize bytes, group g holding the
-    // (address, channel mask) pairs of the initiators of action code g.
-    virtual void LoadActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize);
-    virtual bool SaveActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize);
+    // (address, channel mask) pairs of the initiators of action code g. A
+    // LastGroupSize of 0 or more shortens the last group (a map whose last
+    // group shares its tail with another field).
+    virtual void LoadActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize,
+                                 int lastGroupSize = -1);
+    virtual bool SaveActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize,
+                                 int lastGroupSize = -1);
     // Records [address, Id, code, P0, P1, P2] within Size bytes.
     virtual void LoadActionRecords(TChannelActions &actions, int address, int size);
     virtual bool SaveActionRecords(TChannelActions &actions, int address, int size);

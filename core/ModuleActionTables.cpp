@@ -10,6 +10,7 @@
 #include "core/Modules.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +24,13 @@ const QString LoadActionsTag = QStringLiteral("LoadActions");
 bool IsSubjectOf(const TChannelAction *action, const TChannel *channel)
 {
     return action->GetSubject() == channel;
+}
+
+// End (exclusive) of mask group G.
+int MaskGroupEnd(int address, int g, int groupCount, int groupSize, int lastGroupSize)
+{
+    const int size = g == groupCount - 1 && lastGroupSize >= 0 ? std::min(lastGroupSize, groupSize) : groupSize;
+    return address + g * groupSize + size;
 }
 
 } // namespace
@@ -48,13 +56,14 @@ void TModule::LogTableFull(const QString &tag, int address, int dropped)
 
 // Mask table
 
-void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize)
+void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize,
+                              int lastGroupSize)
 {
     TChannel *channel = actions.GetChannel();
     actions.ClearSubjectActions();
     const TBrindo *engine = m_brindo;
     for (int g = 0; g < groupCount; ++g) {
-        const int end = address + (g + 1) * groupSize;
+        const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
         for (int at = address + g * groupSize; at + 2 <= end; at += 2) {
             const std::uint8_t initiatorAddress = m_memory.GetByte(at);
             if (initiatorAddress == 0xFF)
@@ -79,12 +88,13 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
     }
 }
 
-bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize)
+bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize,
+                              int lastGroupSize)
 {
     const TChannel *channel = actions.GetChannel();
     int dropped = 0;
     for (int g = 0; g < groupCount; ++g) {
-        const int end = address + (g + 1) * groupSize;
+        const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
         int at = address + g * groupSize;
         for (int initiatorAddress = 0; initiatorAddress <= 0xFF; ++initiatorAddress) {
             std::uint8_t mask = 0;

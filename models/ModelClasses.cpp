@@ -8,6 +8,10 @@
 #include "models/XWS1.h"
 #include "models/TemperatureController.h"
 #include "models/TemperatureSensor.h"
+#include "models/XDV1.h"
+#include "models/XDVV.h"
+#include "models/XRL.h"
+#include "models/XRL_V2.h"
 
 // One line per type, kept in type order:
 //   RegisterModel<TXGW1, XGW1>();
@@ -25,7 +29,20 @@ void RegisterModelClasses()
     RegisterModel<TXWS1, XWS1>();
     RegisterModel<TXTM1, XTM1>();
     RegisterModel<TXTM1C, XTM1C>();
+    RegisterModel<TXRL1, XRL1>();
+    RegisterModel<TXDV1, XDV1>();
+    RegisterModel<TXRL4, XRL4>();
+    RegisterModel<TXDV1B, XDV1B>();
+    RegisterModel<TXRL4B, XRL4B>();
+    RegisterModel<TXRL4C, XRL4C>();
+    RegisterModel<TXDV4, XDV4>();
+    RegisterModel<TXDV1C, XDV1C>();
+    RegisterModel<TXDV1D, XDV1D>();
+    RegisterModel<TXRL1B, XRL1B>();
+    RegisterModel<TXRL1C, XRL1C>();
+    RegisterModel<TXDV1E, XDV1E>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();
+    RegisterModel<TXRL1D, XRL1D>();
 }

@@ -41,7 +41,8 @@ sim::Module SimModule(TModuleType type, std::vector<std::uint8_t> addresses, std
     return m;
 }
 
-// Three modules of different types: a relay module with 256 bytes, a dimmer
+// Three modules of different types that tell their serial number and build
+// in the common places of the type answer: a relay module with 256 bytes, a dimmer
 // with 128 bytes whose dump leaves a hole, and a thermostat at a hexadecimal
 // address with a sub-address.
 class BusRoad : public ::testing::TestWithParam<TLinkKind>
@@ -52,8 +53,8 @@ protected:
 
     void SetUp() override
     {
-        installation.AddModule(SimModule(XRL4, {0x10}, 0x1001, 256));
-        sim::Module &dimmer = installation.AddModule(SimModule(XDV1, {0x21}, 0x2002, 128));
+        installation.AddModule(SimModule(XRL4B, {0x10}, 0x1001, 256));
+        sim::Module &dimmer = installation.AddModule(SimModule(XDV4, {0x21}, 0x2002, 128));
         dimmer.dumpHoles = {{HoleFirst, HoleLast}};
         for (int a = HoleFirst; a <= HoleLast; ++a)
             dimmer.memory[static_cast<size_t>(a)] = 0x5A; // never transferred
@@ -64,11 +65,11 @@ protected:
                                            static_cast<std::uint8_t>(thermostat.build >> 8),
                                            static_cast<std::uint8_t>(thermostat.build & 0xFF)};
 
-        engine.MemorySizes = {{XRL4, 256}, {XDV1, 128}, {XTM1, 64}};
+        engine.MemorySizes = {{XRL4B, 256}, {XDV4, 128}, {XTM1, 64}};
         std::set<int> hole;
         for (int a = HoleFirst; a <= HoleLast; ++a)
             hole.insert(a);
-        engine.Holes[XDV1] = hole;
+        engine.Holes[XDV4] = hole;
     }
 
     void TearDown() override { UseDecimalAddresses = true; }
@@ -203,7 +204,7 @@ TEST_P(BusRoad, WholeMemoryReadMatchesTheInstallation)
     for (TModule *module : engine.Modules()) {
         EXPECT_EQ(Run(*module, [&] { module->ReadMemory(); }), (QStringList{"started", "finished"}));
         sim::Bytes expected = SimAt(module->GetMainAddress()).memory;
-        if (module->GetTypeId() == XDV1)
+        if (module->GetTypeId() == XDV4)
             std::fill(expected.begin() + HoleFirst, expected.begin() + HoleLast + 1, 0xFF);
         EXPECT_EQ(Image(*module), expected) << module->GetCaption().toStdString();
         EXPECT_EQ(static_cast<TEngineTestModule *>(module)->Decodes, 1);

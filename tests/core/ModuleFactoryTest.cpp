@@ -9,6 +9,7 @@
 #include "bus/Utils.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 namespace {
@@ -145,9 +146,21 @@ TEST(ModuleFactory, EveryAdmittedTypeWithoutClassKeepsItsImageByteForByte)
     }
 }
 
+// An admitted type without a model class in this build, when one is left.
+std::optional<TModuleType> PlainType()
+{
+    for (int type = 0; type < ModuleTypeCount; ++type)
+        if (IsModuleTypeSupported(type) && !TModuleFactory::HasModelClass(static_cast<TModuleType>(type)))
+            return static_cast<TModuleType>(type);
+    return std::nullopt;
+}
+
 TEST(ModuleFactory, PlainModuleFromAProjectFile)
 {
-    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(XRL4);
+    const std::optional<TModuleType> type = PlainType();
+    if (!type)
+        GTEST_SKIP() << "every admitted type has its model class";
+    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(*type);
     ASSERT_NE(dynamic_cast<TPlainModule *>(module.get()), nullptr);
     module->Addresses().SetText(QStringLiteral("21,22"));
     module->Memory().SetMemoryText(QStringLiteral("0102FF"));
@@ -167,15 +180,19 @@ TEST(ModuleFactory, PlainModuleFromAProjectFile)
 
 TEST(ModuleFactory, PlainModuleReadsSerialAndBuildOfItsTypeAnswer)
 {
-    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(XRL4);
+    const std::optional<TModuleType> type = PlainType();
+    if (!type)
+        GTEST_SKIP() << "every admitted type has its model class";
+    const std::uint8_t typeByte = ModuleTypeToBusByte(*type);
+    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(*type);
     module->Addresses().StoreAddress(0, 0x20);
     module->Memory().SetMemoryText(QStringLiteral("0102"));
-    module->DispatchPacket(MakePacket(0x20, {0xFF, 0x08, 0x12}, ppLow, 0x34));
+    module->DispatchPacket(MakePacket(0x20, {0xFF, typeByte, 0x12}, ppLow, 0x34));
     EXPECT_EQ(module->GetSerial(), 0);
-    module->DispatchPacket(MakePacket(0x20, {0xFF, 0x08, 0x12, 0x34, 0x00, 0x10}, ppLow, 0x99));
+    module->DispatchPacket(MakePacket(0x20, {0xFF, typeByte, 0x12, 0x34, 0x00, 0x10}, ppLow, 0x99));
     EXPECT_EQ(module->GetSerial(), 0x1234);
     EXPECT_EQ(module->GetBuild(), 0);
-    module->DispatchPacket(MakePacket(0x20, {0xFF, 0x08, 0x12, 0x34, 0x00, 0x10, 0x25}));
+    module->DispatchPacket(MakePacket(0x20, {0xFF, typeByte, 0x12, 0x34, 0x00, 0x10, 0x25}));
     EXPECT_EQ(module->GetBuild(), 0x1025);
     EXPECT_EQ(module->Memory().GetMemoryText(), QStringLiteral("0102"));
 }
@@ -194,14 +211,19 @@ TEST(ModuleFactory, CloneOfATypeRefusedNowIsNil)
 
 TEST(ModuleFactory, ModelClassesRegisterThemselves)
 {
-    EXPECT_FALSE(TModuleFactory::HasModelClass(XRL1D));
-    TModuleFactory::RegisterModelClass(XRL1D, [] { return std::unique_ptr<TModule>(std::make_unique<TTestModule>(XRL1D, 16, 1)); });
-    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(XRL1D);
-    TModuleFactory::RegisterModelClass(XRL1D, nullptr);
+    const std::optional<TModuleType> plain = PlainType();
+    if (!plain)
+        GTEST_SKIP() << "every admitted type has its model class";
+    static TModuleType type;
+    type = *plain;
+    EXPECT_FALSE(TModuleFactory::HasModelClass(type));
+    TModuleFactory::RegisterModelClass(type, [] { return std::unique_ptr<TModule>(std::make_unique<TTestModule>(type, 16, 1)); });
+    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
+    TModuleFactory::RegisterModelClass(type, nullptr);
     ASSERT_NE(dynamic_cast<TTestModule *>(module.get()), nullptr);
-    EXPECT_EQ(module->GetCaption(), QStringLiteral("XRL1D"));
+    EXPECT_EQ(module->GetCaption(), ModuleInfos[type].GetName());
     EXPECT_EQ(module->Memory().GetSize(), 16);
-    EXPECT_NE(dynamic_cast<TPlainModule *>(TModuleFactory::CreateModule(XRL1D).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TPlainModule *>(TModuleFactory::CreateModule(type).get()), nullptr);
 }
 
 TEST(ShellSettings, StartUpValues)

@@ -209,10 +209,10 @@ TEST_P(KitRig, DetectsAndReadsAModuleOfTheSimulator)
 {
     TModelRig rig(GetParam());
     ASSERT_TRUE(rig.Connect()) << rig.Error();
-    sim::Module &module = rig.Sim.AddModule(sim::MakeModule(XRL4, {0x30}, 0x4321, 0x1505));
+    sim::Module &module = rig.Sim.AddModule(sim::MakeModule(XRL4B, {0x30}, 0x4321, 0x1505));
     TModule *found = rig.Detect(0x30);
     ASSERT_NE(found, nullptr) << rig.Error();
-    EXPECT_EQ(found->GetTypeId(), XRL4);
+    EXPECT_EQ(found->GetTypeId(), XRL4B);
     EXPECT_EQ(found->GetSerial(), 0x4321);
     EXPECT_EQ(found->GetBuild(), 0x1505);
     EXPECT_EQ(rig.Detect(0x31, 300), nullptr) << "nobody there";

@@ -15,6 +15,8 @@ void SetUpSecondGenerationBlinds(Module &module);
 void SetUpMeteoStation(Module &module);
 void SetUpTemperatureSensor(Module &module);
 void SetUpTemperatureController(Module &module);
+void SetUpRelayModule(Module &module);
+void SetUpDimmerModule(Module &module);
 
 namespace {
 
@@ -35,6 +37,8 @@ const std::vector<Family> &Families()
         {{XSH1, XSH2}, &SetUpFirstGenerationBlinds},
         {{XSH1B, XSH2B, XSH1C}, &SetUpSecondGenerationBlinds},
         {{XWS1}, &SetUpMeteoStation},
+        {{XRL1, XRL4, XRL4B, XRL4C, XRL1B, XRL1C, XRL1D}, &SetUpRelayModule},
+        {{XDV1, XDV1B, XDV1C, XDV4, XDV1D, XDV1E}, &SetUpDimmerModule},
     };
     return families;
 }
