@@ -82,6 +82,12 @@ double RoundToStep(double value, double steps)
     return whole + std::nearbyint((value - whole) * steps) / steps;
 }
 
+long double RoundToStep(long double value, long double steps)
+{
+    const long double whole = std::trunc(value);
+    return whole + std::nearbyint((value - whole) * steps) / steps;
+}
+
 // Parameter bytes
 
 static std::uint8_t WithBit(std::uint8_t value, int bit, bool on)

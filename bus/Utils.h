@@ -33,6 +33,8 @@ std::uint8_t BitsToByte(bool b0, bool b1, bool b2, bool b3, bool b4, bool b5, bo
 QString ByteToBinStr(std::uint8_t value);
 bool ByteInArray(std::uint8_t value, const TMyByteArray &bytes);
 double RoundToStep(double value, double steps);
+// The same in long double (the calibration curves of the analog inputs).
+long double RoundToStep(long double value, long double steps);
 
 // Parameter bytes of the edge-lit panels' colour and page settings.
 // Colour parameter: bit 7 blink, bits 5-6 priority, bits 0-4 palette colour.
