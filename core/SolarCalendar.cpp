@@ -61,10 +61,14 @@ QTime StoredTime(int hour, int minute)
     return QTime(hour > 23 ? 0 : hour, minute > 59 ? 0 : minute, 0);
 }
 
-// Step from A to B to the nearest minute (halves to even).
+// Step from A to B to the nearest minute (halves to even), the short way
+// round the clock: decoding adds the steps modulo a day, so a step across
+// midnight is a small one, not almost a day.
 int StepMinutes(const QTime &a, const QTime &b)
 {
-    return static_cast<int>(std::nearbyint(a.secsTo(b) / 60.0));
+    constexpr int day = 24 * 60;
+    const int minutes = static_cast<int>(std::nearbyint(a.secsTo(b) / 60.0));
+    return ((minutes + day / 2) % day + day) % day - day / 2;
 }
 
 std::uint8_t SignedByte(int value)
@@ -177,7 +181,7 @@ void TSolarCalendar::SetTimes(int index, const QTime &sunrise, const QTime &suns
     changed.GetCycle(index).Sunrise = sunrise;
     changed.GetCycle(index).Sunset = sunset;
     for (const TCalendarHalf &half : CalendarHalves())
-        StoredSteps(changed, half);
+        StoredSteps(changed, half, true);
     m_cycles = changed.m_cycles;
 }
 

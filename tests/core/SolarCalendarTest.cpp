@@ -95,7 +95,9 @@ TEST(SolarCalendar, TimesWhoseStepsDoNotFitAByteAreRefused)
         {"sunrise of 21 March 69 minutes after 5 April, less the clock change", 5, QTime(8, 20), {}, false,
          "lever du soleil du 21/03 (08:20)"},
         {"sunrise of 21 March 68 minutes after 5 April", 5, QTime(8, 19), {}, true, ""},
-        {"sunset of 21 December 129 minutes before 5 January", 23, {}, QTime(14, 43), false, "du 05/01 (16:52)"},
+        // The closing step (21 December to 5 January) is stored wrapped with
+        // an anchor that brings 5 January back, so it reads back exactly.
+        {"sunset of 21 December 129 minutes before 5 January", 23, {}, QTime(14, 43), true, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
