@@ -160,7 +160,8 @@ public:
         auto *touch = AddModule<TStandInTouch>(project, XGL2_2, "50", 0x0050);
         touch->Revision = 3;
 
-        auto *plain = AddModule(project, XBT8, "60,61,FF", 0);
+        // A type without a model class: its module keeps its bytes as read.
+        auto *plain = AddModule(project, XIF8, "60,61,FF", 0);
         plain->Memory().SetMemoryText(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
         plain->Memory().SetSnapshotText(QStringLiteral("FFEEDDCCBBAA99887766554433221100"));
     }
