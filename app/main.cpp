@@ -1,7 +1,10 @@
+#include "app/AppServices.h"
 #include "app/Startup.h"
+#include "app/UiServices.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <exception>
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +15,15 @@ int main(int argc, char *argv[])
         QApplication::setOrganizationName(QStringLiteral("Ostrane"));
         QApplication::setApplicationName(QStringLiteral("Tarnwell"));
         QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
+        try {
+            InitializeApplicationServices();
+        } catch (const std::exception &e) {
+            // Without settings the program cannot start: say why.
+            ShowErrorMessage(QString::fromUtf8(e.what()));
+            FinalizeApplicationServices();
+            FinalizeUnits();
+            return 1;
+        }
 
         QMainWindow window;
         window.setWindowTitle(QStringLiteral("Tarnwell"));
@@ -19,6 +31,7 @@ int main(int argc, char *argv[])
         window.show();
         result = application.exec();
     }
+    FinalizeApplicationServices();
     FinalizeUnits();
     return result;
 }

@@ -6,6 +6,7 @@ PACKAGES=(
   qt6-l10n-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   socat xvfb xauth openssl fonts-dejavu-core clang libclang-rt-14-dev
+  qtkeychain-qt6-dev
 )
 
 ensure_packages() {
