@@ -38,7 +38,6 @@ class ProjectCommandsTest : public ProjectTest
 public:
     ProjectCommandsTest()
     {
-        settings.Start();
         QDir(BackupsFolder()).removeRecursively();
         previousReporter = SetExceptionReporter([this](const QString &message) { reported << message; });
     }
