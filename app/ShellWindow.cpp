@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/History.h"
 #include "app/Project.h"
+#include "app/ProjectInfoDialog.h"
 #include "bus/Diagnostics.h"
 
 #include <QCloseEvent>
@@ -26,6 +27,13 @@ TShellWindow::TShellWindow(QWidget *parent)
     file->addAction(m_commands->actSaveAsMenuItem);
     file->addAction(m_commands->actCloseProject);
     file->addSeparator();
+    actProjectInfo = file->addAction(tr("&Info"));
+    actProjectInfo->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(actProjectInfo, &QAction::triggered, this, [this] {
+        TProjectInfoDialog dialog(*m_project, this);
+        dialog.exec();
+    });
+    file->addSeparator();
     file->addAction(m_commands->actExit);
     m_history->UpdateMenu();
 
@@ -35,11 +43,12 @@ TShellWindow::TShellWindow(QWidget *parent)
     connect(m_commands, &TProjectCommands::ExitRequested, this, &QWidget::close);
     auto changed = [this](TProject *) {
         m_commands->UpdateActions();
+        actProjectInfo->setEnabled(m_project->GetOpened());
         UpdateCaption();
     };
     m_project->OnOpen = changed;
     m_project->OnClose = changed;
-    UpdateCaption();
+    changed(m_project.get());
 }
 
 TShellWindow::~TShellWindow()

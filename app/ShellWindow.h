@@ -19,6 +19,8 @@ public:
 
     TProject &Project() { return *m_project; }
     TProjectCommands &Commands() { return *m_commands; }
+    // Project information, while a project is open.
+    QAction *actProjectInfo = nullptr;
 
     QWidget *DialogParent() override { return this; }
     void SelectActionsPage() override {}

@@ -22,6 +22,7 @@ TEST_F(ShellWindowTest, CaptionAndCloseQueryFollowTheProject)
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarnwell"));
     EXPECT_FALSE(window.Commands().actSaveProject->isEnabled());
+    EXPECT_FALSE(window.actProjectInfo->isEnabled());
 
     TProject saved;
     saved.SetFileName(Path(QStringLiteral("Maison.tnp")));
@@ -29,6 +30,8 @@ TEST_F(ShellWindowTest, CaptionAndCloseQueryFollowTheProject)
     window.Commands().OpenProjectFile(Path(QStringLiteral("Maison.tnp")));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarnwell - Maison.tnp"));
     EXPECT_TRUE(window.Commands().actSaveProject->isEnabled());
+    EXPECT_TRUE(window.actProjectInfo->isEnabled());
+    EXPECT_EQ(window.actProjectInfo->shortcut(), QKeySequence(Qt::Key_F12));
 
     if (const QByteArray folder = qgetenv("TARNWELL_SCREENSHOTS"); !folder.isEmpty())
         window.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/shell-window.png"));
