@@ -26,6 +26,20 @@ void Guarded(F &&command)
     ReportExceptions(std::forward<F>(command));
 }
 
+// The open and save dialogs of project files.
+TFileDialogRequest ProjectFileRequest(TFileDialogKind kind, const QString &title, const QString &folder)
+{
+    TFileDialogRequest request;
+    request.Kind = kind;
+    request.Title = title;
+    request.Filter = TProjectCommands::ProjectFileFilter();
+    request.DefaultSuffix = QStringLiteral("tnp");
+    request.Folder = folder;
+    request.FileMustExist = kind == TFileDialogKind::Open;
+    request.ConfirmOverwrite = kind == TFileDialogKind::Save;
+    return request;
+}
+
 QString DocumentsFolder()
 {
     return GetSpecialFolderPath(QStandardPaths::DocumentsLocation, false);
@@ -130,14 +144,8 @@ void TProjectCommands::NewProject()
 
 void TProjectCommands::OpenProjectDialog()
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Open;
-    request.Title = Tr(QT_TRANSLATE_NOOP("TMainForm", "Ouvrir un projet existant"));
-    request.Filter = ProjectFileFilter();
-    request.DefaultSuffix = QStringLiteral("tnp");
-    request.Folder = ApplicationSettings->GetProjectPath();
-    request.FileMustExist = true;
-    const QString fileName = UiServices().ChooseFile(request);
+    const QString fileName = UiServices().ChooseFile(ProjectFileRequest(
+        TFileDialogKind::Open, Tr(QT_TRANSLATE_NOOP("TMainForm", "Ouvrir un projet existant")), ApplicationSettings->GetProjectPath()));
     if (!fileName.isEmpty())
         OpenProjectFile(fileName);
 }
@@ -215,14 +223,8 @@ bool TProjectCommands::WriteProjectFile()
 
 bool TProjectCommands::RunSaveAs()
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Save;
-    request.Title = Tr(QT_TRANSLATE_NOOP("TMainForm", "Sauvegarder le projet sous"));
-    request.Filter = ProjectFileFilter();
-    request.DefaultSuffix = QStringLiteral("tnp");
-    request.Folder = DocumentsFolder();
-    request.ConfirmOverwrite = true;
-    const QString fileName = UiServices().ChooseFile(request);
+    const QString fileName = UiServices().ChooseFile(ProjectFileRequest(
+        TFileDialogKind::Save, Tr(QT_TRANSLATE_NOOP("TMainForm", "Sauvegarder le projet sous")), DocumentsFolder()));
     if (fileName.isEmpty())
         return false;
     m_project.SetFileName(fileName);
