@@ -4,6 +4,8 @@
 #include "app/History.h"
 #include "app/Project.h"
 #include "app/ProjectInfoDialog.h"
+#include "app/UiServices.h"
+#include "app/WelcomePage.h"
 #include "bus/Diagnostics.h"
 
 #include <QCloseEvent>
@@ -37,6 +39,15 @@ TShellWindow::TShellWindow(QWidget *parent)
     file->addAction(m_commands->actExit);
     m_history->UpdateMenu();
 
+    m_welcome = new TWelcomePage(*m_history, this);
+    setCentralWidget(m_welcome);
+    m_welcome->OnNewProject = [this] { m_commands->NewProject(); };
+    m_welcome->OnOpenProject = [this] { m_commands->OpenProjectDialog(); };
+    m_welcome->OnOpenBackup = [this] { OpenBackup(); };
+    m_welcome->OnOpenFile = [this](const QString &fileName) { m_commands->OpenProjectFile(fileName); };
+    m_history->OnChange = [this](THistory &) { m_welcome->RefreshRecentList(); };
+    m_welcome->RefreshRecentList();
+
     m_history->OnOpen = [this](QAction *, const QString &fileName) {
         ReportExceptions([&] { m_commands->OpenProjectFile(fileName); });
     };
@@ -55,6 +66,20 @@ TShellWindow::~TShellWindow()
 {
     m_project->OnOpen = nullptr;
     m_project->OnClose = nullptr;
+}
+
+void TShellWindow::OpenBackup()
+{
+    TFileDialogRequest request;
+    request.Kind = TFileDialogKind::Open;
+    request.Title = tr("Ouvrir un projet back-up");
+    request.Filter = TProjectCommands::ProjectFileFilter();
+    request.DefaultSuffix = QStringLiteral("tnp");
+    request.Folder = BackupsFolder();
+    request.FileMustExist = true;
+    const QString fileName = UiServices().ChooseFile(request);
+    if (!fileName.isEmpty())
+        m_commands->OpenProjectCopy(fileName);
 }
 
 void TShellWindow::UpdateCaption()

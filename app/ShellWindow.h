@@ -7,6 +7,7 @@
 
 class THistory;
 class TProject;
+class TWelcomePage;
 
 // The program's main window as it stands today: the file menu with the
 // project commands over the one project, and the recent-files list.
@@ -28,6 +29,8 @@ public:
     void SetCreatingNewProject(bool value) override { m_creatingNewProject = value; }
     void CloseLiveControlWindows() override {}
     void ShowNewProjectWizard() override {}
+    // "Ouvrir un projet back-up" from the backups folder, opened unsaved.
+    void OpenBackup();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -36,5 +39,6 @@ private:
     std::unique_ptr<TProject> m_project;
     std::unique_ptr<THistory> m_history;
     TProjectCommands *m_commands = nullptr;
+    TWelcomePage *m_welcome = nullptr;
     bool m_creatingNewProject = false;
 };

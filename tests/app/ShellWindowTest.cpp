@@ -36,6 +36,13 @@ TEST_F(ShellWindowTest, CaptionAndCloseQueryFollowTheProject)
     if (const QByteArray folder = qgetenv("TARNWELL_SCREENSHOTS"); !folder.isEmpty())
         window.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/shell-window.png"));
 
+    // An opened backup: no file, not in the recent list.
+    ui.AnswerFile(Path(QStringLiteral("Maison.tnp")));
+    window.OpenBackup();
+    EXPECT_EQ(ui.Questions().back().File.Title, QStringLiteral("Ouvrir un projet back-up"));
+    EXPECT_EQ(ui.Questions().back().File.Folder, BackupsFolder());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarnwell - Projet non sauvegardé"));
+
     window.Project().SetName(QStringLiteral("Villa"));
     ui.Answer(mrCancel, QStringLiteral("Voulez-vous enregistrer"));
     EXPECT_FALSE(window.close());
