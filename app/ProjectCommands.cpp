@@ -26,19 +26,22 @@ void Guarded(F &&command)
     ReportExceptions(std::forward<F>(command));
 }
 
-// The open and save dialogs of project files.
-TFileDialogRequest ProjectFileRequest(TFileDialogKind kind, const QString &title, const QString &folder)
+} // namespace
+
+TFileDialogRequest TProjectCommands::ProjectFileRequest(TFileDialogKind kind, const QString &title, const QString &folder)
 {
     TFileDialogRequest request;
     request.Kind = kind;
     request.Title = title;
-    request.Filter = TProjectCommands::ProjectFileFilter();
+    request.Filter = ProjectFileFilter();
     request.DefaultSuffix = QStringLiteral("tnp");
     request.Folder = folder;
     request.FileMustExist = kind == TFileDialogKind::Open;
     request.ConfirmOverwrite = kind == TFileDialogKind::Save;
     return request;
 }
+
+namespace {
 
 QString DocumentsFolder()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/UiServices.h"
+
 #include <QObject>
 #include <QString>
 
@@ -67,6 +69,8 @@ public:
 
     // The filter of the project file dialogs.
     static QString ProjectFileFilter();
+    // An open or save dialog of project files starting in Folder.
+    static TFileDialogRequest ProjectFileRequest(TFileDialogKind kind, const QString &title, const QString &folder);
 
 signals:
     // actExit: the owner closes its window (which asks FormCloseQuery).

@@ -70,14 +70,8 @@ TShellWindow::~TShellWindow()
 
 void TShellWindow::OpenBackup()
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Open;
-    request.Title = tr("Ouvrir un projet back-up");
-    request.Filter = TProjectCommands::ProjectFileFilter();
-    request.DefaultSuffix = QStringLiteral("tnp");
-    request.Folder = BackupsFolder();
-    request.FileMustExist = true;
-    const QString fileName = UiServices().ChooseFile(request);
+    const QString fileName = UiServices().ChooseFile(
+        TProjectCommands::ProjectFileRequest(TFileDialogKind::Open, tr("Ouvrir un projet back-up"), BackupsFolder()));
     if (!fileName.isEmpty())
         m_commands->OpenProjectCopy(fileName);
 }
