@@ -1,9 +1,9 @@
 #include "app/AppServices.h"
+#include "app/ShellWindow.h"
 #include "app/Startup.h"
 #include "app/UiServices.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <exception>
 
 int main(int argc, char *argv[])
@@ -25,11 +25,11 @@ int main(int argc, char *argv[])
             return 1;
         }
 
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Tarnwell"));
-        window.resize(1024, 700);
-        window.show();
-        result = application.exec();
+        {
+            TShellWindow window;
+            window.show();
+            result = application.exec();
+        }
     }
     FinalizeApplicationServices();
     FinalizeUnits();
