@@ -1,9 +1,9 @@
 #include "app/AppServices.h"
+#include "app/MainForm.h"
 #include "app/Startup.h"
 #include "app/UiServices.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <exception>
 
 int main(int argc, char *argv[])
@@ -25,11 +25,15 @@ int main(int argc, char *argv[])
             return 1;
         }
 
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Tarnwell"));
-        window.resize(1024, 700);
-        window.show();
-        result = application.exec();
+        {
+            // The main window owns the project; both go before the services.
+            TMainForm window;
+            window.show();
+            // A project that cannot be read is reported like any failed open
+            // and the program starts without it.
+            window.OpenCommandLineProject(QApplication::arguments().mid(1));
+            result = application.exec();
+        }
     }
     FinalizeApplicationServices();
     FinalizeUnits();
