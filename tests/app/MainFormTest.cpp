@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QTabWidget>
+#include <QPixmap>
 #include <QShortcut>
 
 namespace {
@@ -259,4 +260,26 @@ TEST_F(MainFormTest, IntroShownOnceAndUpdatesCoalesced)
     again.ShowIntro = [&intros] { ++intros; };
     again.UpdateActions();
     EXPECT_EQ(intros, 1);
+}
+
+// Renders the window with an open project; the picture is written where
+// TARNWELL_SCREENSHOT points (for a look at the layout), else only drawn.
+TEST_F(MainFormTest, RendersWithAnOpenProject)
+{
+    TProject saved;
+    saved.SetFileName(Path(QStringLiteral("house.tnp")));
+    saved.SetName(QStringLiteral("Maison"));
+    AddModule(saved, XRL4, "10", 1);
+    ASSERT_TRUE(saved.SaveToFile());
+    TMainForm form;
+    form.OpenCommandLineProject({Path(QStringLiteral("house.tnp"))});
+    form.show();
+    QApplication::processEvents();
+    form.UpdateActions();
+    const QPixmap picture = form.grab();
+    EXPECT_EQ(picture.size(), form.size());
+    const QString target = qEnvironmentVariable("TARNWELL_SCREENSHOT");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(picture.save(target));
+    }
 }
