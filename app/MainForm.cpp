@@ -12,6 +12,7 @@
 #include "core/Modules.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -320,38 +322,34 @@ void TMainForm::CreateLeftPane()
     navigator->setObjectName(QStringLiteral("tabNavigator"));
     auto *layout = new QVBoxLayout(navigator);
     layout->addWidget(TitleLabel(Tr(QT_TRANSLATE_NOOP("TMainForm", "Navigation")), navigator));
-    auto *toolbar = new QWidget(navigator);
+    auto *toolbar = new QToolBar(navigator);
     toolbar->setObjectName(QStringLiteral("pnlProjectToolbar"));
-    auto *tools = new QHBoxLayout(toolbar);
-    tools->setContentsMargins(0, 0, 0, 0);
     for (const char *name : {"actAddModule", "actExpandAll", "actRemoveModule", "actCollapseAll", "actSearchModule",
                              "actRename", "actFactoryDefaults", "actChangeAddress", "actConfigureModule", "actOperate",
-                             "actEditRemark", "actAssignLayers", "actTerminator", "actEditLayers"}) {
-        auto *button = new QToolButton(toolbar);
-        button->setDefaultAction(Action(QLatin1String(name)));
-        button->setAutoRaise(true);
-        tools->addWidget(button);
-    }
+                             "actEditRemark", "actAssignLayers", "actTerminator", "actEditLayers"})
+        toolbar->addAction(Action(QLatin1String(name)));
     auto *macro = new QToolButton(toolbar);
     macro->setObjectName(QStringLiteral("btnMacro"));
     macro->setText(Tr(QT_TRANSLATE_NOOP("TMainForm", "Assistant pour &macros")));
     macro->setMenu(Menu(QStringLiteral("pmMacro")));
     macro->setPopupMode(QToolButton::InstantPopup);
-    tools->addWidget(macro);
+    toolbar->addWidget(macro);
     auto *notation = new QToolButton(toolbar);
     notation->setObjectName(QStringLiteral("btnAddressNotation"));
     notation->setMenu(Menu(QStringLiteral("pmAddressNotation")));
     notation->setPopupMode(QToolButton::InstantPopup);
-    tools->addWidget(notation);
-    tools->addStretch(1);
+    toolbar->addWidget(notation);
     layout->addWidget(toolbar);
     // The navigator tree takes this place.
     auto *tree = new QWidget(navigator);
     tree->setObjectName(QStringLiteral("VT"));
     layout->addWidget(tree, 1);
-    auto *filter = new QToolButton(navigator);
-    filter->setDefaultAction(Action(QStringLiteral("actToggleFilter")));
-    filter->setText(Tr(QT_TRANSLATE_NOOP("TMainForm", "&Masquer les canaux désactivés")));
+    auto *filter = new QCheckBox(Tr(QT_TRANSLATE_NOOP("TMainForm", "&Masquer les canaux désactivés")), navigator);
+    filter->setObjectName(QStringLiteral("chkHideDisabled"));
+    QAction *toggle = Action(QStringLiteral("actToggleFilter"));
+    filter->setChecked(m_hideDisabledChannels);
+    connect(filter, &QCheckBox::clicked, toggle, [toggle] { toggle->trigger(); });
+    connect(toggle, &QAction::toggled, filter, &QCheckBox::setChecked);
     layout->addWidget(filter);
     m_projectTabs->addTab(navigator, Tr(QT_TRANSLATE_NOOP("TMainForm", "Navigateur")));
 
@@ -377,6 +375,7 @@ void TMainForm::CreateWorkspace()
     m_loggingPage = new QWidget;
     m_loggingPage->setObjectName(QStringLiteral("tabLogging"));
     m_workspace->addTab(m_loggingPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Journal")));
+    m_splitCenter->setStretchFactor(0, 0);
     m_splitCenter->setStretchFactor(1, 1);
 }
 
