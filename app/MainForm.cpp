@@ -5,6 +5,7 @@
 #include "app/Project.h"
 #include "app/Settings.h"
 #include "app/UiServices.h"
+#include "app/WelcomePage.h"
 #include "app/VersionInfo.h"
 #include "bus/BusWrapper.h"
 #include "core/Channel.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -105,12 +107,47 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     if (settings) {
         m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
         m_history->OnOpen = [this](QAction *, const QString &fileName) { OpenProjectFile(fileName); };
+        ConnectProjectCommands();
     }
 
     UpdateOnlineState();
     SetTabVisible(m_ribbon, m_debugPage, settings && settings->Debug().GetAllowDebugDialog());
     UpdateCaption();
     RequestUpdateActions();
+}
+
+void TMainForm::ConnectProjectCommands()
+{
+    m_commands = new TProjectCommands(*m_project, *m_history, *this, this);
+    const std::pair<const char *, QAction *> bound[] = {
+        {"actNewProject", m_commands->actNewProject},   {"actOpenProject", m_commands->actOpenProject},
+        {"actSaveProject", m_commands->actSaveProject}, {"actSaveProjectAs", m_commands->actSaveProjectAs},
+        {"actCloseProject", m_commands->actCloseProject},
+    };
+    for (const auto &[name, command] : bound)
+        connect(Action(QLatin1String(name)), &QAction::triggered, command, &QAction::trigger);
+    auto *welcome = new TWelcomePage(*m_history);
+    welcome->OnNewProject = [this] { m_commands->NewProject(); };
+    welcome->OnOpenProject = [this] { m_commands->OpenProjectDialog(); };
+    welcome->OnOpenFile = [this](const QString &fileName) { m_commands->OpenProjectFile(fileName); };
+    m_history->OnChange = [welcome](THistory &) { welcome->RefreshRecentList(); };
+    welcome->RefreshRecentList();
+    SetWelcomePage(welcome);
+}
+
+void TMainForm::SelectActionsPage()
+{
+    if (m_workspace->currentWidget() != m_loggingPage)
+        m_workspace->setCurrentWidget(m_actionsPage);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_commands && !m_commands->FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 TMainForm::~TMainForm()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainCommands.h"
+#include "app/ProjectCommands.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -42,7 +43,7 @@ public:
 // The program's main window: the ribbon of command pages, the navigator and
 // detector on the left, the workspace on the right and the status bar. It
 // owns the one project of the program.
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public TProjectCommandsHost
 {
     Q_OBJECT
 public:
@@ -63,7 +64,14 @@ public:
     // Opens FileName; false, with the reason shown, when it cannot be read.
     bool OpenProjectFile(const QString &fileName);
 
-    void UpdateCaption();
+    void UpdateCaption() override;
+    QWidget *DialogParent() override { return this; }
+    void SelectActionsPage() override;
+    void SetCreatingNewProject(bool value) override { CreatingNewProject = value; }
+    void CloseLiveControlWindows() override {}
+    // The new-project wizard comes with its own window.
+    void ShowNewProjectWizard() override {}
+    TProjectCommands *Commands() const { return m_commands; }
     // Applies the state rules of every command now, fills the status bar and
     // the connection caption, and shows the intro once.
     void UpdateActions();
@@ -96,8 +104,12 @@ public:
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void CreateActions();
+    void ConnectProjectCommands();
     void CreateMenus();
     void CreateRibbon();
     void CreateLeftPane();
@@ -107,6 +119,7 @@ private:
 
     std::unique_ptr<TProject> m_project;
     std::unique_ptr<THistory> m_history;
+    TProjectCommands *m_commands = nullptr;
     TSelection m_selection;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QMenu *> m_menus;
