@@ -130,6 +130,15 @@ class MainFormTest : public ProjectTest
 {
 protected:
     MainFormTest() { store.Start(); }
+    // A small project saved as house.tnp.
+    void SaveHouse()
+    {
+        TProject saved;
+        saved.SetFileName(Path(QStringLiteral("house.tnp")));
+        saved.SetName(QStringLiteral("Maison"));
+        AddModule(saved, XRL4, "10", 1);
+        ASSERT_TRUE(saved.SaveToFile());
+    }
     TTemporarySettings store;
 };
 
@@ -173,11 +182,7 @@ TEST_F(MainFormTest, StartsWithoutProjectAndOnlyTheAlwaysCommands)
 
 TEST_F(MainFormTest, CaptionAndCommandLineProject)
 {
-    TProject saved;
-    saved.SetFileName(Path(QStringLiteral("house.tnp")));
-    saved.SetName(QStringLiteral("Maison"));
-    AddModule(saved, XRL4, "10", 1);
-    ASSERT_TRUE(saved.SaveToFile());
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
     QFile::copy(Path(QStringLiteral("house.tnp")), Path(QStringLiteral("upper.TNP")));
 
     TMainForm form;
@@ -266,11 +271,7 @@ TEST_F(MainFormTest, IntroShownOnceAndUpdatesCoalesced)
 // TARNWELL_SCREENSHOT points (for a look at the layout), else only drawn.
 TEST_F(MainFormTest, RendersWithAnOpenProject)
 {
-    TProject saved;
-    saved.SetFileName(Path(QStringLiteral("house.tnp")));
-    saved.SetName(QStringLiteral("Maison"));
-    AddModule(saved, XRL4, "10", 1);
-    ASSERT_TRUE(saved.SaveToFile());
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
     TMainForm form;
     form.OpenCommandLineProject({Path(QStringLiteral("house.tnp"))});
     form.show();
