@@ -1,5 +1,5 @@
 #include "app/AppServices.h"
-#include "app/ShellWindow.h"
+#include "app/MainForm.h"
 #include "app/Startup.h"
 #include "app/UiServices.h"
 
@@ -26,8 +26,12 @@ int main(int argc, char *argv[])
         }
 
         {
-            TShellWindow window;
+            // The main window owns the project; both go before the services.
+            TMainForm window;
             window.show();
+            // A project that cannot be read is reported like any failed open
+            // and the program starts without it.
+            window.OpenCommandLineProject(QApplication::arguments().mid(1));
             result = application.exec();
         }
     }

@@ -1,0 +1,604 @@
+#include "app/MainForm.h"
+
+#include "app/AppServices.h"
+#include "app/History.h"
+#include "app/Project.h"
+#include "app/Settings.h"
+#include "app/UiServices.h"
+#include "app/WelcomePage.h"
+#include "app/VersionInfo.h"
+#include "bus/BusWrapper.h"
+#include "core/Channel.h"
+#include "core/Module.h"
+#include "core/Modules.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("TMainForm", text);
+}
+
+QLabel *TitleLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    resize(1207, 622);
+    setMinimumSize(745, 500);
+
+    CreateActions();
+    CreateMenus();
+    CreateRibbon();
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_ribbon->parentWidget());
+    m_splitCenter = new QSplitter(Qt::Horizontal, central);
+    m_splitCenter->setObjectName(QStringLiteral("splitCenter"));
+    layout->addWidget(m_splitCenter, 1);
+    setCentralWidget(central);
+    CreateLeftPane();
+    CreateWorkspace();
+
+    m_statusPanels[0] = new QLabel(this);
+    m_statusPanels[0]->setFixedWidth(120);
+    m_statusPanels[1] = new QLabel(this);
+    m_statusPanels[1]->setFixedWidth(100);
+    statusBar()->addWidget(m_statusPanels[0]);
+    statusBar()->addWidget(m_statusPanels[1]);
+
+    // Ctrl+F12 is held by the program but its command stays disabled.
+    m_hintMarkersKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), this);
+    m_hintMarkersKey->setContext(Qt::ApplicationShortcut);
+    connect(m_hintMarkersKey, &QShortcut::activated, this, [this] { Action(QStringLiteral("actShowHintMarkers"))->trigger(); });
+
+    m_ribbon->setCurrentIndex(1);
+
+    SetTabVisible(m_workspace, m_actionsPage, false);
+    SetTabVisible(m_workspace, m_loggingPage, false);
+
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setSingleShot(true);
+    m_updateTimer->setInterval(0);
+    connect(m_updateTimer, &QTimer::timeout, this, &TMainForm::UpdateActions);
+    m_checkForChanges = new QTimer(this);
+    m_checkForChanges->setInterval(2000);
+    connect(m_checkForChanges, &QTimer::timeout, this, &TMainForm::UpdateCaption);
+
+    TApplicationSettings *settings = ApplicationSettings;
+    if (settings)
+        m_splitCenter->setSizes({settings->GetNavigationTreeWidth(), width() - settings->GetNavigationTreeWidth()});
+
+    m_project = std::make_unique<TProject>();
+    if (settings)
+        m_project->SetAllow255Packets(settings->Debug().GetDontWarnAddress255());
+    m_project->OnOpen = [this](TProject *) { ProjectOpened(); };
+    m_project->OnClose = [this](TProject *) { ProjectClosed(); };
+
+    if (settings) {
+        m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
+        m_history->OnOpen = [this](QAction *, const QString &fileName) { OpenProjectFile(fileName); };
+        ConnectProjectCommands();
+    }
+
+    UpdateOnlineState();
+    SetTabVisible(m_ribbon, m_debugPage, settings && settings->Debug().GetAllowDebugDialog());
+    UpdateCaption();
+    RequestUpdateActions();
+}
+
+void TMainForm::ConnectProjectCommands()
+{
+    m_commands = new TProjectCommands(*m_project, *m_history, *this, this);
+    const std::pair<const char *, QAction *> bound[] = {
+        {"actNewProject", m_commands->actNewProject},   {"actOpenProject", m_commands->actOpenProject},
+        {"actSaveProject", m_commands->actSaveProject}, {"actSaveProjectAs", m_commands->actSaveProjectAs},
+        {"actCloseProject", m_commands->actCloseProject},
+    };
+    for (const auto &[name, command] : bound)
+        connect(Action(QLatin1String(name)), &QAction::triggered, command, &QAction::trigger);
+    auto *welcome = new TWelcomePage(*m_history);
+    welcome->OnNewProject = [this] { m_commands->NewProject(); };
+    welcome->OnOpenProject = [this] { m_commands->OpenProjectDialog(); };
+    welcome->OnOpenFile = [this](const QString &fileName) { m_commands->OpenProjectFile(fileName); };
+    m_history->OnChange = [welcome](THistory &) { welcome->RefreshRecentList(); };
+    welcome->RefreshRecentList();
+    SetWelcomePage(welcome);
+}
+
+void TMainForm::SelectActionsPage()
+{
+    if (m_workspace->currentWidget() != m_loggingPage)
+        m_workspace->setCurrentWidget(m_actionsPage);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_commands && !m_commands->FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+TMainForm::~TMainForm()
+{
+    delete m_hintMarkersKey;
+    m_history.reset();
+    m_project.reset();
+}
+
+void TMainForm::CreateActions()
+{
+    for (const TCommandDef &command : MainCommands()) {
+        auto *action = new QAction(Tr(command.Caption), this);
+        action->setObjectName(QLatin1String(command.Name));
+        if (command.Hint)
+            action->setToolTip(Tr(command.Hint));
+        if (*command.Shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(command.Shortcut), QKeySequence::PortableText));
+        action->setCheckable(command.Checked != nullptr);
+        m_actions.insert(QLatin1String(command.Name), action);
+    }
+    // Disabled and hidden in the form; nothing ever enables it.
+    QAction *hintMarkers = Action(QStringLiteral("actShowHintMarkers"));
+    hintMarkers->setEnabled(false);
+    hintMarkers->setVisible(false);
+    // The held hot key must not reach the action's own shortcut.
+    hintMarkers->setShortcut({});
+
+    connect(Action(QStringLiteral("actToggleFilter")), &QAction::triggered, this, [this] {
+        m_hideDisabledChannels = !m_hideDisabledChannels;
+        RequestUpdateActions();
+    });
+    connect(Action(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
+}
+
+void TMainForm::CreateMenus()
+{
+    auto menu = [this](const char *name) {
+        auto *m = new QMenu(this);
+        m->setObjectName(QLatin1String(name));
+        m_menus.insert(QLatin1String(name), m);
+        connect(m, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+        return m;
+    };
+    auto add = [this](QMenu *m, const QStringList &names) {
+        for (const QString &name : names) {
+            if (name.isEmpty())
+                m->addSeparator();
+            else
+                m->addAction(Action(name));
+        }
+    };
+    auto sub = [this](QMenu *m, const QString &caption, const char *name) {
+        QMenu *s = m->addMenu(caption);
+        s->setObjectName(QLatin1String(name));
+        m_menus.insert(QLatin1String(name), s);
+        return s;
+    };
+
+    QMenu *file = menu("pmMenu");
+    add(file, {QStringLiteral("actNewProject"), QStringLiteral("actOpenProject")});
+    sub(file, Tr(QT_TRANSLATE_NOOP("TMainForm", "Ouvrir &récent")), "miReopen");
+    add(file, {QStringLiteral("actOpenBackup"), {}, QStringLiteral("actProjectInfo"), QStringLiteral("actPrint"), {}});
+    add(sub(file, Tr(QT_TRANSLATE_NOOP("TMainForm", "&Importer")), "miImport"),
+        {QStringLiteral("actImportMemory"), QStringLiteral("actImportNames")});
+    add(file, {{}, QStringLiteral("actSaveProject")});
+    // Runs the save-as command directly, so it is never greyed.
+    QAction *saveAs = file->addAction(Tr(QT_TRANSLATE_NOOP("TMainForm", "Enregistrer &sous...")));
+    saveAs->setToolTip(Tr(QT_TRANSLATE_NOOP("TMainForm", "Enregistrer le projet sous un nom de fichier différent")));
+    connect(saveAs, &QAction::triggered, Action(QStringLiteral("actSaveProjectAs")), [this] {
+        emit Action(QStringLiteral("actSaveProjectAs"))->triggered();
+    });
+    add(file, {QStringLiteral("actCloseProject"), {}, QStringLiteral("actSettings"), QStringLiteral("actShowAboutDlg"),
+               QStringLiteral("actExit")});
+
+    QMenu *macroActions = menu("pmMacroActions");
+    add(macroActions, {QStringLiteral("actMacroWizard"), {}, QStringLiteral("actMacroAllOn"), QStringLiteral("actMacroAllOff"),
+                       QStringLiteral("actMacroAllOffAndMonitoring"), QStringLiteral("actMacroBlindsUp"),
+                       QStringLiteral("actMacroBlindsDown"), QStringLiteral("actMacroMonitoring")});
+    QMenu *macro = menu("pmMacro");
+    macro->addActions(macroActions->actions());
+
+    QMenu *module = menu("pmModule");
+    add(module, {QStringLiteral("actOperateModule"), QStringLiteral("actChangeAddress"), QStringLiteral("actAssignLayers"),
+                 QStringLiteral("actConfigureModule"), QStringLiteral("actFactoryDefaults"), {}});
+    add(sub(module, Tr(QT_TRANSLATE_NOOP("TMainForm", "&Actions")), "miModuleActions"),
+        {QStringLiteral("actAddAction"), QStringLiteral("actClearActions"), QStringLiteral("actCopyModuleActions")});
+    add(module, {QStringLiteral("actScanModule"), QStringLiteral("actRename"), QStringLiteral("actRequestTime"),
+                 QStringLiteral("actRestartModule")});
+    QMenu *testMode = sub(module, Tr(QT_TRANSLATE_NOOP("TMainForm", "Mode &test")), "miTestMode");
+    testMode->addAction(Tr(QT_TRANSLATE_NOOP("TMainForm", "Activ&er")));
+    testMode->addAction(Tr(QT_TRANSLATE_NOOP("TMainForm", "Desacti&ver")));
+    add(sub(module, Tr(QT_TRANSLATE_NOOP("TMainForm", "&Protection contre l'écriture")), "miWriteProtection"),
+        {QStringLiteral("actEnableWriteProtection"), QStringLiteral("actDisableWriteProtection")});
+    add(module, {{}, QStringLiteral("actRemoveModule"), {}});
+    add(sub(module, Tr(QT_TRANSLATE_NOOP("TMainForm", "&Avancé")), "miAdvanced"),
+        {QStringLiteral("actChangeSerial"), QStringLiteral("actMemoryDebugger")});
+
+    QMenu *channel = menu("pmChannel");
+    add(channel, {QStringLiteral("actOperateChannel"), {}});
+    add(sub(channel, Tr(QT_TRANSLATE_NOOP("TMainForm", "&Actions")), "miChannelActions"),
+        {QStringLiteral("actAddAction"), QStringLiteral("actClearActions"), QStringLiteral("actCopyChannelActions")});
+    sub(channel, Tr(QT_TRANSLATE_NOOP("TMainForm", "Macro")), "miChannelMacro")->addActions(macroActions->actions());
+    add(channel, {{}, QStringLiteral("actRename"), QStringLiteral("actSwapChannel")});
+
+    add(menu("pmDetector"), {QStringLiteral("actRenameDetected"), QStringLiteral("actDetectorJumpToProject")});
+    add(menu("pmActionViewStyle"), {QStringLiteral("actGroupedView"), QStringLiteral("actSimpleView")});
+    add(menu("pmAddressNotation"), {QStringLiteral("actDecimalAddresses"), QStringLiteral("actHexadecimalAddresses"), {},
+                                    QStringLiteral("actAddressHelp")});
+}
+
+QWidget *TMainForm::RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel)
+{
+    auto *group = new QWidget;
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(4, 2, 4, 2);
+    auto *buttons = new QHBoxLayout;
+    for (const QString &name : actions) {
+        auto *button = new QToolButton(group);
+        button->setDefaultAction(Action(name));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    QLabel *label = TitleLabel(caption, group);
+    layout->addWidget(label);
+    if (captionLabel)
+        *captionLabel = label;
+    return group;
+}
+
+void TMainForm::CreateRibbon()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlRibbon"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_ribbon = new QTabWidget(panel);
+    m_ribbon->setObjectName(QStringLiteral("pageControlRibbon"));
+    row->addWidget(m_ribbon, 1);
+
+    auto page = [this](const QString &caption) {
+        auto *widget = new QWidget;
+        auto *layout = new QHBoxLayout(widget);
+        layout->setContentsMargins(2, 2, 2, 2);
+        m_ribbon->addTab(widget, caption);
+        return layout;
+    };
+    page(Tr(QT_TRANSLATE_NOOP("TMainForm", "Fichier")));
+    QHBoxLayout *home = page(Tr(QT_TRANSLATE_NOOP("TMainForm", "Acceuil")));
+    home->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Projet")),
+                                {QStringLiteral("actCloseProject"), QStringLiteral("actNewProject"),
+                                 QStringLiteral("actOpenProject"), QStringLiteral("actSaveProject")}));
+    home->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Connexion")),
+                                {QStringLiteral("actConnect"), QStringLiteral("actDisconnect"),
+                                 QStringLiteral("actQuickConnect")},
+                                &m_connectionCaption));
+    home->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Modules")),
+                                {QStringLiteral("actScan"), QStringLiteral("actSynchronize"), QStringLiteral("actSetClock")}));
+    auto *update = new QLabel(QStringLiteral("<a href=\"#\">%1</a>")
+                                  .arg(Tr(QT_TRANSLATE_NOOP("TMainForm", "Une nouvelle version de Tarnwell est disponible"))));
+    update->setObjectName(QStringLiteral("pnlTarnwellUpdate"));
+    update->hide();
+    m_updatePanel = update;
+    home->addWidget(update);
+    home->addStretch(1);
+
+    QHBoxLayout *tools = page(Tr(QT_TRANSLATE_NOOP("TMainForm", "Outils")));
+    tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Projet")),
+                                 {QStringLiteral("actPowerUsage"), QStringLiteral("actAdvancedMode")}));
+    tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Modules")),
+                                 {QStringLiteral("actReplaceModule"), QStringLiteral("actDimmerReplacementWizard"),
+                                  QStringLiteral("actFirmwareUpdates")}));
+    tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Aide")), {QStringLiteral("actManuals")}));
+    tools->addStretch(1);
+
+    QHBoxLayout *debug = page(Tr(QT_TRANSLATE_NOOP("TMainForm", "Debug")));
+    debug->addWidget(RibbonGroup(QString(), {QStringLiteral("actReplaceModuleWizard"),
+                                             QStringLiteral("actUnassignAddresses"), QStringLiteral("actConfigureChime")}));
+    debug->addStretch(1);
+    m_debugPage = m_ribbon->widget(3);
+
+    // The "Fichier" tab opens the file menu and leaves the page shown before.
+    connect(m_ribbon->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index == 0)
+            QTimer::singleShot(0, this, [this] {
+                m_ribbon->setCurrentIndex(1);
+                Menu(QStringLiteral("pmMenu"))->popup(m_ribbon->tabBar()->mapToGlobal(m_ribbon->tabBar()->tabRect(0).bottomLeft()));
+            });
+    });
+
+    auto *chart = new QWidget(panel);
+    chart->setObjectName(QStringLiteral("pnlMonitorChart"));
+    auto *chartLayout = new QVBoxLayout(chart);
+    chartLayout->addWidget(new QLabel(Tr(QT_TRANSLATE_NOOP("TMainForm", "0 bytes/sec")), chart));
+    chart->hide();
+    m_monitorChart = chart;
+    row->addWidget(chart);
+}
+
+void TMainForm::CreateLeftPane()
+{
+    m_projectTabs = new QTabWidget(m_splitCenter);
+    m_projectTabs->setObjectName(QStringLiteral("tabctrlProject"));
+    m_projectTabs->setTabPosition(QTabWidget::West);
+
+    auto *navigator = new QWidget;
+    navigator->setObjectName(QStringLiteral("tabNavigator"));
+    auto *layout = new QVBoxLayout(navigator);
+    layout->addWidget(TitleLabel(Tr(QT_TRANSLATE_NOOP("TMainForm", "Navigation")), navigator));
+    auto *toolbar = new QToolBar(navigator);
+    toolbar->setObjectName(QStringLiteral("pnlProjectToolbar"));
+    for (const char *name : {"actAddModule", "actExpandAll", "actRemoveModule", "actCollapseAll", "actSearchModule",
+                             "actRename", "actFactoryDefaults", "actChangeAddress", "actConfigureModule", "actOperate",
+                             "actEditRemark", "actAssignLayers", "actTerminator", "actEditLayers"})
+        toolbar->addAction(Action(QLatin1String(name)));
+    auto *macro = new QToolButton(toolbar);
+    macro->setObjectName(QStringLiteral("btnMacro"));
+    macro->setText(Tr(QT_TRANSLATE_NOOP("TMainForm", "Assistant pour &macros")));
+    macro->setMenu(Menu(QStringLiteral("pmMacro")));
+    macro->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(macro);
+    auto *notation = new QToolButton(toolbar);
+    notation->setObjectName(QStringLiteral("btnAddressNotation"));
+    notation->setMenu(Menu(QStringLiteral("pmAddressNotation")));
+    notation->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(notation);
+    layout->addWidget(toolbar);
+    // The navigator tree takes this place.
+    auto *tree = new QWidget(navigator);
+    tree->setObjectName(QStringLiteral("VT"));
+    layout->addWidget(tree, 1);
+    auto *filter = new QCheckBox(Tr(QT_TRANSLATE_NOOP("TMainForm", "&Masquer les canaux désactivés")), navigator);
+    filter->setObjectName(QStringLiteral("chkHideDisabled"));
+    QAction *toggle = Action(QStringLiteral("actToggleFilter"));
+    filter->setChecked(m_hideDisabledChannels);
+    connect(filter, &QCheckBox::clicked, toggle, [toggle] { toggle->trigger(); });
+    connect(toggle, &QAction::toggled, filter, &QCheckBox::setChecked);
+    layout->addWidget(filter);
+    m_projectTabs->addTab(navigator, Tr(QT_TRANSLATE_NOOP("TMainForm", "Navigateur")));
+
+    m_detectorPage = new QWidget;
+    m_detectorPage->setObjectName(QStringLiteral("tabDetector"));
+    auto *detector = new QVBoxLayout(m_detectorPage);
+    detector->addWidget(TitleLabel(Tr(QT_TRANSLATE_NOOP("TMainForm", "Détection des canaux")), m_detectorPage));
+    detector->addStretch(1);
+    m_projectTabs->addTab(m_detectorPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Détecteur")));
+}
+
+void TMainForm::CreateWorkspace()
+{
+    m_workspace = new QTabWidget(m_splitCenter);
+    m_workspace->setObjectName(QStringLiteral("tabctrlWorkspace"));
+    m_workspace->setTabsClosable(true);
+    m_welcomePage = new QWidget;
+    m_welcomePage->setObjectName(QStringLiteral("tabWelcome"));
+    m_workspace->addTab(m_welcomePage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Départ")));
+    m_actionsPage = new QWidget;
+    m_actionsPage->setObjectName(QStringLiteral("tabActions"));
+    m_workspace->addTab(m_actionsPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Actions")));
+    m_loggingPage = new QWidget;
+    m_loggingPage->setObjectName(QStringLiteral("tabLogging"));
+    m_workspace->addTab(m_loggingPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Journal")));
+    m_splitCenter->setStretchFactor(0, 0);
+    m_splitCenter->setStretchFactor(1, 1);
+}
+
+void TMainForm::SetWelcomePage(QWidget *page)
+{
+    const int index = m_workspace->indexOf(m_welcomePage);
+    const QString caption = m_workspace->tabText(index);
+    m_workspace->removeTab(index);
+    delete m_welcomePage;
+    m_welcomePage = page;
+    m_workspace->insertTab(index, page, caption);
+    m_workspace->setCurrentIndex(index);
+}
+
+void TMainForm::SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible)
+{
+    tabs->setTabVisible(tabs->indexOf(page), visible);
+}
+
+void TMainForm::UpdateCaption()
+{
+    QString caption;
+    if (VersionInfo)
+        caption = QStringLiteral("%1 %2").arg(VersionInfo->GetProductName(), VersionInfo->GetShortVersion());
+    if (TApplicationSettings::IsBeta())
+        caption += QStringLiteral(" (BETA)");
+    if (ApplicationSettings && ApplicationSettings->GetAdvancedMode())
+        caption = QStringLiteral("%1 - %2").arg(caption, Tr(QT_TRANSLATE_NOOP("TMainForm", "Mode avancé")));
+    if (m_project->GetOpened()) {
+        const QString name = m_project->GetFileName().isEmpty()
+                                 ? Tr(QT_TRANSLATE_NOOP("TMainForm", "Projet non sauvegardé"))
+                                 : m_project->GetFileName();
+        caption = QStringLiteral("%1 - %2").arg(caption, name);
+    }
+    if (m_project->IsModified())
+        caption += QLatin1Char('*');
+    setWindowTitle(caption);
+}
+
+TCommandState TMainForm::CommandState() const
+{
+    TCommandState s;
+    s.Open = m_project->GetOpened();
+    s.Online = m_project->GetOnline();
+    s.Connecting = m_project->BusWrapper().IsConnecting();
+    s.Advanced = ApplicationSettings && ApplicationSettings->GetAdvancedMode();
+    s.Modules = m_project->Modules().GetCount();
+    s.M = static_cast<int>(m_selection.Modules.size());
+    s.C = static_cast<int>(m_selection.Channels.size());
+    if (const TModule *fm = m_selection.FirstModule()) {
+        s.FmPresent = true;
+        s.FmDetected = fm->GetDetected();
+        s.FmWriteProtected = fm->GetWriteProtected();
+        s.FmSupportsTerminator = fm->SupportsTerminator();
+    }
+    if (const TChannel *fc = m_selection.FirstChannel()) {
+        s.FcPresent = true;
+        s.FcCanEditName = fc->GetOptions().Contains(coCanEditName);
+        s.FcModuleDetected = fc->GetParent() && fc->GetParent()->GetDetected();
+    }
+    s.FactoryResettable = true;
+    for (const TModule *module : m_selection.Modules)
+        if (module->GetMainAddress() == 0xFF || module->GetMemorySize() <= 0)
+            s.FactoryResettable = false;
+    s.CanConfigure = CanConfigureSelection(m_selection.Modules, m_selection.Channels, HasConfigForm);
+    s.DecimalAddresses = ApplicationSettings && ApplicationSettings->GetDecimalAddresses();
+    s.AutoBackup = ApplicationSettings && ApplicationSettings->GetAutoBackup();
+    s.HideDisabledChannels = m_hideDisabledChannels;
+    return s;
+}
+
+void TMainForm::RequestUpdateActions()
+{
+    m_updateTimer->start();
+}
+
+void TMainForm::UpdateActions()
+{
+    if (ApplicationSettings && !ApplicationSettings->GetHasShownIntroScreen()) {
+        ApplicationSettings->SetHasShownIntroScreen(true);
+        if (ShowIntro)
+            ShowIntro();
+    }
+    const TCommandState state = CommandState();
+    for (const TCommandDef &command : MainCommands()) {
+        QAction *action = Action(QLatin1String(command.Name));
+        action->setEnabled(command.Enabled(state));
+        if (command.Visible)
+            action->setVisible(command.Visible(state));
+        if (command.Checked)
+            action->setChecked(command.Checked(state));
+    }
+    Menu(QStringLiteral("miAdvanced"))->menuAction()->setVisible(state.Advanced);
+    SetTabVisible(m_workspace, m_loggingPage, state.Open && m_monitorDocked);
+
+    const TBusWrapper &bus = m_project->BusWrapper();
+    m_connectionCaption->setText(bus.Connected()
+                                     ? Tr(QT_TRANSLATE_NOOP("TMainForm", "Connexion - %s"))
+                                           .replace(QLatin1String("%s"), bus.GetDescription())
+                                     : bus.GetDescription());
+    if (state.Online) {
+        m_statusPanels[0]->setText(m_project->GetBusActive() ? Tr(QT_TRANSLATE_NOOP("TMainForm", "Bus actif"))
+                                                             : Tr(QT_TRANSLATE_NOOP("TMainForm", "Bus désactivé")));
+        m_statusPanels[1]->setText(m_project->GetBufferFull() ? Tr(QT_TRANSLATE_NOOP("TMainForm", "Mémoire tampon pleine"))
+                                                              : Tr(QT_TRANSLATE_NOOP("TMainForm", "Prêt à recevoir")));
+    } else {
+        m_statusPanels[0]->setText(Tr(QT_TRANSLATE_NOOP("TMainForm", "Mode déconnecté")));
+        m_statusPanels[1]->clear();
+    }
+}
+
+bool TMainForm::OpenProjectFile(const QString &fileName)
+{
+    m_project->Close();
+    m_project->SetFileName(fileName);
+    try {
+        if (m_project->LoadFromFile()) {
+            if (m_history)
+                m_history->Add(fileName, true);
+            return true;
+        }
+    } catch (const std::exception &e) {
+        m_project->Close();
+        m_project->SetFileName(QString());
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+        UpdateCaption();
+        return false;
+    }
+    m_project->SetFileName(QString());
+    UpdateCaption();
+    return false;
+}
+
+void TMainForm::OpenCommandLineProject(const QStringList &arguments)
+{
+    if (arguments.size() != 1)
+        return;
+    const QFileInfo file(arguments.front());
+    if (!file.isFile() || !arguments.front().endsWith(QLatin1String(".tnp"), Qt::CaseSensitive))
+        return;
+    OpenProjectFile(file.absoluteFilePath());
+}
+
+void TMainForm::ProjectOpened()
+{
+    SetTabVisible(m_workspace, m_actionsPage, true);
+    if (m_workspace->currentWidget() != m_loggingPage)
+        m_workspace->setCurrentWidget(m_actionsPage);
+    UpdateCaption();
+    m_checkForChanges->start();
+    RequestUpdateActions();
+}
+
+void TMainForm::ProjectClosed()
+{
+    m_selection.Clear();
+    SetTabVisible(m_workspace, m_actionsPage, false);
+    SetTabVisible(m_workspace, m_loggingPage, false);
+    m_workspace->setCurrentWidget(m_welcomePage);
+    UpdateCaption();
+    m_checkForChanges->stop();
+    RequestUpdateActions();
+}
+
+void TMainForm::ScanFinished()
+{
+    if (CreatingNewProject || (ApplicationSettings && ApplicationSettings->Debug().GetDontWarnAddress255()))
+        return;
+    for (int i = 0; i < m_project->Modules().GetCount(); ++i)
+        if (m_project->Modules().GetItem(i)->GetMainAddress() == 0xFF) {
+            ShowWarningMessage(Tr(QT_TRANSLATE_NOOP(
+                "TMainForm", "Le projet contient des modules ayant des adresses non valables (hexadécimal 00 ou FF, "
+                             "décimal 0 ou 255).\r\n\r\nVeuillez modifier ces adresses avant de continuer.")));
+            return;
+        }
+}
+
+void TMainForm::UpdateOnlineState()
+{
+    const bool online = m_project->GetOnline();
+    m_detectorPage->setEnabled(online);
+    UpdateTrafficMonitor(online);
+    RequestUpdateActions();
+}
+
+void TMainForm::UpdateTrafficMonitor(bool)
+{
+    m_monitorChart->setVisible(m_project->GetOnline());
+}

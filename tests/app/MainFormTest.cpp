@@ -1,0 +1,286 @@
+#include "ProjectTesting.h"
+#include "app/MainCommands.h"
+#include "app/MainForm.h"
+#include "app/Settings.h"
+#include "core/Channel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSet>
+#include <QTabWidget>
+#include <QPixmap>
+#include <QShortcut>
+
+namespace {
+
+QSet<QString> EnabledCommands(const TCommandState &state)
+{
+    QSet<QString> names;
+    for (const TCommandDef &command : MainCommands())
+        if (command.Enabled(state))
+            names.insert(QLatin1String(command.Name));
+    return names;
+}
+
+QSet<QString> Names(std::initializer_list<const char *> list)
+{
+    QSet<QString> names;
+    for (const char *name : list)
+        names.insert(QLatin1String(name));
+    return names;
+}
+
+const QSet<QString> &AlwaysEnabled()
+{
+    static const QSet<QString> names = Names(
+        {"actNewProject", "actOpenProject", "actAdvancedMode", "actManuals", "actConfigureChime", "actMacroWizard",
+         "actMacroAllOn", "actMacroAllOff", "actMacroBlindsUp", "actMacroBlindsDown", "actMacroMonitoring",
+         "actMacroAllOffAndMonitoring", "actDecimalAddresses", "actHexadecimalAddresses", "actAddressHelp",
+         "actModuleRemark", "actExit", "actShowAboutDlg", "actClearDetectedChannels", "actToggleFilter", "actLegend",
+         "actGroupedView", "actSimpleView", "actDebugWindow", "actSettings", "actOpenBackup", "actRenameDetected",
+         "actDetectorJumpToProject", "actSwapChannel"});
+    return names;
+}
+
+struct TStateCase
+{
+    const char *Name;
+    TCommandState State;
+    QSet<QString> Extra; // enabled beyond the commands that always are
+};
+
+TCommandState State(bool open, bool online, bool connecting, bool advanced)
+{
+    TCommandState s;
+    s.Open = open;
+    s.Online = online;
+    s.Connecting = connecting;
+    s.Advanced = advanced;
+    s.Modules = open ? 2 : 0;
+    return s;
+}
+
+} // namespace
+
+TEST(MainCommands, EnabledStateOfEveryCommandPerProjectAndBusState)
+{
+    const QSet<QString> openOnly = Names({"actSaveProject", "actCloseProject", "actPowerUsage", "actAddModule",
+                                          "actExpandAll", "actCollapseAll", "actSearchModule", "actEditLayers",
+                                          "actPrint", "actImportNames", "actProjectInfo", "actSaveProjectAs"});
+    const QSet<QString> onlineOnly = Names({"actDisconnect", "actSynchronize", "actScan", "actSetClock",
+                                            "actReplaceModule", "actFirmwareUpdates", "actUnassignAddresses",
+                                            "actDimmerReplacementWizard", "actReplaceModuleWizard", "actChangeAddress",
+                                            "actHeatingMgmt"});
+    const QSet<QString> connect = Names({"actConnect", "actQuickConnect"});
+    const QSet<QString> advanced = Names({"actImportMemory", "actExportMemory", "actMemoryDebugger"});
+    const TStateCase cases[] = {
+        {"no project", State(false, false, false, false), {}},
+        {"open", State(true, false, false, false), openOnly + connect},
+        {"online", State(true, true, false, false), openOnly + onlineOnly},
+        {"connecting", State(true, false, true, false), openOnly},
+        {"online while connecting", State(true, true, true, false), (openOnly + onlineOnly) - Names({"actDisconnect"})},
+        {"advanced", State(false, false, false, true), advanced},
+        {"open and advanced", State(true, false, false, true), openOnly + connect + advanced},
+    };
+    for (const TStateCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(EnabledCommands(c.State), AlwaysEnabled() + c.Extra);
+    }
+}
+
+TEST(MainCommands, SelectionRules)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TCommandState &)> Set;
+        QSet<QString> Extra; // beyond an online project with two modules
+    };
+    const QSet<QString> base = EnabledCommands(State(true, true, false, false));
+    const TCase cases[] = {
+        {"one module", [](TCommandState &s) { s.M = 1; s.FmPresent = true; s.FactoryResettable = true; },
+         Names({"actRemoveModule", "actRename", "actFactoryDefaults", "actEditRemark", "actAssignLayers",
+                "actEnableWriteProtection", "actDisableWriteProtection", "actQuickRead", "actQuickWrite",
+                "actQuickWriteChanges", "actScanModule", "actTerminator"})},
+        {"one write-protected module at FF", [](TCommandState &s) { s.M = 1; s.FmPresent = true; s.FmWriteProtected = true; },
+         Names({"actRemoveModule", "actRename", "actEditRemark", "actAssignLayers", "actEnableWriteProtection",
+                "actDisableWriteProtection", "actScanModule", "actTerminator"})},
+        {"one detected module that can be operated",
+         [](TCommandState &s) { s.M = 1; s.FmPresent = s.FmDetected = s.CanOperateModule = s.FmWriteProtected = true; },
+         Names({"actRemoveModule", "actRename", "actEditRemark", "actAssignLayers", "actEnableWriteProtection",
+                "actDisableWriteProtection", "actScanModule", "actTerminator", "actOperateModule", "actOperate",
+                "actChangeSerial", "actRequestTime", "actRestartModule"})},
+        {"one channel whose name is fixed", [](TCommandState &s) { s.C = 1; s.FcPresent = true; }, {}},
+        {"one channel with actions and a name",
+         [](TCommandState &s) { s.C = 1; s.FcPresent = s.FcCanEditName = s.FcHasActions = s.ChannelActionsMenu = true; },
+         Names({"actRename", "actCopyChannelActions", "actAddAction"})},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCommandState s = State(true, true, false, false);
+        s.FmSupportsTerminator = true;
+        c.Set(s);
+        EXPECT_EQ(EnabledCommands(s), base + c.Extra);
+    }
+}
+
+class MainFormTest : public ProjectTest
+{
+protected:
+    MainFormTest() { store.Start(); }
+    // A small project saved as house.tnp.
+    void SaveHouse()
+    {
+        TProject saved;
+        saved.SetFileName(Path(QStringLiteral("house.tnp")));
+        saved.SetName(QStringLiteral("Maison"));
+        AddModule(saved, XRL4, "10", 1);
+        ASSERT_TRUE(saved.SaveToFile());
+    }
+    TTemporarySettings store;
+};
+
+TEST_F(MainFormTest, ConfigureRuleFollowsTheSelection)
+{
+    TProject project;
+    TModule *a = AddModule(project, XBT8, "21", 1);
+    TModule *b = AddModule(project, XBT8, "22", 2);
+    TModule *bad = AddModule(project, XBT8, "FF", 3);
+    ASSERT_GE(a->Channels().GetCount(), 2);
+    ASSERT_GE(b->Channels().GetCount(), 1);
+    const auto configurable = [](const TModule *m) { return m->GetMainAddress() != 0 && m->GetMainAddress() != 0xFF; };
+    TChannel *a0 = a->Channels().GetItem(0), *a1 = a->Channels().GetItem(1), *b0 = b->Channels().GetItem(0);
+    EXPECT_TRUE(CanConfigureSelection({a}, {}, configurable));
+    EXPECT_FALSE(CanConfigureSelection({bad}, {}, configurable));
+    EXPECT_FALSE(CanConfigureSelection({a, b}, {}, configurable));
+    EXPECT_TRUE(CanConfigureSelection({}, {b0}, configurable));
+    EXPECT_TRUE(CanConfigureSelection({}, {a0, a1}, configurable));
+    EXPECT_FALSE(CanConfigureSelection({}, {a0, b0}, configurable));
+    EXPECT_FALSE(CanConfigureSelection({}, {bad->Channels().GetItem(0), bad->Channels().GetItem(1)}, configurable));
+}
+
+TEST_F(MainFormTest, StartsWithoutProjectAndOnlyTheAlwaysCommands)
+{
+    TMainForm form;
+    form.UpdateActions();
+    EXPECT_EQ(form.StatusPanel(0)->text(), QStringLiteral("Mode déconnecté"));
+    EXPECT_TRUE(form.StatusPanel(1)->text().isEmpty());
+    EXPECT_FALSE(form.Action(QStringLiteral("actConnect"))->isEnabled());
+    EXPECT_TRUE(form.Action(QStringLiteral("actNewProject"))->isEnabled());
+    EXPECT_EQ(form.Ribbon()->tabText(form.Ribbon()->currentIndex()), QStringLiteral("Acceuil"));
+    EXPECT_FALSE(form.Ribbon()->isTabVisible(3)) << "Debug page without the developer switch";
+    EXPECT_FALSE(form.Workspace()->isTabVisible(1));
+    EXPECT_FALSE(form.Workspace()->isTabVisible(2));
+    EXPECT_EQ(form.ProjectTabs()->tabText(0), QStringLiteral("Navigateur"));
+    EXPECT_EQ(form.ProjectTabs()->tabText(1), QStringLiteral("Détecteur"));
+    EXPECT_FALSE(form.Menu(QStringLiteral("miAdvanced"))->menuAction()->isVisible());
+    EXPECT_TRUE(form.Action(QStringLiteral("actToggleFilter"))->isChecked());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("%1 %2").arg(VersionInfo->GetProductName(), VersionInfo->GetShortVersion()));
+}
+
+TEST_F(MainFormTest, CaptionAndCommandLineProject)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
+    QFile::copy(Path(QStringLiteral("house.tnp")), Path(QStringLiteral("upper.TNP")));
+
+    TMainForm form;
+    const QString prefix = form.windowTitle();
+    form.OpenCommandLineProject({Path(QStringLiteral("upper.TNP"))});
+    EXPECT_FALSE(form.Project().GetOpened()) << ".TNP is not a project name";
+    form.OpenCommandLineProject({Path(QStringLiteral("house.tnp")), QStringLiteral("x")});
+    EXPECT_FALSE(form.Project().GetOpened());
+    form.OpenCommandLineProject({Path(QStringLiteral("house.tnp"))});
+    ASSERT_TRUE(form.Project().GetOpened());
+    EXPECT_EQ(form.windowTitle(), prefix + QStringLiteral(" - ") + Path(QStringLiteral("house.tnp")));
+    EXPECT_TRUE(form.Workspace()->isTabVisible(1));
+    form.Project().SetName(QStringLiteral("Autre"));
+    form.UpdateCaption();
+    EXPECT_TRUE(form.windowTitle().endsWith(QLatin1Char('*')));
+
+    ApplicationSettings->SetAdvancedMode(true);
+    form.Project().Close();
+    EXPECT_EQ(form.windowTitle(), prefix + QStringLiteral(" - Mode avancé"));
+    EXPECT_FALSE(form.Workspace()->isTabVisible(1));
+    ApplicationSettings->SetAdvancedMode(false);
+}
+
+TEST_F(MainFormTest, UnreadableCommandLineProjectIsReportedAndTheWindowGoesOn)
+{
+    WriteFile(Path(QStringLiteral("broken.tnp")), "<Project><Modules><Module");
+    TMainForm form;
+    ui.Acknowledge();
+    form.OpenCommandLineProject({Path(QStringLiteral("broken.tnp"))});
+    EXPECT_FALSE(form.Project().GetOpened());
+    EXPECT_EQ(ui.Questions().size(), 1u);
+    EXPECT_FALSE(form.windowTitle().contains(QStringLiteral("broken")));
+}
+
+TEST_F(MainFormTest, OneAddressWarningPerScanAndNoneWhileCreatingANewProject)
+{
+    TMainForm form;
+    AddModule(form.Project(), XRL4, "10", 1);
+    AddModule(form.Project(), XRL4, "FF", 2);
+    AddModule(form.Project(), XRL4, "FF", 3);
+    ui.Acknowledge(QStringLiteral("adresses non valables"));
+    form.ScanFinished();
+    EXPECT_EQ(ui.Questions().size(), 1u);
+    form.CreatingNewProject = true;
+    form.ScanFinished();
+    EXPECT_EQ(ui.Questions().size(), 1u);
+}
+
+TEST_F(MainFormTest, HintMarkerKeyIsHeldButInert)
+{
+    TMainForm form;
+    int runs = 0;
+    QObject::connect(form.Action(QStringLiteral("actShowHintMarkers")), &QAction::triggered, [&runs] { ++runs; });
+    form.UpdateActions();
+    QShortcut *key = nullptr;
+    for (QShortcut *shortcut : form.findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_F12))
+            key = shortcut;
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->context(), Qt::ApplicationShortcut);
+    emit key->activated();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(form.Action(QStringLiteral("actShowHintMarkers"))->isEnabled());
+}
+
+TEST_F(MainFormTest, IntroShownOnceAndUpdatesCoalesced)
+{
+    int intros = 0;
+    {
+        TMainForm form;
+        form.ShowIntro = [&intros] { ++intros; };
+        form.RequestUpdateActions();
+        form.RequestUpdateActions();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(intros, 1);
+    EXPECT_TRUE(ApplicationSettings->GetHasShownIntroScreen());
+    TMainForm again;
+    again.ShowIntro = [&intros] { ++intros; };
+    again.UpdateActions();
+    EXPECT_EQ(intros, 1);
+}
+
+// Renders the window with an open project; the picture is written where
+// TARNWELL_SCREENSHOT points (for a look at the layout), else only drawn.
+TEST_F(MainFormTest, RendersWithAnOpenProject)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
+    TMainForm form;
+    form.OpenCommandLineProject({Path(QStringLiteral("house.tnp"))});
+    form.show();
+    QApplication::processEvents();
+    form.UpdateActions();
+    const QPixmap picture = form.grab();
+    EXPECT_EQ(picture.size(), form.size());
+    const QString target = qEnvironmentVariable("TARNWELL_SCREENSHOT");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(picture.save(target));
+    }
+}
