@@ -10,6 +10,7 @@ namespace sim {
 void SetUpFirstGenerationButtons(Module &module);
 void SetUpDisplayPanel(Module &module);
 void SetUpGateway(Module &module);
+void SetUpPushButtonsV2(Module &module);
 
 namespace {
 
@@ -25,6 +26,7 @@ const std::vector<Family> &Families()
         {{XBT8, XDI6}, &SetUpFirstGenerationButtons},
         {{XBT4D}, &SetUpDisplayPanel},
         {{XGW1, XGW2, XGW3}, &SetUpGateway},
+        {{XBT8B, XBT6, XBT2, XDI7, XKY8, XDI8, XBT4}, &SetUpPushButtonsV2},
     };
     return families;
 }
