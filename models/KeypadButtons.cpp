@@ -135,7 +135,8 @@ void TKeypadButtonsModule::EncodeMemory(int build)
     EncodePushButtonSettings(memory, *m_pushButtons, SettingsAddress);
     memory.SetByte(LongPressedDelayAddress, FormatModuleLongPressedDelay(*this, m_longPressedDelay));
     memory.SetByte(LongPressedTimeAddress, FormatDualModeLongPressedTime(*this, m_longPressedTime));
-    EncodeIntensities(memory);
+    const TIntensityBytes intensities = IntensityBytes();
+    memory.WriteBytes(IntensitiesAddress, intensities);
     memory.SetByte(165, 0);
     memory.SetByte(166, 0);
     memory.SetByte(ProgramFlagsAddress, EncodeProgramFlags(*this));
@@ -189,11 +190,9 @@ void TXKY8::ResetToDefaults()
     }
 }
 
-void TXKY8::EncodeIntensities(TModuleMemory &memory) const
+TKeypadButtonsModule::TIntensityBytes TXKY8::IntensityBytes() const
 {
-    memory.SetByte(IntensitiesAddress, 0);
-    memory.SetByte(IntensitiesAddress + 1, 0);
-    memory.SetByte(IntensitiesAddress + 2, 0);
+    return {0, 0, 0};
 }
 
 // TXDI8
@@ -221,11 +220,9 @@ void TXDI8::ModuleStatusReceived(const TPacket &packet)
     DoChange();
 }
 
-void TXDI8::EncodeIntensities(TModuleMemory &memory) const
+TKeypadButtonsModule::TIntensityBytes TXDI8::IntensityBytes() const
 {
-    memory.SetByte(IntensitiesAddress, 1);
-    memory.SetByte(IntensitiesAddress + 1, 64);
-    memory.SetByte(IntensitiesAddress + 2, 0);
+    return {1, 64, 0};
 }
 
 // TXBT4
@@ -303,11 +300,9 @@ void TXBT4::EncodeMemory(int build)
         Memory().WriteString(Output(j)->GetCaption(), OutputNamesAddress + OutputNameSize * j, OutputNameSize);
 }
 
-void TXBT4::EncodeIntensities(TModuleMemory &memory) const
+TKeypadButtonsModule::TIntensityBytes TXBT4::IntensityBytes() const
 {
-    memory.SetByte(IntensitiesAddress, m_backlightIntensity);
-    memory.SetByte(IntensitiesAddress + 1, m_feedbackIntensity);
-    memory.SetByte(IntensitiesAddress + 2, m_ledConnectionType);
+    return {m_backlightIntensity, m_feedbackIntensity, m_ledConnectionType};
 }
 
 void TXBT4::DecodeIntensities(const TModuleMemory &memory)

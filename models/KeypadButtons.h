@@ -27,6 +27,7 @@
 #include "core/PushButton.h"
 #include "models/ModelRegistry.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -75,8 +76,9 @@ protected:
     // The inherited reset, then time level 1 and delay level 0.
     void ResetCommon();
     void MakeVirtual(int index, int number);
-    // Bytes 162-164 and back.
-    virtual void EncodeIntensities(TModuleMemory &memory) const = 0;
+    // Bytes 162-164: backlight, feedback, LED connection type (or constants).
+    using TIntensityBytes = std::array<std::uint8_t, 3>;
+    virtual TIntensityBytes IntensityBytes() const = 0;
     virtual void DecodeIntensities(const TModuleMemory &) {}
     // 0xED: pressed, locked and program-step bits of the buttons (a clear
     // pressed bit leaves the status); a frame too short for a byte leaves
@@ -106,7 +108,7 @@ public:
     void ResetToDefaults() override;
 
 protected:
-    void EncodeIntensities(TModuleMemory &memory) const override;
+    TIntensityBytes IntensityBytes() const override;
 
 private:
     std::unique_ptr<TChannels> m_stepList;
@@ -123,7 +125,7 @@ public:
     void ModuleStatusReceived(const TPacket &packet) override;
 
 protected:
-    void EncodeIntensities(TModuleMemory &memory) const override;
+    TIntensityBytes IntensityBytes() const override;
 };
 
 class TXBT4 final : public TKeypadButtonsModule,
@@ -163,7 +165,7 @@ public:
     void EncodeMemory(int build) override;
 
 protected:
-    void EncodeIntensities(TModuleMemory &memory) const override;
+    TIntensityBytes IntensityBytes() const override;
     void DecodeIntensities(const TModuleMemory &memory) override;
 
 private:
