@@ -5,7 +5,10 @@
 #include "core/ModuleInterfaces.h"
 #include "core/ModuleMemory.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -74,6 +77,50 @@ int FromSignedByte(std::uint8_t value)
     return static_cast<std::int8_t>(value);
 }
 
+struct TCalendarHalf
+{
+    QTime TSolarCalendarCycle::*Time;
+    int Offset; // from the block's start; the sunset half depends on the layout
+    const char *Name;
+};
+
+std::array<TCalendarHalf, 2> CalendarHalves(bool wideLayout = false)
+{
+    return {{{&TSolarCalendarCycle::Sunrise, 0, QT_TRANSLATE_NOOP("TSolarCalendar", "lever du soleil")},
+             {&TSolarCalendarCycle::Sunset, wideLayout ? 28 : 26,
+              QT_TRANSLATE_NOOP("TSolarCalendar", "coucher du soleil")}}};
+}
+
+// The steps as stored for one half: from each cycle to the next (23 to 0),
+// without the clock changes. Raises when one does not fit a signed byte,
+// which would wrap and read back as another time.
+std::array<int, TSolarCalendar::CycleCount> StoredSteps(const TSolarCalendar &calendar, const TCalendarHalf &half)
+{
+    constexpr int last = TSolarCalendar::CycleCount - 1;
+    std::array<int, TSolarCalendar::CycleCount> steps{};
+    for (int i = 0; i <= last; ++i) {
+        const int j = i == last ? 0 : i + 1;
+        int step = StepMinutes(calendar.GetCycle(i).*half.Time, calendar.GetCycle(j).*half.Time);
+        if (i == SpringStep)
+            step -= 60;
+        else if (i == AutumnStep)
+            step += 60;
+        if (step < std::numeric_limits<std::int8_t>::min() || step > std::numeric_limits<std::int8_t>::max())
+            throw ECalendarError(
+                QCoreApplication::translate("TSolarCalendar",
+                                            "Le %1 du %2 (%3) et celui du %4 (%5) sont trop éloignés : le module "
+                                            "n'enregistre que des écarts de -128 à 127 minutes d'une date à la "
+                                            "suivante.")
+                    .arg(QCoreApplication::translate("TSolarCalendar", half.Name),
+                         calendar.GetCycle(i).Date.toString(QStringLiteral("dd/MM")),
+                         (calendar.GetCycle(i).*half.Time).toString(QStringLiteral("HH:mm")),
+                         calendar.GetCycle(j).Date.toString(QStringLiteral("dd/MM")),
+                         (calendar.GetCycle(j).*half.Time).toString(QStringLiteral("HH:mm"))));
+        steps[static_cast<std::size_t>(i)] = step;
+    }
+    return steps;
+}
+
 } // namespace
 
 // TSolarCalendar
@@ -114,6 +161,17 @@ void TSolarCalendar::CopyFrom(const TSolarCalendar &other)
     if (&other == this)
         return;
     m_cycles = other.m_cycles;
+}
+
+void TSolarCalendar::SetTimes(int index, const QTime &sunrise, const QTime &sunset)
+{
+    TSolarCalendar changed;
+    changed.CopyFrom(*this);
+    changed.GetCycle(index).Sunrise = sunrise;
+    changed.GetCycle(index).Sunset = sunset;
+    for (const TCalendarHalf &half : CalendarHalves())
+        StoredSteps(changed, half);
+    m_cycles = changed.m_cycles;
 }
 
 bool TSolarCalendar::IsSummerTime(const QDateTime &dateTime)
@@ -220,38 +278,21 @@ void TAlarm::CopyFrom(const TAlarm &other)
 
 // Codecs
 
-namespace {
-
-struct TCalendarHalf
-{
-    QTime TSolarCalendarCycle::*Time;
-    int Offset; // from the block's start; the sunset half depends on the layout
-};
-
-std::array<TCalendarHalf, 2> CalendarHalves(bool wideLayout)
-{
-    return {{{&TSolarCalendarCycle::Sunrise, 0}, {&TSolarCalendarCycle::Sunset, wideLayout ? 28 : 26}}};
-}
-
-} // namespace
-
 void EncodeSolarCalendar(TModuleMemory &memory, const TSolarCalendar &calendar, int address, bool wideLayout)
 {
     constexpr int last = TSolarCalendar::CycleCount - 1;
-    for (const TCalendarHalf &half : CalendarHalves(wideLayout)) {
-        const int start = address + half.Offset;
-        const QTime &anchor = calendar.GetCycle(last).*half.Time;
+    const auto halves = CalendarHalves(wideLayout);
+    // Every step is checked before the first byte is written.
+    std::array<std::array<int, TSolarCalendar::CycleCount>, 2> steps;
+    for (std::size_t h = 0; h < halves.size(); ++h)
+        steps[h] = StoredSteps(calendar, halves[h]);
+    for (std::size_t h = 0; h < halves.size(); ++h) {
+        const int start = address + halves[h].Offset;
+        const QTime &anchor = calendar.GetCycle(last).*halves[h].Time;
         memory.SetByte(start, static_cast<std::uint8_t>(anchor.hour()));
         memory.SetByte(start + 1, static_cast<std::uint8_t>(anchor.minute()));
-        for (int i = 0; i <= last; ++i) {
-            const int j = i == last ? 0 : i + 1;
-            int step = StepMinutes(calendar.GetCycle(i).*half.Time, calendar.GetCycle(j).*half.Time);
-            if (i == SpringStep)
-                step -= 60;
-            else if (i == AutumnStep)
-                step += 60;
-            memory.SetByte(start + 2 + i, SignedByte(step));
-        }
+        for (int i = 0; i <= last; ++i)
+            memory.SetByte(start + 2 + i, SignedByte(steps[h][static_cast<std::size_t>(i)]));
     }
 }
 

@@ -6,6 +6,8 @@
 // them. The codecs at the end store the table, the alarm times and the
 // program flag byte in module memory.
 
+#include "bus/Exception.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -16,6 +18,13 @@
 
 class TModule;
 class TModuleMemory;
+
+// A time the module's calendar cannot hold.
+class ECalendarError : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 class TSolarCalendarCycle
 {
@@ -48,6 +57,11 @@ public:
     void SetDefaults();
     // Dates and times of every cycle; the two flags stay.
     void CopyFrom(const TSolarCalendar &other);
+    // Sunrise and sunset of the cycle at Index. The module keeps each time as
+    // a step of -128 to 127 minutes from the cycle before (the clock changes
+    // taken out): times that do not fit raise ECalendarError and leave the
+    // calendar as it was.
+    void SetTimes(int index, const QTime &sunrise, const QTime &sunset);
 
     // Sunrise and sunset for any date, stepping between the surrounding cycles
     // as the module does.
@@ -111,7 +125,8 @@ public:
 // then for sunset. The clock changes are taken out of the steps. The wide
 // layout starts the sunset half two bytes later (52 bytes in the narrow
 // layout, 54 in the wide one, whose two bytes between the halves stay as
-// they are).
+// they are). A step that does not fit a signed byte raises ECalendarError
+// before anything is written.
 void EncodeSolarCalendar(TModuleMemory &memory, const TSolarCalendar &calendar, int address, bool wideLayout);
 void DecodeSolarCalendar(const TModuleMemory &memory, TSolarCalendar &calendar, int address, bool wideLayout);
 // Bytes of the solar calendar block in each layout.

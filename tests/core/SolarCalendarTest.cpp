@@ -1,4 +1,5 @@
 #include "ProgramModel.h"
+#include "support/ExceptionText.h"
 
 #include "bus/Exception.h"
 #include "core/ModuleMemory.h"
@@ -72,6 +73,59 @@ TEST(SolarCalendar, DefaultTableEncodesToItsBlockAndBack)
     TImage again(64);
     EncodeSolarCalendar(again, decoded, 4, false);
     EXPECT_EQ(Bytes(again, 4, 52), expected);
+}
+
+// Each time is stored as a signed byte of minutes from the cycle before,
+// the clock changes taken out. A time whose step does not fit is refused,
+// by the setter and by the encoder, and changes nothing.
+TEST(SolarCalendar, TimesWhoseStepsDoNotFitAByteAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        int cycle;
+        QTime sunrise; // invalid: the default stays
+        QTime sunset;
+        bool fits;
+        const char *named; // in the error
+    };
+    const Case cases[] = {
+        {"sunset of 21 June 128 minutes after 5 June", 11, {}, QTime(23, 59), false, "coucher du soleil du 05/06 (21:51)"},
+        {"sunset of 21 June 127 minutes after 5 June", 11, {}, QTime(23, 58), true, ""},
+        {"sunrise of 21 March 69 minutes after 5 April, less the clock change", 5, QTime(8, 20), {}, false,
+         "lever du soleil du 21/03 (08:20)"},
+        {"sunrise of 21 March 68 minutes after 5 April", 5, QTime(8, 19), {}, true, ""},
+        {"sunset of 21 December 129 minutes before 5 January", 23, {}, QTime(14, 43), false, "du 05/01 (16:52)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSolarCalendar defaults;
+        TSolarCalendar calendar;
+        const QTime sunrise = c.sunrise.isValid() ? c.sunrise : defaults.GetCycle(c.cycle).Sunrise;
+        const QTime sunset = c.sunset.isValid() ? c.sunset : defaults.GetCycle(c.cycle).Sunset;
+
+        const QString error = ExceptionText([&] { calendar.SetTimes(c.cycle, sunrise, sunset); });
+        TImage memory(52, 0x5A);
+        if (!c.fits) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("-128 à 127"))) << error.toStdString();
+            ExpectSameTimes(calendar, defaults);
+            // Set behind the setter's back, the encoder refuses it before
+            // writing anything.
+            calendar.GetCycle(c.cycle).Sunrise = sunrise;
+            calendar.GetCycle(c.cycle).Sunset = sunset;
+            EXPECT_THROW(EncodeSolarCalendar(memory, calendar, 0, false), ECalendarError);
+            EXPECT_EQ(Bytes(memory, 0, 52), std::vector<std::uint8_t>(52, 0x5A));
+            continue;
+        }
+        EXPECT_EQ(error, QStringLiteral("<no exception>"));
+        EXPECT_EQ(calendar.GetCycle(c.cycle).Sunrise, sunrise);
+        EXPECT_EQ(calendar.GetCycle(c.cycle).Sunset, sunset);
+        EncodeSolarCalendar(memory, calendar, 0, false);
+        TSolarCalendar decoded;
+        DecodeSolarCalendar(memory, decoded, 0, false);
+        ExpectSameTimes(decoded, calendar);
+    }
 }
 
 TEST(SolarCalendar, WideLayoutMovesTheSunsetHalf)
