@@ -267,6 +267,14 @@ void TModule::LoadActionTable(int address, int size)
         TChannel *initiator = FindInitiator(*this, initiatorAddress, id);
         if (!subject || !initiator || subject == initiator)
             continue;
+        // A record naming a channel that cannot take the action (another
+        // kind of channel) would make the next save fail: it is skipped.
+        try {
+            GetActionForChannel(*subject, catalogueAction->Code);
+        } catch (const Exception &e) {
+            LogMessage(LoadActionsTag, e.Message());
+            continue;
+        }
         if (TChannelAction *action = subject->Actions().Add(initiator, catalogueAction->Code))
             for (int p = 0; p < 3; ++p)
                 action->SetParam(p, values[static_cast<std::size_t>(p)]);

@@ -120,13 +120,15 @@ void EncodeProgramSteps(TModuleMemory &memory, const TProgramStepGroup &group, i
     for (int i = 0; i < steps->GetCount(); ++i) {
         const TProgramStep_V2 &step = *steps->GetItem(i);
         const int at = address + ProgramStepRecordSize * i;
-        if (!step.Enabled) {
-            memory.SetByte(at, 0);
-            continue;
+        // A disabled step has 0 in its first byte and keeps the rest of its
+        // record: the image is erased before encoding, and a step with only
+        // its first byte written would read back as an empty record.
+        int byte0 = 0;
+        if (step.Enabled) {
+            byte0 = (step.TimeBase + 1) << 5;
+            if (step.TimeBase != 0)
+                byte0 += EncodeRelativeTime(step.RelativeTime);
         }
-        int byte0 = (step.TimeBase + 1) << 5;
-        if (step.TimeBase != 0)
-            byte0 += EncodeRelativeTime(step.RelativeTime);
         int byte3 = step.Time.minute();
         if (step.RecurrenceMode == 1) {
             const int code = step.DayOfWeek + 33;

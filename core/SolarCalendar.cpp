@@ -93,8 +93,13 @@ std::array<TCalendarHalf, 2> CalendarHalves(bool wideLayout = false)
 
 // The steps as stored for one half: from each cycle to the next (23 to 0),
 // without the clock changes. Raises when one does not fit a signed byte,
-// which would wrap and read back as another time.
-std::array<int, TSolarCalendar::CycleCount> StoredSteps(const TSolarCalendar &calendar, const TCalendarHalf &half)
+// which would wrap and read back as another time. With ClosingMayWrap the
+// closing step (23 to 0) is stored wrapped instead: decoding recomputes the
+// last cycle from the chain, so a table decoded from a damaged block, whose
+// chain does not close within a byte, still reads back cycle for cycle when
+// the anchor is chosen from the wrapped step (see EncodeSolarCalendar).
+std::array<int, TSolarCalendar::CycleCount> StoredSteps(const TSolarCalendar &calendar, const TCalendarHalf &half,
+                                                        bool closingMayWrap = false)
 {
     constexpr int last = TSolarCalendar::CycleCount - 1;
     std::array<int, TSolarCalendar::CycleCount> steps{};
@@ -105,6 +110,8 @@ std::array<int, TSolarCalendar::CycleCount> StoredSteps(const TSolarCalendar &ca
             step -= 60;
         else if (i == AutumnStep)
             step += 60;
+        if (closingMayWrap && i == last)
+            step = FromSignedByte(SignedByte(step));
         if (step < std::numeric_limits<std::int8_t>::min() || step > std::numeric_limits<std::int8_t>::max())
             throw ECalendarError(
                 QCoreApplication::translate("TSolarCalendar",
@@ -285,10 +292,13 @@ void EncodeSolarCalendar(TModuleMemory &memory, const TSolarCalendar &calendar, 
     // Every step is checked before the first byte is written.
     std::array<std::array<int, TSolarCalendar::CycleCount>, 2> steps;
     for (std::size_t h = 0; h < halves.size(); ++h)
-        steps[h] = StoredSteps(calendar, halves[h]);
+        steps[h] = StoredSteps(calendar, halves[h], true);
     for (std::size_t h = 0; h < halves.size(); ++h) {
         const int start = address + halves[h].Offset;
-        const QTime &anchor = calendar.GetCycle(last).*halves[h].Time;
+        // The anchor is the time from which the stored closing step reaches
+        // cycle 0: the last cycle's time whenever that step fits its byte.
+        const QTime &first = calendar.GetCycle(0).*halves[h].Time;
+        const QTime anchor = AddMinutes(first, -steps[h][static_cast<std::size_t>(last)]);
         memory.SetByte(start, static_cast<std::uint8_t>(anchor.hour()));
         memory.SetByte(start + 1, static_cast<std::uint8_t>(anchor.minute()));
         for (int i = 0; i <= last; ++i)

@@ -355,6 +355,23 @@ TEST_F(FiveByteFixture, RecordWithoutSubjectIsSkippedNotFatal)
                                           .arg(NoProgram)}));
 }
 
+TEST_F(FiveByteFixture, RecordNamingAChannelOfAnotherKindIsSkipped)
+{
+    // A button action whose channel byte names the hub (InternalId 0): the
+    // hub cannot take it, and keeping it would make the next save fail.
+    AddHub();
+    panel->Memory().Fill(0, 511, 0xFF);
+    PutPanel(0, {0x10, 0x01, LockWhileHeld, 0xFF, 0x00, //
+                 0x10, 0x02, LockWhileHeld, 0xFF, 0x02});
+    panel->LoadActionTable(0, 50);
+    EXPECT_EQ(SubjectEntries(panel->Channel(1)).size(), 1u);
+    EXPECT_EQ(panel->GetActionCount(), 1);
+    EXPECT_EQ(engine.Log().size(), 1);
+    panel->Memory().Fill(0, 511, 0xFF);
+    EXPECT_TRUE(panel->SaveActionTable(0, 50));
+    EXPECT_EQ(GetPanel(0, 6), TBytes({0x10, 0x02, LockWhileHeld, 0xFF, 0x02, 0xFF}));
+}
+
 TEST_F(FiveByteFixture, LoadReplacesTheSubjectActionsOfEveryChannel)
 {
     panel->Channel(0)->Actions().Add(a->Channel(0), LockWhileHeld);

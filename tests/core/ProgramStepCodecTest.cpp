@@ -123,14 +123,25 @@ TEST_F(StepCodecFixture, StepsEncodeToTheirRecords)
     }
 }
 
-TEST_F(StepCodecFixture, DisabledStepWritesOnlyItsFirstByte)
+TEST_F(StepCodecFixture, DisabledStepKeepsItsRecordWithAZeroFirstByte)
 {
     TProgramStep_V2 *step = Steps().Add();
     step->Enabled = false;
-    step->Channel = buttons.GetItem(0);
-    Fill(0xAB);
+    step->DayOfWeek = 1;
+    step->Time = QTime(6, 30);
+    step->Program = 1;
+    step->ActionCode = 5;
+    step->Channel = buttons.GetItem(1);
+    Fill(0xFF);
     EncodeProgramSteps(Memory(), Group(), 0);
-    EXPECT_EQ(Get(0), TRecord({0x00, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB}));
+    EXPECT_EQ(Get(0), TRecord({0x00, 0x20, 0x26, 0x9E, 0x05, 0x02}));
+
+    // It reads back as the disabled step it was, not as an empty record.
+    DecodeProgramSteps(Memory(), Group(), 0);
+    ASSERT_EQ(Steps().GetCount(), 1);
+    EXPECT_FALSE(Steps().GetItem(0)->Enabled);
+    EXPECT_EQ(Steps().GetItem(0)->Time, QTime(6, 30));
+    EXPECT_EQ(Steps().GetItem(0)->Channel, buttons.GetItem(1));
 }
 
 TEST_F(StepCodecFixture, GroupWithoutStepTypesWritesNothing)

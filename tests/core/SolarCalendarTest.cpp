@@ -167,6 +167,48 @@ TEST(SolarCalendar, StepsOfAnyTableCloseTheChain)
     ExpectSameTimes(decoded, calendar);
 }
 
+TEST(SolarCalendar, StepsAcrossMidnightTakeTheShortWayRound)
+{
+    // Sunsets around midnight: the steps between them cross it both ways.
+    TSolarCalendar calendar;
+    for (int i = 0; i < TSolarCalendar::CycleCount; ++i)
+        calendar.GetCycle(i).Sunset = i % 2 ? QTime(0, 10) : QTime(23, 50);
+    calendar.GetCycle(6).Sunset = QTime(0, 40); // with the spring clock change
+    calendar.GetCycle(20).Sunset = QTime(23, 20);
+    TImage memory(52);
+    EncodeSolarCalendar(memory, calendar, 0, false);
+    EXPECT_EQ(static_cast<std::int8_t>(memory.GetByte(26 + 2)), 20);  // 23:50 -> 00:10
+    EXPECT_EQ(static_cast<std::int8_t>(memory.GetByte(26 + 3)), -20); // 00:10 -> 23:50
+
+    TSolarCalendar decoded;
+    DecodeSolarCalendar(memory, decoded, 0, false);
+    ExpectSameTimes(decoded, calendar);
+    TImage again(52);
+    EncodeSolarCalendar(again, decoded, 0, false);
+    EXPECT_EQ(Bytes(again, 0, 52), Bytes(memory, 0, 52));
+}
+
+TEST(SolarCalendar, ABlockWhoseChainDoesNotCloseReadsBackTheSame)
+{
+    // Every step +100 minutes: the chain ends far from where it started, and
+    // the step back to cycle 0 does not fit its byte.
+    TImage memory(52, 100);
+    memory.SetByte(0, 6);
+    memory.SetByte(1, 0);
+    memory.SetByte(26, 18);
+    memory.SetByte(27, 0);
+    TSolarCalendar decoded;
+    DecodeSolarCalendar(memory, decoded, 0, false);
+    TImage encoded(52);
+    EncodeSolarCalendar(encoded, decoded, 0, false);
+    TSolarCalendar again;
+    DecodeSolarCalendar(encoded, again, 0, false);
+    ExpectSameTimes(again, decoded);
+    TImage reencoded(52);
+    EncodeSolarCalendar(reencoded, again, 0, false);
+    EXPECT_EQ(Bytes(reencoded, 0, 52), Bytes(encoded, 0, 52));
+}
+
 TEST(SolarCalendar, OutOfRangeAnchorReadsAsZero)
 {
     TImage memory(52, 0x00);
