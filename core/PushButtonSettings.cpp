@@ -128,9 +128,9 @@ void DecodeBitMask(const TModuleMemory &memory, const TPushButtons_V2 &buttons, 
         const bool isDouble = isSet(BmDoubleMode, id);
         const int first = isDouble ? button->GetChannelIdx() : (module ? ChannelNumberOf(*module, firstByte) : 0);
         const int second = module ? ChannelNumberOf(*module, secondByte) : 0;
-        if (first == 0 || second == 0) {
-            // A channel byte that names none of the module's buttons: the
-            // button works on its own, as a normal one.
+        if (first == 0 || second == 0 || first == second) {
+            // A channel byte that names none of the module's buttons, or both
+            // naming the same one: the button works on its own, as a normal one.
             button->ResetChannelIds();
             continue;
         }

@@ -62,9 +62,13 @@ QTime StoredTime(int hour, int minute)
 }
 
 // Step from A to B to the nearest minute (halves to even).
+// The step from A to B the short way round the clock: decoding adds the steps
+// modulo a day, so a step across midnight is a small one, not almost a day.
 int StepMinutes(const QTime &a, const QTime &b)
 {
-    return static_cast<int>(std::nearbyint(a.secsTo(b) / 60.0));
+    constexpr int day = 24 * 60;
+    const int minutes = static_cast<int>(std::nearbyint(a.secsTo(b) / 60.0));
+    return ((minutes + day / 2) % day + day) % day - day / 2;
 }
 
 std::uint8_t SignedByte(int value)

@@ -77,7 +77,8 @@ TEST(SolarCalendar, DefaultTableEncodesToItsBlockAndBack)
 
 // Each time is stored as a signed byte of minutes from the cycle before,
 // the clock changes taken out. A time whose step does not fit is refused,
-// by the setter and by the encoder, and changes nothing.
+// by the setter and (but for the closing step) by the encoder, and changes
+// nothing.
 TEST(SolarCalendar, TimesWhoseStepsDoNotFitAByteAreRefused)
 {
     struct Case
@@ -111,9 +112,20 @@ TEST(SolarCalendar, TimesWhoseStepsDoNotFitAByteAreRefused)
             EXPECT_TRUE(error.contains(QStringLiteral("-128 à 127"))) << error.toStdString();
             ExpectSameTimes(calendar, defaults);
             // Set behind the setter's back, the encoder refuses it before
-            // writing anything.
+            // writing anything. The closing step (21 December to 5 January)
+            // is the exception: a table decoded from a block whose chain does
+            // not close has such a step, and it must write back. The encoder
+            // wraps it and picks the anchor so the table reads back cycle
+            // for cycle.
             calendar.GetCycle(c.cycle).Sunrise = sunrise;
             calendar.GetCycle(c.cycle).Sunset = sunset;
+            if (c.cycle == TSolarCalendar::CycleCount - 1) {
+                EncodeSolarCalendar(memory, calendar, 0, false);
+                TSolarCalendar decoded;
+                DecodeSolarCalendar(memory, decoded, 0, false);
+                ExpectSameTimes(decoded, calendar);
+                continue;
+            }
             EXPECT_THROW(EncodeSolarCalendar(memory, calendar, 0, false), ECalendarError);
             EXPECT_EQ(Bytes(memory, 0, 52), std::vector<std::uint8_t>(52, 0x5A));
             continue;

@@ -244,6 +244,60 @@ TEST(PushButtonsV2, TailBlocksByBuild)
     EXPECT_EQ(xbt2->GetCaption(), QStringLiteral("XBT2"));
 }
 
+// A sunrise and sunset table read from a damaged block: steps that cross
+// midnight and chains that do not come back to the stored last cycle. The
+// model keeps the times the chain gives and writes an image that reads back
+// to itself.
+TEST(PushButtonsV2, DamagedCalendarBlockReadsBackTheSame)
+{
+    constexpr int calendar = 176;
+    constexpr int blockSize = 52;
+    struct Case
+    {
+        TModuleType type;
+        int build;
+    };
+    for (const Case &c : {Case{XBT2, 0x1439}, Case{XBT8B, 0x1204}, Case{XBT6, 0}}) {
+        std::unique_ptr<TModule> module = TModuleFactory::CreateModule(c.type);
+        module->SetBuild(c.build);
+        module->SaveToMemory();
+        TModuleMemory &memory = module->Memory();
+        // Sunrise: 23:50 on 21 December, then +20 minutes from cycle to cycle.
+        memory.SetByteRaw(calendar, 23);
+        memory.SetByteRaw(calendar + 1, 50);
+        for (int i = 0; i < 24; ++i)
+            memory.SetByteRaw(calendar + 2 + i, 20);
+        // Sunset: 18:00, then +100 minutes from cycle to cycle.
+        memory.SetByteRaw(calendar + 26, 18);
+        memory.SetByteRaw(calendar + 27, 0);
+        for (int i = 0; i < 24; ++i)
+            memory.SetByteRaw(calendar + 28 + i, 100);
+        module->LoadFromMemory();
+        const TSolarCalendar &decoded = dynamic_cast<TXBT_V2 &>(*module).GetPrograms().Calendar();
+        EXPECT_EQ(decoded.GetCycle(0).Sunrise, QTime(0, 10)) << c.type;
+        EXPECT_EQ(decoded.GetCycle(1).Sunrise, QTime(0, 30)) << c.type;
+        EXPECT_EQ(decoded.GetCycle(0).Sunset, QTime(19, 40)) << c.type;
+
+        module->SaveToMemory();
+        const Bytes first = module->Memory().GetMemory();
+        auto again = TModuleFactory::CreateModule(c.type);
+        again->SetBuild(c.build);
+        module->Memory().CopyTo(again->Memory());
+        again->LoadFromMemory();
+        const TSolarCalendar &reread = dynamic_cast<TXBT_V2 &>(*again).GetPrograms().Calendar();
+        for (int i = 0; i < 24; ++i) {
+            EXPECT_EQ(reread.GetCycle(i).Sunrise, decoded.GetCycle(i).Sunrise) << c.type << " cycle " << i;
+            EXPECT_EQ(reread.GetCycle(i).Sunset, decoded.GetCycle(i).Sunset) << c.type << " cycle " << i;
+        }
+        again->SaveToMemory();
+        const Bytes second = again->Memory().GetMemory();
+        EXPECT_EQ(Bytes(second.begin() + calendar, second.begin() + calendar + blockSize),
+                  Bytes(first.begin() + calendar, first.begin() + calendar + blockSize))
+            << c.type;
+        EXPECT_EQ(second, first) << c.type;
+    }
+}
+
 TEST(PushButtonsV2, ProgramStepCapacityOnlyGrows)
 {
     auto xbt8b = Make<TXBT8B>(0x1408);
