@@ -298,6 +298,24 @@ TEST(PushButtonsV2, DamagedCalendarBlockReadsBackTheSame)
     }
 }
 
+// Channel bytes of button 2 that differ but name one button (double mode:
+// the first is the button itself, the second 0x02 is button 2 again). It
+// reads as a normal button, and the image it writes reads back the same.
+TEST(PushButtonsV2, DoubleModeOnItsOwnChannelReadsAsNormal)
+{
+    auto module = Make<TXBT2>(0x1439);
+    module->SaveToMemory();
+    PutRows(module->Memory(), {{158, "01 02"}, {173, "02"}});
+    module->LoadFromMemory();
+    EXPECT_EQ(module->Button(1)->GetButtonMode(), 0);
+
+    auto copy = Reread(*module);
+    EXPECT_EQ(copy->Button(1)->GetButtonMode(), 0);
+    EXPECT_TRUE(ImageHas(module->Memory(), {{158, "02 02"}, {173, "00"}}));
+    copy->SaveToMemory();
+    EXPECT_EQ(copy->Memory().GetMemory(), module->Memory().GetMemory());
+}
+
 TEST(PushButtonsV2, ProgramStepCapacityOnlyGrows)
 {
     auto xbt8b = Make<TXBT8B>(0x1408);
