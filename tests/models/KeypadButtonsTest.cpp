@@ -247,3 +247,31 @@ TEST(KeypadButtons, ChannelUsesActionMap)
 }
 
 } // namespace
+
+// A double-mode record of button 5 whose first channel byte is 0 (the
+// button itself) and whose second names that same button: it reads as a
+// normal button, and the image it writes reads back the same.
+TEST(KeypadButtons, DoubleModeOnItsOwnChannelReadsAsNormal)
+{
+    auto module = Make<TXBT4>();
+    module->SetBuild(0xFFFF);
+    module->SaveToMemory();
+    const std::uint8_t own = static_cast<std::uint8_t>(module->Button(4)->GetFirstChannelId());
+    const int record = 20 * 4;
+    module->Memory().SetByteRaw(record + 17, 0x00);
+    module->Memory().SetByteRaw(record + 18, own);
+    module->Memory().SetByteRaw(record + 19, 0x27);
+    module->LoadFromMemory();
+    EXPECT_EQ(module->Button(4)->GetButtonMode(), 0);
+
+    module->SaveToMemory();
+    const Bytes first = module->Memory().GetMemory();
+    EXPECT_EQ(first[record + 19], 0x26) << "the double-mode flag goes";
+    auto again = Make<TXBT4>();
+    again->SetBuild(0xFFFF);
+    module->Memory().CopyTo(again->Memory());
+    again->LoadFromMemory();
+    EXPECT_EQ(again->Button(4)->GetButtonMode(), 0);
+    again->SaveToMemory();
+    EXPECT_EQ(again->Memory().GetMemory(), first);
+}
