@@ -357,8 +357,9 @@ void TXDI7::DecodeMemory(int build)
         const int unit = (units >> (2 * i)) & 3;
         settings.UnitType = unit == 0 ? cuKilowattHour : static_cast<TEnergyCounterUnit>(unit - 1);
         settings.Alarm.OnValue = static_cast<int>(settings.ThresholdToPower(ReadWord(memory, ThresholdsAddress + 4 * i)));
-        settings.Alarm.OffValue =
-            static_cast<int>(settings.ThresholdToPower(ReadWord(memory, ThresholdsAddress + 2 + 4 * i)));
+        // The off threshold 1 is stored as 0xFFFF: read it back as 1.
+        const int off = ReadWord(memory, ThresholdsAddress + 2 + 4 * i);
+        settings.Alarm.OffValue = static_cast<int>(settings.ThresholdToPower(off == 0xFFFF ? 1 : off));
         settings.Alarm.Inverted = (memory.GetByte(InvertedMaskAddress) >> i & 1) != 0;
         settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
     }

@@ -461,6 +461,24 @@ TEST(SevenInputs, CounterBytesByBuild)
     }
 }
 
+// An off threshold of 0 reads as power 1, whose threshold is written
+// 0xFFFF; that reads back as threshold 1 and the image stays as it is.
+TEST(SevenInputs, OffThresholdWrittenAsFFFFReadsBackTheSame)
+{
+    auto module = Make<TXDI7>(0x1324);
+    module->SaveToMemory();
+    PutRows(module->Memory(), {{228, "4A"}, {1004, "00 00 00 00"}, {1021, "01"}});
+    module->LoadFromMemory();
+    module->SaveToMemory();
+    EXPECT_TRUE(ImageHas(module->Memory(), {{1006, "FF FF"}, {1021, "01"}}));
+
+    auto copy = Reread(*module);
+    EXPECT_EQ(copy->Button(0)->GetPowerSettings()->Alarm.OffValue,
+              copy->Button(0)->GetPowerSettings()->ThresholdToPower(1));
+    copy->SaveToMemory();
+    EXPECT_EQ(copy->Memory().GetMemory(), module->Memory().GetMemory());
+}
+
 TEST(SevenInputs, ProtectedCounterBytesAndTheIntervalAreKept)
 {
     auto module = Make<TXDI7>(0x1324);
