@@ -356,7 +356,18 @@ void TXDI7::DecodeMemory(int build)
         settings.Factor = static_cast<TEnergyCounterFactor>(memory.GetByte(PulsesAddress + CounterStride * i) >> 6);
         const int unit = (units >> (2 * i)) & 3;
         settings.UnitType = unit == 0 ? cuKilowattHour : static_cast<TEnergyCounterUnit>(unit - 1);
-        settings.Alarm.OnValue = static_cast<int>(settings.ThresholdToPower(ReadWord(memory, ThresholdsAddress + 4 * i)));
+        // 0xFFFF is also where a threshold above the word's range stops: read
+        // it as the largest power that is written 0xFFFF again, if any.
+        const int on = ReadWord(memory, ThresholdsAddress + 4 * i);
+        std::int64_t onPower = settings.ThresholdToPower(on);
+        if (on == 0xFFFF) {
+            std::int64_t p = onPower;
+            while (p > 0 && settings.PowerToThreshold(static_cast<int>(p)) != 0xFFFF)
+                --p;
+            if (p > 0)
+                onPower = p;
+        }
+        settings.Alarm.OnValue = static_cast<int>(onPower);
         // The off threshold 1 is stored as 0xFFFF: read it back as 1.
         const int off = ReadWord(memory, ThresholdsAddress + 2 + 4 * i);
         settings.Alarm.OffValue = static_cast<int>(settings.ThresholdToPower(off == 0xFFFF ? 1 : off));

@@ -465,18 +465,23 @@ TEST(SevenInputs, CounterBytesByBuild)
 // 0xFFFF; that reads back as threshold 1 and the image stays as it is.
 TEST(SevenInputs, OffThresholdWrittenAsFFFFReadsBackTheSame)
 {
-    auto module = Make<TXDI7>(0x1324);
-    module->SaveToMemory();
-    PutRows(module->Memory(), {{228, "4A"}, {1004, "00 00 00 00"}, {1021, "01"}});
-    module->LoadFromMemory();
-    module->SaveToMemory();
-    EXPECT_TRUE(ImageHas(module->Memory(), {{1006, "FF FF"}, {1021, "01"}}));
+    // Then an on threshold of 0, power 1, whose threshold is above the word's
+    // range (35 pulses in litres): written 0xFFFF, it must read back to a
+    // power written 0xFFFF again.
+    for (const char *counter : {"4A", "23"}) {
+        auto module = Make<TXDI7>(0x1324);
+        module->SaveToMemory();
+        PutRows(module->Memory(), {{228, counter}, {1004, "00 00 00 00"}, {1021, "01"}, {1022, "03"}});
+        module->LoadFromMemory();
+        module->SaveToMemory();
+        EXPECT_TRUE(ImageHas(module->Memory(), {{1006, "FF FF"}, {1021, "01"}})) << counter;
 
-    auto copy = Reread(*module);
-    EXPECT_EQ(copy->Button(0)->GetPowerSettings()->Alarm.OffValue,
-              copy->Button(0)->GetPowerSettings()->ThresholdToPower(1));
-    copy->SaveToMemory();
-    EXPECT_EQ(copy->Memory().GetMemory(), module->Memory().GetMemory());
+        auto copy = Reread(*module);
+        EXPECT_EQ(copy->Button(0)->GetPowerSettings()->Alarm.OffValue,
+                  copy->Button(0)->GetPowerSettings()->ThresholdToPower(1));
+        copy->SaveToMemory();
+        EXPECT_EQ(copy->Memory().GetMemory(), module->Memory().GetMemory()) << counter;
+    }
 }
 
 TEST(SevenInputs, ProtectedCounterBytesAndTheIntervalAreKept)
