@@ -56,6 +56,17 @@ bool ChannelSupportsActionMap(const TBrindoActionMap *map, const TChannel &chann
     return Catalogue().ChannelSupportsActionMap(map, module.GetTypeId(), module.GetBuild(), channel.GetTypeId());
 }
 
+bool ChannelUsesActionMap(const TChannel &channel, const TBrindoActionMap *map)
+{
+    const TChannelActions &actions = channel.Actions();
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        const TChannelAction *action = actions.GetItem(i);
+        if (action->GetSubject() == &channel && GetActionForChannel(channel, action->GetActionCode()).Map == map)
+            return true;
+    }
+    return false;
+}
+
 TBrindoAction GetActionForChannel(const TChannel &channel, int code)
 {
     const TModule &module = ParentOf(channel);

@@ -21,6 +21,10 @@ bool ModuleHasHubActions(const TModule &module);
 // The module's actions for the channel's type.
 TBrindoActionsList GetChannelActions(const TChannel &channel);
 bool ChannelSupportsActionMap(const TBrindoActionMap *map, const TChannel &channel);
+// Some action whose subject is the channel has the meaning Map (actions the
+// channel only initiates do not count). Raises GetActionForChannel's error
+// for an action code the catalogue does not know for the channel.
+bool ChannelUsesActionMap(const TChannel &channel, const TBrindoActionMap *map);
 // The action with that code valid for the channel. Raises Exception "Could
 // not get action %d for channel %d in module %s." when there is none.
 TBrindoAction GetActionForChannel(const TChannel &channel, int code);

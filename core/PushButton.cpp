@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "bus/Packet.h"
+#include "core/Frame.h"
 #include "core/Module.h"
 
 namespace {
@@ -135,6 +136,9 @@ void TPushButton_V2::HandlePacket(const TPacket &packet)
 
 void TPushButton_V2::HandleInputStatus(const TPacket &packet)
 {
+    // A frame without the state byte says nothing about the button.
+    if (!HasData(packet, 2))
+        return;
     SetStatus(IdBitsSet(packet, 1) ? bsPressed : bsReleased);
     if (!GetOptions().Contains(coLocal) && packet.GetDataSize() > 4)
         m_locked = IdBitsSet(packet, 4);

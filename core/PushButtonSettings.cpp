@@ -128,9 +128,9 @@ void DecodeBitMask(const TModuleMemory &memory, const TPushButtons_V2 &buttons, 
         const bool isDouble = isSet(BmDoubleMode, id);
         const int first = isDouble ? button->GetChannelIdx() : (module ? ChannelNumberOf(*module, firstByte) : 0);
         const int second = module ? ChannelNumberOf(*module, secondByte) : 0;
-        if (first == 0 || second == 0) {
-            // A channel byte that names none of the module's buttons: the
-            // button works on its own, as a normal one.
+        if (first == 0 || second == 0 || first == second) {
+            // A channel byte that names none of the module's buttons, or both
+            // naming the same one: the button works on its own, as a normal one.
             button->ResetChannelIds();
             continue;
         }
@@ -171,7 +171,10 @@ void DecodeRecords(const TModuleMemory &memory, const TPushButtons_V2 &buttons, 
         const std::uint8_t flags = memory.GetByte(b + RecFlags);
         button->SetFirstChannelId(first);
         button->SetSecondChannelId(second);
-        button->SetButtonMode(first == second ? 0 : (flags & 0x01) ? 1 : 2);
+        // Compared as the button reads them back (a channel byte 0 is the
+        // button itself): two bytes naming one channel make a normal button.
+        const bool oneChannel = button->GetFirstChannelId() == button->GetSecondChannelId();
+        button->SetButtonMode(oneChannel ? 0 : (flags & 0x01) ? 1 : 2);
         button->SetAutoReset(flags & 0x02);
         button->SetBacklight(flags & 0x04);
         button->SetFeedbackDisabled(!(flags & 0x08));

@@ -61,9 +61,9 @@ QTime StoredTime(int hour, int minute)
     return QTime(hour > 23 ? 0 : hour, minute > 59 ? 0 : minute, 0);
 }
 
-// Step from A to B to the nearest minute (halves to even), the short way
-// round the clock: decoding adds the steps modulo a day, so a step across
-// midnight is a small one, not almost a day.
+// Step from A to B to the nearest minute (halves to even).
+// The step from A to B the short way round the clock: decoding adds the steps
+// modulo a day, so a step across midnight is a small one, not almost a day.
 int StepMinutes(const QTime &a, const QTime &b)
 {
     constexpr int day = 24 * 60;
@@ -181,7 +181,7 @@ void TSolarCalendar::SetTimes(int index, const QTime &sunrise, const QTime &suns
     changed.GetCycle(index).Sunrise = sunrise;
     changed.GetCycle(index).Sunset = sunset;
     for (const TCalendarHalf &half : CalendarHalves())
-        StoredSteps(changed, half, true);
+        StoredSteps(changed, half);
     m_cycles = changed.m_cycles;
 }
 

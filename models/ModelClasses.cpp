@@ -12,6 +12,8 @@
 #include "models/XDVV.h"
 #include "models/XRL.h"
 #include "models/XRL_V2.h"
+#include "models/KeypadButtons.h"
+#include "models/PushButtonsV2.h"
 
 // One line per type, kept in type order:
 //   RegisterModel<TXGW1, XGW1>();
@@ -45,4 +47,11 @@ void RegisterModelClasses()
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();
     RegisterModel<TXRL1D, XRL1D>();
+    RegisterModel<TXBT8B, XBT8B>();
+    RegisterModel<TXBT6, XBT6>();
+    RegisterModel<TXBT2, XBT2>();
+    RegisterModel<TXDI7, XDI7>();
+    RegisterModel<TXKY8, XKY8>();
+    RegisterModel<TXDI8, XDI8>();
+    RegisterModel<TXBT4, XBT4>();
 }

@@ -77,7 +77,8 @@ TEST(SolarCalendar, DefaultTableEncodesToItsBlockAndBack)
 
 // Each time is stored as a signed byte of minutes from the cycle before,
 // the clock changes taken out. A time whose step does not fit is refused,
-// by the setter and by the encoder, and changes nothing.
+// by the setter and (but for the closing step) by the encoder, and changes
+// nothing.
 TEST(SolarCalendar, TimesWhoseStepsDoNotFitAByteAreRefused)
 {
     struct Case
@@ -95,9 +96,7 @@ TEST(SolarCalendar, TimesWhoseStepsDoNotFitAByteAreRefused)
         {"sunrise of 21 March 69 minutes after 5 April, less the clock change", 5, QTime(8, 20), {}, false,
          "lever du soleil du 21/03 (08:20)"},
         {"sunrise of 21 March 68 minutes after 5 April", 5, QTime(8, 19), {}, true, ""},
-        // The closing step (21 December to 5 January) is stored wrapped with
-        // an anchor that brings 5 January back, so it reads back exactly.
-        {"sunset of 21 December 129 minutes before 5 January", 23, {}, QTime(14, 43), true, ""},
+        {"sunset of 21 December 129 minutes before 5 January", 23, {}, QTime(14, 43), false, "du 05/01 (16:52)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,9 +112,20 @@ TEST(SolarCalendar, TimesWhoseStepsDoNotFitAByteAreRefused)
             EXPECT_TRUE(error.contains(QStringLiteral("-128 à 127"))) << error.toStdString();
             ExpectSameTimes(calendar, defaults);
             // Set behind the setter's back, the encoder refuses it before
-            // writing anything.
+            // writing anything. The closing step (21 December to 5 January)
+            // is the exception: a table decoded from a block whose chain does
+            // not close has such a step, and it must write back. The encoder
+            // wraps it and picks the anchor so the table reads back cycle
+            // for cycle.
             calendar.GetCycle(c.cycle).Sunrise = sunrise;
             calendar.GetCycle(c.cycle).Sunset = sunset;
+            if (c.cycle == TSolarCalendar::CycleCount - 1) {
+                EncodeSolarCalendar(memory, calendar, 0, false);
+                TSolarCalendar decoded;
+                DecodeSolarCalendar(memory, decoded, 0, false);
+                ExpectSameTimes(decoded, calendar);
+                continue;
+            }
             EXPECT_THROW(EncodeSolarCalendar(memory, calendar, 0, false), ECalendarError);
             EXPECT_EQ(Bytes(memory, 0, 52), std::vector<std::uint8_t>(52, 0x5A));
             continue;

@@ -17,6 +17,7 @@ void SetUpTemperatureSensor(Module &module);
 void SetUpTemperatureController(Module &module);
 void SetUpRelayModule(Module &module);
 void SetUpDimmerModule(Module &module);
+void SetUpPushButtonsV2(Module &module);
 
 namespace {
 
@@ -39,6 +40,7 @@ const std::vector<Family> &Families()
         {{XWS1}, &SetUpMeteoStation},
         {{XRL1, XRL4, XRL4B, XRL4C, XRL1B, XRL1C, XRL1D}, &SetUpRelayModule},
         {{XDV1, XDV1B, XDV1C, XDV4, XDV1D, XDV1E}, &SetUpDimmerModule},
+        {{XBT8B, XBT6, XBT2, XDI7, XKY8, XDI8, XBT4}, &SetUpPushButtonsV2},
     };
     return families;
 }

@@ -50,4 +50,8 @@ constexpr std::uint32_t EnergyCounterKey(std::uint8_t index)
     return 0xAD00u | index;
 }
 
+// The input status (0xED data after the command) a second-generation
+// push-button module answers a status request with.
+constexpr std::uint32_t InputStatusKey = 0xED00u;
+
 } // namespace sim
