@@ -356,7 +356,10 @@ TEST_F(ProjectTest, ModulesWithoutTheirModelAreKeptAsRead)
     EXPECT_EQ(xdi8.attribute(QStringLiteral("serial")), QStringLiteral("0002"));
 
     // Once the type is offered again, the saved file gives it back.
+    // XDI8 has its model class: the two stored bytes do not fill its image,
+    // so it comes back reset, with the message.
     AllowUnreleasedModules = true;
+    ui.Acknowledge(QStringLiteral("corrompu"));
     TProject again;
     again.SetFileName(project.GetFileName());
     again.LoadFromFile();
