@@ -155,6 +155,11 @@ public:
     bool GetWriteProtected() const { return m_writeProtected; }
     void SetWriteProtected(bool value) { m_writeProtected = value; }
     bool GetIsInBootloader() const { return m_isInBootloader; }
+    // Outcome of the module's last transfer run, kept for the windows (the
+    // module never reads it): 0 reset at the start of its task, 1 finished,
+    // 2 failed, 3 build not supported (synchronisation window).
+    std::uint8_t GetSyncState() const { return m_syncState; }
+    void SetSyncState(std::uint8_t value) { m_syncState = value; }
     bool GetHasChanges() const { return m_memory.GetChangedCount() > 0; }
 
     TModuleMemory &Memory() { return m_memory; }
@@ -351,6 +356,7 @@ private:
     bool m_writeProtected = false;
     bool m_isInBootloader = false;
     bool m_detected = false;
+    std::uint8_t m_syncState = 0;
     TModuleMemory m_memory;
     std::unique_ptr<TChannels> m_channels;
     TBrindo *m_brindo = nullptr;

@@ -118,7 +118,7 @@ TEST(UiServices, ScriptedServicesFailOnWhatWasNotScripted)
             ui.AnswerText(QStringLiteral("x"));
             ShowInfoMessage(QStringLiteral("hello"));
         },
-        "while the script holds a input box answer");
+        "while the script holds the next answer: input box answer");
     EXPECT_NONFATAL_FAILURE(
         {
             TScriptedUiServices ui;

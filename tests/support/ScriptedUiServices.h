@@ -146,7 +146,7 @@ private:
         answer = m_answers.front();
         m_answers.pop_front();
         if (answer.Kind != kind) {
-            ADD_FAILURE() << "Got " << what.toStdString() << " while the script holds a "
+            ADD_FAILURE() << "Got " << what.toStdString() << " while the script holds the next answer: "
                           << Describe(answer).toStdString();
             return false;
         }
