@@ -74,7 +74,8 @@ TConnectionDialog::TConnectionDialog(QWidget *owner, TProject &project, TUSBPnPG
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::NoBackButtonOnStartPage, true);
     setOption(QWizard::HaveFinishButtonOnEarlyPages, false);
-    setButtonText(QWizard::NextButton, tr("&Suivant >"));
+    setOption(QWizard::HaveCustomButton1, true);
+    setButtonText(QWizard::CustomButton1, tr("&Suivant >"));
     setButtonText(QWizard::BackButton, tr("< &Précédent"));
     setButtonText(QWizard::FinishButton, tr("&Terminer"));
     setButtonText(QWizard::CancelButton, tr("Annuler"));
@@ -261,21 +262,16 @@ void TConnectionDialog::BuildPages()
     setPage(HalyardPage, halyard);
 
     // Our own navigation: Next picks the page, Back returns to the start.
-    QAbstractButton *next = button(QWizard::NextButton);
-    QAbstractButton *back = button(QWizard::BackButton);
-    next->disconnect(this);
-    back->disconnect(this);
-    connect(next, &QAbstractButton::clicked, this, &TConnectionDialog::NextClicked);
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        while (currentId() != SelectionPage && currentId() != -1)
-            QWizard::back();
+    connect(this, &QWizard::customButtonClicked, this, [this](int which) {
+        if (which == QWizard::CustomButton1)
+            NextClicked();
     });
 }
 
 void TConnectionDialog::SetButtonsFor(int pageId)
 {
     if (pageId == SelectionPage)
-        setButtonLayout({QWizard::Stretch, QWizard::NextButton, QWizard::CancelButton});
+        setButtonLayout({QWizard::Stretch, QWizard::CustomButton1, QWizard::CancelButton});
     else
         setButtonLayout({QWizard::Stretch, QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton});
     // Every page but the first is the last one of its path.

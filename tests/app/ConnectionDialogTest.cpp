@@ -57,7 +57,11 @@ protected:
     static void Click(TConnectionDialog &dialog, QWizard::WizardButton which) { dialog.button(which)->click(); }
     static QLineEdit *Edit(TConnectionDialog &dialog, int page, int index)
     {
-        return dialog.page(page)->findChildren<QLineEdit *>().value(index);
+        QList<QLineEdit *> edits;
+        for (QLineEdit *edit : dialog.page(page)->findChildren<QLineEdit *>())
+            if (!qobject_cast<QComboBox *>(edit->parentWidget()))
+                edits << edit;
+        return edits.value(index);
     }
 
     TTemporarySettings m_settings;
@@ -80,10 +84,10 @@ TEST_F(ConnectionWizard, NextPicksThePageOfTheChoiceAndBackReturnsToTheStart)
     for (const auto &[option, page] : cases) {
         SCOPED_TRACE(option);
         EXPECT_EQ(dialog->currentId(), TConnectionDialog::SelectionPage);
-        EXPECT_TRUE(dialog->button(QWizard::NextButton)->isVisible());
+        EXPECT_TRUE(dialog->button(QWizard::CustomButton1)->isVisible());
         EXPECT_FALSE(dialog->button(QWizard::FinishButton)->isVisible());
         Option(*dialog, option)->setChecked(true);
-        Click(*dialog, QWizard::NextButton);
+        Click(*dialog, QWizard::CustomButton1);
         EXPECT_EQ(dialog->currentId(), page);
         EXPECT_TRUE(dialog->button(QWizard::FinishButton)->isVisible());
         EXPECT_TRUE(dialog->button(QWizard::BackButton)->isVisible());
@@ -105,7 +109,7 @@ TEST_F(ConnectionWizard, OneInterfaceFinishesOnNextTwoShowTheNoticeAndAPlugInRef
     {
         auto dialog = Open();
         dialog->show();
-        Click(*dialog, QWizard::NextButton);
+        Click(*dialog, QWizard::CustomButton1);
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         EXPECT_EQ(dialog->GetSerialConnection().PortName, QStringLiteral("ttyACM0"));
     }
@@ -113,7 +117,9 @@ TEST_F(ConnectionWizard, OneInterfaceFinishesOnNextTwoShowTheNoticeAndAPlugInRef
     m_monitor->Poll();
     auto dialog = Open();
     dialog->show();
-    Click(*dialog, QWizard::NextButton);
+    EXPECT_EQ(m_group->GetCount(), 2);
+    Click(*dialog, QWizard::CustomButton1);
+    EXPECT_EQ(dialog->result(), 0);
     EXPECT_EQ(dialog->currentId(), TConnectionDialog::DirectCablePage);
     EXPECT_TRUE(Child<QLabel>(*dialog, QStringLiteral("De multiples connexions ont été trouvées"))->isVisible());
     m_devices->Plug(QStringLiteral("ttyUSB0"));
