@@ -299,8 +299,10 @@ TEST_F(ConnectionWizard, ServerListKeepsOneRowPerSenderAndSavesTheAnnouncedPort)
         EXPECT_FALSE(dialog->ValidateInput());
         ui.AnswerText(QStringLiteral("key"));
         EXPECT_TRUE(dialog->ValidateInput());
+        // Finish validates again and so asks the key once more.
+        ui.AnswerText(QStringLiteral("key"));
+        dialog->done(QDialog::Accepted);
     }
-    dialog->done(QDialog::Accepted);
     dialog.reset();
     EXPECT_EQ(m_project.Connection().NetworkType, 1);
     EXPECT_EQ(m_project.Connection().NetworkHost, QStringLiteral("127.0.0.1"));
