@@ -8,6 +8,7 @@
 #include "bus/SerialBus.h"
 #include "bus/TcpBus.h"
 #include "bus/UsbPnP.h"
+#include "tools/DomaryDiscoveryDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,15 +37,16 @@
 
 namespace {
 
-// The system's IPv4 interface addresses with their masks, in its order.
-QStringList SystemBeaconDestinations()
+// The limited broadcast, then the directed broadcast of each of the system's
+// IPv4 interface addresses, in its order.
+QList<TUdpDestination> SystemBeaconDestinations()
 {
     QList<TInterfaceAddress> interfaces;
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces())
         for (const QNetworkAddressEntry &entry : interface.addressEntries())
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
                 interfaces.append({entry.ip().toString(), entry.netmask().toString()});
-    return BeaconDestinations(interfaces);
+    return WithPort(BeaconDestinations(interfaces), BeaconPort);
 }
 
 int PortFromText(const QString &text)
@@ -66,9 +68,11 @@ QLabel *WrappedLabel(const QString &text)
 } // namespace
 
 TConnectionDialog::TConnectionDialog(QWidget *owner, TProject &project, TUSBPnPGroup &usbGroup,
-                                     TApplicationSettings &settings, TDestinations beaconDestinations)
+                                     TApplicationSettings &settings, TUdpDestinations beaconDestinations,
+                                     TUdpDestinations discoveryDestinations)
     : QWizard(owner), m_project(project), m_usbGroup(usbGroup), m_settings(settings),
-      m_destinations(beaconDestinations ? std::move(beaconDestinations) : TDestinations(SystemBeaconDestinations))
+      m_destinations(beaconDestinations ? std::move(beaconDestinations) : TUdpDestinations(SystemBeaconDestinations)),
+      m_discoveryDestinations(std::move(discoveryDestinations))
 {
     setWindowTitle(tr("Etablir une connexion"));
     setWizardStyle(QWizard::ModernStyle);
@@ -188,6 +192,7 @@ void TConnectionDialog::BuildPages()
     auto *serverForm = new QFormLayout(serverBox);
     m_txtDomaryHost = new QLineEdit;
     auto *discover = new QPushButton(tr("&Rechercher.."));
+    discover->setObjectName(QStringLiteral("btnDiscover"));
     auto *hostRow = new QHBoxLayout;
     hostRow->addWidget(m_txtDomaryHost);
     hostRow->addWidget(discover);
@@ -377,6 +382,9 @@ void TConnectionDialog::UserNameChanged(int index)
 
 void TConnectionDialog::DiscoverClicked()
 {
+    TDomaryDiscoveryDialog dialog(this, m_discoveryDestinations);
+    if (dialog.exec() == QDialog::Accepted)
+        m_txtDomaryHost->setText(dialog.GetSelectedHost());
 }
 
 quint16 TConnectionDialog::BeaconListenerPort() const
@@ -386,10 +394,9 @@ quint16 TConnectionDialog::BeaconListenerPort() const
 
 void TConnectionDialog::SendBeacon()
 {
-    for (const QString &destination : m_destinations()) {
-        if (m_udp->writeDatagram(m_beacon, QHostAddress(destination), BeaconPort) < 0)
-            m_project.AddLog(QStringLiteral("Couldn't send beacon request on %1: %2").arg(destination, m_udp->errorString()));
-    }
+    SendToEach(*m_udp, m_beacon, m_destinations(), [this](const QString &address, const QString &error) {
+        m_project.AddLog(QStringLiteral("Couldn't send beacon request on %1: %2").arg(address, error));
+    });
 }
 
 void TConnectionDialog::ReadBeaconAnswers()

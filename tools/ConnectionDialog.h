@@ -2,6 +2,7 @@
 
 #include "bus/ConnectionMethod.h"
 #include "tools/BeaconAnswer.h"
+#include "tools/UdpDestinations.h"
 
 #include <QStringList>
 #include <QWizard>
@@ -33,11 +34,10 @@ class TConnectionDialog : public QWizard
 public:
     enum TPageId { SelectionPage, DirectCablePage, DomaryPage, NetworkPage, HalyardPage };
 
-    // Beacon destinations: the default asks the system's interfaces each pass.
-    using TDestinations = std::function<QStringList()>;
-
+    // The destinations of each beacon pass and of each pass of the home
+    // controller discovery; by default the system's broadcast addresses.
     TConnectionDialog(QWidget *owner, TProject &project, TUSBPnPGroup &usbGroup, TApplicationSettings &settings,
-                      TDestinations beaconDestinations = {});
+                      TUdpDestinations beaconDestinations = {}, TUdpDestinations discoveryDestinations = {});
     ~TConnectionDialog() override;
 
     bool Connect();
@@ -74,7 +74,8 @@ private:
     TProject &m_project;
     TUSBPnPGroup &m_usbGroup;
     TApplicationSettings &m_settings;
-    TDestinations m_destinations;
+    TUdpDestinations m_destinations;
+    TUdpDestinations m_discoveryDestinations;
 
     QRadioButton *m_optDirectCable = nullptr;
     QRadioButton *m_optDomary = nullptr;

@@ -1,10 +1,19 @@
+#include "DialogTesting.h"
+#include "LoopbackDatagrams.h"
+
+#include "app/BusTasks.h"
 #include "app/Project.h"
 #include "app/Settings.h"
 #include "bus/UsbPnP.h"
+#include "core/Modules.h"
+#include "support/FakeController.h"
+#include "support/NetPeers.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
 #include "tools/BeaconAnswer.h"
 #include "tools/ConnectionDialog.h"
+#include "tools/DomaryDiscovery.h"
+#include "tools/DomaryDiscoveryDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,8 +21,13 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSslServer>
 #include <QTreeView>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -47,8 +61,11 @@ protected:
     {
         if (!m_group)
             m_group = std::make_unique<TUSBPnPGroup>(m_monitor, Vendor);
+        const auto loopback = [](quint16 port) {
+            return [port] { return QList<TUdpDestination>{{QStringLiteral("127.0.0.1"), port}}; };
+        };
         return std::make_unique<TConnectionDialog>(nullptr, m_project, *m_group, m_settings.Settings(),
-                                                   [] { return QStringList{QStringLiteral("127.0.0.1")}; });
+                                                   loopback(m_beaconPort), loopback(m_discoveryPort));
     }
     QRadioButton *Option(TConnectionDialog &dialog, const char *text)
     {
@@ -64,6 +81,9 @@ protected:
         return edits.value(index);
     }
 
+    // Where the wizard's beacon and discovery requests go.
+    quint16 m_beaconPort = BeaconPort;
+    quint16 m_discoveryPort = DomaryDiscoveryPort;
     TTemporarySettings m_settings;
     TProject m_project;
     std::shared_ptr<TPluggedDevices> m_devices = std::make_shared<TPluggedDevices>();
@@ -357,6 +377,366 @@ TEST(BeaconAnswers, DestinationsAreTheLimitedThenEachDirectedBroadcast)
     EXPECT_EQ(BeaconDestinations(interfaces),
               (QStringList{QStringLiteral("255.255.255.255"), QStringLiteral("192.168.1.255"), QStringLiteral("10.1.255.255"),
                            QStringLiteral("127.255.255.255"), QStringLiteral("172.16.15.255")}));
+}
+
+
+// A network bus server's beacon side on 127.0.0.1: each request it receives
+// is noted, and when it is the beacon request, answered with Answers, in
+// order, to the address and port it came from.
+class TBeaconResponder
+{
+public:
+    TBeaconResponder()
+    {
+        socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams()) {
+                const QNetworkDatagram request = socket.receiveDatagram();
+                requests << request.data();
+                if (request.data() == BeaconRequest())
+                    for (const QByteArray &answer : answers)
+                        socket.writeDatagram(answer, request.senderAddress(), request.senderPort());
+            }
+        });
+    }
+    quint16 Port() const { return socket.localPort(); }
+
+    QList<QByteArray> answers;
+    QList<QByteArray> requests;
+    QUdpSocket socket;
+};
+
+// A relay module of the simulated installation at Address.
+sim::Module SimRelay(std::uint8_t address)
+{
+    sim::Module relay;
+    relay.type = static_cast<std::uint8_t>(XRL4 + 1);
+    relay.serial = static_cast<std::uint16_t>(0x2000 + address);
+    relay.build = 0x1416;
+    relay.addresses = {address};
+    relay.memory = sim::Bytes(16, 0xFF);
+    return relay;
+}
+
+QByteArray Guidance(const char *members)
+{
+    return QByteArray(R"({"message":"Brindo Navigation Guidance")") + members + '}';
+}
+
+// Types Text into Widget key by key, as a person at the keyboard.
+void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+class ConnectionWizardPeers : public ConnectionWizard
+{
+protected:
+    void SetUp() override
+    {
+        SetBusTaskIntervals({10, 10});
+        m_beaconPort = m_responder.Port();
+    }
+    void TearDown() override
+    {
+        m_project.BusWrapper().CloseBus();
+    }
+
+    // Chooses Option, goes to its page and clicks Finish there.
+    void FinishOn(TConnectionDialog &dialog, const char *option)
+    {
+        Option(dialog, option)->setChecked(true);
+        Click(dialog, QWizard::CustomButton1);
+        Click(dialog, QWizard::FinishButton);
+    }
+
+    TBeaconResponder m_responder;
+};
+
+TEST_F(ConnectionWizardPeers, BeaconAnswersOfTheResponderFillOneRowPerServer)
+{
+    m_responder.answers = {R"({"message":"brindo navigation guidance","hostname":"x"})", "not json",
+                           Guidance(R"(,"hostname":"first","model":"XGW3","brindo_port":27100,"brindo_auth":true)")};
+    auto dialog = Open();
+    auto *tree = dialog->findChild<QTreeView *>();
+    ASSERT_TRUE(WaitFor([&] { return tree->model()->rowCount() == 1; }));
+    sim::SpinUntil([] { return false; }, 50);
+    EXPECT_EQ(tree->model()->rowCount(), 1) << "the answers in another case or not in JSON add nothing";
+    EXPECT_EQ(tree->model()->index(0, 0).data().toString(), QStringLiteral("XGW3"));
+    EXPECT_EQ(tree->model()->index(0, 1).data().toString(), QStringLiteral("first"));
+    EXPECT_EQ(tree->model()->index(0, 2).data().toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(tree->model()->index(0, 3).data().toString(), QStringLiteral("Oui"));
+    EXPECT_EQ(m_responder.requests, QList<QByteArray>{BeaconRequest()});
+
+    // The timer repeats the pass every second; the same server keeps its row,
+    // its new name shows and an answer without a port or key flag resets both.
+    m_responder.answers = {Guidance(R"(,"hostname":"renamed")")};
+    ASSERT_TRUE(WaitFor([&] { return tree->model()->index(0, 1).data().toString() == QStringLiteral("renamed"); }));
+    EXPECT_EQ(m_responder.requests.size(), 2);
+    EXPECT_EQ(tree->model()->rowCount(), 1);
+    EXPECT_EQ(tree->model()->index(0, 0).data().toString(), QStringLiteral("XGW3")) << "a missing member keeps its field";
+    EXPECT_EQ(tree->model()->index(0, 3).data().toString(), QStringLiteral("Non"));
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    THalyardServerNode node;
+    ASSERT_TRUE(dialog->GetSelectedServer(node));
+    EXPECT_EQ(node.Port, DefaultBrindoServerPort);
+    EXPECT_FALSE(node.RequiresAuthorization);
+}
+
+TEST_F(ConnectionWizardPeers, KeyOfAServerAskingForOneIsTheGreetingOnItsTlsWireAndItsPortIsKept)
+{
+    ASSERT_TRUE(nettest::Certificates().error.isEmpty()) << nettest::Certificates().error.toStdString();
+    sim::Installation installation;
+    sim::TcpWire wire(installation, 0, nettest::MakeTlsServer(nettest::Certificates().selfSignedA));
+    ASSERT_TRUE(wire.IsListening());
+    m_responder.answers = {Guidance(QStringLiteral(R"(,"hostname":"Office","model":"XGW3","brindo_port":%1,"brindo_auth":true)")
+                                        .arg(wire.Port()).toUtf8().constData())};
+    const QString key = QString::fromUtf8("clé secrète");
+    {
+        auto dialog = Open();
+        dialog->show();
+        auto *tree = dialog->findChild<QTreeView *>();
+        ASSERT_TRUE(WaitFor([&] { return tree->model()->rowCount() == 1; }));
+        Option(*dialog, "Connexion à Halyard ou XGW3 (TCP / IP)")->setChecked(true);
+        Click(*dialog, QWizard::CustomButton1);
+        EXPECT_FALSE(dialog->button(QWizard::FinishButton)->isEnabled()) << "no server chosen yet";
+        tree->setCurrentIndex(tree->model()->index(0, 0));
+        ASSERT_TRUE(dialog->button(QWizard::FinishButton)->isEnabled());
+        {
+            TScriptedUiServices ui;
+            ui.AnswerText(QString());
+            Click(*dialog, QWizard::FinishButton);
+            ASSERT_EQ(ui.Questions().size(), 1u);
+            EXPECT_EQ(ui.Questions()[0].Caption, QStringLiteral("Enter authorization key"));
+            EXPECT_EQ(ui.Questions()[0].Prompt,
+                      QStringLiteral("This connection requires authorization, please enter the authorization key"));
+        }
+        EXPECT_TRUE(dialog->isVisible()) << "an empty key keeps the wizard open";
+        {
+            TScriptedUiServices ui;
+            ui.AnswerText(key);
+            Click(*dialog, QWizard::FinishButton);
+        }
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog->Connect());
+        EXPECT_TRUE(m_project.BusWrapper().Connected());
+        EXPECT_EQ(m_project.BusWrapper().GetDescription(), QStringLiteral("Office - 127.0.0.1"));
+        // A scan over the server reaches the modules behind it.
+        installation.AddModule(SimRelay(0x05));
+        m_project.Scan(0x05, 0x05);
+        ASSERT_TRUE(sim::SpinUntil([&] { return m_project.Modules().FindByAddress(0x05) != nullptr; }));
+    }
+    EXPECT_TRUE(installation.RawReceived().startsWith(key.toUtf8())) << "the key leads, as UTF-8";
+    EXPECT_EQ(m_project.Connection().NetworkType, 1);
+    EXPECT_EQ(m_project.Connection().NetworkHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(m_project.Connection().NetworkPort, wire.Port()) << "the port the server announced";
+    EXPECT_EQ(m_project.Connection().NetworkHostname, QStringLiteral("Office"));
+    EXPECT_EQ(m_settings.Settings().GetConnectionMethod(), cnNetworkBrindo);
+    QFile stored(m_settings.FileName());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("secr")) << "the key is kept nowhere";
+}
+
+TEST_F(ConnectionWizardPeers, PortTypedByHandReachesTheInstallationOnItsPseudoTerminal)
+{
+    TPtyInstallation bus;
+    bus.AddModule(XRL4, 0x05, 16);
+    bus.AddModule(XRL4, 0x0A, 16);
+    bus.wire = std::make_unique<sim::PtyWire>(bus.installation);
+    ASSERT_TRUE(bus.wire->IsOpen()) << bus.wire->Error().toStdString();
+    m_devices->Plug(QStringLiteral("ttyACM0"));
+    {
+        auto dialog = Open();
+        dialog->show();
+        Option(*dialog, "Connexion directe par câble (RS232, USB)")->setChecked(true);
+        Click(*dialog, QWizard::CustomButton1);
+        auto *port = dialog->page(TConnectionDialog::DirectCablePage)->findChild<QComboBox *>();
+        EXPECT_EQ(port->currentText(), QStringLiteral("ttyACM0"));
+        port->lineEdit()->selectAll();
+        TypeText(port->lineEdit(), bus.wire->PortName());
+        EXPECT_EQ(dialog->GetConnectionMethod(), cnDirectCable);
+        Click(*dialog, QWizard::FinishButton);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog->Connect());
+        EXPECT_TRUE(m_project.BusWrapper().Connected());
+        ScanBusWithProgress(nullptr, m_project, 0x01, 0x0C);
+        ASSERT_TRUE(sim::SpinUntil([&] { return m_project.Modules().FindByAddress(0x0A) != nullptr; }));
+        EXPECT_NE(m_project.Modules().FindByAddress(0x05), nullptr);
+    }
+    EXPECT_EQ(m_settings.Settings().GetConnectionMethod(), cnDirectCable);
+    EXPECT_EQ(m_settings.Raw()->value(QStringLiteral("SerialPort")).toString(), bus.wire->PortName());
+}
+
+TEST_F(ConnectionWizardPeers, NetworkPageReachesTheInstallationOnItsTcpWire)
+{
+    sim::Installation installation;
+    installation.AddModule(SimRelay(0x07));
+    sim::TcpWire wire(installation);
+    ASSERT_TRUE(wire.IsListening());
+    {
+        auto dialog = Open();
+        dialog->show();
+        Option(*dialog, "Connexion réseau (TCP/IP)")->setChecked(true);
+        Click(*dialog, QWizard::CustomButton1);
+        Edit(*dialog, TConnectionDialog::NetworkPage, 0)->setText(QStringLiteral("127.0.0.1"));
+        Edit(*dialog, TConnectionDialog::NetworkPage, 1)->setText(QString::number(wire.Port()));
+        Click(*dialog, QWizard::FinishButton);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog->Connect());
+        ASSERT_TRUE(m_project.BusWrapper().Connected());
+        m_project.Scan(0x07, 0x07);
+        ASSERT_TRUE(sim::SpinUntil([&] { return m_project.Modules().FindByAddress(0x07) != nullptr; }));
+    }
+    EXPECT_EQ(m_settings.Settings().GetConnectionMethod(), cnNetwork);
+    EXPECT_EQ(m_settings.Settings().GetTcpPort(), wire.Port());
+    EXPECT_EQ(m_project.Connection().NetworkType, 0);
+    EXPECT_EQ(m_project.Connection().NetworkHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(m_project.Connection().NetworkPort, wire.Port());
+    EXPECT_TRUE(m_project.Connection().NetworkHostname.isEmpty());
+}
+
+TEST_F(ConnectionWizardPeers, HomeControllerPageLogsInToTheController)
+{
+    nettest::FakeController controller;
+    {
+        auto dialog = Open();
+        dialog->show();
+        Option(*dialog, "Connexion au serveur Domary (TCP/IP)")->setChecked(true);
+        Click(*dialog, QWizard::CustomButton1);
+        Edit(*dialog, TConnectionDialog::DomaryPage, 0)->setText(QStringLiteral("127.0.0.1"));
+        Edit(*dialog, TConnectionDialog::DomaryPage, 1)->setText(QString::number(controller.Port()));
+        auto *user = dialog->page(TConnectionDialog::DomaryPage)->findChild<QComboBox *>();
+        user->setEditText(QStringLiteral("installer"));
+        Edit(*dialog, TConnectionDialog::DomaryPage, 2)->setText(QStringLiteral("s3cret"));
+        dialog->page(TConnectionDialog::DomaryPage)->findChild<QCheckBox *>()->setChecked(true);
+        Click(*dialog, QWizard::FinishButton);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog->Connect());
+        ASSERT_TRUE(sim::SpinUntil([&] { return m_project.BusWrapper().Connected() && controller.messages.size() >= 2; }));
+    }
+    EXPECT_EQ(controller.hello, QByteArray("Tarnwell\x0F"));
+    EXPECT_EQ(controller.messages[0].type, 44u);
+    EXPECT_EQ(controller.messages[0].payload, QByteArray("installer\xFFs3cret"));
+    TApplicationSettings &settings = m_settings.Settings();
+    EXPECT_EQ(settings.GetConnectionMethod(), cnDomary);
+    EXPECT_EQ(settings.GetDomaryHost(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(settings.GetDomaryPort(), controller.Port());
+    EXPECT_EQ(settings.GetDomaryUsername(), QStringLiteral("installer"));
+    EXPECT_EQ(settings.LoadCredential(QStringLiteral("installer")).Password, QStringLiteral("s3cret"));
+    EXPECT_EQ(m_project.Connection().DomaryPort, controller.Port());
+    EXPECT_EQ(m_project.Connection().DomaryPassword, QStringLiteral("s3cret"));
+}
+
+// A home controller's discovery side on 127.0.0.1: every datagram it gets is
+// noted and answered with Answers, in order.
+class TControllerResponder
+{
+public:
+    TControllerResponder()
+    {
+        socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams()) {
+                const QNetworkDatagram request = socket.receiveDatagram();
+                requests << request.data();
+                for (const QByteArray &answer : answers)
+                    socket.writeDatagram(answer, request.senderAddress(), request.senderPort());
+            }
+        });
+    }
+    quint16 Port() const { return socket.localPort(); }
+
+    QList<QByteArray> answers;
+    QList<QByteArray> requests;
+    QUdpSocket socket;
+};
+
+TEST_F(ConnectionWizard, DiscoverButtonPutsTheChosenControllerIntoTheHostField)
+{
+    TControllerResponder controller;
+    controller.answers = {QByteArray::fromHex("000000004459000001020304000000ff")};
+    m_discoveryPort = controller.Port();
+    m_settings.Settings().SetDomaryHost(QStringLiteral("old.host"));
+    m_settings.Settings().SetDomaryPort(9001);
+    auto dialog = Open();
+    Option(*dialog, "Connexion au serveur Domary (TCP/IP)")->setChecked(true);
+    dialog->show();
+    Click(*dialog, QWizard::CustomButton1);
+    auto *discover = dialog->findChild<QPushButton *>(QStringLiteral("btnDiscover"));
+    ASSERT_NE(discover, nullptr);
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose);
+        TShownWatcher<TDomaryDiscoveryDialog> watcher([&](TDomaryDiscoveryDialog &found) {
+            QTimer::singleShot(0, &found, [&found, choose] {
+                auto *rows = found.findChild<QTreeView *>(QStringLiteral("VTS"));
+                ASSERT_TRUE(sim::SpinUntil([&] { return rows->model()->rowCount() == 1; }, 3000));
+                rows->setCurrentIndex(rows->model()->index(0, 0));
+                found.findChild<QPushButton *>(choose ? QStringLiteral("btnOK") : QStringLiteral("btnCancel"))->click();
+            });
+        });
+        discover->click();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(Edit(*dialog, TConnectionDialog::DomaryPage, 0)->text(),
+                  choose ? QStringLiteral("127.0.0.1") : QStringLiteral("old.host"));
+        EXPECT_EQ(Edit(*dialog, TConnectionDialog::DomaryPage, 1)->text(), QStringLiteral("9001"));
+    }
+    EXPECT_EQ(controller.requests, (QList<QByteArray>{DomaryDiscoveryRequest(), DomaryDiscoveryRequest()}));
+}
+
+TEST(LoopbackDatagrams, DefaultDestinationsAreTheSystemsBroadcastsAndNoneLeavesTheMachine)
+{
+    // The guard first shows that it keeps back what it is told to.
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    QUdpSocket sender;
+    loopback::ClearKeptBack();
+    loopback::KeepBackEverything(true);
+    sender.writeDatagram("probe", QHostAddress::LocalHost, receiver.localPort());
+    loopback::KeepBackEverything(false);
+    ASSERT_EQ(loopback::KeptBack(), QStringList{QStringLiteral("127.0.0.1:%1").arg(receiver.localPort())});
+    sim::SpinUntil([] { return false; }, 100);
+    ASSERT_FALSE(receiver.hasPendingDatagrams());
+    loopback::ClearKeptBack();
+
+    // The windows without destinations of their own aim at the system's
+    // broadcast addresses, each datagram held back here.
+    TTemporarySettings settings;
+    TProject project;
+    auto monitor = std::make_shared<TUsbDeviceMonitor>(std::make_shared<TPluggedDevices>(), std::chrono::milliseconds(0));
+    TUSBPnPGroup group(monitor, Vendor);
+    {
+        TConnectionDialog wizard(nullptr, project, group, settings.Settings());
+        QList<TInterfaceAddress> interfaces;
+        for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces())
+            for (const QNetworkAddressEntry &entry : interface.addressEntries())
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                    interfaces.append({entry.ip().toString(), entry.netmask().toString()});
+        QStringList expected;
+        for (const QString &address : BeaconDestinations(interfaces))
+            if (!address.startsWith(QStringLiteral("127.")))
+                expected << address + QStringLiteral(":32767");
+        EXPECT_EQ(loopback::KeptBack().value(0), QStringLiteral("255.255.255.255:32767"));
+        EXPECT_EQ(loopback::KeptBack(), expected);
+    }
+    loopback::ClearKeptBack();
+    {
+        TDomaryDiscoveryDialog discovery(nullptr);
+        QString first;
+        for (const QHostAddress &address : QNetworkInterface::allAddresses())
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && first.isEmpty())
+                first = address.toString();
+        QStringList expected;
+        for (const QString &address : DomaryDiscoveryDestinations(first))
+            expected << address + QStringLiteral(":30718");
+        EXPECT_EQ(loopback::KeptBack().value(0), QStringLiteral("255.255.255.255:30718"));
+        EXPECT_EQ(loopback::KeptBack(), expected);
+    }
+    loopback::ClearKeptBack();
 }
 
 } // namespace

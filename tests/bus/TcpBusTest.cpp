@@ -1,5 +1,5 @@
 #include "LinkTesting.h"
-#include "NetPeers.h"
+#include "support/NetPeers.h"
 
 #include "bus/BusWrapper.h"
 #include "bus/Diagnostics.h"

@@ -1,4 +1,4 @@
-#include "NetPeers.h"
+#include "support/NetPeers.h"
 
 #include <QFile>
 #include <QProcess>
