@@ -101,6 +101,7 @@ TEST_F(ConnectionWizard, NextPicksThePageOfTheChoiceAndBackReturnsToTheStart)
         {"Connexion à Halyard ou XGW3 (TCP / IP)", TConnectionDialog::HalyardPage},
         {"Connexion directe par câble (RS232, USB)", TConnectionDialog::DirectCablePage},
     };
+    SaveScreenshot(*dialog, "connection-wizard-0");
     for (const auto &[option, page] : cases) {
         SCOPED_TRACE(option);
         EXPECT_EQ(dialog->currentId(), TConnectionDialog::SelectionPage);
@@ -112,6 +113,7 @@ TEST_F(ConnectionWizard, NextPicksThePageOfTheChoiceAndBackReturnsToTheStart)
         EXPECT_TRUE(dialog->button(QWizard::FinishButton)->isVisible());
         EXPECT_TRUE(dialog->button(QWizard::BackButton)->isVisible());
         EXPECT_EQ(dialog->button(QWizard::FinishButton)->text(), QStringLiteral("&Terminer"));
+        SaveScreenshot(*dialog, ("connection-wizard-" + std::to_string(page)).c_str());
         Click(*dialog, QWizard::BackButton);
     }
     EXPECT_EQ(dialog->currentId(), TConnectionDialog::SelectionPage);
@@ -507,6 +509,7 @@ TEST_F(ConnectionWizardPeers, KeyOfAServerAskingForOneIsTheGreetingOnItsTlsWireA
         EXPECT_FALSE(dialog->button(QWizard::FinishButton)->isEnabled()) << "no server chosen yet";
         tree->setCurrentIndex(tree->model()->index(0, 0));
         ASSERT_TRUE(dialog->button(QWizard::FinishButton)->isEnabled());
+        SaveScreenshot(*dialog, "connection-wizard-servers");
         {
             TScriptedUiServices ui;
             ui.AnswerText(QString());
