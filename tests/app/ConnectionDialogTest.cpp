@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -488,6 +489,47 @@ TEST_F(ConnectionWizardPeers, BeaconAnswersOfTheResponderFillOneRowPerServer)
     ASSERT_TRUE(dialog->GetSelectedServer(node));
     EXPECT_EQ(node.Port, DefaultBrindoServerPort);
     EXPECT_FALSE(node.RequiresAuthorization);
+}
+
+TEST_F(ConnectionWizardPeers, BeaconSendThatFailsIsLoggedAndThePassGoesOn)
+{
+    // The listener is IPv4: a send to an IPv6 address fails.
+    auto dialog = std::make_unique<TConnectionDialog>(
+        nullptr, m_project, *(m_group = std::make_unique<TUSBPnPGroup>(m_monitor, Vendor)), m_settings.Settings(),
+        [this] {
+            return QList<TUdpDestination>{{QStringLiteral("::1"), m_responder.Port()},
+                                          {QStringLiteral("127.0.0.1"), m_responder.Port()}};
+        });
+    ASSERT_TRUE(WaitFor([&] { return !m_responder.requests.isEmpty(); }));
+    ASSERT_EQ(m_project.Log().size(), 1);
+    EXPECT_TRUE(m_project.Log()[0].startsWith(QStringLiteral("Couldn't send beacon request on ::1: "))) << m_project.Log()[0].toStdString();
+    EXPECT_GT(m_project.Log()[0].size(), QStringLiteral("Couldn't send beacon request on ::1: ").size()) << "with the error text";
+}
+
+TEST_F(ConnectionWizardPeers, CtrlCAndTheButtonCopyTheChosenServersAddress)
+{
+    m_responder.answers = {Guidance(R"(,"hostname":"Office")")};
+    auto dialog = Open();
+    dialog->show();
+    auto *tree = dialog->findChild<QTreeView *>();
+    ASSERT_TRUE(WaitFor([&] { return tree->model()->rowCount() == 1; }));
+    auto *copy = Child<QPushButton>(*dialog, QStringLiteral("Copier l'adresse IP dans le presse-papiers"));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(tree, &event);
+    };
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    press(Qt::Key_C, Qt::ControlModifier);
+    copy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before")) << "nothing without a selection";
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before")) << "only Ctrl with C";
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("127.0.0.1"));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    copy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("127.0.0.1"));
 }
 
 TEST_F(ConnectionWizardPeers, KeyOfAServerAskingForOneIsTheGreetingOnItsTlsWireAndItsPortIsKept)
