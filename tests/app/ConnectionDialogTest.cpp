@@ -1,5 +1,6 @@
 #include "DialogTesting.h"
 #include "LoopbackDatagrams.h"
+#include "UdpResponder.h"
 
 #include "app/BusTasks.h"
 #include "app/Project.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSslServer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -383,32 +385,6 @@ TEST(BeaconAnswers, DestinationsAreTheLimitedThenEachDirectedBroadcast)
 }
 
 
-// A network bus server's beacon side on 127.0.0.1: each request it receives
-// is noted, and when it is the beacon request, answered with Answers, in
-// order, to the address and port it came from.
-class TBeaconResponder
-{
-public:
-    TBeaconResponder()
-    {
-        socket.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
-            while (socket.hasPendingDatagrams()) {
-                const QNetworkDatagram request = socket.receiveDatagram();
-                requests << request.data();
-                if (request.data() == BeaconRequest())
-                    for (const QByteArray &answer : answers)
-                        socket.writeDatagram(answer, request.senderAddress(), request.senderPort());
-            }
-        });
-    }
-    quint16 Port() const { return socket.localPort(); }
-
-    QList<QByteArray> answers;
-    QList<QByteArray> requests;
-    QUdpSocket socket;
-};
-
 // A relay module of the simulated installation at Address.
 sim::Module SimRelay(std::uint8_t address)
 {
@@ -458,7 +434,7 @@ protected:
         Click(dialog, QWizard::FinishButton);
     }
 
-    TBeaconResponder m_responder;
+    TUdpResponder m_responder{BeaconRequest()};
 };
 
 TEST_F(ConnectionWizardPeers, BeaconAnswersOfTheResponderFillOneRowPerServer)
@@ -657,7 +633,16 @@ TEST_F(ConnectionWizardPeers, HomeControllerPageLogsInToTheController)
         Edit(*dialog, TConnectionDialog::DomaryPage, 1)->setText(QString::number(controller.Port()));
         auto *user = dialog->page(TConnectionDialog::DomaryPage)->findChild<QComboBox *>();
         user->setEditText(QStringLiteral("installer"));
-        Edit(*dialog, TConnectionDialog::DomaryPage, 2)->setText(QStringLiteral("s3cret"));
+        QLineEdit *password = Edit(*dialog, TConnectionDialog::DomaryPage, 2);
+        password->setText(QStringLiteral("s3cret"));
+        auto *reveal = dialog->page(TConnectionDialog::DomaryPage)->findChild<QToolButton *>();
+        ASSERT_NE(reveal, nullptr);
+        EXPECT_EQ(reveal->toolTip(), QStringLiteral("Basculer/montrer mot de passe"));
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        reveal->click();
+        EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+        reveal->click();
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
         dialog->page(TConnectionDialog::DomaryPage)->findChild<QCheckBox *>()->setChecked(true);
         Click(*dialog, QWizard::FinishButton);
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
@@ -677,33 +662,9 @@ TEST_F(ConnectionWizardPeers, HomeControllerPageLogsInToTheController)
     EXPECT_EQ(m_project.Connection().DomaryPassword, QStringLiteral("s3cret"));
 }
 
-// A home controller's discovery side on 127.0.0.1: every datagram it gets is
-// noted and answered with Answers, in order.
-class TControllerResponder
-{
-public:
-    TControllerResponder()
-    {
-        socket.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
-            while (socket.hasPendingDatagrams()) {
-                const QNetworkDatagram request = socket.receiveDatagram();
-                requests << request.data();
-                for (const QByteArray &answer : answers)
-                    socket.writeDatagram(answer, request.senderAddress(), request.senderPort());
-            }
-        });
-    }
-    quint16 Port() const { return socket.localPort(); }
-
-    QList<QByteArray> answers;
-    QList<QByteArray> requests;
-    QUdpSocket socket;
-};
-
 TEST_F(ConnectionWizard, DiscoverButtonPutsTheChosenControllerIntoTheHostField)
 {
-    TControllerResponder controller;
+    TUdpResponder controller;
     controller.answers = {QByteArray::fromHex("000000004459000001020304000000ff")};
     m_discoveryPort = controller.Port();
     m_settings.Settings().SetDomaryHost(QStringLiteral("old.host"));

@@ -1,6 +1,7 @@
 // The home-controller discovery against controllers answering on 127.0.0.1.
 
 #include "DialogTesting.h"
+#include "UdpResponder.h"
 
 #include "tools/DomaryDiscovery.h"
 #include "tools/DomaryDiscoveryDialog.h"
@@ -15,34 +16,6 @@
 #include <QUrl>
 
 namespace {
-
-// A home controller's discovery side on 127.0.0.1: notes every datagram it
-// gets and answers each with Answers, in order.
-class TDiscoveryResponder
-{
-public:
-    TDiscoveryResponder()
-    {
-        socket.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
-            while (socket.hasPendingDatagrams()) {
-                const QNetworkDatagram request = socket.receiveDatagram();
-                requests << request.data();
-                for (const QByteArray &answer : answers)
-                    socket.writeDatagram(answer, request.senderAddress(), request.senderPort());
-            }
-        });
-    }
-    TUdpDestinations Destinations() const
-    {
-        const quint16 port = socket.localPort();
-        return [port] { return QList<TUdpDestination>{{QStringLiteral("127.0.0.1"), port}}; };
-    }
-
-    QList<QByteArray> answers;
-    QList<QByteArray> requests;
-    QUdpSocket socket;
-};
 
 // An answer of Size bytes whose bytes 8-11 are the version.
 QByteArray Answer(int size, std::initializer_list<int> version)
@@ -96,7 +69,7 @@ TEST(DomaryDiscovery, RequestDestinationsAndVersionText)
 
 TEST(DomaryDiscovery, SixteenByteAnswersAddOneRowPerSenderAndRefreshStartsAfresh)
 {
-    TDiscoveryResponder controller;
+    TUdpResponder controller;
     controller.answers = {Answer(15, {9, 9, 9, 9}), Answer(17, {9, 9, 9, 9}), Answer(16, {1, 2, 3, 250}),
                           Answer(16, {4, 4, 4, 4})};
     TDomaryDiscoveryDialog dialog(nullptr, controller.Destinations());
@@ -132,7 +105,7 @@ TEST(DomaryDiscovery, SixteenByteAnswersAddOneRowPerSenderAndRefreshStartsAfresh
 
 TEST(DomaryDiscovery, NoAnswerLeavesOkOffAndTheHostOnTheLoopback)
 {
-    TDiscoveryResponder silent;
+    TUdpResponder silent;
     TDomaryDiscoveryDialog dialog(nullptr, silent.Destinations());
     dialog.show();
     ASSERT_TRUE(sim::SpinUntil([&] { return !silent.requests.isEmpty(); }, 3000));
@@ -159,7 +132,7 @@ public slots:
 
 TEST(DomaryDiscovery, OpenShowsTheControllersPageAndADoubleClickTakesTheRow)
 {
-    TDiscoveryResponder controller;
+    TUdpResponder controller;
     controller.answers = {Answer(16, {1, 0, 0, 0})};
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
