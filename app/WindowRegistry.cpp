@@ -4,6 +4,7 @@
 #include "app/ProjectInfoDialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 void TWindowRegistry::Register(const QString &command, TWindowOpener opener)
