@@ -173,7 +173,8 @@ TEST_F(DialogCommandsTest, ABackupOpensAsANewUnsavedProject)
     ASSERT_TRUE(project.GetOpened());
     EXPECT_EQ(project.GetName(), QStringLiteral("Maison"));
     EXPECT_TRUE(project.GetFileName().isEmpty());
-    EXPECT_TRUE(settings.Settings().GetProjectPath().isEmpty());
+    EXPECT_EQ(settings.Settings().GetProjectPath(), GetSpecialFolderPath(QStandardPaths::DocumentsLocation, false))
+        << "the next open dialog starts in the documents folder";
     EXPECT_EQ(history.Count(), 0);
 }
 
