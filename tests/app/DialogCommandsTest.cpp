@@ -9,7 +9,11 @@
 #include "app/ProjectCommands.h"
 #include "app/Settings.h"
 #include "app/WindowRegistry.h"
+#include "bus/BusWrapper.h"
 #include "bus/CustomBus.h"
+#include "bus/SerialBus.h"
+#include "support/BrindoSim.h"
+#include "support/SimWires.h"
 
 #include <QAction>
 #include <QDir>
@@ -199,6 +203,25 @@ TEST(BusErrorBox, ShowsTheTextOfEachCode)
         EXPECT_EQ(ui.Questions()[code].Message.Text, QString::fromUtf8(texts[code])) << code;
         EXPECT_EQ(ui.Questions()[code].Message.Icon, TMessageIcon::Error) << code;
     }
+}
+
+TEST_F(DialogCommandsTest, ABusThatFailsShowsItsErrorBox)
+{
+    sim::Installation installation;
+    sim::PtyWire wire(installation);
+    ASSERT_TRUE(wire.IsOpen());
+    auto serial = std::make_unique<TSerialBus>();
+    serial->SetPort(wire.PortName());
+    project.BusWrapper().SetBus(std::move(serial));
+    ASSERT_TRUE(sim::SpinUntil([&] { return project.GetOnline(); }));
+
+    TScriptedUiServices ui;
+    ui.Acknowledge();
+    wire.Kill();
+    ASSERT_TRUE(sim::SpinUntil([&] { return !ui.Questions().empty(); }));
+    const QString text = ui.Questions().front().Message.Text;
+    EXPECT_TRUE(text == BusErrorText(beConnectionLost) || text == BusErrorText(beUnexpected)) << text.toStdString();
+    project.BusWrapper().CloseBus();
 }
 
 class DialogCommandsWindowTest : public ProjectTest

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -130,6 +131,15 @@ TEST_F(NewProjectDialogTest, TheFilePageCreatesTheProjectOrStays)
         EXPECT_FALSE(project.GetOpened());
     }
     EXPECT_EQ(settings.Settings().GetProjectPath(), dir.path() + u'/') << "unchanged by a failure";
+
+    // The browse dialog starts in the folder of the field.
+    wizard->txtFileName->setText(Path("MyProject.tnp"));
+    ui.AnswerFile(Path("Chosen.tnp"));
+    wizard->btnBrowse->click();
+    ASSERT_EQ(ui.Questions().back().Kind, TScriptedUiServices::TKind::File);
+    EXPECT_EQ(ui.Questions().back().File.Folder, dir.path());
+    EXPECT_EQ(ui.Questions().back().File.DefaultSuffix, "tnp");
+    EXPECT_EQ(wizard->txtFileName->text(), QDir::toNativeSeparators(Path("Chosen.tnp")));
 
     // A new folder is made, the project named after its file.
     wizard->txtFileName->setText(Path("new/Villa.tnp"));
