@@ -16,7 +16,9 @@
 #include "support/SimWires.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -180,6 +182,13 @@ TEST_F(DialogCommandsTest, ABackupOpensAsANewUnsavedProject)
     EXPECT_EQ(settings.Settings().GetProjectPath(), GetSpecialFolderPath(QStandardPaths::DocumentsLocation, false))
         << "the next open dialog starts in the documents folder";
     EXPECT_EQ(history.Count(), 0);
+}
+
+TEST(DialogCommands, ThePrintReportIsNamedAfterTheProgram)
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(PrintReportFileName(), program.dir().filePath(program.completeBaseName() + QStringLiteral(".rav")));
+    EXPECT_TRUE(PrintReportFileName().endsWith(QStringLiteral("/test_app.rav")));
 }
 
 TEST(BusErrorBox, ShowsTheTextOfEachCode)

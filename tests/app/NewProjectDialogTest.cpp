@@ -263,6 +263,10 @@ TEST_F(NewProjectDialogTest, TheWholeRoadLeavesTheProjectWithTheInstallationsMem
     EXPECT_FALSE(wizard->isVisible());
     ASSERT_TRUE(sim::SpinUntil([&] { return bus.installation.ReceivedClock().frames >= 3; }, 3000));
     EXPECT_TRUE(HasReceived(0xD8) && HasReceived(0xB7) && HasReceived(0xAF));
+    const sim::Clock &clock = bus.installation.ReceivedClock();
+    EXPECT_EQ(clock.daylightSaving, 1) << "DaylightSummerTimeClockSync is on by default";
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(QDate(clock.year, clock.month, clock.day).daysTo(today), 0);
     EXPECT_TRUE(project.GetOpened());
     EXPECT_TRUE(QFileInfo::exists(Path("MyProject.tnp")));
 }
