@@ -191,27 +191,20 @@ TEST(DialogCommands, ThePrintReportIsNamedAfterTheProgram)
     EXPECT_TRUE(PrintReportFileName().endsWith(QStringLiteral("/test_app.rav")));
 }
 
-TEST(BusErrorBox, ShowsTheTextOfEachCode)
+TEST(BusErrorBox, ShowsTheTransportsTextOfEachCodeInAnErrorBox)
 {
-    const char *const texts[] = {
-        "Échec de l'authentification.",
-        "Serveur trop occupé. Nombre maximal de connexions atteint.",
-        "Pass-through n'est pas activé pour cet utilisateur.",
-        "Le serveur a terminé la connexion.",
-        "Connexion au port spécifié échoué",
-        "Connexion terminée de manière inattendue, vérifiez la connexion",
-        "Une erreur inattendue s'est produit, vous avez été déconnecté du bus",
-    };
+    // The texts themselves are the transport's (tests/bus/CustomBusTest.cpp).
     TScriptedUiServices ui;
-    for (std::uint8_t code = 0; code < 7; ++code) {
+    for (std::uint8_t code = 0; code < BusErrorCount; ++code) {
         ui.Acknowledge();
         TDialogCommands::ShowBusError(nullptr, code);
     }
-    ASSERT_EQ(ui.Questions().size(), 7u);
-    for (int code = 0; code < 7; ++code) {
-        EXPECT_EQ(ui.Questions()[code].Message.Text, QString::fromUtf8(texts[code])) << code;
+    ASSERT_EQ(ui.Questions().size(), size_t(BusErrorCount));
+    for (int code = 0; code < BusErrorCount; ++code) {
+        EXPECT_EQ(ui.Questions()[code].Message.Text, BusErrorText(code)) << code;
         EXPECT_EQ(ui.Questions()[code].Message.Icon, TMessageIcon::Error) << code;
     }
+    EXPECT_EQ(ui.Questions()[beConnectFailed].Message.Text, QStringLiteral("Connexion au port spécifié échoué"));
 }
 
 TEST_F(DialogCommandsTest, ABusThatFailsShowsItsErrorBox)
