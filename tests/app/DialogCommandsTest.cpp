@@ -8,6 +8,7 @@
 #include "app/MainForm.h"
 #include "app/ProjectCommands.h"
 #include "app/Settings.h"
+#include "app/WelcomePage.h"
 #include "app/WindowRegistry.h"
 #include "bus/BusWrapper.h"
 #include "bus/CustomBus.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPushButton>
 
 namespace {
 
@@ -277,6 +279,24 @@ TEST_F(DialogCommandsWindowTest, TheMainWindowBindsCaptionsShortcutsAndProjectIn
     form.Windows().Register(QStringLiteral("actPowerUsage"), [](const TWindowContext &) { return TWindowOutcome{mrOk}; });
     form.UpdateActions();
     EXPECT_TRUE(form.Action(QStringLiteral("actPowerUsage"))->isEnabled());
+}
+
+TEST_F(DialogCommandsWindowTest, OpenBackupFollowsAutomaticBackupsOnTheMenuAndTheWelcomePage)
+{
+    TMainForm form;
+    auto *welcome = qobject_cast<TWelcomePage *>(form.WelcomePage());
+    ASSERT_NE(welcome, nullptr);
+    for (bool on : {true, false, true}) {
+        store.Settings().SetAutoBackup(on);
+        form.UpdateActions();
+        EXPECT_EQ(form.Action(QStringLiteral("actOpenBackup"))->isVisible(), on);
+        EXPECT_EQ(!welcome->pnlOpenBackup->isHidden(), on);
+    }
+    TScriptedUiServices ui;
+    ui.CancelFile();
+    welcome->btnOpenBackup->click();
+    ASSERT_EQ(ui.Questions().size(), 1u);
+    EXPECT_EQ(ui.Questions()[0].File.Title, QStringLiteral("Ouvrir un projet back-up"));
 }
 
 } // namespace
