@@ -535,6 +535,8 @@ void TMainForm::UpdateActions()
     }
     if (m_dialogCommands)
         m_dialogCommands->UpdateActions();
+    if (auto *welcome = qobject_cast<TWelcomePage *>(m_welcomePage))
+        welcome->UpdateVisibility();
     Menu(QStringLiteral("miAdvanced"))->menuAction()->setVisible(state.Advanced);
     SetTabVisible(m_workspace, m_loggingPage, state.Open && m_monitorDocked);
 
