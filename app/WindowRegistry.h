@@ -15,10 +15,20 @@
 // returns the modal result. A modeless window (the manuals window) keeps its
 // one instance itself, shows it and returns mrNone at once.
 //
-// Command names: actPrint, actHeatingMgmt, actPowerUsage, actLegend,
-// actProjectInfo, actDimmerReplacementWizard, actReplaceModule,
-// actReplaceModuleWizard, actFirmwareUpdates, actSettings, actConfigureChime,
-// actManuals, actDebugWindow.
+// The commands and their windows (modal unless said otherwise):
+//   actPrint                    the report module's PrintReport with PrintReportFileName()
+//   actHeatingMgmt              THeatingMgmtForm
+//   actPowerUsage               TPowerUsageForm
+//   actLegend                   TTreeLegendForm
+//   actProjectInfo              TProjectInfoDialog (entered here)
+//   actDimmerReplacementWizard  TDimmerReplacementWizard; names the replaced module
+//   actReplaceModule            TReplacementDialog in replacement type rtReplace
+//   actReplaceModuleWizard      TReplacementWizardDialog
+//   actFirmwareUpdates          TFirmwareUpgradeSelectionForm
+//   actSettings                 TSettingsForm (the navigator is rebuilt afterwards)
+//   actConfigureChime           TChimeWizardForm
+//   actManuals                  TManualDialog: one instance, made on first use, shown modelessly
+//   actDebugWindow              TDebugDialog (opened only in advanced mode with AllowDebugDialog)
 
 #include <QString>
 #include <functional>
