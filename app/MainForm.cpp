@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/AppServices.h"
+#include "app/WindowRegistry.h"
 #include "app/History.h"
 #include "app/Project.h"
 #include "app/Settings.h"
@@ -130,9 +131,34 @@ void TMainForm::ConnectProjectCommands()
     welcome->OnNewProject = [this] { m_commands->NewProject(); };
     welcome->OnOpenProject = [this] { m_commands->OpenProjectDialog(); };
     welcome->OnOpenFile = [this](const QString &fileName) { m_commands->OpenProjectFile(fileName); };
+    m_windows = std::make_unique<TWindowRegistry>();
+    RegisterProgramWindows(*m_windows);
+    m_dialogCommands = new TDialogCommands(*m_project, *m_commands, *m_windows, *this, this);
+    m_dialogCommands->BindActions([this](const QString &name) { return Action(name); });
+    welcome->OnOpenBackup = [this] { m_dialogCommands->OpenBackup(); };
     m_history->OnChange = [welcome](THistory &) { welcome->RefreshRecentList(); };
     welcome->RefreshRecentList();
     SetWelcomePage(welcome);
+}
+
+void TMainForm::ShowNewProjectWizard()
+{
+    TNewProjectDialog wizard(this, *m_project, NewProjectConnection);
+    wizard.SetWaitInterval(NewProjectWaitInterval);
+    wizard.exec();
+}
+
+void TMainForm::RemoveModule(TModule *module)
+{
+    std::erase(m_selection.Modules, module);
+    std::erase_if(m_selection.Channels, [module](const TChannel *channel) { return channel->GetParent() == module; });
+    m_project->Modules().Remove(module);
+    RebuildNavigator();
+}
+
+void TMainForm::RebuildNavigator()
+{
+    RequestUpdateActions();
 }
 
 void TMainForm::SelectActionsPage()
@@ -153,6 +179,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 TMainForm::~TMainForm()
 {
     delete m_hintMarkersKey;
+    delete m_dialogCommands;
+    m_dialogCommands = nullptr;
     m_history.reset();
     m_project.reset();
 }
@@ -505,6 +533,10 @@ void TMainForm::UpdateActions()
         if (command.Checked)
             action->setChecked(command.Checked(state));
     }
+    if (m_dialogCommands)
+        m_dialogCommands->UpdateActions();
+    if (auto *welcome = qobject_cast<TWelcomePage *>(m_welcomePage))
+        welcome->UpdateVisibility();
     Menu(QStringLiteral("miAdvanced"))->menuAction()->setVisible(state.Advanced);
     SetTabVisible(m_workspace, m_loggingPage, state.Open && m_monitorDocked);
 

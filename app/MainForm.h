@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/DialogCommands.h"
 #include "app/MainCommands.h"
+#include "app/NewProjectDialog.h"
 #include "app/ProjectCommands.h"
 
 #include <QHash>
@@ -23,6 +25,7 @@ class TModule;
 class TChannel;
 class TProject;
 class THistory;
+class TWindowRegistry;
 
 // The navigator's selection: modules or channels, never both.
 class TSelection
@@ -43,7 +46,7 @@ public:
 // The program's main window: the ribbon of command pages, the navigator and
 // detector on the left, the workspace on the right and the status bar. It
 // owns the one project of the program.
-class TMainForm : public QMainWindow, public TProjectCommandsHost
+class TMainForm : public QMainWindow, public TProjectCommandsHost, public TDialogCommandsHost
 {
     Q_OBJECT
 public:
@@ -69,9 +72,17 @@ public:
     void SelectActionsPage() override;
     void SetCreatingNewProject(bool value) override { CreatingNewProject = value; }
     void CloseLiveControlWindows() override {}
-    // The new-project wizard comes with its own window.
-    void ShowNewProjectWizard() override {}
+    void ShowNewProjectWizard() override;
     TProjectCommands *Commands() const { return m_commands; }
+    // The dialog commands and the windows they open.
+    TDialogCommands *DialogCommands() const { return m_dialogCommands; }
+    TWindowRegistry &Windows() const { return *m_windows; }
+    void RemoveModule(TModule *module) override;
+    void RebuildNavigator() override;
+    // How the new-project wizard connects (the program's connection wizard
+    // unless replaced), and the wizard's quiet-bus wait in ms.
+    TNewProjectDialog::TConnectionWizard NewProjectConnection;
+    int NewProjectWaitInterval = TNewProjectDialog::DefaultWaitInterval;
     // Applies the state rules of every command now, fills the status bar and
     // the connection caption, and shows the intro once.
     void UpdateActions();
@@ -120,6 +131,8 @@ private:
     std::unique_ptr<TProject> m_project;
     std::unique_ptr<THistory> m_history;
     TProjectCommands *m_commands = nullptr;
+    std::unique_ptr<TWindowRegistry> m_windows;
+    TDialogCommands *m_dialogCommands = nullptr;
     TSelection m_selection;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QMenu *> m_menus;

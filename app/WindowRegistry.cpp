@@ -1,0 +1,36 @@
+#include "app/WindowRegistry.h"
+
+#include "app/Project.h"
+#include "app/ProjectInfoDialog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+void TWindowRegistry::Register(const QString &command, TWindowOpener opener)
+{
+    if (opener)
+        m_openers[command] = std::move(opener);
+    else
+        m_openers.erase(command);
+}
+
+const TWindowOpener *TWindowRegistry::Find(const QString &command) const
+{
+    const auto found = m_openers.find(command);
+    return found == m_openers.end() ? nullptr : &found->second;
+}
+
+void RegisterProgramWindows(TWindowRegistry &registry)
+{
+    registry.Register(QStringLiteral("actProjectInfo"), [](const TWindowContext &context) {
+        TProjectInfoDialog dialog(*context.Project, context.Owner);
+        return TWindowOutcome{dialog.exec()};
+    });
+}
+
+QString PrintReportFileName()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    return program.dir().filePath(program.completeBaseName() + QStringLiteral(".rav"));
+}
