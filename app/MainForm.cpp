@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/History.h"
+#include "app/IntroForm.h"
 #include "app/StartupWindows.h"
 #include "app/TrafficChart.h"
 #include "app/Project.h"

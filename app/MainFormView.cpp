@@ -5,6 +5,7 @@
 
 #include "app/MainForm.h"
 
+#include "app/AppServices.h"
 #include "app/Project.h"
 #include "app/SettingsForm.h"
 #include "app/StartupWindows.h"
