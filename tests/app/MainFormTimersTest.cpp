@@ -1,7 +1,10 @@
 // The main window's timers: the status notice after connecting, the traffic
 // chart, the live status refresh of expanded modules and the change check.
 
+#include "DialogTesting.h"
 #include "ProjectTesting.h"
+#include "app/IntroForm.h"
+#include "app/SettingsForm.h"
 #include "app/MainForm.h"
 #include "app/StartupWindows.h"
 #include "app/StatusDialog.h"
@@ -210,4 +213,38 @@ TEST_F(MainFormTimersTest, ChangeCheckMarksTheCaptionAndTheSynchronizeImage)
     EXPECT_EQ(form.SynchronizeImageIndex(), 7);
     form.Project().Close();
     EXPECT_FALSE(check->isActive());
+}
+
+// Pictures of the main window online with a fixture project and a few
+// seconds of traffic, and of the small windows, for a look under xvfb-run
+// (TARNWELL_SCREENSHOTS=folder).
+TEST_F(MainFormTimersTest, Screenshots)
+{
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenSavedFixture(form.Project(), QStringLiteral("fixture.tnp")));
+    form.ProjectOpened();
+    Connect(form);
+    status.hide();
+    const QDateTime at = QDateTime::currentDateTime();
+    for (int second = 0; second < 12; ++second) {
+        for (int i = 0; i < (second * 37) % 160; ++i)
+            form.Project().PacketLog().Add(TPacketLogEvent::Received, Frame(8), at);
+        form.tmrRefreshTrafficTimer();
+    }
+    form.show();
+    form.UpdateActions();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.TrafficChart()->isVisible());
+    SaveScreenshot(form, "main-window-online");
+    status.show();
+    QApplication::processEvents();
+    SaveScreenshot(status, "status-dialog");
+    TSettingsForm settings(&form, *ApplicationSettings);
+    settings.show();
+    QApplication::processEvents();
+    SaveScreenshot(settings, "settings-form");
+    TIntroForm intro(&form);
+    intro.show();
+    QApplication::processEvents();
+    SaveScreenshot(intro, "intro-form");
 }
