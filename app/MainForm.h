@@ -150,6 +150,7 @@ public:
     bool HideDisabledChannels() const { return m_hideDisabledChannels; }
     void ApplyHintMarkers();
     void ResetRibbon();
+    void pageControlRibbonChange();
     void splitCenterMoved();
     // First activation: the packet monitor docks into the "Journal" tab.
     void FormActivate();

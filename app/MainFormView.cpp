@@ -83,11 +83,10 @@ void TMainForm::ConnectViewCommands()
         });
     });
 
-    // Ribbon tabs: white captions on the inactive tabs, the page's own look
+    // Ribbon tabs: muted captions on the inactive tabs, the page's own look
     // on the active one.
-    m_ribbon->tabBar()->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { background: #2b5797; color: white; padding: 4px 14px; margin-right: 1px; }"
-        "QTabBar::tab:selected { background: palette(window); color: palette(window-text); }"));
+    connect(m_ribbon, &QTabWidget::currentChanged, this, &TMainForm::pageControlRibbonChange);
+    pageControlRibbonChange();
 
     connect(m_splitCenter, &QSplitter::splitterMoved, this, [this] { ReportExceptions([this] { splitCenterMoved(); }); });
     connect(m_workspace, &QTabWidget::tabCloseRequested, this, &TMainForm::tabctrlWorkspaceCloseBtnClick);
@@ -181,6 +180,14 @@ void TMainForm::SetHintMarkers(QObject *component, bool visible)
     if (component->property(HintMarkerProperty).toBool())
         if (auto *widget = qobject_cast<QWidget *>(component))
             widget->setVisible(visible);
+}
+
+void TMainForm::pageControlRibbonChange()
+{
+    QTabBar *tabs = m_ribbon->tabBar();
+    const QColor inactive = QColor(0x2b, 0x57, 0x97);
+    for (int i = 0; i < tabs->count(); ++i)
+        tabs->setTabTextColor(i, i == tabs->currentIndex() ? palette().color(QPalette::WindowText) : inactive);
 }
 
 void TMainForm::ResetRibbon()

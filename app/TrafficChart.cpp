@@ -18,6 +18,21 @@ TTrafficChart::TTrafficChart(QWidget *parent) : QWidget(parent)
     lblTrafficSmallBytes->setObjectName(QStringLiteral("lblTrafficSmallBytes"));
     lblTrafficSmallBytes->setMinimumWidth(lblTrafficSmallBytes->fontMetrics().horizontalAdvance(QStringLiteral("00000 bytes/sec")));
 
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(lblTrafficSmallBytes);
+}
+
+void TTrafficChart::showEvent(QShowEvent *event)
+{
+    // The chart waits until the program is first online.
+    if (!m_chart)
+        CreateChart();
+    QWidget::showEvent(event);
+}
+
+void TTrafficChart::CreateChart()
+{
     m_upper = new QLineSeries(this);
     m_area = new QAreaSeries(m_upper);
     m_area->setName(tr("Nombre total d'octets"));
@@ -50,10 +65,18 @@ TTrafficChart::TTrafficChart(QWidget *parent) : QWidget(parent)
     m_view->setFixedSize(140, 48);
     m_view->setFrameShape(QFrame::NoFrame);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(lblTrafficSmallBytes);
-    layout->addWidget(m_view);
+    layout()->addWidget(m_view);
+    ShowValues();
+}
+
+void TTrafficChart::ShowValues()
+{
+    if (!m_upper)
+        return;
+    QList<QPointF> points;
+    for (int i = 0; i < m_values.size(); ++i)
+        points << QPointF(i, m_values[i]);
+    m_upper->replace(points);
 }
 
 void TTrafficChart::Tick(const TPacketLog &log)
@@ -63,24 +86,10 @@ void TTrafficChart::Tick(const TPacketLog &log)
     for (int i = m_logIndex; i < count; ++i)
         bytes += log.GetEvent(i).Packet.GetFrameLength();
     lblTrafficSmallBytes->setText(tr("%1 bytes/sec").arg(bytes));
-    const qreal value = static_cast<qreal>(std::min<qint64>(bytes, MaxValue));
-    if (m_upper->count() < MaxPoints) {
-        m_upper->append(m_upper->count(), value);
-    } else {
-        // Shift one place towards the start, the newest value last.
-        QList<QPointF> points = m_upper->points();
-        for (int i = 1; i < points.size(); ++i)
-            points[i - 1].setY(points[i].y());
-        points.last().setY(value);
-        m_upper->replace(points);
-    }
+    m_values << static_cast<qreal>(std::min<qint64>(bytes, MaxValue));
+    // At 26 points the values move one place towards the start.
+    if (m_values.size() > MaxPoints)
+        m_values.removeFirst();
+    ShowValues();
     m_logIndex = count;
-}
-
-QList<qreal> TTrafficChart::Values() const
-{
-    QList<qreal> values;
-    for (const QPointF &point : m_upper->points())
-        values << point.y();
-    return values;
 }

@@ -28,16 +28,24 @@ public:
     // oldest at 26) and remembers the end of the log.
     void Tick(const TPacketLog &log);
 
-    QList<qreal> Values() const;
+    QList<qreal> Values() const { return m_values; }
     QLabel *BytesLabel() const { return lblTrafficSmallBytes; }
+    // The chart, built when the panel is first shown (null before).
     QChart *Chart() const { return m_chart; }
     int LogIndex() const { return m_logIndex; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void CreateChart();
+    void ShowValues();
+
     QLabel *lblTrafficSmallBytes = nullptr;
     QChart *m_chart = nullptr;
     QChartView *m_view = nullptr;
     QLineSeries *m_upper = nullptr;
     QAreaSeries *m_area = nullptr;
+    QList<qreal> m_values;
     int m_logIndex = 0;
 };

@@ -16,6 +16,9 @@
 #include "support/SimBus.h"
 
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QLineSeries>
 #include <QLabel>
 #include <QTimer>
 
@@ -235,6 +238,13 @@ TEST_F(MainFormTimersTest, Screenshots)
     form.UpdateActions();
     QApplication::processEvents();
     EXPECT_TRUE(form.TrafficChart()->isVisible());
+    // The chart is built when first shown, with the points counted so far.
+    ASSERT_NE(form.TrafficChart()->Chart(), nullptr);
+    const auto *area = qobject_cast<QAreaSeries *>(form.TrafficChart()->Chart()->series().value(0));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->name(), QStringLiteral("Nombre total d'octets"));
+    EXPECT_EQ(area->upperSeries()->count(), 12);
+    EXPECT_EQ(area->upperSeries()->at(11).y(), form.TrafficChart()->Values().last());
     SaveScreenshot(form, "main-window-online");
     status.show();
     QApplication::processEvents();
