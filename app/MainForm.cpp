@@ -16,6 +16,7 @@
 #include "core/Brindo.h"
 #include "core/Channel.h"
 #include "core/CoreUnit.h"
+#include "core/Detector.h"
 #include "core/Module.h"
 #include "core/Modules.h"
 
@@ -90,6 +91,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_hintMarkersKey->setContext(Qt::ApplicationShortcut);
     connect(m_hintMarkersKey, &QShortcut::activated, this, [this] { Action(QStringLiteral("actShowHintMarkers"))->trigger(); });
 
+    TOnlineVersionThread::Start(this, [this](TOnlineVersionThread &thread) {
+        OnlineVersionDone(thread.NewVersionAvailable());
+    });
     ResetRibbon();
 
     SetTabVisible(m_workspace, m_actionsPage, false);
@@ -122,6 +126,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_project->OnOpen = [this](TProject *) { ProjectOpened(); };
     m_project->OnClose = [this](TProject *) { ProjectClosed(); };
     ConnectProjectLinks();
+    m_detector = std::make_unique<TDetector>(&m_project->Modules());
+    m_detector->SetBusWrapper(&m_project->BusWrapper());
 
     if (settings) {
         m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
@@ -182,6 +188,7 @@ TMainForm::~TMainForm()
         LoggingForm->setParent(nullptr);
     m_project->RemoveProjectLink(m_projectLink.get());
     m_project->BusWrapper().RemoveLink(m_busLink.get());
+    m_detector.reset();
     m_history.reset();
     m_project.reset();
 }

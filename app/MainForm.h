@@ -24,6 +24,7 @@ class TChannel;
 class TProject;
 class THistory;
 class TTrafficChart;
+class TDetector;
 struct TBusLink;
 struct TProjectLink;
 
@@ -140,6 +141,12 @@ public:
     int SynchronizeImageIndex() const { return m_synchronizeImage; }
     bool StatusRefreshActive() const { return m_statusRefreshActive; }
     TTrafficChart *TrafficChart() const { return m_trafficChart; }
+    // The channel detector of the "Détecteur" tab: inactive, on the
+    // project's bus.
+    TDetector &Detector() const { return *m_detector; }
+    // The new-version panel of the ribbon follows the new-version check.
+    void OnlineVersionDone(bool newVersionAvailable);
+    QWidget *UpdatePanel() const { return m_updatePanel; }
 
     // View options.
     void ApplyAddressNotation();
@@ -208,6 +215,7 @@ private:
     bool m_monitorDocked = false;
     std::unique_ptr<TProjectLink> m_projectLink;
     std::unique_ptr<TBusLink> m_busLink;
+    std::unique_ptr<TDetector> m_detector;
     TTrafficChart *m_trafficChart = nullptr;
     QTimer *m_tmrStatusTimeout = nullptr;
     QTimer *m_tmrRefreshTraffic = nullptr;

@@ -190,6 +190,11 @@ void TMainForm::pageControlRibbonChange()
         tabs->setTabTextColor(i, i == tabs->currentIndex() ? palette().color(QPalette::WindowText) : inactive);
 }
 
+void TMainForm::OnlineVersionDone(bool newVersionAvailable)
+{
+    m_updatePanel->setVisible(newVersionAvailable);
+}
+
 void TMainForm::ResetRibbon()
 {
     m_ribbon->setCurrentIndex(1);

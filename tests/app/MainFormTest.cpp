@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/Settings.h"
 #include "core/Channel.h"
+#include "core/Detector.h"
 
 #include <QAction>
 #include <QApplication>
@@ -230,6 +231,13 @@ TEST_F(MainFormTest, StartsWithoutProjectAndOnlyTheAlwaysCommands)
     EXPECT_EQ(form.ProjectTabs()->tabText(1), QStringLiteral("Détecteur"));
     EXPECT_FALSE(form.Menu(QStringLiteral("miAdvanced"))->menuAction()->isVisible());
     EXPECT_TRUE(form.Action(QStringLiteral("actToggleFilter"))->isChecked());
+    EXPECT_FALSE(form.Detector().GetActive());
+    EXPECT_EQ(form.Detector().GetBusWrapper(), &form.Project().BusWrapper());
+    for (int i = 0; i < 50 && form.UpdatePanel()->isHidden(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(form.UpdatePanel()->isHidden()) << "the check never reports a newer version";
+    form.OnlineVersionDone(true);
+    EXPECT_FALSE(form.UpdatePanel()->isHidden());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("%1 %2").arg(VersionInfo->GetProductName(), VersionInfo->GetShortVersion()));
 }
 
