@@ -1,12 +1,13 @@
 #include "app/IntroForm.h"
 
+#include "app/ControlUtils.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 TIntroForm::TIntroForm(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(owner, FixedDialogFlags)
 {
     setObjectName(QStringLiteral("IntroForm"));
     setWindowTitle(tr("Départ"));

@@ -13,8 +13,7 @@
 #include <limits>
 
 TSettingsForm::TSettingsForm(QWidget *owner, TApplicationSettings &settings)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(owner, FixedDialogFlags),
       m_settings(settings)
 {
     setObjectName(QStringLiteral("SettingsForm"));
