@@ -247,4 +247,41 @@ TEST_F(MainFormViewTest, RibbonTabsWithTheDebugPageOnlyForDevelopers)
     EXPECT_EQ(form.Ribbon()->tabText(3), QStringLiteral("Debug"));
 }
 
+TEST_F(MainFormViewTest, AddressWarningPanelWithDecimalNotationOnOpenAndBusErrorFormFollowsTheBusStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSavedFixture(*std::make_unique<TProject>(), QStringLiteral("fixture.tnp")));
+    const auto panel = [](TMainForm &form) { return form.findChild<QWidget *>(QStringLiteral("pnlAddressWarning")); };
+    struct TCase
+    {
+        const char *Name;
+        bool Decimal, Warn, Shown;
+    };
+    const TCase cases[] = {{"decimal", true, true, true}, {"hexadecimal", false, true, false}, {"warned before", true, false, false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        store.Settings().SetDecimalAddresses(c.Decimal);
+        store.Settings().SetShowAddressWarning(c.Warn);
+        TMainForm form;
+        EXPECT_TRUE(panel(form)->isHidden());
+        ASSERT_TRUE(form.OpenProjectFile(Path(QStringLiteral("fixture.tnp"))));
+        EXPECT_EQ(!panel(form)->isHidden(), c.Shown);
+        form.Project().Close();
+        EXPECT_TRUE(panel(form)->isHidden());
+    }
+
+    QWidget busError;
+    BusErrorForm = &busError;
+    TMainForm form;
+    form.Project().SetBusStatus(false, false);
+    EXPECT_TRUE(busError.isVisible());
+    form.Project().SetBusStatus(true, false);
+    EXPECT_FALSE(busError.isVisible());
+    form.Project().SetBusStatus(true, true);
+    EXPECT_TRUE(busError.isVisible());
+    busError.hide();
+    form.BusStatusChanged(true, false);
+    EXPECT_FALSE(busError.isVisible());
+    BusErrorForm = nullptr;
+}
+
 #include "MainFormViewTest.moc"
