@@ -13,6 +13,11 @@ class QWidget;
 // Small operations on controls that many windows and editors share. They
 // keep no state.
 
+// A dialog of fixed size whose title bar holds only the close box.
+inline constexpr Qt::WindowFlags FixedDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                                    Qt::MSWindowsFixedSizeDialogHint;
+
 // Enabled of every child widget, recursively, and of Control itself.
 void SetControlTreeEnabled(QWidget *control, bool enabled);
 // Enabled of every child widget, recursively; Control itself is left alone.

@@ -95,7 +95,7 @@ const std::vector<TCommandDef> &MainCommands()
         {"actRequestTime", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Requête de temps"), nullptr, "", [](const S &s) { return s.Online && s.FmPresent && s.FmDetected; }, [](const S &s) { return s.FmPresent && s.FmHasTime; }, nullptr},
         {"actCopyChannelActions", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Copier"), nullptr, "", [](const S &s) { return s.FcPresent && s.FcHasActions; }, nullptr, nullptr},
         {"actCopyModuleActions", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Copier"), nullptr, "", [](const S &s) { return s.M >= 1 && s.FmHubHasActions; }, nullptr, nullptr},
-        {"actShowHintMarkers", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Montrer marqueurs d'indices"), nullptr, "Ctrl+F12", Never, Never, nullptr},
+        {"actShowHintMarkers", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Montrer marqueurs d'indices"), nullptr, "Ctrl+F12", Never, Never, [](const S &s) { return s.ShowHintMarkers; }},
         {"actRestartModule", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Réinitialiser module"), nullptr, "", [](const S &s) { return s.Online && s.FmPresent && s.FmDetected; }, nullptr, nullptr},
         {"actSettings", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Réglages"), nullptr, "", Always, nullptr, nullptr},
         {"actOpenBackup", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Ouvrir back-up"), nullptr, "", Always, [](const S &s) { return s.AutoBackup; }, nullptr},

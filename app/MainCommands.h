@@ -31,6 +31,9 @@ struct TCommandState
     bool DecimalAddresses = false;
     bool AutoBackup = false;
     bool HideDisabledChannels = true;
+    bool ShowHintMarkers = false;
+    // Facts of the menus that are not commands.
+    bool FmHasTestMode = false, FmInTestMode = false;
 };
 
 enum class TCommandList { Ribbon, ProjectToolbar, Actions, Common };

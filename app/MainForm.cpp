@@ -3,13 +3,21 @@
 #include "app/AppServices.h"
 #include "app/WindowRegistry.h"
 #include "app/History.h"
+#include "app/IntroForm.h"
+#include "app/StartupWindows.h"
+#include "app/TrafficChart.h"
 #include "app/Project.h"
 #include "app/Settings.h"
 #include "app/UiServices.h"
 #include "app/WelcomePage.h"
 #include "app/VersionInfo.h"
 #include "bus/BusWrapper.h"
+#include "bus/Diagnostics.h"
+#include "bus/Utils.h"
+#include "core/Brindo.h"
 #include "core/Channel.h"
+#include "core/CoreUnit.h"
+#include "core/Detector.h"
 #include "core/Module.h"
 #include "core/Modules.h"
 
@@ -18,9 +26,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -82,7 +92,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_hintMarkersKey->setContext(Qt::ApplicationShortcut);
     connect(m_hintMarkersKey, &QShortcut::activated, this, [this] { Action(QStringLiteral("actShowHintMarkers"))->trigger(); });
 
-    m_ribbon->setCurrentIndex(1);
+    TOnlineVersionThread::Start(this, [this](TOnlineVersionThread &thread) {
+        OnlineVersionDone(thread.NewVersionAvailable());
+    });
+    ResetRibbon();
 
     SetTabVisible(m_workspace, m_actionsPage, false);
     SetTabVisible(m_workspace, m_loggingPage, false);
@@ -91,19 +104,31 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_updateTimer->setSingleShot(true);
     m_updateTimer->setInterval(0);
     connect(m_updateTimer, &QTimer::timeout, this, &TMainForm::UpdateActions);
-    m_checkForChanges = new QTimer(this);
-    m_checkForChanges->setInterval(2000);
-    connect(m_checkForChanges, &QTimer::timeout, this, &TMainForm::UpdateCaption);
+    CreateTimers();
+    ConnectViewCommands();
+    ShowIntro = [] {
+        if (IntroForm)
+            IntroForm->show();
+    };
 
     TApplicationSettings *settings = ApplicationSettings;
-    if (settings)
+    if (settings) {
         m_splitCenter->setSizes({settings->GetNavigationTreeWidth(), width() - settings->GetNavigationTreeWidth()});
+        // The address notation, the unreleased module types and the OLED
+        // page font (Arial where no Ubuntu font is installed).
+        ApplyShellSettings(settings->GetDecimalAddresses(), settings->Debug().GetShowUnreleasedModules(),
+                           QFontDatabase::families());
+    }
+    ApplyAddressNotation();
 
     m_project = std::make_unique<TProject>();
     if (settings)
         m_project->SetAllow255Packets(settings->Debug().GetDontWarnAddress255());
     m_project->OnOpen = [this](TProject *) { ProjectOpened(); };
     m_project->OnClose = [this](TProject *) { ProjectClosed(); };
+    ConnectProjectLinks();
+    m_detector = std::make_unique<TDetector>(&m_project->Modules());
+    m_detector->SetBusWrapper(&m_project->BusWrapper());
 
     if (settings) {
         m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
@@ -112,6 +137,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     }
 
     UpdateOnlineState();
+    ApplyHintMarkers();
     SetTabVisible(m_ribbon, m_debugPage, settings && settings->Debug().GetAllowDebugDialog());
     UpdateCaption();
     RequestUpdateActions();
@@ -158,6 +184,7 @@ void TMainForm::RemoveModule(TModule *module)
 
 void TMainForm::RebuildNavigator()
 {
+    RepaintViews();
     RequestUpdateActions();
 }
 
@@ -174,6 +201,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
+    // The notation in use is the one the next start shows.
+    if (ApplicationSettings)
+        ReportExceptions([] { ApplicationSettings->SetDecimalAddresses(UseDecimalAddresses); });
+    QCoreApplication::quit();
 }
 
 TMainForm::~TMainForm()
@@ -181,6 +212,12 @@ TMainForm::~TMainForm()
     delete m_hintMarkersKey;
     delete m_dialogCommands;
     m_dialogCommands = nullptr;
+    // A docked packet monitor is not this window's to free.
+    if (LoggingForm && isAncestorOf(LoggingForm))
+        LoggingForm->setParent(nullptr);
+    m_project->RemoveProjectLink(m_projectLink.get());
+    m_project->BusWrapper().RemoveLink(m_busLink.get());
+    m_detector.reset();
     m_history.reset();
     m_project.reset();
 }
@@ -368,13 +405,10 @@ void TMainForm::CreateRibbon()
             });
     });
 
-    auto *chart = new QWidget(panel);
-    chart->setObjectName(QStringLiteral("pnlMonitorChart"));
-    auto *chartLayout = new QVBoxLayout(chart);
-    chartLayout->addWidget(new QLabel(Tr(QT_TRANSLATE_NOOP("TMainForm", "0 bytes/sec")), chart));
-    chart->hide();
-    m_monitorChart = chart;
-    row->addWidget(chart);
+    m_trafficChart = new TTrafficChart(panel);
+    m_trafficChart->hide();
+    m_monitorChart = m_trafficChart;
+    row->addWidget(m_trafficChart);
 }
 
 void TMainForm::CreateLeftPane()
@@ -403,8 +437,23 @@ void TMainForm::CreateLeftPane()
     notation->setObjectName(QStringLiteral("btnAddressNotation"));
     notation->setMenu(Menu(QStringLiteral("pmAddressNotation")));
     notation->setPopupMode(QToolButton::InstantPopup);
+    m_addressNotationButton = notation;
     toolbar->addWidget(notation);
     layout->addWidget(toolbar);
+    auto *warning = new QWidget(navigator);
+    warning->setObjectName(QStringLiteral("pnlAddressWarning"));
+    auto *warningLayout = new QHBoxLayout(warning);
+    warningLayout->setContentsMargins(4, 2, 4, 2);
+    auto *warningText = new QLabel(Tr(QT_TRANSLATE_NOOP("TMainForm", "Au secours, les adresses ont changé dans mon projet!")), warning);
+    warningText->setWordWrap(true);
+    warningLayout->addWidget(warningText, 1);
+    auto *moreInfo = new QPushButton(Tr(QT_TRANSLATE_NOOP("TMainForm", "&Plus d'infos")), warning);
+    moreInfo->setObjectName(QStringLiteral("btnAddressWarning"));
+    connect(moreInfo, &QPushButton::clicked, this, [this] { ReportExceptions([this] { btnAddressWarningClick(); }); });
+    warningLayout->addWidget(moreInfo);
+    warning->hide();
+    m_addressWarning = warning;
+    layout->addWidget(warning);
     // The navigator tree takes this place.
     auto *tree = new QWidget(navigator);
     tree->setObjectName(QStringLiteral("VT"));
@@ -509,6 +558,8 @@ TCommandState TMainForm::CommandState() const
     s.DecimalAddresses = ApplicationSettings && ApplicationSettings->GetDecimalAddresses();
     s.AutoBackup = ApplicationSettings && ApplicationSettings->GetAutoBackup();
     s.HideDisabledChannels = m_hideDisabledChannels;
+    s.ShowHintMarkers = ApplicationSettings && ApplicationSettings->GetShowHintMarkers();
+    FillSelectionFacts(s);
     return s;
 }
 
@@ -538,7 +589,8 @@ void TMainForm::UpdateActions()
     if (auto *welcome = qobject_cast<TWelcomePage *>(m_welcomePage))
         welcome->UpdateVisibility();
     Menu(QStringLiteral("miAdvanced"))->menuAction()->setVisible(state.Advanced);
-    SetTabVisible(m_workspace, m_loggingPage, state.Open && m_monitorDocked);
+    SetTabVisible(m_workspace, m_loggingPage, state.Open && MonitorDocked());
+    UpdateOtherStates(state);
 
     const TBusWrapper &bus = m_project->BusWrapper();
     m_connectionCaption->setText(bus.Connected()
@@ -593,6 +645,8 @@ void TMainForm::ProjectOpened()
     SetTabVisible(m_workspace, m_actionsPage, true);
     if (m_workspace->currentWidget() != m_loggingPage)
         m_workspace->setCurrentWidget(m_actionsPage);
+    if (ApplicationSettings && ApplicationSettings->GetShowAddressWarning() && UseDecimalAddresses && m_addressWarning)
+        m_addressWarning->show();
     UpdateCaption();
     m_checkForChanges->start();
     RequestUpdateActions();
@@ -601,6 +655,10 @@ void TMainForm::ProjectOpened()
 void TMainForm::ProjectClosed()
 {
     m_selection.Clear();
+    if (m_addressWarning)
+        m_addressWarning->hide();
+    if (LayerSelectorForm)
+        LayerSelectorForm->hide();
     SetTabVisible(m_workspace, m_actionsPage, false);
     SetTabVisible(m_workspace, m_loggingPage, false);
     m_workspace->setCurrentWidget(m_welcomePage);
@@ -625,12 +683,23 @@ void TMainForm::ScanFinished()
 void TMainForm::UpdateOnlineState()
 {
     const bool online = m_project->GetOnline();
+    RepaintViews();
     m_detectorPage->setEnabled(online);
     UpdateTrafficMonitor(online);
+    if (online)
+        m_tmrLiveUpdate->start();
+    else
+        m_tmrLiveUpdate->stop();
     RequestUpdateActions();
 }
 
 void TMainForm::UpdateTrafficMonitor(bool)
 {
-    m_monitorChart->setVisible(m_project->GetOnline());
+    // The chart keeps its points while offline and goes on with them.
+    const bool online = m_project->GetOnline();
+    m_monitorChart->setVisible(online);
+    if (!online)
+        m_tmrRefreshTraffic->stop();
+    else if (!m_tmrRefreshTraffic->isActive())
+        m_tmrRefreshTraffic->start();
 }

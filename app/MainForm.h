@@ -26,6 +26,10 @@ class TChannel;
 class TProject;
 class THistory;
 class TWindowRegistry;
+class TTrafficChart;
+class TDetector;
+struct TBusLink;
+struct TProjectLink;
 
 // The navigator's selection: modules or channels, never both.
 class TSelection
@@ -115,8 +119,67 @@ public:
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
+    // Timers: tmrStatusTimeout, tmrRefreshTraffic, tmrLiveUpdate,
+    // tmrFixDragAndDrop, tmrCheckForChanges (tests may change intervals).
+    QTimer *Timer(const QString &name) const;
+    // Monotonic milliseconds for the status time-out; tests replace it.
+    std::function<qint64()> Clock;
+    // Modules whose navigator node is expanded, in tree order (the
+    // navigator fills it in).
+    std::function<std::vector<TModule *>()> ExpandedModules;
+    // Repaints the navigator, the action views and the detector tree after a
+    // change of what they show (the views fill it in).
+    std::function<void()> RefreshViews;
+    // Fired when the window moves.
+    std::function<void()> OnMove;
+
+    // Bus ready: the online state, then (with modules) the status notice and
+    // the status requests of every module; the notice shuts after a second
+    // without module or channel changes.
+    void BusReady();
+    void ModuleChanged();
+    void BusStatusChanged(bool busActive, bool bufferFull);
+    void tmrStatusTimeoutTimer();
+    void tmrRefreshTrafficTimer();
+    void tmrLiveUpdateTimer();
+    void tmrCheckForChangesTimer();
+    // A navigator node of Module was expanded by the user.
+    void VTExpanded(TModule *module);
+    // Asks the sensors and thermostats of Module, and the module itself when
+    // it reports sensor values, for their state.
+    void RefreshModuleStatus(TModule *module);
+    void UpdateSynchronizeImage();
+    int SynchronizeImageIndex() const { return m_synchronizeImage; }
+    bool StatusRefreshActive() const { return m_statusRefreshActive; }
+    TTrafficChart *TrafficChart() const { return m_trafficChart; }
+    // The channel detector of the "Détecteur" tab: inactive, on the
+    // project's bus.
+    TDetector &Detector() const { return *m_detector; }
+    // The new-version panel of the ribbon follows the new-version check.
+    void OnlineVersionDone(bool newVersionAvailable);
+    QWidget *UpdatePanel() const { return m_updatePanel; }
+
+    // View options.
+    void ApplyAddressNotation();
+    QString AddressColumnCaption() const { return m_addressColumnCaption; }
+    int AddressNotationImage() const { return m_addressNotationImage; }
+    void actAdvancedModeExecute();
+    bool SerialNumberColumnVisible() const { return m_serialNumberColumnVisible; }
+    bool HideDisabledChannels() const { return m_hideDisabledChannels; }
+    void ApplyHintMarkers();
+    void ResetRibbon();
+    void pageControlRibbonChange();
+    void splitCenterMoved();
+    // First activation: the packet monitor docks into the "Journal" tab.
+    void FormActivate();
+    bool MonitorDocked() const;
+    // The close button of a workspace tab: on "Journal" the monitor floats.
+    void tabctrlWorkspaceCloseBtnClick(int index);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void CreateActions();
@@ -127,6 +190,15 @@ private:
     void CreateWorkspace();
     QWidget *RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel = nullptr);
     void SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible);
+    void CreateTimers();
+    void ConnectProjectLinks();
+    void ConnectViewCommands();
+    void SetAddressNotation(bool decimal);
+    void SetHintMarkers(QObject *component, bool visible);
+    void RepaintViews();
+    void FillSelectionFacts(TCommandState &state) const;
+    void UpdateOtherStates(const TCommandState &state);
+    void btnAddressWarningClick();
 
     std::unique_ptr<TProject> m_project;
     std::unique_ptr<THistory> m_history;
@@ -154,4 +226,20 @@ private:
     QShortcut *m_hintMarkersKey = nullptr;
     bool m_hideDisabledChannels = true;
     bool m_monitorDocked = false;
+    std::unique_ptr<TProjectLink> m_projectLink;
+    std::unique_ptr<TBusLink> m_busLink;
+    std::unique_ptr<TDetector> m_detector;
+    TTrafficChart *m_trafficChart = nullptr;
+    QTimer *m_tmrStatusTimeout = nullptr;
+    QTimer *m_tmrRefreshTraffic = nullptr;
+    QTimer *m_tmrLiveUpdate = nullptr;
+    QTimer *m_tmrFixDragAndDrop = nullptr;
+    bool m_statusRefreshActive = false;
+    qint64 m_lastStatusChange = 0;
+    int m_synchronizeImage = 8;
+    QString m_addressColumnCaption;
+    int m_addressNotationImage = 16;
+    bool m_serialNumberColumnVisible = false;
+    QToolButton *m_addressNotationButton = nullptr;
+    QWidget *m_addressWarning = nullptr;
 };

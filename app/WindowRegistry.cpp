@@ -1,7 +1,10 @@
 #include "app/WindowRegistry.h"
 
+#include "app/AppServices.h"
 #include "app/Project.h"
 #include "app/ProjectInfoDialog.h"
+#include "app/Settings.h"
+#include "app/SettingsForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +29,10 @@ void RegisterProgramWindows(TWindowRegistry &registry)
     registry.Register(QStringLiteral("actProjectInfo"), [](const TWindowContext &context) {
         TProjectInfoDialog dialog(*context.Project, context.Owner);
         return TWindowOutcome{dialog.exec()};
+    });
+    registry.Register(QStringLiteral("actSettings"), [](const TWindowContext &context) {
+        TSettingsForm form(context.Owner, *ApplicationSettings);
+        return TWindowOutcome{form.exec()};
     });
 }
 

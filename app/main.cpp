@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
+#include "app/StartupWindows.h"
 #include "app/UiServices.h"
 
 #include <QApplication>
@@ -15,27 +16,23 @@ int main(int argc, char *argv[])
         QApplication::setOrganizationName(QStringLiteral("Ostrane"));
         QApplication::setApplicationName(QStringLiteral("Tarnwell"));
         QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
+        TStartupWindows windows;
         try {
             InitializeApplicationServices();
+            windows.Create();
         } catch (const std::exception &e) {
-            // Without settings the program cannot start: say why.
+            // Without its settings or one of its windows the program cannot
+            // start: say why.
             ShowErrorMessage(QString::fromUtf8(e.what()));
-            FinalizeApplicationServices();
-            FinalizeUnits();
+            ShutdownProgram(windows);
             return 1;
         }
-
-        {
-            // The main window owns the project; both go before the services.
-            TMainForm window;
-            window.show();
-            // A project that cannot be read is reported like any failed open
-            // and the program starts without it.
-            window.OpenCommandLineProject(QApplication::arguments().mid(1));
-            result = application.exec();
-        }
+        MainForm->show();
+        // A project that cannot be read is reported like any failed open
+        // and the program starts without it.
+        MainForm->OpenCommandLineProject(QApplication::arguments().mid(1));
+        result = application.exec();
+        ShutdownProgram(windows);
     }
-    FinalizeApplicationServices();
-    FinalizeUnits();
     return result;
 }

@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   socat xvfb xauth openssl fonts-dejavu-core clang libclang-rt-14-dev
   qtkeychain-qt6-dev
+  libqt6opengl6-dev
 )
 
 ensure_packages() {

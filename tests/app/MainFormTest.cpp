@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/Settings.h"
 #include "core/Channel.h"
+#include "core/Detector.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +88,59 @@ TEST(MainCommands, EnabledStateOfEveryCommandPerProjectAndBusState)
     for (const TStateCase &c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(EnabledCommands(c.State), AlwaysEnabled() + c.Extra);
+    }
+}
+
+TEST(MainCommands, VisibleAndTickedStatePerProjectAndBusState)
+{
+    const auto hidden = [](const TCommandState &s) {
+        QSet<QString> names;
+        for (const TCommandDef &command : MainCommands())
+            if (command.Visible && !command.Visible(s))
+                names.insert(QLatin1String(command.Name));
+        return names;
+    };
+    const auto ticked = [](const TCommandState &s) {
+        QSet<QString> names;
+        for (const TCommandDef &command : MainCommands())
+            if (command.Checked && command.Checked(s))
+                names.insert(QLatin1String(command.Name));
+        return names;
+    };
+    struct TCase
+    {
+        const char *Name;
+        TCommandState State;
+        QSet<QString> Hidden, Ticked;
+    };
+    const QSet<QString> alwaysHidden = Names({"actShowHintMarkers", "actSwapChannel", "actRequestTime"});
+    TCommandState backup = State(true, false, false, false);
+    backup.AutoBackup = true;
+    TCommandState decimal = State(true, true, false, false);
+    decimal.DecimalAddresses = true;
+    decimal.HideDisabledChannels = false;
+    TCommandState markers = State(false, false, false, true);
+    markers.ShowHintMarkers = true;
+    TCommandState timed = State(true, true, false, false);
+    timed.M = 1;
+    timed.FmPresent = timed.FmHasTime = true;
+    const TCase cases[] = {
+        {"no project", State(false, false, false, false), alwaysHidden + Names({"actOpenBackup"}),
+         Names({"actToggleFilter", "actHexadecimalAddresses"})},
+        {"open with backups", backup, alwaysHidden, Names({"actToggleFilter", "actHexadecimalAddresses"})},
+        {"online, decimal, showing disabled channels", decimal, alwaysHidden + Names({"actOpenBackup"}),
+         Names({"actDecimalAddresses"})},
+        {"connecting", State(true, false, true, false), alwaysHidden + Names({"actOpenBackup"}),
+         Names({"actToggleFilter", "actHexadecimalAddresses"})},
+        {"advanced with stored hint markers", markers, alwaysHidden + Names({"actOpenBackup"}),
+         Names({"actToggleFilter", "actHexadecimalAddresses", "actAdvancedMode", "actShowHintMarkers"})},
+        {"a module with a clock", timed, Names({"actShowHintMarkers", "actSwapChannel", "actOpenBackup"}),
+         Names({"actToggleFilter", "actHexadecimalAddresses"})},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(hidden(c.State), c.Hidden);
+        EXPECT_EQ(ticked(c.State), c.Ticked);
     }
 }
 
@@ -177,6 +231,13 @@ TEST_F(MainFormTest, StartsWithoutProjectAndOnlyTheAlwaysCommands)
     EXPECT_EQ(form.ProjectTabs()->tabText(1), QStringLiteral("Détecteur"));
     EXPECT_FALSE(form.Menu(QStringLiteral("miAdvanced"))->menuAction()->isVisible());
     EXPECT_TRUE(form.Action(QStringLiteral("actToggleFilter"))->isChecked());
+    EXPECT_FALSE(form.Detector().GetActive());
+    EXPECT_EQ(form.Detector().GetBusWrapper(), &form.Project().BusWrapper());
+    for (int i = 0; i < 50 && form.UpdatePanel()->isHidden(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(form.UpdatePanel()->isHidden()) << "the check never reports a newer version";
+    form.OnlineVersionDone(true);
+    EXPECT_FALSE(form.UpdatePanel()->isHidden());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("%1 %2").arg(VersionInfo->GetProductName(), VersionInfo->GetShortVersion()));
 }
 
@@ -283,4 +344,26 @@ TEST_F(MainFormTest, RendersWithAnOpenProject)
     if (!target.isEmpty()) {
         EXPECT_TRUE(picture.save(target));
     }
+}
+
+TEST_F(MainFormTest, MenuEntriesThatAreNotCommandsFollowTheSelection)
+{
+    TMainForm form;
+    form.UpdateActions();
+    QMenu *testMode = form.Menu(QStringLiteral("miTestMode"));
+    EXPECT_FALSE(testMode->menuAction()->isVisible()) << "no module selected";
+    EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("btnMacro"))->isEnabled()) << "no project";
+
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
+    ASSERT_TRUE(form.OpenProjectFile(Path(QStringLiteral("house.tnp"))));
+    TModule *relay = AddModule(form.Project(), XBT8, "21", 5);
+    ASSERT_GE(relay->Channels().GetCount(), 2);
+    form.Selection().Modules = {relay};
+    form.UpdateActions();
+    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("btnMacro"))->isEnabled());
+    EXPECT_FALSE(testMode->menuAction()->isVisible()) << "a push-button module has no test mode";
+    form.Selection().Clear();
+    form.Selection().Channels = {relay->Channels().GetItem(0), relay->Channels().GetItem(1)};
+    form.UpdateActions();
+    EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("btnMacro"))->isEnabled()) << "two channels";
 }

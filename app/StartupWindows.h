@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QWidget;
+class TIntroForm;
+class TMainForm;
+class TStatusDialog;
+
+// The windows and the data module the program creates at start-up, after the
+// settings and the catalogues and before the message loop, each kept in its
+// global until the end. Windows of other parts of the program are filled in
+// here as they come; until then their factory is empty and their global null.
+extern TMainForm *MainForm;
+extern TIntroForm *IntroForm;
+extern QWidget *LoggingForm;
+extern TStatusDialog *StatusDialog;
+extern QWidget *PirLegendDialog;
+extern QWidget *AssigningAddressesForm;
+extern QWidget *WarningDialog;
+extern QWidget *BusErrorForm;
+extern QWidget *SensorWarningDialog;
+extern QWidget *LayerSelectorForm;
+extern QWidget *AddressWarningDialog;
+extern QWidget *TransmitterDetectionForm;
+
+// One row of the start-up table.
+struct TStartupWindow
+{
+    const char *ClassName;
+    // Creates the object (empty: not built yet, nothing is created).
+    std::function<QObject *()> Create;
+    // Stores the object in its global (null to clear it).
+    std::function<void(QObject *)> Store;
+};
+
+// The thirteen rows in creation order: the data module, the main window, the
+// intro, the packet monitor, then the shared dialogs.
+std::vector<TStartupWindow> StartupWindowTable();
+
+// Owns what the start-up table created and frees it in the reverse order:
+// the main window (with the project) after every other window, the data
+// module last.
+class TStartupWindows
+{
+public:
+    explicit TStartupWindows(std::vector<TStartupWindow> table = StartupWindowTable());
+    ~TStartupWindows();
+    TStartupWindows(const TStartupWindows &) = delete;
+    TStartupWindows &operator=(const TStartupWindows &) = delete;
+
+    // Creates every row with a factory, in order. When one raises, what was
+    // created is freed again and the error goes to the caller.
+    void Create();
+    // Frees everything, newest first, and clears the globals.
+    void Destroy();
+    // The class names created, in order.
+    QStringList Created() const;
+
+private:
+    struct TCreated
+    {
+        const TStartupWindow *Row;
+        std::unique_ptr<QObject> Object;
+    };
+    std::vector<TStartupWindow> m_table;
+    std::vector<TCreated> m_created;
+};
+
+// The end of the program once the message loop has returned: the windows
+// (and with the main window the project), then the version information, the
+// unit finalisations (catalogues) and last the settings.
+void ShutdownProgram(TStartupWindows &windows);

@@ -1,0 +1,63 @@
+// The program's start-up up to the first paint of its main window, or (with
+// "empty") an empty QMainWindow's: prints "painted" at the first paint and
+// ends. Run by bench_startup.
+#include "app/AppServices.h"
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "app/StartupWindows.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Prints once at the first paint of the watched window and quits.
+class TFirstPaint : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            std::puts("painted");
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_done = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const bool empty = argc > 1 && std::strcmp(argv[1], "empty") == 0;
+    TFirstPaint watcher;
+    if (empty) {
+        QApplication application(argc, argv);
+        QMainWindow window;
+        window.resize(1207, 622);
+        window.installEventFilter(&watcher);
+        window.show();
+        return application.exec();
+    }
+    InitializeUnits();
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Ostrane"));
+    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    TStartupWindows windows;
+    InitializeApplicationServices();
+    windows.Create();
+    MainForm->installEventFilter(&watcher);
+    MainForm->show();
+    const int result = application.exec();
+    MainForm->removeEventFilter(&watcher);
+    ShutdownProgram(windows);
+    return result;
+}

@@ -1,0 +1,260 @@
+// The main window's timers: the status notice after connecting, the traffic
+// chart, the live status refresh of expanded modules and the change check.
+
+#include "DialogTesting.h"
+#include "ProjectTesting.h"
+#include "app/IntroForm.h"
+#include "app/SettingsForm.h"
+#include "app/MainForm.h"
+#include "app/StartupWindows.h"
+#include "app/StatusDialog.h"
+#include "app/TrafficChart.h"
+#include "bus/BusWrapper.h"
+#include "bus/PacketLog.h"
+#include "core/Brindo.h"
+#include "core/Channel.h"
+#include "support/SimBus.h"
+
+#include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QLineSeries>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+class MainFormTimersTest : public ProjectTest
+{
+protected:
+    MainFormTimersTest()
+    {
+        store.Start();
+        StatusDialog = &status;
+    }
+    ~MainFormTimersTest() override { StatusDialog = nullptr; }
+
+    // Connects the form's project to the simulated installation; the
+    // transport reports ready at once.
+    void Connect(TMainForm &form) { form.Project().BusWrapper().SetBus(std::make_unique<TSimBus>(installation)); }
+
+    // Frames the installation received for Address.
+    size_t FramesTo(std::uint8_t address) const
+    {
+        size_t count = 0;
+        for (const sim::LoggedFrame &f : installation.Received())
+            if (f.frame.address == address)
+                ++count;
+        return count;
+    }
+
+    static TPacket Frame(int dataSize)
+    {
+        TPacket packet;
+        packet.SetAddress(0x10);
+        packet.SetDataSize(static_cast<std::uint8_t>(dataSize));
+        return packet;
+    }
+
+    TTemporarySettings store;
+    TStatusDialog status;
+    sim::Installation installation;
+};
+
+} // namespace
+
+TEST_F(MainFormTimersTest, StatusNoticeOnlyWithModulesAndShutAfterASecondOfSilence)
+{
+    TMainForm form;
+    qint64 now = 100000;
+    form.Clock = [&now] { return now; };
+    Connect(form);
+    EXPECT_FALSE(status.isVisible()) << "an empty project asks nothing";
+    EXPECT_FALSE(form.Timer(QStringLiteral("tmrStatusTimeout"))->isActive());
+    EXPECT_FALSE(form.StatusRefreshActive());
+    EXPECT_TRUE(form.Timer(QStringLiteral("tmrLiveUpdate"))->isActive());
+    EXPECT_TRUE(form.Timer(QStringLiteral("tmrRefreshTraffic"))->isActive());
+    EXPECT_TRUE(form.TrafficChart()->isVisibleTo(&form));
+
+    AddModule(form.Project(), XRL4, "10", 1);
+    AddModule(form.Project(), XRL4, "11", 2);
+    installation.ClearLogs();
+    form.BusReady();
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_GE(FramesTo(0x10), 1u);
+    EXPECT_GE(FramesTo(0x11), 1u);
+    QTimer *timeout = form.Timer(QStringLiteral("tmrStatusTimeout"));
+    EXPECT_TRUE(timeout->isActive());
+    EXPECT_EQ(timeout->interval(), 500);
+
+    // Answers 900 ms apart keep it open; whole seconds count.
+    struct TStep
+    {
+        qint64 Advance;
+        bool Change;
+        bool Open;
+    };
+    const TStep steps[] = {{500, false, true}, {400, true, true}, {500, false, true}, {499, false, true}, {1, false, false}};
+    for (const TStep &step : steps) {
+        now += step.Advance;
+        if (step.Change)
+            form.Project().DoModuleChanged(form.Project().Modules().GetItem(0));
+        form.tmrStatusTimeoutTimer();
+        EXPECT_EQ(status.isVisible(), step.Open) << "at " << now;
+    }
+    EXPECT_FALSE(timeout->isActive());
+}
+
+TEST_F(MainFormTimersTest, TrafficChartCountsNewLogEntriesCapsAndKeepsTwentySixPoints)
+{
+    TMainForm form;
+    TTrafficChart &chart = *form.TrafficChart();
+    TPacketLog &log = form.Project().PacketLog();
+    const QDateTime at = QDateTime::currentDateTime();
+    // 3000 bytes in one second: 210 frames of 14 bytes and 10 of 6.
+    for (int i = 0; i < 210; ++i)
+        log.Add(TPacketLogEvent::Received, Frame(8), at);
+    for (int i = 0; i < 10; ++i)
+        log.Add(TPacketLogEvent::Sent, Frame(0), at);
+    ASSERT_EQ(log.ReceivedBytes() + log.SentBytes(), 3000);
+    form.tmrRefreshTrafficTimer();
+    EXPECT_EQ(chart.BytesLabel()->text(), QStringLiteral("3000 bytes/sec"));
+    EXPECT_EQ(chart.Values(), QList<qreal>{2048});
+
+    // Nothing new: 0; then 25 more ticks with the tick number as bytes.
+    form.tmrRefreshTrafficTimer();
+    EXPECT_EQ(chart.BytesLabel()->text(), QStringLiteral("0 bytes/sec"));
+    QList<qreal> expected{2048, 0};
+    for (int tick = 3; tick <= 27; ++tick) {
+        log.Add(TPacketLogEvent::Received, Frame(tick - 3 > 8 ? 8 : tick - 3), at);
+        form.tmrRefreshTrafficTimer();
+        expected << 6 + (tick - 3 > 8 ? 8 : tick - 3);
+    }
+    expected.removeFirst(); // the 27th tick drops the oldest point
+    EXPECT_EQ(chart.Values().size(), TTrafficChart::MaxPoints);
+    EXPECT_EQ(chart.Values(), expected);
+
+    // A cleared log counts 0 and then only what came after.
+    log.Clear();
+    form.tmrRefreshTrafficTimer();
+    EXPECT_EQ(chart.BytesLabel()->text(), QStringLiteral("0 bytes/sec"));
+    log.Add(TPacketLogEvent::Received, Frame(2), at);
+    form.tmrRefreshTrafficTimer();
+    EXPECT_EQ(chart.BytesLabel()->text(), QStringLiteral("8 bytes/sec"));
+    EXPECT_EQ(chart.Values().last(), 8);
+}
+
+TEST_F(MainFormTimersTest, LiveRefreshAsksOnlyModulesThatReportSensorValues)
+{
+    TMainForm form;
+    struct TCase
+    {
+        const char *Name;
+        TModuleType Type;
+        const char *Addresses;
+        int SensorSlot; // index of a slot made a sensor address, -1: none
+        bool Asked;
+    };
+    const TCase cases[] = {
+        {"relay", XRL4, "10", -1, false},
+        {"sensor address unassigned", XRL4, "11,FF", 1, false},
+        {"sensor address", XRL4, "12,13", 1, true},
+        {"meteo station", XWS1, "14", -1, true},
+        {"temperature sensor", XTM1, "15", -1, true},
+        {"temperature sensor at FF", XTM1, "FF", -1, false},
+        {"seven-input module", XDI7, "16", -1, true},
+    };
+    std::vector<TModule *> modules;
+    for (const TCase &c : cases) {
+        TModule *module = AddModule(form.Project(), c.Type, c.Addresses, static_cast<int>(modules.size()) + 1);
+        if (c.SensorSlot >= 0)
+            module->Addresses().SetAddressType(c.SensorSlot, 2);
+        modules.push_back(module);
+    }
+    form.ExpandedModules = [&modules] { return modules; };
+    form.tmrLiveUpdateTimer();
+    form.VTExpanded(modules.front());
+    EXPECT_TRUE(installation.Received().empty()) << "offline nothing is asked";
+
+    Connect(form);
+    installation.ClearLogs();
+    form.tmrLiveUpdateTimer();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const std::uint8_t main = modules[i]->GetMainAddress();
+        if (main != 0xFF) {
+            EXPECT_EQ(FramesTo(main) > 0, cases[i].Asked);
+        }
+    }
+    installation.ClearLogs();
+    form.VTExpanded(modules[2]);
+    EXPECT_GT(FramesTo(0x12), 0u);
+    EXPECT_EQ(FramesTo(0x10), 0u);
+}
+
+TEST_F(MainFormTimersTest, ChangeCheckMarksTheCaptionAndTheSynchronizeImage)
+{
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenSavedFixture(form.Project(), QStringLiteral("fixture.tnp")));
+    form.ProjectOpened();
+    QTimer *check = form.Timer(QStringLiteral("tmrCheckForChanges"));
+    EXPECT_TRUE(check->isActive());
+    EXPECT_EQ(check->interval(), 2000);
+    form.tmrCheckForChangesTimer();
+    EXPECT_FALSE(form.windowTitle().endsWith(QLatin1Char('*')));
+    EXPECT_EQ(form.SynchronizeImageIndex(), form.Project().HasUnsynchronizedChanges() ? 7 : 8);
+
+    TModule *module = nullptr;
+    for (TModule *m : form.Project().Modules())
+        if (!module && m->GetMemorySize() > 0)
+            module = m;
+    ASSERT_NE(module, nullptr);
+    module->Memory().SetByte(0, static_cast<std::uint8_t>(module->Memory().GetByte(0) ^ 0x01));
+    form.Project().SetName(QStringLiteral("Autre"));
+    form.tmrCheckForChangesTimer();
+    EXPECT_TRUE(form.windowTitle().endsWith(QLatin1Char('*')));
+    EXPECT_EQ(form.SynchronizeImageIndex(), 7);
+    form.Project().Close();
+    EXPECT_FALSE(check->isActive());
+}
+
+// Pictures of the main window online with a fixture project and a few
+// seconds of traffic, and of the small windows, for a look under xvfb-run
+// (TARNWELL_SCREENSHOTS=folder).
+TEST_F(MainFormTimersTest, Screenshots)
+{
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenSavedFixture(form.Project(), QStringLiteral("fixture.tnp")));
+    form.ProjectOpened();
+    Connect(form);
+    status.hide();
+    const QDateTime at = QDateTime::currentDateTime();
+    for (int second = 0; second < 12; ++second) {
+        for (int i = 0; i < (second * 37) % 160; ++i)
+            form.Project().PacketLog().Add(TPacketLogEvent::Received, Frame(8), at);
+        form.tmrRefreshTrafficTimer();
+    }
+    form.show();
+    form.UpdateActions();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.TrafficChart()->isVisible());
+    // The chart is built when first shown, with the points counted so far.
+    ASSERT_NE(form.TrafficChart()->Chart(), nullptr);
+    const auto *area = qobject_cast<QAreaSeries *>(form.TrafficChart()->Chart()->series().value(0));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->name(), QStringLiteral("Nombre total d'octets"));
+    EXPECT_EQ(area->upperSeries()->count(), 12);
+    EXPECT_EQ(area->upperSeries()->at(11).y(), form.TrafficChart()->Values().last());
+    SaveScreenshot(form, "main-window-online");
+    status.show();
+    QApplication::processEvents();
+    SaveScreenshot(status, "status-dialog");
+    TSettingsForm settings(&form, *ApplicationSettings);
+    settings.show();
+    QApplication::processEvents();
+    SaveScreenshot(settings, "settings-form");
+    TIntroForm intro(&form);
+    intro.show();
+    QApplication::processEvents();
+    SaveScreenshot(intro, "intro-form");
+}
