@@ -94,9 +94,9 @@ TEST_P(ChimeOnItsLine, SoundsWrittenThenReadBackAreListedOnce)
     EXPECT_EQ(finished, 1);
 }
 
-// 0: reports as the chime produces them (many in one write); 5 and 97: every
+// 0: reports as the chime produces them (many in one write); 23 and 97: every
 // write cuts reports apart and joins their pieces.
-INSTANTIATE_TEST_SUITE_P(Cuts, ChimeOnItsLine, ::testing::Values(0, 5, 97));
+INSTANTIATE_TEST_SUITE_P(Cuts, ChimeOnItsLine, ::testing::Values(0, 23, 97));
 
 TEST(ChimeOnTheLine, PlayAndInfo)
 {
