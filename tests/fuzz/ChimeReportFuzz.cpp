@@ -18,14 +18,31 @@ namespace {
     std::abort();
 }
 
+// A chime with its 1 MiB image is costly to make: each run keeps one and
+// brings it back to the same state before every input, through what the
+// chime offers (the image keeps what earlier inputs put there; nothing read
+// here depends on it).
 struct TRun
 {
     TXChime chime;
     int finished = 0;
 
-    explicit TRun(std::uint8_t mode)
+    TRun()
     {
         chime.OnTransferFinished = [this](TXChime *) { ++finished; };
+    }
+
+    void Start(std::uint8_t mode)
+    {
+        // Complete any report an earlier input left open, info 0, then end
+        // whatever transfer runs with a write of the bare table.
+        chime.DataReceived(TMyByteArray(TXChime::BlockSize + 1, 0x12));
+        chime.DataReceived({0x11, 0x00, 0x00});
+        chime.Sounds().Clear();
+        chime.WriteMemory();
+        while (chime.IsWriting())
+            chime.DataReceived({0x15});
+        finished = 0;
         if (mode & 2) {
             for (int size : {70, 5}) {
                 TChimeSound *sound = chime.Sounds().Add();
@@ -54,9 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     const size_t cut = data[1] % 61 + 1;
     const TMyByteArray stream(data + 2, data + size);
 
-    TRun whole(mode);
+    static TRun whole;
+    static TRun pieces;
+    whole.Start(mode);
+    pieces.Start(mode);
     whole.chime.DataReceived(stream);
-    TRun pieces(mode);
     for (size_t at = 0; at < stream.size(); at += cut)
         pieces.chime.DataReceived(TMyByteArray(stream.begin() + static_cast<std::ptrdiff_t>(at),
                                                stream.begin() + static_cast<std::ptrdiff_t>(std::min(at + cut, stream.size()))));

@@ -1,11 +1,9 @@
 #include "support/SimChime.h"
 
+#include "support/SimWires.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace sim {
@@ -28,20 +26,8 @@ std::uint32_t Address(const Bytes &bytes, size_t at)
 
 Chime::Chime(std::uint16_t info, QObject *parent) : QObject(parent), Memory(MemorySize, 0xFF), Info(info)
 {
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-        m_master = m_slave = -1;
+    if (!OpenRawPseudoTerminal(m_master, m_slave, m_portName, m_error, false))
         return;
-    }
-    m_portName = QString::fromLocal8Bit(name);
-    termios raw{};
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
     connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &Chime::ReadMaster);
     connect(&m_writeTimer, &QTimer::timeout, this, &Chime::WriteSome);
