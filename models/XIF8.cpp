@@ -77,6 +77,13 @@ TIrButton *TIrButtons::Add(int index)
     return m_items.back().get();
 }
 
+void TIrButtons::Clear()
+{
+    for (const auto &slot : m_items)
+        slot->SetPushButton(nullptr);
+    m_items.clear();
+}
+
 int TIrButtons::AssignFree(TPushButton *button)
 {
     for (const auto &slot : m_items)

@@ -70,6 +70,9 @@ class TIrButtons
 {
 public:
     explicit TIrButtons(TXIF8 *module) : m_module(module) {}
+    ~TIrButtons() { Clear(); }
+    TIrButtons(const TIrButtons &) = delete;
+    TIrButtons &operator=(const TIrButtons &) = delete;
 
     int GetCount() const { return static_cast<int>(m_items.size()); }
     // Raises an Exception for an index outside the list.
@@ -79,7 +82,8 @@ public:
     // Links the first slot that is neither fixed nor linked; its index, or
     // -1 when there is none.
     int AssignFree(TPushButton *button);
-    void Clear() { m_items.clear(); }
+    // Unlinks every slot while the list is whole, then frees them.
+    void Clear();
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
