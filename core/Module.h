@@ -318,6 +318,10 @@ protected:
     void LogTableFull(const QString &tag, int address, int dropped);
     virtual void Init(TModuleType typeId);
     void SetDynamicAddress(bool value) { m_dynamicAddress = value; }
+    // The program bits of a status frame (IPrograms: active program, alarm
+    // clocks, sunrise and sunset) from its program status byte; nothing for
+    // a module without programs or a frame too short for that byte.
+    void ProgramStatusReceived(const TPacket &packet);
 
 private:
     friend class TChannel;
@@ -328,7 +332,6 @@ private:
     void SendWriteAddress(std::uint8_t target, std::uint8_t newMainAddress);
     void SendWriteSubAddresses(std::uint8_t target, const TBusAddresses &source);
     // Programs and the settings kept outside the image (ModulePrograms.cpp).
-    void ProgramStatusReceived(const TPacket &packet);
     void ResetCapabilities();
     void PushSettings();
     void ResetVirtualResponseTimes();

@@ -14,6 +14,9 @@
 #include "models/XRL_V2.h"
 #include "models/KeypadButtons.h"
 #include "models/PushButtonsV2.h"
+#include "models/XIF8.h"
+#include "models/XRX4.h"
+#include "models/XRX8.h"
 
 // One line per type, kept in type order:
 //   RegisterModel<TXGW1, XGW1>();
@@ -24,6 +27,7 @@ void RegisterModelClasses()
     RegisterModel<TXSH1, XSH1>();
     RegisterModel<TXDI6, XDI6>();
     RegisterModel<TXSH2, XSH2>();
+    RegisterModel<TXIF8, XIF8>();
     RegisterModel<TXBT4D, XBT4D>();
     // XSH1B has its class (TXSH1C builds on it), but the factory refuses the type.
     RegisterModel<TXSH2B, XSH2B>();
@@ -43,6 +47,7 @@ void RegisterModelClasses()
     RegisterModel<TXRL1B, XRL1B>();
     RegisterModel<TXRL1C, XRL1C>();
     RegisterModel<TXDV1E, XDV1E>();
+    RegisterModel<TXRX8, XRX8>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();
@@ -50,6 +55,7 @@ void RegisterModelClasses()
     RegisterModel<TXBT8B, XBT8B>();
     RegisterModel<TXBT6, XBT6>();
     RegisterModel<TXBT2, XBT2>();
+    RegisterModel<TXRX4, XRX4>();
     RegisterModel<TXDI7, XDI7>();
     RegisterModel<TXKY8, XKY8>();
     RegisterModel<TXDI8, XDI8>();

@@ -11,6 +11,29 @@
 
 namespace sim {
 
+bool OpenRawPseudoTerminal(int &master, int &slave, QString &portName, QString &error, bool baud38400)
+{
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        master = slave = -1;
+        return false;
+    }
+    portName = QString::fromLocal8Bit(name);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    if (baud38400) {
+        ::cfsetispeed(&raw, B38400);
+        ::cfsetospeed(&raw, B38400);
+    }
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
 // --- Wire --------------------------------------------------------------------
 
 Wire::Wire(Installation &installation)
@@ -36,22 +59,8 @@ void Wire::Deliver(const std::uint8_t *bytes, size_t count)
 PtyWire::PtyWire(Installation &installation)
     : Wire(installation)
 {
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-        m_master = m_slave = -1;
+    if (!OpenRawPseudoTerminal(m_master, m_slave, m_portName, m_error, true))
         return;
-    }
-    m_portName = QString::fromLocal8Bit(name);
-    termios raw{};
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);
-    ::cfsetispeed(&raw, B38400);
-    ::cfsetospeed(&raw, B38400);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
     connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PtyWire::ReadMaster);
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);

@@ -24,6 +24,11 @@ class QTcpSocket;
 
 namespace sim {
 
+// Opens a pseudo-terminal pair in raw mode (at 38400 baud when asked), the
+// controlling side non-blocking, neither inherited by child processes.
+// False, with Error set, when none could be opened.
+bool OpenRawPseudoTerminal(int &master, int &slave, QString &portName, QString &error, bool baud38400);
+
 class Wire : public QObject
 {
     Q_OBJECT

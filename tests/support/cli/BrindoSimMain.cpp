@@ -3,10 +3,12 @@
 //
 //   brindo-sim CONFIG.json            on a pseudo-terminal; prints its path
 //   brindo-sim CONFIG.json --tcp PORT relaying raw frames on 127.0.0.1:PORT
+//   ... --chime                       also a USB chime on its own pseudo-terminal
 //
 // Every frame received and sent is printed as hex, one per line.
 
 #include "support/BrindoSim.h"
+#include "support/SimChime.h"
 #include "support/SimConfig.h"
 #include "support/SimModels.h"
 #include "support/SimWires.h"
@@ -39,6 +41,8 @@ int main(int argc, char **argv)
     QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> instead of a pseudo-terminal."),
                            QStringLiteral("port"));
     parser.addOption(tcp);
+    QCommandLineOption chimeOption(QStringLiteral("chime"), QStringLiteral("Also simulate a USB chime on its own pseudo-terminal."));
+    parser.addOption(chimeOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -87,6 +91,16 @@ int main(int argc, char **argv)
         }
         out << "pty " << pty->PortName() << Qt::endl;
         wire = std::move(pty);
+    }
+
+    std::unique_ptr<sim::Chime> chime;
+    if (parser.isSet(chimeOption)) {
+        chime = std::make_unique<sim::Chime>();
+        if (!chime->IsOpen()) {
+            err << "cannot open a pseudo-terminal for the chime: " << chime->Error() << Qt::endl;
+            return 1;
+        }
+        out << "chime " << chime->PortName() << Qt::endl;
     }
 
     // Print the traffic as it goes by.

@@ -1,0 +1,186 @@
+// The infrared receiver XIF8: its sensors' status frames, the code slots
+// that link remote-control codes to push buttons of the project, and what a
+// slot reads back as when its button is not there (or is no push button).
+
+#include "ModelKit.h"
+
+#include "core/Frame.h"
+#include "core/Modules.h"
+#include "models/XIF8.h"
+
+#include <gtest/gtest.h>
+
+using namespace kit;
+
+MODEL_FILLER(XIF8)
+{
+    auto &xif8 = dynamic_cast<TXIF8 &>(module);
+    xif8.Sensor(0)->SetCaption(QStringLiteral("Télé"));
+    xif8.Sensor(1)->SetResponseTime(3);
+    xif8.Sensor(2)->Feedback = TFeedbackTypes{pftSlow};
+    xif8.Sensor(7)->Feedback = {};
+    // Slots on buttons of two other modules, and one on the module's own sensor.
+    xif8.IrButtons().GetButton(8)->SetPushButton(dynamic_cast<TPushButton *>(initiators.Button(0, 1)));
+    xif8.IrButtons().GetButton(12)->SetPushButton(dynamic_cast<TPushButton *>(initiators.Button(1, 6)));
+    xif8.IrButtons().GetButton(39)->SetPushButton(xif8.Sensor(4));
+}
+
+namespace {
+
+TEST(XIF8, ChannelsSlotsAndDefaults)
+{
+    TXIF8 xif8;
+    EXPECT_EQ(xif8.Memory().GetSize(), 256);
+    EXPECT_TRUE(xif8.GetDynamicAddress());
+    EXPECT_EQ(xif8.Channels().GetCount(), 8) << "no hub";
+    ASSERT_EQ(xif8.IrButtons().GetCount(), 40);
+    for (int i = 0; i < 8; ++i) {
+        TIrSensor *sensor = xif8.Sensor(i);
+        EXPECT_EQ(sensor->GetId(), 1u << i);
+        EXPECT_EQ(sensor->GetTypeId(), chPushButton);
+        EXPECT_EQ(sensor->GetCaption(), QStringLiteral("Canal %1").arg(i + 1));
+        EXPECT_EQ(sensor->Feedback, (TFeedbackTypes{pftNormal, pftSlow, pftFast}));
+        EXPECT_TRUE(xif8.IrButtons().GetButton(i)->GetFixed());
+        EXPECT_EQ(xif8.IrButtons().GetButton(i)->GetPushButton(), sensor);
+    }
+    EXPECT_FALSE(xif8.IrButtons().GetButton(8)->GetFixed());
+    EXPECT_EQ(xif8.IrButtons().GetButton(39)->GetIndex(), 39);
+
+    // AssignFree takes the first free slot that is not fixed.
+    EXPECT_EQ(xif8.IrButtons().AssignFree(xif8.Sensor(0)), 8);
+    for (int n = 9; n < 40; ++n)
+        EXPECT_EQ(xif8.IrButtons().AssignFree(xif8.Sensor(n % 8)), n);
+    EXPECT_EQ(xif8.IrButtons().AssignFree(xif8.Sensor(0)), -1);
+    xif8.ResetToDefaults();
+    EXPECT_EQ(xif8.IrButtons().GetButton(20)->GetPushButton(), nullptr) << "the reset unlinks the free slots";
+    EXPECT_EQ(xif8.IrButtons().GetButton(3)->GetPushButton(), xif8.Sensor(3));
+}
+
+TEST(XIF8, SensorStatusFrames)
+{
+    TXIF8 xif8;
+    xif8.SetMainAddress(0x62);
+    const auto statuses = [&] {
+        std::vector<int> all;
+        for (int i = 0; i < 8; ++i)
+            all.push_back(xif8.Sensor(i)->GetStatus());
+        return all;
+    };
+    constexpr int R = bsReleased, P = bsPressed, L = bsLongPressed;
+    struct Row
+    {
+        std::initializer_list<std::uint8_t> data;
+        std::vector<int> statuses;
+    };
+    const Row rows[] = {
+        // Pressed, else released, else long pressed; other sensors unchanged.
+        {{0x00, 0x03, 0x06, 0x0C}, {P, P, R, L, R, R, R, R}},
+        {{0x00, 0x00, 0x01, 0x03}, {R, L, R, L, R, R, R, R}},
+        {{0x00, 0x80}, {R, L, R, L, R, R, R, P}},
+        {{0x00}, {R, L, R, L, R, R, R, P}},
+        // The infrared status: long pressed by data 1, every other sensor released.
+        {{0xEB, 0x05}, {L, R, L, R, R, R, R, R}},
+        {{0xEB}, {L, R, L, R, R, R, R, R}},
+        {{0xED, 0x40}, {R, R, R, R, R, R, L, R}},
+    };
+    for (const Row &row : rows) {
+        xif8.DispatchPacket(MakeFrame(ppLow, 0x62, row.data));
+        EXPECT_EQ(statuses(), row.statuses) << HexText(Bytes(row.data));
+    }
+    int notified = 0;
+    TChannelLink link;
+    link.OnChange = [&](TChannel *) { ++notified; };
+    xif8.Sensor(0)->AddLink(&link);
+    xif8.DispatchPacket(MakeFrame(ppLow, 0x62, {0x00, 0x01}));
+    xif8.DispatchPacket(MakeFrame(ppLow, 0x62, {0x00, 0x01}));
+    EXPECT_EQ(notified, 1) << "a change notifies, a repeat does not";
+    xif8.Sensor(0)->RemoveLink(&link);
+}
+
+TEST(XIF8, MemoryMap)
+{
+    TKitEngine engine;
+    auto &xif8 = dynamic_cast<TXIF8 &>(*engine.AddModel(XIF8, 0x62, 0x0102, 0x3456));
+    xif8.Sensor(0)->SetCaption(QStringLiteral("TV"));
+    xif8.Sensor(1)->SetResponseTime(1);
+    xif8.Sensor(0)->Feedback = TFeedbackTypes{pftFast};
+    xif8.Sensor(1)->Feedback = TFeedbackTypes{pftNormal, pftFast};
+    xif8.IrButtons().GetButton(10)->SetPushButton(dynamic_cast<TPushButton *>(engine.Button(2, 3)));
+    xif8.SaveToMemory();
+    EXPECT_TRUE(ImageHas(xif8.Memory(), {
+                                            {0, "54 56 FF"},
+                                            {16, "43 61 6E 61 6C 20 32"},
+                                            {128, "05 62 01 4C 62 02 05 62 04"},
+                                            {152, "FF FF FF FF FF FF 05 03 08 FF FF FF"},
+                                            {245, "FF FF FF 00 80 FE FC FF 62 34 56"},
+                                        }));
+
+    // A renamed sensor read back empty gets its default name again.
+    PutRows(xif8.Memory(), {{0, "FF"}});
+    xif8.LoadFromMemory();
+    EXPECT_EQ(xif8.Sensor(0)->GetCaption(), QStringLiteral("Canal 1"));
+    EXPECT_EQ(xif8.Sensor(1)->GetResponseTime(), 1);
+    EXPECT_EQ(xif8.Sensor(0)->Feedback, (TFeedbackTypes{pftFast}));
+    EXPECT_EQ(xif8.IrButtons().GetButton(10)->GetPushButton(), engine.Button(2, 3));
+    EXPECT_EQ(xif8.IrButtons().GetButton(0)->GetPushButton(), xif8.Sensor(0)) << "fixed slots keep their sensor";
+}
+
+TEST(XIF8, SlotsLinkOnlyPushButtonsOfTheProject)
+{
+    TKitEngine engine;
+    engine.AddModel(XRL1, 0x30);
+    auto &xif8 = dynamic_cast<TXIF8 &>(*engine.AddModel(XIF8, 0x62));
+    for (int s = 8; s < 40; ++s)
+        xif8.IrButtons().GetButton(s)->SetPushButton(xif8.Sensor(0));
+    xif8.SaveToMemory();
+    PutRows(xif8.Memory(), {
+                               {128 + 3 * 8, "05 02 04"},  // a button of the project
+                               {128 + 3 * 9, "05 30 01"},  // the relay's channel
+                               {128 + 3 * 10, "05 44 01"}, // no module there
+                               {128 + 3 * 11, "05 02 03"}, // no channel of that Id
+                               {128 + 3 * 12, "00 FF 00"}, // unlinked by its address
+                           });
+    xif8.LoadFromMemory();
+    EXPECT_EQ(xif8.IrButtons().GetButton(8)->GetPushButton(), engine.Button(1, 2));
+    for (int s = 9; s <= 12; ++s)
+        EXPECT_EQ(xif8.IrButtons().GetButton(s)->GetPushButton(), nullptr) << "slot " << s;
+    EXPECT_EQ(xif8.IrButtons().GetButton(13)->GetPushButton(), xif8.Sensor(0));
+}
+
+TEST(XIF8, FreeingALinkedModuleUnlinksItsSlot)
+{
+    TKitEngine engine;
+    auto &xif8 = dynamic_cast<TXIF8 &>(*engine.AddModel(XIF8, 0x62));
+    TModule *other = engine.AddModel(XBT8, 0x21);
+    auto *button = dynamic_cast<TPushButton *>(other->Channels().GetItem(2));
+    ASSERT_NE(button, nullptr);
+    xif8.IrButtons().GetButton(8)->SetPushButton(button);
+    xif8.IrButtons().GetButton(9)->SetPushButton(button);
+    xif8.IrButtons().GetButton(9)->SetPushButton(nullptr);
+    xif8.SaveToMemory();
+    ASSERT_TRUE(ImageHas(xif8.Memory(), {{152, "05 21"}}));
+
+    delete other; // leaves the engine, its channels go
+    EXPECT_EQ(xif8.IrButtons().GetButton(8)->GetPushButton(), nullptr);
+    xif8.SaveToMemory();
+    EXPECT_TRUE(ImageHas(xif8.Memory(), {{152, "FF FF FF FF FF FF"}}));
+
+    // A module dropped from the project without being freed unlinks too.
+    TModule *third = engine.AddModel(XBT8, 0x22);
+    xif8.IrButtons().GetButton(8)->SetPushButton(dynamic_cast<TPushButton *>(third->Channels().GetItem(0)));
+    xif8.DropReferencesTo(*third);
+    EXPECT_EQ(xif8.IrButtons().GetButton(8)->GetPushButton(), nullptr);
+}
+
+TEST(XIF8, FreeingTheReceiverFirstLeavesTheButtonsAlone)
+{
+    TKitEngine engine;
+    TModule *other = engine.AddModel(XBT8, 0x21);
+    auto *xif8 = dynamic_cast<TXIF8 *>(engine.AddModel(XIF8, 0x62));
+    xif8->IrButtons().GetButton(8)->SetPushButton(dynamic_cast<TPushButton *>(other->Channels().GetItem(0)));
+    delete xif8;
+    delete other; // must not reach the freed receiver
+    SUCCEED();
+}
+
+} // namespace
