@@ -13,6 +13,7 @@
 #include "models/XRL.h"
 #include "models/XRL_V2.h"
 #include "models/KeypadButtons.h"
+#include "models/MotionDetector.h"
 #include "models/PushButtonsV2.h"
 
 // One line per type, kept in type order:
@@ -42,6 +43,9 @@ void RegisterModelClasses()
     RegisterModel<TXDV1D, XDV1D>();
     RegisterModel<TXRL1B, XRL1B>();
     RegisterModel<TXRL1C, XRL1C>();
+    RegisterModel<TXMS1, XMS1>();
+    RegisterModel<TXMS2, XMS2>();
+    RegisterModel<TXMS3, XMS3>();
     RegisterModel<TXDV1E, XDV1E>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
