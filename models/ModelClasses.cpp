@@ -15,6 +15,7 @@
 #include "models/KeypadButtons.h"
 #include "models/MotionDetector.h"
 #include "models/PushButtonsV2.h"
+#include "models/SensorInput.h"
 
 // One line per type, kept in type order:
 //   RegisterModel<TXGW1, XGW1>();
@@ -47,6 +48,7 @@ void RegisterModelClasses()
     RegisterModel<TXMS2, XMS2>();
     RegisterModel<TXMS3, XMS3>();
     RegisterModel<TXDV1E, XDV1E>();
+    RegisterModel<TXSI1, XSI1>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();

@@ -70,10 +70,7 @@ TPirChannel::~TPirChannel() = default;
 
 std::optional<bool> TPirChannel::IdBitsAt(const TPacket &packet, int index) const
 {
-    const auto value = DataByte(packet, index);
-    if (!value)
-        return std::nullopt;
-    return (*value & GetId()) == GetId();
+    return BitsSetAt(packet, index, GetId());
 }
 
 bool TPirChannel::IsOwnStatus(const TPacket &packet) const
@@ -440,7 +437,10 @@ void TXMS::DecodeMemory(int)
         m_temperature->SetCaption(memory.ReadStringDef(TemperatureCaptionAddress, TemperatureCaptionSize, QString()));
     SetTerminator(memory.GetByte(TerminatorAddress) != 0);
     SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
-    SetCaption(memory.ReadStringDef(ModuleCaptionAddress, ModuleCaptionSize, GetCaption()));
+    // An empty caption keeps the current one.
+    if (const QString caption = memory.ReadStringDef(ModuleCaptionAddress, ModuleCaptionSize, GetCaption());
+        !caption.isEmpty())
+        SetCaption(caption);
     LoadActions(ActionTableAddress);
     DecodeProgramSteps(memory, m_programs.Group(), ProgramStepsAddress);
 }

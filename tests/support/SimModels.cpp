@@ -18,6 +18,7 @@ void SetUpTemperatureController(Module &module);
 void SetUpRelayModule(Module &module);
 void SetUpDimmerModule(Module &module);
 void SetUpPushButtonsV2(Module &module);
+void SetUpMotionModule(Module &module);
 
 namespace {
 
@@ -41,6 +42,7 @@ const std::vector<Family> &Families()
         {{XRL1, XRL4, XRL4B, XRL4C, XRL1B, XRL1C, XRL1D}, &SetUpRelayModule},
         {{XDV1, XDV1B, XDV1C, XDV4, XDV1D, XDV1E}, &SetUpDimmerModule},
         {{XBT8B, XBT6, XBT2, XDI7, XKY8, XDI8, XBT4}, &SetUpPushButtonsV2},
+        {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
     };
     return families;
 }
