@@ -484,3 +484,29 @@ TEST(MotionDetector, AutoSendCapability)
 }
 
 } // namespace
+
+namespace {
+
+// The fillers reach the action table: a decoded image gives the actions back.
+TEST(MotionDetector, ActionsComeBackFromTheImage)
+{
+    for (TModuleType type : {XMS1, XMS3}) {
+        SCOPED_TRACE(int(type));
+        TKitEngine engine;
+        TXMS &xms = AddDetector(engine, type);
+        FillerOf(type)(xms, engine);
+        TChannel &motion = *xms.PirChannels().GetItem(3);
+        TChannel &hub = *xms.Channels().GetItem(0);
+        ASSERT_EQ(motion.Actions().GetCount(), 1);
+        ASSERT_EQ(hub.Actions().GetCount(), 1);
+        xms.SaveToMemory();
+        EXPECT_TRUE(ImageHas(xms.Memory(), {{256, "02 10 0C"}, {261, "01 02 02"}}));
+        motion.Actions().Clear();
+        hub.Actions().Clear();
+        xms.LoadFromMemory();
+        EXPECT_EQ(motion.Actions().GetCount(), 1);
+        EXPECT_EQ(hub.Actions().GetCount(), 1);
+    }
+}
+
+} // namespace

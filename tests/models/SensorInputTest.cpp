@@ -334,3 +334,24 @@ TEST(SensorInput, TypeAnswer)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SensorInput, ActionsComeBackFromTheImage)
+{
+    TKitEngine engine;
+    TXSI1 &xsi = AddModule(engine);
+    FillerOf(XSI1)(xsi, engine);
+    TChannel &bell = *xsi.BellChannels().GetItem(0);
+    TChannel &motion = *xsi.PirChannels().GetItem(0);
+    ASSERT_EQ(bell.Actions().GetCount(), 1);
+    ASSERT_EQ(motion.Actions().GetCount(), 1);
+    xsi.SaveToMemory();
+    bell.Actions().Clear();
+    motion.Actions().Clear();
+    xsi.LoadFromMemory();
+    EXPECT_EQ(bell.Actions().GetCount(), 1);
+    EXPECT_EQ(motion.Actions().GetCount(), 1);
+}
+
+} // namespace
