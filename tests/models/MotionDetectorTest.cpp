@@ -3,7 +3,7 @@
 // leaves, the protected bytes, status frames and the frames they send.
 
 #include "ModelKit.h"
-#include "ThermostatTesting.h"
+#include "MotionTesting.h"
 
 #include "core/ActionLookup.h"
 #include "core/Module.h"
@@ -83,23 +83,6 @@ TXMS &AddDetector(TKitEngine &engine, TModuleType type)
 {
     return dynamic_cast<TXMS &>(*engine.AddModel(type, Address, 0x0102));
 }
-
-// Counts the notifications of a channel.
-struct ChannelCounter
-{
-    explicit ChannelCounter(TChannel &channel) : m_channel(channel)
-    {
-        m_link.OnChange = [this](TChannel *) { ++Count; };
-        m_channel.AddLink(&m_link);
-    }
-    ~ChannelCounter() { m_channel.RemoveLink(&m_link); }
-
-    int Count = 0;
-
-private:
-    TChannel &m_channel;
-    TChannelLink m_link;
-};
 
 TEST(MotionDetector, ChannelsOfEachKind)
 {

@@ -2,7 +2,7 @@
 // the captions it reads, its status frames and those of its channels.
 
 #include "ModelKit.h"
-#include "ThermostatTesting.h"
+#include "MotionTesting.h"
 
 #include "core/ActionLookup.h"
 #include "core/Module.h"
@@ -43,22 +43,6 @@ TXSI1 &AddModule(TKitEngine &engine)
 {
     return dynamic_cast<TXSI1 &>(*engine.AddModel(XSI1, Address, 0x0203));
 }
-
-struct ChannelCounter
-{
-    explicit ChannelCounter(TChannel &channel) : m_channel(channel)
-    {
-        m_link.OnChange = [this](TChannel *) { ++Count; };
-        m_channel.AddLink(&m_link);
-    }
-    ~ChannelCounter() { m_channel.RemoveLink(&m_link); }
-
-    int Count = 0;
-
-private:
-    TChannel &m_channel;
-    TChannelLink m_link;
-};
 
 TEST(SensorInput, ChannelsInOrder)
 {
