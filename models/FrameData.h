@@ -25,3 +25,13 @@ inline std::optional<std::uint16_t> DataWord(const TPacket &packet, int index)
         return std::nullopt;
     return static_cast<std::uint16_t>(*high << 8 | *low);
 }
+
+// All bits of Mask (a channel's Id) are set in data byte Index; nothing
+// when the frame ends before it.
+inline std::optional<bool> BitsSetAt(const TPacket &packet, int index, std::uint8_t mask)
+{
+    const auto value = DataByte(packet, index);
+    if (!value)
+        return std::nullopt;
+    return (*value & mask) == mask;
+}

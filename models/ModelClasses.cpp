@@ -13,10 +13,12 @@
 #include "models/XRL.h"
 #include "models/XRL_V2.h"
 #include "models/KeypadButtons.h"
+#include "models/MotionDetector.h"
 #include "models/PushButtonsV2.h"
 #include "models/XIF8.h"
 #include "models/XRX4.h"
 #include "models/XRX8.h"
+#include "models/SensorInput.h"
 
 // One line per type, kept in type order:
 //   RegisterModel<TXGW1, XGW1>();
@@ -46,8 +48,12 @@ void RegisterModelClasses()
     RegisterModel<TXDV1D, XDV1D>();
     RegisterModel<TXRL1B, XRL1B>();
     RegisterModel<TXRL1C, XRL1C>();
+    RegisterModel<TXMS1, XMS1>();
+    RegisterModel<TXMS2, XMS2>();
+    RegisterModel<TXMS3, XMS3>();
     RegisterModel<TXDV1E, XDV1E>();
     RegisterModel<TXRX8, XRX8>();
+    RegisterModel<TXSI1, XSI1>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();

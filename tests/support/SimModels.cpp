@@ -19,6 +19,7 @@ void SetUpRelayModule(Module &module);
 void SetUpDimmerModule(Module &module);
 void SetUpPushButtonsV2(Module &module);
 void SetUpReceivers(Module &module);
+void SetUpMotionModule(Module &module);
 
 namespace {
 
@@ -43,6 +44,7 @@ const std::vector<Family> &Families()
         {{XDV1, XDV1B, XDV1C, XDV4, XDV1D, XDV1E}, &SetUpDimmerModule},
         {{XBT8B, XBT6, XBT2, XDI7, XKY8, XDI8, XBT4}, &SetUpPushButtonsV2},
         {{XRX4, XRX8, XIF8}, &SetUpReceivers},
+        {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
     };
     return families;
 }
