@@ -6,6 +6,7 @@
 #include "models/XSH.h"
 #include "models/XSHB.h"
 #include "models/XWS1.h"
+#include "models/XAI4.h"
 #include "models/TemperatureController.h"
 #include "models/TemperatureSensor.h"
 #include "models/XDV1.h"
@@ -43,6 +44,7 @@ void RegisterModelClasses()
     RegisterModel<TXRL1B, XRL1B>();
     RegisterModel<TXRL1C, XRL1C>();
     RegisterModel<TXDV1E, XDV1E>();
+    RegisterModel<TXAI4, XAI4>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();
