@@ -216,8 +216,27 @@ void TAnalogInChannel::RequestCalibrationData()
         Send({SensorConfigRequestCommand, GetInternalId(), static_cast<std::uint8_t>(i)});
 }
 
+void TAnalogInChannel::ReceiveCalibrationData(int index, int value)
+{
+    m_calibration.at(static_cast<size_t>(index)) = value;
+    m_calibrationRecv.at(static_cast<size_t>(index)) = true;
+}
+
+void TAnalogInChannel::CheckCalibrationData() const
+{
+    for (int i = 0; i < CalibrationWordCount; ++i) {
+        const int word = m_calibration[static_cast<size_t>(i)];
+        if (word < 0 || word > 0xFFFF)
+            throw Exception(QStringLiteral("Calibration word %1 of %2 (%3) is outside 0..65535")
+                                .arg(i)
+                                .arg(GetCaption())
+                                .arg(word));
+    }
+}
+
 void TAnalogInChannel::SendCalibrationData()
 {
+    CheckCalibrationData();
     for (int i = 0; i < CalibrationWordCount; ++i) {
         const int word = m_calibration[static_cast<size_t>(i)];
         Send({SetSensorCommand, GetInternalId(), static_cast<std::uint8_t>(i), GetByte0(word), GetByte1(word)});
@@ -264,8 +283,7 @@ void TAnalogInChannel::HandlePacket(const TPacket &packet)
         if (*index < CalibrationWordCount) {
             if (!HasData(packet, 5))
                 return;
-            m_calibration[*index] = DataAt(packet, 3) | DataAt(packet, 4) << 8;
-            m_calibrationRecv[*index] = true;
+            ReceiveCalibrationData(*index, DataAt(packet, 3) | DataAt(packet, 4) << 8);
         }
         Changed();
         break;

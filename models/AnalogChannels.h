@@ -138,6 +138,8 @@ public:
     int GetCalibrationData(int index) const { return m_calibration.at(static_cast<size_t>(index)); }
     void SetCalibrationData(int index, int value) { m_calibration.at(static_cast<size_t>(index)) = value; }
     bool GetCalibrationDataRecv(int index) const { return m_calibrationRecv.at(static_cast<size_t>(index)); }
+    // The word as the module gave it (or a project file kept it): value and received flag.
+    void ReceiveCalibrationData(int index, int value);
     // All eleven words came from the module.
     bool GetReceivedCalibrationData() const;
     // More than one configuration point.
@@ -159,7 +161,10 @@ public:
     void SendSleepTime();
     void RequestSensorReadout();
     void RequestCalibrationData();
+    // Raises, sending nothing, when a word does not fit 16 bits.
     void SendCalibrationData();
+    // The same check alone.
+    void CheckCalibrationData() const;
     void SendSensorMode(TSensorMode mode);
 
     // Capabilities

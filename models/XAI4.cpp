@@ -167,7 +167,24 @@ void TXAI4::RequestCalibrationData()
 void TXAI4::SendCalibrationData()
 {
     for (int j = 0; j < m_analogInputs->GetCount(); ++j)
+        m_analogInputs->GetItem(j)->CheckCalibrationData();
+    for (int j = 0; j < m_analogInputs->GetCount(); ++j)
         m_analogInputs->GetItem(j)->SendCalibrationData();
+}
+
+bool TXAI4::GetCalibrationReceived(int input, int index) const
+{
+    return m_analogInputs->GetItem(input)->GetCalibrationDataRecv(index);
+}
+
+std::int32_t TXAI4::GetCalibrationWord(int input, int index) const
+{
+    return m_analogInputs->GetItem(input)->GetCalibrationData(index);
+}
+
+void TXAI4::SetCalibrationWord(int input, int index, std::int32_t value)
+{
+    m_analogInputs->GetItem(input)->ReceiveCalibrationData(index, value);
 }
 
 bool TXAI4::HasReceivedCalibrationData() const

@@ -28,6 +28,7 @@
 // data 5 bit 7 test mode.
 
 #include "core/Module.h"
+#include "core/ModuleFileData.h"
 #include "core/ModuleInterfaces.h"
 #include "core/ProgramCollection.h"
 #include "models/AnalogChannels.h"
@@ -35,7 +36,7 @@
 
 #include <memory>
 
-class TXAI4 : public TModule, public IPrograms, public ITime, public ITestMode
+class TXAI4 : public TModule, public IPrograms, public ITime, public ITestMode, public ICalibrationFileData
 {
 public:
     static constexpr int OutputCount = 8;
@@ -68,11 +69,17 @@ public:
     // the maximum already.
     TAnalogAlarmCondition *AddAlarmCondition(TAnalogAlarmOutput &output);
 
-    // The operation of the same name on every input.
+    // The operation of the same name on every input; sending raises, sending
+    // nothing, when any word of any input does not fit 16 bits.
     void RequestCalibrationData();
     void SendCalibrationData();
+
+    // The calibration words as the project file keeps them.
     // Every input received all its calibration words.
-    bool HasReceivedCalibrationData() const;
+    bool HasReceivedCalibrationData() const override;
+    bool GetCalibrationReceived(int input, int index) const override;
+    std::int32_t GetCalibrationWord(int input, int index) const override;
+    void SetCalibrationWord(int input, int index, std::int32_t value) override;
 
     // Capabilities
     TTimeCollection &GetTime() override { return m_time; }

@@ -586,3 +586,36 @@ TEST(AnalogModule, InputMeasurementsAndParameters)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AnalogModule, CalibrationWordsAsTheProjectFileKeepsThem)
+{
+    TKitEngine engine;
+    TXAI4 *xai = AddAnalog(engine);
+    auto &file = dynamic_cast<ICalibrationFileData &>(*xai);
+    EXPECT_EQ(file.GetCalibrationWord(3, 10), 3912);
+    EXPECT_FALSE(file.GetCalibrationReceived(3, 10));
+    for (int input = 0; input < ICalibrationFileData::InputCount; ++input)
+        for (int index = 0; index < ICalibrationFileData::WordCount; ++index) {
+            EXPECT_FALSE(file.HasReceivedCalibrationData());
+            file.SetCalibrationWord(input, index, 100 * input + index);
+        }
+    EXPECT_TRUE(file.HasReceivedCalibrationData());
+    EXPECT_EQ(xai->AnalogInputs().GetItem(2)->GetCalibrationData(7), 207);
+    EXPECT_TRUE(file.GetCalibrationReceived(2, 7));
+    EXPECT_THROW(file.GetCalibrationWord(4, 0), Exception);
+
+    // A word that does not fit 16 bits is never cut: nothing is sent.
+    file.SetCalibrationWord(3, 4, 70000);
+    EXPECT_THROW(xai->SendCalibrationData(), Exception);
+    file.SetCalibrationWord(3, 4, -1);
+    EXPECT_THROW(xai->SendCalibrationData(), Exception);
+    EXPECT_TRUE(engine.Sent().empty());
+    file.SetCalibrationWord(3, 4, 0xFFFF);
+    xai->SendCalibrationData();
+    EXPECT_EQ(WithCommand(engine.Sent(), 0xE4).size(), 44u);
+    EXPECT_TRUE(FramesInclude(engine.Sent(), {{0xFB, 0x30, "E4 09 00 00 00"}, {0xFB, 0x30, "E4 0C 04 FF FF"}}));
+}
+
+} // namespace
