@@ -44,7 +44,6 @@ void RegisterModelClasses()
     RegisterModel<TXRL1B, XRL1B>();
     RegisterModel<TXRL1C, XRL1C>();
     RegisterModel<TXDV1E, XDV1E>();
-    RegisterModel<TXAI4, XAI4>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();
@@ -56,4 +55,6 @@ void RegisterModelClasses()
     RegisterModel<TXKY8, XKY8>();
     RegisterModel<TXDI8, XDI8>();
     RegisterModel<TXBT4, XBT4>();
+    // New classes at the end: the fuzz corpus inputs pick classes by position.
+    RegisterModel<TXAI4, XAI4>();
 }

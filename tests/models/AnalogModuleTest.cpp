@@ -619,3 +619,53 @@ TEST(AnalogModule, CalibrationWordsAsTheProjectFileKeepsThem)
 }
 
 } // namespace
+
+namespace {
+
+// Images the module may hold but the program never writes: decoding keeps
+// going, and what it encodes then reads back to itself.
+TEST(AnalogModule, OddImageDecodesAndWritesBackStably)
+{
+    TKitEngine engine;
+    TXAI4 *xai = AddAnalog(engine);
+    const int block = 638;
+    PutRows(xai->Memory(), {
+                               {258, "73 F1 FF FF 7F 00 00 80 FF 00"},
+                               {268, "00 00 00 00 00 00 00 00 00 00"},
+                               {block + 80, "07 00 FF FF FF FF FF"},       // type 7, sleep 65535, mode 1 0xFFFFFF
+                               {block + 96, "00 80 41 00 42 00 00 43 44 FF"}, // offset -32768, unit, 255 decimals
+                               // Unsorted segments, one with exponent 255, no closing bound.
+                               {block + 106, "00 10 00 01 02 03 84 FF 7F FF"},
+                               {block + 116, "00 01 00 00 00 00 80 00 80 00"},
+                               {block + 126, "05 00 00 FF FF FF 7F 01 00 1F"},
+                           });
+    for (int i = 0; i < 20; ++i)
+        xai->Memory().SetByte(block + 306 + 106 + 10 * i, static_cast<std::uint8_t>(3 * i));
+    for (int i = 0; i < 20; ++i)
+        for (int n = 1; n < 10; ++n)
+            xai->Memory().SetByte(block + 306 + 106 + 10 * i + n, n == 9 ? 31 : 0);
+    xai->LoadFromMemory();
+    const TAnalogInChannel &first = *xai->AnalogInputs().GetItem(0);
+    EXPECT_EQ(first.GetSensorType(), 7);
+    EXPECT_EQ(first.GetHighestRaw(), 0);
+    EXPECT_EQ(first.GetUnitCharacter(), QString::fromLatin1("A\0B\0\0CD", 7));
+    EXPECT_EQ(first.AnalogData().GetCalibrationOffset(), -32768);
+    EXPECT_EQ(first.AnalogData().ConfigurationPoints().GetCount(), 4); // with the erased record that ends them
+    EXPECT_EQ(first.AnalogData().ConfigurationPoints().GetItem(0).RawBound, 5);
+    EXPECT_EQ(xai->AnalogInputs().GetItem(1)->AnalogData().ConfigurationPoints().GetCount(), 20);
+    EXPECT_EQ(xai->AlarmOutputs().GetItem(7)->AlarmConditions().GetItem(0)->Sensor, xai->AnalogInputs().GetItem(3));
+
+    xai->SaveToMemory();
+    const std::vector<std::uint8_t> encoded = xai->Memory().GetMemory();
+    EXPECT_TRUE(ImageHas(encoded, {{block + 98, "41 00 42 00 00 43"}, {block + 104, "FF FF"},
+                                   {block + 106, "05 00 00 FF FF FF 7F 01 00 1F 00 01 00"}}));
+    TKitEngine other;
+    TXAI4 *copy = AddAnalog(other);
+    for (int a = 0; a < copy->Memory().GetSize(); ++a)
+        copy->Memory().SetByte(a, encoded[static_cast<size_t>(a)]);
+    copy->LoadFromMemory();
+    copy->SaveToMemory();
+    EXPECT_EQ(copy->Memory().GetMemory(), encoded);
+}
+
+} // namespace
