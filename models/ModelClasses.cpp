@@ -6,6 +6,7 @@
 #include "models/XSH.h"
 #include "models/XSHB.h"
 #include "models/XWS1.h"
+#include "models/XAI4.h"
 #include "models/TemperatureController.h"
 #include "models/TemperatureSensor.h"
 #include "models/XDV1.h"
@@ -66,4 +67,6 @@ void RegisterModelClasses()
     RegisterModel<TXKY8, XKY8>();
     RegisterModel<TXDI8, XDI8>();
     RegisterModel<TXBT4, XBT4>();
+    // New classes at the end: the fuzz corpus inputs pick classes by position.
+    RegisterModel<TXAI4, XAI4>();
 }

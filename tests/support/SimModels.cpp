@@ -13,6 +13,7 @@ void SetUpGateway(Module &module);
 void SetUpFirstGenerationBlinds(Module &module);
 void SetUpSecondGenerationBlinds(Module &module);
 void SetUpMeteoStation(Module &module);
+void SetUpAnalogModule(Module &module);
 void SetUpTemperatureSensor(Module &module);
 void SetUpTemperatureController(Module &module);
 void SetUpRelayModule(Module &module);
@@ -40,6 +41,7 @@ const std::vector<Family> &Families()
         {{XSH1, XSH2}, &SetUpFirstGenerationBlinds},
         {{XSH1B, XSH2B, XSH1C}, &SetUpSecondGenerationBlinds},
         {{XWS1}, &SetUpMeteoStation},
+        {{XAI4}, &SetUpAnalogModule},
         {{XRL1, XRL4, XRL4B, XRL4C, XRL1B, XRL1C, XRL1D}, &SetUpRelayModule},
         {{XDV1, XDV1B, XDV1C, XDV4, XDV1D, XDV1E}, &SetUpDimmerModule},
         {{XBT8B, XBT6, XBT2, XDI7, XKY8, XDI8, XBT4}, &SetUpPushButtonsV2},
