@@ -1,6 +1,9 @@
 #include "app/MainForm.h"
 
 #include "app/AppServices.h"
+#include "app/Navigator.h"
+#include "app/SearchDialog.h"
+#include "core/Layers.h"
 #include "app/History.h"
 #include "app/Project.h"
 #include "app/Settings.h"
@@ -103,6 +106,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
         m_project->SetAllow255Packets(settings->Debug().GetDontWarnAddress255());
     m_project->OnOpen = [this](TProject *) { ProjectOpened(); };
     m_project->OnClose = [this](TProject *) { ProjectClosed(); };
+    CreateNavigator(findChild<QWidget *>(QStringLiteral("VT")));
 
     if (settings) {
         m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
@@ -153,6 +157,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 TMainForm::~TMainForm()
 {
     delete m_hintMarkersKey;
+    if (m_navigatorLink)
+        m_project->RemoveProjectLink(m_navigatorLink.get());
     m_history.reset();
     m_project.reset();
 }
@@ -178,6 +184,10 @@ void TMainForm::CreateActions()
 
     connect(Action(QStringLiteral("actToggleFilter")), &QAction::triggered, this, [this] {
         m_hideDisabledChannels = !m_hideDisabledChannels;
+        if (m_navigator) {
+            m_navigator->SetHideDisabledChannels(m_hideDisabledChannels);
+            m_navigator->RefreshViews();
+        }
         RequestUpdateActions();
     });
     connect(Action(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
@@ -392,10 +402,60 @@ void TMainForm::CreateLeftPane()
 
     m_detectorPage = new QWidget;
     m_detectorPage->setObjectName(QStringLiteral("tabDetector"));
-    auto *detector = new QVBoxLayout(m_detectorPage);
-    detector->addWidget(TitleLabel(Tr(QT_TRANSLATE_NOOP("TMainForm", "Détection des canaux")), m_detectorPage));
-    detector->addStretch(1);
+    // The detector view fills the page.
+    new QVBoxLayout(m_detectorPage);
     m_projectTabs->addTab(m_detectorPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Détecteur")));
+}
+
+void TMainForm::CreateNavigator(QWidget *slot)
+{
+    auto action = [this](const QString &name) { return Action(name); };
+    auto menu = [this](const QString &name) { return Menu(name); };
+    m_navigator = new TNavigator(*m_project, m_selection, action, menu);
+    slot->parentWidget()->layout()->replaceWidget(slot, m_navigator);
+    delete slot;
+    m_navigator->SetHideDisabledChannels(m_hideDisabledChannels);
+    m_navigator->ShowActionsTab = [this] { SelectActionsPage(); };
+    m_navigator->UpdateActions = [this] { RequestUpdateActions(); };
+
+    m_detectorView = new TDetectorView(*m_project, *m_navigator, action, menu, m_detectorPage);
+    m_detectorPage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_detectorPage->layout()->addWidget(m_detectorView);
+    m_detectorView->ShowNavigatorPage = [this] { m_projectTabs->setCurrentIndex(0); };
+    m_navigator->OnModuleGone = [this](const TModule *module) { m_detectorView->RemoveModule(module); };
+    connect(m_projectTabs, &QTabWidget::currentChanged, this,
+            [this](int index) { m_detectorView->SetPageActive(index == 1); });
+
+    m_searchDialog = new TSearchDialog(this, m_navigator->Tree());
+    connect(Action(QStringLiteral("actSearchModule")), &QAction::triggered, this, [this] {
+        m_searchDialog->show();
+        m_searchDialog->raise();
+    });
+
+    m_navigatorLink = std::make_unique<TProjectLink>();
+    m_navigatorLink->OnModuleDetected = [this](TBrindo *, TModule *module, bool isNew) {
+        if (isNew && m_project->GetOpened())
+            m_navigator->AddModuleNode(module, false, false);
+        m_navigator->RefreshViews();
+        m_navigator->RefreshNavigator();
+    };
+    m_navigatorLink->OnModuleRemoved = [this](TBrindo *, TModule *module) {
+        m_detectorView->Clear();
+        m_navigator->ModuleRemoved(module);
+    };
+    auto repaint = [this] {
+        m_navigator->RefreshNavigator();
+        m_detectorView->Tree()->viewport()->update();
+    };
+    m_navigatorLink->OnModuleChanged = [repaint](TBrindo *, TModule *) { repaint(); };
+    m_navigatorLink->OnChannelChanged = [repaint](TBrindo *, TChannel *) { repaint(); };
+    m_project->AddProjectLink(m_navigatorLink.get());
+    auto previous = m_project->Layers().OnChange;
+    m_project->Layers().OnChange = [this, previous](TLayers *layers) {
+        if (previous)
+            previous(layers);
+        m_navigator->ApplyNodeFilter();
+    };
 }
 
 void TMainForm::CreateWorkspace()
@@ -558,6 +618,7 @@ void TMainForm::OpenCommandLineProject(const QStringList &arguments)
 
 void TMainForm::ProjectOpened()
 {
+    m_navigator->RebuildNavigator();
     SetTabVisible(m_workspace, m_actionsPage, true);
     if (m_workspace->currentWidget() != m_loggingPage)
         m_workspace->setCurrentWidget(m_actionsPage);
@@ -568,6 +629,8 @@ void TMainForm::ProjectOpened()
 
 void TMainForm::ProjectClosed()
 {
+    m_navigator->Clear();
+    m_detectorView->Clear();
     m_selection.Clear();
     SetTabVisible(m_workspace, m_actionsPage, false);
     SetTabVisible(m_workspace, m_loggingPage, false);
@@ -593,6 +656,7 @@ void TMainForm::ScanFinished()
 void TMainForm::UpdateOnlineState()
 {
     const bool online = m_project->GetOnline();
+    m_navigator->RefreshNavigator();
     m_detectorPage->setEnabled(online);
     UpdateTrafficMonitor(online);
     RequestUpdateActions();

@@ -23,6 +23,10 @@ class TModule;
 class TChannel;
 class TProject;
 class THistory;
+class TNavigator;
+class TDetectorView;
+class TSearchDialog;
+struct TProjectLink;
 
 // The navigator's selection: modules or channels, never both.
 class TSelection
@@ -101,6 +105,9 @@ public:
     QLabel *StatusPanel(int index) const { return m_statusPanels[index]; }
     QLabel *ConnectionCaption() const { return m_connectionCaption; }
     QWidget *WelcomePage() const { return m_welcomePage; }
+    TNavigator *Navigator() const { return m_navigator; }
+    TDetectorView *DetectorView() const { return m_detectorView; }
+    TSearchDialog *SearchDialog() const { return m_searchDialog; }
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
@@ -114,6 +121,7 @@ private:
     void CreateRibbon();
     void CreateLeftPane();
     void CreateWorkspace();
+    void CreateNavigator(QWidget *slot);
     QWidget *RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel = nullptr);
     void SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible);
 
@@ -141,4 +149,8 @@ private:
     QShortcut *m_hintMarkersKey = nullptr;
     bool m_hideDisabledChannels = true;
     bool m_monitorDocked = false;
+    TNavigator *m_navigator = nullptr;
+    TDetectorView *m_detectorView = nullptr;
+    TSearchDialog *m_searchDialog = nullptr;
+    std::unique_ptr<TProjectLink> m_navigatorLink;
 };
