@@ -293,10 +293,31 @@ QString FillPlaceholders(const QString &templateText, const QStringList &argumen
     return result;
 }
 
-QString GetActionDisplayName(const TBrindoActionMap &map, const TChannel *)
+namespace {
+
+TAnalogModeThresholdText &AnalogModeThresholdText()
 {
-    // The sensor-mode actions of a configured analog input add their
-    // threshold and unit here once the analog input channel is modelled.
+    static TAnalogModeThresholdText lookup;
+    return lookup;
+}
+
+} // namespace
+
+TAnalogModeThresholdText SetAnalogModeThresholdText(TAnalogModeThresholdText lookup)
+{
+    std::swap(AnalogModeThresholdText(), lookup);
+    return lookup;
+}
+
+QString GetActionDisplayName(const TBrindoActionMap &map, const TChannel *channel)
+{
+    const int fullNumber = map.GetFullNumber();
+    const TAnalogModeThresholdText &threshold = AnalogModeThresholdText();
+    if (channel && threshold && fullNumber >= 140 && fullNumber <= 143) {
+        const QString text = threshold(*channel, fullNumber - 139);
+        if (!text.isEmpty())
+            return QStringLiteral("%1 (%2)").arg(map.Name, text);
+    }
     return map.Name;
 }
 

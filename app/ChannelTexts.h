@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TBrindoActionMap;
 class TChannel;
@@ -37,8 +38,14 @@ QString FormatActionDescription(const TBrindoActionMap &map, int p1, int p2, int
 // FormatActionDescription of a stored action, for its subject. Raises the
 // catalogue's exception when the subject's module has no action of that code.
 QString FormatChannelActionDescription(const TChannelAction &action);
-// The map's name, for an analog input's sensor-mode actions with the mode's
-// threshold and the unit behind it.
+// The threshold of sensor mode 1-4 of a configured analog input through its
+// curve, with the unit behind it ("21.5°C"); empty for any other channel.
+// Installed by the analog input model.
+using TAnalogModeThresholdText = std::function<QString(const TChannel &channel, int mode)>;
+// Installs Lookup (empty: none) and returns the one it replaces.
+TAnalogModeThresholdText SetAnalogModeThresholdText(TAnalogModeThresholdText lookup);
+// The map's name; for the four sensor-mode actions (140-143) of a configured
+// analog input followed by " (" threshold and unit ")".
 QString GetActionDisplayName(const TBrindoActionMap &map, const TChannel *channel);
 // The action text of the action views: "<full number>. <name>", where the
 // name's own placeholders take the subject's and initiator's full captions
