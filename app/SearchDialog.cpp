@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -23,8 +22,8 @@ TSearchDialog::TSearchDialog(QWidget *owner, QTreeView *tree) : QDialog(owner), 
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     setModal(false);
 
-    m_proxy = qobject_cast<QSortFilterProxyModel *>(tree->model());
-    m_model = m_proxy ? m_proxy->sourceModel() : tree->model();
+    // The tree's own order: sorted, without the nodes its filter hides.
+    m_model = tree->model();
 
     auto *layout = new QVBoxLayout(this);
     auto *keywordRow = new QHBoxLayout;
@@ -73,7 +72,7 @@ void TSearchDialog::ResetSearch()
     if (m_tree->selectionModel()) {
         const QModelIndexList rows = m_tree->selectionModel()->selectedRows(0);
         if (!rows.isEmpty())
-            m_start = m_proxy ? m_proxy->mapToSource(rows.front()) : rows.front();
+            m_start = rows.front();
     }
     if (!m_start.isValid() && m_model)
         m_start = m_model->index(0, 0);
@@ -108,16 +107,6 @@ QModelIndex TSearchDialog::NextNode(const QModelIndex &index) const
     return m_model->index(0, 0);
 }
 
-QModelIndex TSearchDialog::ToView(const QModelIndex &sourceIndex) const
-{
-    return m_proxy ? m_proxy->mapFromSource(sourceIndex) : sourceIndex;
-}
-
-bool TSearchDialog::IsVisible(const QModelIndex &sourceIndex) const
-{
-    return ToView(sourceIndex).isValid();
-}
-
 bool TSearchDialog::FindNext()
 {
     if (!m_model)
@@ -131,18 +120,16 @@ bool TSearchDialog::FindNext()
     do {
         const QModelIndex node = m_current;
         bool found = false;
-        if (IsVisible(node)) {
-            const NavigatorNode record = NodeOfIndex(node);
-            QString caption;
-            if (const TModule *module = record.Module())
-                caption = module->GetCaption();
-            else if (const TChannel *channel = record.Channel())
-                caption = channel->GetCaption();
-            found = !caption.isEmpty() && Matches(caption, keyword);
-        }
+        const NavigatorNode record = NodeOfIndex(node);
+        QString caption;
+        if (const TModule *module = record.Module())
+            caption = module->GetCaption();
+        else if (const TChannel *channel = record.Channel())
+            caption = channel->GetCaption();
+        found = Matches(caption, keyword);
         m_current = NextNode(node);
         if (found) {
-            const QModelIndex view = ToView(node);
+            const QModelIndex view = node;
             m_tree->selectionModel()->clearSelection();
             m_tree->selectionModel()->setCurrentIndex(view, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             for (QModelIndex parent = view.parent(); parent.isValid(); parent = parent.parent())

@@ -2,9 +2,10 @@
 
 // The modeless search of the navigator: each "Rechercher suivant" selects
 // and reveals the next module or channel whose caption holds the keyword,
-// going round the tree. The position survives changes of the tree: it is
-// held as persistent indexes of the tree's own model, starts again when that
-// model is rebuilt, and a node that went away starts a new round.
+// going round the tree in the order shown (nodes the navigator's filter hides
+// are not shown, so never found). The position survives changes of the tree:
+// it is held as persistent indexes of the tree's model, starts again when
+// that model is rebuilt, and a node that went away starts a new round.
 
 #include <QDialog>
 #include <QPersistentModelIndex>
@@ -13,14 +14,13 @@ class QAbstractItemModel;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QSortFilterProxyModel;
 class QTreeView;
 
 class TSearchDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Tree shows the navigator's model, directly or through a proxy that hides nodes.
+    // Tree shows NavigatorNode records (its model answers NodeOfIndex).
     TSearchDialog(QWidget *owner, QTreeView *tree);
 
     // The start node is the first selected node, else the first node.
@@ -37,11 +37,8 @@ public:
 
 private:
     QModelIndex NextNode(const QModelIndex &index) const;
-    bool IsVisible(const QModelIndex &sourceIndex) const;
-    QModelIndex ToView(const QModelIndex &sourceIndex) const;
 
     QTreeView *m_tree;
-    QSortFilterProxyModel *m_proxy = nullptr;
     QAbstractItemModel *m_model = nullptr;
     QLineEdit *m_keyword = nullptr;
     QCheckBox *m_matchCase = nullptr;

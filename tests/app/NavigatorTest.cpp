@@ -223,7 +223,9 @@ TEST_F(NavigatorTest, FilterHidesDisabledChannelsAndModulesOfHiddenLayersButNotL
     int rebuilds = 0;
     nav.RebuildActionViews = [&] { ++rebuilds; };
     nav.SelectChannelNode(unaddressed->Channels().GetItem(2));
-    ASSERT_EQ(form.Selection().Channels.size(), 1u);
+    nav.Tree()->selectionModel()->select(nav.ViewIndexOf(NavigatorNode::ForChannel(second->Channels().GetItem(0))),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(form.Selection().Channels.size(), 2u);
     rebuilds = 0;
     form.Action(QStringLiteral("actToggleFilter"))->trigger();
     EXPECT_FALSE(form.Selection().HasSelection());
@@ -567,9 +569,16 @@ TEST_F(NavigatorTest, SearchRoundsWrapAndSurviveARebuild)
     EXPECT_EQ(form.Selection().Modules.front(), kitchen);
 
     // The module it stood on leaves: the next step starts a new round.
-    search.FindNext();
+    nav.Tree()->selectionModel()->clearSelection();
+    search.Keyword()->setText(QStringLiteral("Bouton"));
+    ASSERT_TRUE(search.FindNext());
+    TChannel *found = form.Selection().Channels.at(0);
+    EXPECT_EQ(found->GetParent(), ModuleAt(form, 0x01));
+    EXPECT_EQ(search.CurrentNode().data().toString(), QStringLiteral("Bouton 2"));
+    nav.RemoveModule(found->GetParent());
+    ASSERT_TRUE(search.FindNext());
+    EXPECT_EQ(form.Selection().Channels.at(0)->GetCaption(), QStringLiteral("Bouton local 1"));
     nav.RemoveModule(kitchen);
-    EXPECT_FALSE(search.FindNext());
 
     // Case and whole words.
     struct Case
@@ -592,10 +601,12 @@ TEST_F(NavigatorTest, SearchRoundsWrapAndSurviveARebuild)
     search.WholeWords()->setChecked(false);
 
     // A module hidden by the filter is skipped.
-    TModule *entry = ModuleAt(form, 0x01);
-    entry->SetLayer(1);
+    TModule *garage = ModuleNamed(form, QStringLiteral("Garage"));
+    search.Keyword()->setText(QStringLiteral("Garage"));
+    ASSERT_TRUE(search.FindNext());
+    garage->SetLayer(1);
     form.Project().Layers().GetItem(1)->SetVisible(false);
-    search.Keyword()->setText(QStringLiteral("Entrée"));
+    EXPECT_FALSE(search.FindNext());
     EXPECT_FALSE(search.FindNext());
 }
 
@@ -650,11 +661,20 @@ TEST_F(NavigatorTest, DetectorListsPressedChannelsOnceOnlyOnItsPageAndThroughThe
     press(0x10, 0x10);
     EXPECT_EQ(listed().size(), 2) << "a local button is never listed";
 
-    // Only the blinds ticked: a button press lists nothing.
+    // An operation of the analog module lists the module alone.
+    TModule *analog = AddModule(form.Project(), XAI4, "60", 9);
+    analog->SetCaption(QStringLiteral("Sondes"));
+    sim::LiveControl::Report(installation, 0x60, {0xB8, 0x01});
+    Settle(150);
+    EXPECT_EQ(listed(), (QStringList{"Entrée", "  Bouton 1", "Sondes"}));
+
+    // Only the blinds ticked: a button press and the analog module list nothing.
     detector.Clear();
     detector.SetFilter({mcBlinds});
     detector.GetChannelFilter = [] { return TChannelTypes{chBlind, chBlindV2}; };
     press(0x01, 0x02);
+    sim::LiveControl::Report(installation, 0x60, {0xB8, 0x01});
+    Settle(150);
     EXPECT_TRUE(listed().isEmpty());
 
     // Back to the navigator: nothing more; back again: collects without clearing.
