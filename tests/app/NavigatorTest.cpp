@@ -726,9 +726,18 @@ TEST_F(NavigatorTest, RendersTheNavigatorWithIcons)
     const QPixmap picture = form.Navigator()->grab();
     EXPECT_FALSE(picture.isNull());
     const QString target = qEnvironmentVariable("TARNWELL_NAVIGATOR_SCREENSHOT");
+    form.DetectorView()->AddDetectedChannel(buttons->Channels().GetItem(0));
+    form.DetectorView()->AddDetectedChannel(relay->Channels().GetItem(0));
+    form.DetectorView()->resize(520, 400);
+    form.SearchDialog()->Keyword()->setText(QStringLiteral("Bouton"));
+    form.SearchDialog()->show();
+    Settle(50);
     if (!target.isEmpty()) {
+        auto named = [&](const char *suffix) { return QString(target).replace(QStringLiteral(".png"), QLatin1String(suffix)); };
         EXPECT_TRUE(picture.save(target));
-        EXPECT_TRUE(form.grab().save(QString(target).replace(QStringLiteral(".png"), QStringLiteral("-window.png"))));
+        EXPECT_TRUE(form.grab().save(named("-window.png")));
+        EXPECT_TRUE(form.DetectorView()->grab().save(named("-detector.png")));
+        EXPECT_TRUE(form.SearchDialog()->grab().save(named("-search.png")));
     }
 }
 
