@@ -403,20 +403,17 @@ QModelIndex TNavigator::ViewIndexOf(const NavigatorNode &node) const
 
 void TNavigator::SelectModuleNode(const TModule *module)
 {
-    const QModelIndex index = ViewIndexOf(NavigatorNode::ForModule(const_cast<TModule *>(module)));
-    if (!index.isValid())
-        return;
-    m_tree->selectionModel()->clearSelection();
-    SelectViewIndex(index);
-    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-        m_tree->expand(parent);
-    ShowActionsTab();
-    m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    RevealNode(NavigatorNode::ForModule(const_cast<TModule *>(module)));
 }
 
 void TNavigator::SelectChannelNode(const TChannel *channel)
 {
-    const QModelIndex index = ViewIndexOf(NavigatorNode::ForChannel(const_cast<TChannel *>(channel)));
+    RevealNode(NavigatorNode::ForChannel(const_cast<TChannel *>(channel)));
+}
+
+void TNavigator::RevealNode(const NavigatorNode &node)
+{
+    const QModelIndex index = ViewIndexOf(node);
     if (!index.isValid())
         return;
     m_tree->selectionModel()->clearSelection();

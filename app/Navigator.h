@@ -141,6 +141,8 @@ private:
     void SelectionChanged();
     void KeepOneLevel();
     void SelectViewIndex(const QModelIndex &index);
+    // Selects the node alone, opens its parents, shows the actions and scrolls to it.
+    void RevealNode(const NavigatorNode &node);
     TChannel *SelectionSource() const;
     static TChannel *TargetChannel(const NavigatorNode &node);
     void ForgetModule(const TModule *module);

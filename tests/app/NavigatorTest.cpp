@@ -11,6 +11,8 @@
 #include "core/Channel.h"
 #include "core/Detector.h"
 #include "core/Module.h"
+#include "core/ModuleInterfaces.h"
+#include "core/ProgramCollection.h"
 #include "support/SimLinks.h"
 #include "support/SimLiveControl.h"
 
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -344,6 +347,62 @@ TEST_F(NavigatorTest, ModuleAndChannelIndicators)
 
     // The icons are drawn right to left from the cell's right edge.
     EXPECT_EQ(TIndicatorDelegate::IndicatorPositions(250, 3), (std::vector<int>{226, 206, 186}));
+}
+
+TEST_F(NavigatorTest, ProgramIndicatorsFollowTheStepsAndTheirCalendar)
+{
+    TMainForm form;
+    TModule *module = AddModule(form.Project(), XBT8B, "40", 1);
+    auto &programs = dynamic_cast<IPrograms &>(*module).GetPrograms();
+    programs.ActiveProgram = 2;
+    EXPECT_EQ(ModuleIndicators(*module), std::vector<int>{}) << "no steps: no program icons";
+
+    programs.Calendar().SunriseEnabled = true;
+    programs.Calendar().SunsetEnabled = false;
+    TChannel *target = module->Channels().GetItem(0);
+    for (int timeBase : {5, 6}) {
+        TProgramStep_V2 *step = programs.Steps().Add();
+        step->TimeBase = static_cast<std::uint8_t>(timeBase);
+        step->Channel = target;
+    }
+    EXPECT_EQ(ModuleIndicators(*module), (std::vector<int>{11, 3, 30}));
+    programs.Calendar().SunsetEnabled = true;
+    EXPECT_EQ(ModuleIndicators(*module), (std::vector<int>{11, 13}));
+
+    programs.Steps().Add()->TimeBase = 3; // alarm clock 2
+    programs.Alarm2().Enabled = false;
+    EXPECT_EQ(ModuleIndicators(*module), (std::vector<int>{11, 13, 2}));
+    programs.Steps().Add()->TimeBase = 1; // alarm clock 1
+    EXPECT_EQ(ModuleIndicators(*module), (std::vector<int>{11, 13, 26, 2}));
+
+    const std::vector<int> channel = ChannelIndicators(*target, false);
+    EXPECT_TRUE(std::find(channel.begin(), channel.end(), 0) != channel.end() ||
+                std::find(channel.begin(), channel.end(), 5) != channel.end());
+    const std::vector<int> other = ChannelIndicators(*module->Channels().GetItem(1), false);
+    EXPECT_TRUE(std::find(other.begin(), other.end(), 0) == other.end());
+}
+
+TEST_F(NavigatorTest, StateColumnIsGreyAndTheFilterButtonsSetTheCategories)
+{
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenHouse(form));
+    TNavigatorModel *model = form.Navigator()->Model();
+    const QModelIndex channel = model->FindChannel(ModuleAt(form, 0x10)->Channels().GetItem(0));
+    EXPECT_EQ(channel.siblingAtColumn(2).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+    EXPECT_FALSE(channel.siblingAtColumn(1).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(channel.siblingAtColumn(2).data(Qt::FontRole).value<QFont>().bold()) << "a relay that is off";
+
+    TDetectorView &detector = *form.DetectorView();
+    EXPECT_TRUE(detector.GetFilter().IsEmpty());
+    EXPECT_FALSE(form.ProjectTabs()->widget(1)->isEnabled()) << "offline";
+    form.ProjectTabs()->widget(1)->setEnabled(true);
+    detector.findChild<QPushButton *>(QStringLiteral("btnSelectChannelSelection"))->click();
+    EXPECT_EQ(detector.GetFilter().Bits(), 0x7Fu);
+    EXPECT_TRUE(detector.GetChannelFilter().Contains(chPushButton));
+    EXPECT_FALSE(detector.GetChannelFilter().Contains(chHub));
+    detector.findChild<QPushButton *>(QStringLiteral("btnDeselectChannelDetection"))->click();
+    EXPECT_TRUE(detector.GetFilter().IsEmpty());
+    EXPECT_TRUE(detector.GetChannelFilter().IsEmpty());
 }
 
 // ---------------------------------------------------------------------------
