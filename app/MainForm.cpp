@@ -159,6 +159,12 @@ TMainForm::~TMainForm()
     delete m_hintMarkersKey;
     if (m_navigatorLink)
         m_project->RemoveProjectLink(m_navigatorLink.get());
+    // The trees let go of the modules before the project frees them.
+    if (m_navigator) {
+        m_navigator->Clear();
+        m_detectorView->Clear();
+        m_project->Layers().OnChange = nullptr;
+    }
     m_history.reset();
     m_project.reset();
 }

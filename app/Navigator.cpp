@@ -126,7 +126,9 @@ void TNavigatorTree::dropEvent(QDropEvent *event)
     const QModelIndex target = indexAt(event->position().toPoint());
     if (Drop)
         Drop(target, event->dropAction());
-    event->acceptProposedAction();
+    // The drop links channels; nothing is moved, so the dragged rows stay.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TNavigatorTree::keyPressEvent(QKeyEvent *event)
