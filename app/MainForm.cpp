@@ -2,6 +2,10 @@
 
 #include "app/AppServices.h"
 #include "app/WindowRegistry.h"
+#include "app/Navigator.h"
+#include "app/NavigatorModel.h"
+#include "app/SearchDialog.h"
+#include "core/Layers.h"
 #include "app/History.h"
 #include "app/IntroForm.h"
 #include "app/StartupWindows.h"
@@ -127,8 +131,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_project->OnOpen = [this](TProject *) { ProjectOpened(); };
     m_project->OnClose = [this](TProject *) { ProjectClosed(); };
     ConnectProjectLinks();
-    m_detector = std::make_unique<TDetector>(&m_project->Modules());
-    m_detector->SetBusWrapper(&m_project->BusWrapper());
+    CreateNavigator(findChild<QWidget *>(QStringLiteral("VT")));
 
     if (settings) {
         m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
@@ -217,7 +220,14 @@ TMainForm::~TMainForm()
         LoggingForm->setParent(nullptr);
     m_project->RemoveProjectLink(m_projectLink.get());
     m_project->BusWrapper().RemoveLink(m_busLink.get());
-    m_detector.reset();
+    if (m_navigatorLink)
+        m_project->RemoveProjectLink(m_navigatorLink.get());
+    // The trees let go of the modules before the project frees them.
+    if (m_navigator) {
+        m_navigator->Clear();
+        m_detectorView->Clear();
+        m_project->Layers().OnChange = nullptr;
+    }
     m_history.reset();
     m_project.reset();
 }
@@ -243,6 +253,10 @@ void TMainForm::CreateActions()
 
     connect(Action(QStringLiteral("actToggleFilter")), &QAction::triggered, this, [this] {
         m_hideDisabledChannels = !m_hideDisabledChannels;
+        if (m_navigator) {
+            m_navigator->SetHideDisabledChannels(m_hideDisabledChannels);
+            m_navigator->RefreshViews();
+        }
         RequestUpdateActions();
     });
     connect(Action(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
@@ -469,10 +483,77 @@ void TMainForm::CreateLeftPane()
 
     m_detectorPage = new QWidget;
     m_detectorPage->setObjectName(QStringLiteral("tabDetector"));
-    auto *detector = new QVBoxLayout(m_detectorPage);
-    detector->addWidget(TitleLabel(Tr(QT_TRANSLATE_NOOP("TMainForm", "Détection des canaux")), m_detectorPage));
-    detector->addStretch(1);
+    // The detector view fills the page.
+    new QVBoxLayout(m_detectorPage);
     m_projectTabs->addTab(m_detectorPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Détecteur")));
+}
+
+TDetector &TMainForm::Detector() const
+{
+    return m_detectorView->Detector();
+}
+
+void TMainForm::CreateNavigator(QWidget *slot)
+{
+    auto action = [this](const QString &name) { return Action(name); };
+    auto menu = [this](const QString &name) { return Menu(name); };
+    m_navigator = new TNavigator(*m_project, m_selection, action, menu);
+    slot->parentWidget()->layout()->replaceWidget(slot, m_navigator);
+    delete slot;
+    m_navigator->SetHideDisabledChannels(m_hideDisabledChannels);
+    m_navigator->ShowActionsTab = [this] { SelectActionsPage(); };
+    m_navigator->UpdateActions = [this] { RequestUpdateActions(); };
+    // The live refresh asks the modules the user has opened in the tree.
+    ExpandedModules = [this] {
+        std::vector<TModule *> modules;
+        QTreeView *tree = m_navigator->Tree();
+        const QModelIndex root = tree->model()->index(0, 0);
+        for (int row = 0; row < tree->model()->rowCount(root); ++row) {
+            const QModelIndex index = tree->model()->index(row, 0, root);
+            if (TModule *module = NodeOfIndex(index).Module(); module && tree->isExpanded(index))
+                modules.push_back(module);
+        }
+        return modules;
+    };
+
+    m_detectorView = new TDetectorView(*m_project, *m_navigator, action, menu, m_detectorPage);
+    m_detectorPage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_detectorPage->layout()->addWidget(m_detectorView);
+    m_detectorView->ShowNavigatorPage = [this] { m_projectTabs->setCurrentIndex(0); };
+    m_navigator->OnModuleGone = [this](const TModule *module) { m_detectorView->RemoveModule(module); };
+    connect(m_projectTabs, &QTabWidget::currentChanged, this,
+            [this](int index) { m_detectorView->SetPageActive(index == 1); });
+
+    m_searchDialog = new TSearchDialog(this, m_navigator->Tree());
+    connect(Action(QStringLiteral("actSearchModule")), &QAction::triggered, this, [this] {
+        m_searchDialog->show();
+        m_searchDialog->raise();
+    });
+
+    m_navigatorLink = std::make_unique<TProjectLink>();
+    m_navigatorLink->OnModuleDetected = [this](TBrindo *, TModule *module, bool isNew) {
+        if (isNew && m_project->GetOpened())
+            m_navigator->AddModuleNode(module, false, false);
+        m_navigator->RefreshViews();
+        m_navigator->RefreshNavigator();
+    };
+    m_navigatorLink->OnModuleRemoved = [this](TBrindo *, TModule *module) {
+        m_detectorView->Clear();
+        m_navigator->ModuleRemoved(module);
+    };
+    auto repaint = [this] {
+        m_navigator->RefreshNavigator();
+        m_detectorView->Tree()->viewport()->update();
+    };
+    m_navigatorLink->OnModuleChanged = [repaint](TBrindo *, TModule *) { repaint(); };
+    m_navigatorLink->OnChannelChanged = [repaint](TBrindo *, TChannel *) { repaint(); };
+    m_project->AddProjectLink(m_navigatorLink.get());
+    auto previous = m_project->Layers().OnChange;
+    m_project->Layers().OnChange = [this, previous](TLayers *layers) {
+        if (previous)
+            previous(layers);
+        m_navigator->ApplyNodeFilter();
+    };
 }
 
 void TMainForm::CreateWorkspace()
@@ -642,6 +723,7 @@ void TMainForm::OpenCommandLineProject(const QStringList &arguments)
 
 void TMainForm::ProjectOpened()
 {
+    m_navigator->RebuildNavigator();
     SetTabVisible(m_workspace, m_actionsPage, true);
     if (m_workspace->currentWidget() != m_loggingPage)
         m_workspace->setCurrentWidget(m_actionsPage);
@@ -654,6 +736,8 @@ void TMainForm::ProjectOpened()
 
 void TMainForm::ProjectClosed()
 {
+    m_navigator->Clear();
+    m_detectorView->Clear();
     m_selection.Clear();
     if (m_addressWarning)
         m_addressWarning->hide();
@@ -684,6 +768,7 @@ void TMainForm::UpdateOnlineState()
 {
     const bool online = m_project->GetOnline();
     RepaintViews();
+    m_navigator->RefreshNavigator();
     m_detectorPage->setEnabled(online);
     UpdateTrafficMonitor(online);
     if (online)

@@ -29,6 +29,9 @@ class TWindowRegistry;
 class TTrafficChart;
 class TDetector;
 struct TBusLink;
+class TNavigator;
+class TDetectorView;
+class TSearchDialog;
 struct TProjectLink;
 
 // The navigator's selection: modules or channels, never both.
@@ -116,6 +119,9 @@ public:
     QLabel *StatusPanel(int index) const { return m_statusPanels[index]; }
     QLabel *ConnectionCaption() const { return m_connectionCaption; }
     QWidget *WelcomePage() const { return m_welcomePage; }
+    TNavigator *Navigator() const { return m_navigator; }
+    TDetectorView *DetectorView() const { return m_detectorView; }
+    TSearchDialog *SearchDialog() const { return m_searchDialog; }
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
@@ -154,7 +160,7 @@ public:
     TTrafficChart *TrafficChart() const { return m_trafficChart; }
     // The channel detector of the "Détecteur" tab: inactive, on the
     // project's bus.
-    TDetector &Detector() const { return *m_detector; }
+    TDetector &Detector() const;
     // The new-version panel of the ribbon follows the new-version check.
     void OnlineVersionDone(bool newVersionAvailable);
     QWidget *UpdatePanel() const { return m_updatePanel; }
@@ -188,6 +194,7 @@ private:
     void CreateRibbon();
     void CreateLeftPane();
     void CreateWorkspace();
+    void CreateNavigator(QWidget *slot);
     QWidget *RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel = nullptr);
     void SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible);
     void CreateTimers();
@@ -228,7 +235,6 @@ private:
     bool m_monitorDocked = false;
     std::unique_ptr<TProjectLink> m_projectLink;
     std::unique_ptr<TBusLink> m_busLink;
-    std::unique_ptr<TDetector> m_detector;
     TTrafficChart *m_trafficChart = nullptr;
     QTimer *m_tmrStatusTimeout = nullptr;
     QTimer *m_tmrRefreshTraffic = nullptr;
@@ -242,4 +248,8 @@ private:
     bool m_serialNumberColumnVisible = false;
     QToolButton *m_addressNotationButton = nullptr;
     QWidget *m_addressWarning = nullptr;
+    TNavigator *m_navigator = nullptr;
+    TDetectorView *m_detectorView = nullptr;
+    TSearchDialog *m_searchDialog = nullptr;
+    std::unique_ptr<TProjectLink> m_navigatorLink;
 };

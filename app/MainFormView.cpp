@@ -6,6 +6,8 @@
 #include "app/MainForm.h"
 
 #include "app/AppServices.h"
+#include "app/Navigator.h"
+#include "app/NavigatorModel.h"
 #include "app/Project.h"
 #include "app/StartupWindows.h"
 #include "app/UiServices.h"
@@ -84,6 +86,12 @@ void TMainForm::ConnectViewCommands()
 
 void TMainForm::RepaintViews()
 {
+    if (m_navigator) {
+        if (!m_addressColumnCaption.isEmpty())
+            m_navigator->Model()->SetAddressCaption(m_addressColumnCaption);
+        m_navigator->Tree()->setColumnHidden(4, !m_serialNumberColumnVisible);
+        m_navigator->RefreshViews();
+    }
     if (RefreshViews)
         RefreshViews();
 }
@@ -96,7 +104,6 @@ void TMainForm::SetAddressNotation(bool decimal)
 
 void TMainForm::ApplyAddressNotation()
 {
-    RepaintViews();
     // The packet monitor lists addresses too.
     if (LoggingForm && LoggingForm->metaObject()->indexOfMethod("RefreshLog()") >= 0)
         QMetaObject::invokeMethod(LoggingForm, "RefreshLog");
@@ -107,6 +114,7 @@ void TMainForm::ApplyAddressNotation()
     Action(QStringLiteral("actHexadecimalAddresses"))->setChecked(!UseDecimalAddresses);
     m_addressColumnCaption = UseDecimalAddresses ? Tr(QT_TRANSLATE_NOOP("TMainForm", "Addr. (dec)"))
                                                  : Tr(QT_TRANSLATE_NOOP("TMainForm", "Addr. (hex)"));
+    RepaintViews();
     RequestUpdateActions();
 }
 

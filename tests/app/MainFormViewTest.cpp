@@ -2,6 +2,8 @@
 
 #include "ProjectTesting.h"
 #include "app/MainForm.h"
+#include "app/Navigator.h"
+#include "app/NavigatorModel.h"
 #include "app/StartupWindows.h"
 #include "bus/Utils.h"
 
@@ -61,6 +63,9 @@ TEST_F(MainFormViewTest, AddressNotationRelabelsTheColumnRefreshesTheViewsAndIsK
     EXPECT_EQ(AddressToStr(0x3A), QStringLiteral("58"));
     EXPECT_EQ(form.AddressColumnCaption(), QStringLiteral("Addr. (dec)"));
     EXPECT_EQ(form.AddressNotationImage(), 15);
+    const TNavigator *navigator = form.findChild<TNavigator *>();
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(navigator->Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Addr. (dec)"));
     EXPECT_TRUE(form.Action(QStringLiteral("actDecimalAddresses"))->isChecked());
     EXPECT_FALSE(form.Action(QStringLiteral("actHexadecimalAddresses"))->isChecked());
     EXPECT_EQ(repaints, 1);

@@ -1,0 +1,68 @@
+#pragma once
+
+// Short texts about channels and actions: the live state of a channel, the
+// description and display name of an action, the action text of the action
+// views and the response-time choices. Pure functions over the model and the
+// catalogue; the catalogue's shared parameter values are borrowed while an
+// action is described and always given back.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TBrindoActionMap;
+class TChannel;
+class TChannelAction;
+class TPowerSettings;
+
+// Value texts of the display-text unit.
+QString FormatTemperature(double value); // "21.5 °C"
+QString FormatWind(double value);        // "12.0 km/h"
+QString FormatRain(double value);        // "0.5 mm/h"
+QString FormatLight(unsigned value);     // "300 lx"
+// The counted energy in the unit family of the settings ("12.50 kWh").
+QString FormatEnergy(const TPowerSettings &settings);
+// "%.2f %s" of the absolute power and its rate unit, inside "<%s" when negative.
+QString FormatPower(const TPowerSettings &settings);
+// "Immédiat", "1s", "2s", "3s", "Désactivé" for codes 0-4; empty otherwise.
+QString ResponseTimeName(int code);
+
+// The live state of a channel in a few words; empty when nothing applies
+// (a disabled channel always gives an empty text).
+QString ChannelStateText(const TChannel *channel);
+
+// The description of an action of Map with the parameter values P1..P3,
+// shown for Channel (may be null): the wrapped title, then one line per
+// parameter. Lines are separated by "\r\n".
+QString FormatActionDescription(const TBrindoActionMap &map, int p1, int p2, int p3, const TChannel *channel);
+// FormatActionDescription of a stored action, for its subject. Raises the
+// catalogue's exception when the subject's module has no action of that code.
+QString FormatChannelActionDescription(const TChannelAction &action);
+// The threshold of sensor mode 1-4 of a configured analog input through its
+// curve, with the unit behind it ("21.5°C"); empty for any other channel.
+// Installed by the analog input model.
+using TAnalogModeThresholdText = std::function<QString(const TChannel &channel, int mode)>;
+// Installs Lookup (empty: none) and returns the one it replaces.
+TAnalogModeThresholdText SetAnalogModeThresholdText(TAnalogModeThresholdText lookup);
+// The map's name; for the four sensor-mode actions (140-143) of a configured
+// analog input followed by " (" threshold and unit ")".
+QString GetActionDisplayName(const TBrindoActionMap &map, const TChannel *channel);
+// The action text of the action views: "<full number>. <name>", where the
+// name's own placeholders take the subject's and initiator's full captions
+// and the parameters P1..P3, in that order; what GetActionDisplayName adds
+// behind the name (a unit, say) is appended as plain text and never read as
+// a placeholder. Raises like FormatChannelActionDescription.
+QString FormatActionViewText(const TChannelAction &action);
+// Fills Items with the response-time choices of Channel: codes 1-3 only for
+// a channel that is not virtual, code 4 ("Désactivé") only when AllowDisabled.
+void FillResponseTimeItems(const TChannel *channel, QStringList &items, bool allowDisabled);
+
+// Breaks Text into lines of at most Width characters at spaces (the space
+// stays at the end of its line), joined by "\r\n"; a word longer than Width
+// stays whole.
+QString WrapTextAtSpaces(const QString &text, int width);
+// Fills Template's placeholders one argument after the other: "%s" and "%d"
+// (an optional "n:" index, width and precision are read and ignored but for
+// the index) take the next argument, "%%" is a percent sign. Placeholders
+// without an argument, and anything else after a "%", stay as they are.
+QString FillPlaceholders(const QString &templateText, const QStringList &arguments);
