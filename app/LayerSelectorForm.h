@@ -52,6 +52,7 @@ public:
     using QTreeView::QTreeView;
     // Commits and closes the editor that is open, if any.
     void EndEditNode();
+    bool IsEditing() const { return state() == EditingState; }
 };
 
 class TLayerSelectorForm : public QDialog

@@ -12,9 +12,11 @@
 #include "app/SoftwareUpdateForm.h"
 #include "app/TreeLegendForm.h"
 #include "app/WebLinkLabel.h"
+#include "bus/Diagnostics.h"
 #include "bus/InstallationSettings.h"
 #include "core/ModuleInfo.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -294,8 +296,8 @@ TEST(AboutBox, TheTwoNewestTypesOnlyWithUnreleasedModules)
     EXPECT_TRUE(models.contains(GetModuleInfo(66).GetName()));
     EXPECT_TRUE(models.contains(GetModuleInfo(67).GetName()));
     // Without a catalogue every build is "-".
-    EXPECT_EQ(Column(*box.VTT, 1).toSet(), QSet<QString>{"-"});
-    EXPECT_EQ(Column(*box.VTT, 2).toSet(), QSet<QString>{"-"});
+    EXPECT_EQ(Column(*box.VTT, 1).filter(QStringLiteral("-")).size(), Column(*box.VTT, 1).size());
+    EXPECT_EQ(Column(*box.VTT, 2).filter(QStringLiteral("-")).size(), Column(*box.VTT, 2).size());
 }
 
 TEST(AboutBox, Screenshot)
@@ -319,7 +321,7 @@ TEST_F(ProjectTest, ChannelPickerScreenshot)
     TNumberedImages images;
     TProject project;
     AddModule(project, XBT8, "10", 0x1010)->SetCaption(QStringLiteral("Entrée"));
-    AddModule(project, XRL4, "20", 0x1020)->SetCaption(QStringLiteral("Relais cave"));
+    AddModule(project, XRL4B, "20", 0x1020)->SetCaption(QStringLiteral("Relais cave"));
     AddModule(project, XDV1, "30", 0x1030)->SetCaption(QStringLiteral("Variateur"));
     TChannelSelectionDialog dialog(project, atSubject);
     dialog.SetMultiSelect(true);

@@ -82,15 +82,15 @@ TEST_F(LayerSelectorTest, AddRenameAndUncheckReachTheListAndTheEarlierHandler)
     EXPECT_EQ(earlierCalls, 1);
     ASSERT_EQ(project.Layers().GetCount(), 6);
     EXPECT_EQ(Rows(form).last(), QStringLiteral("5|Nouveau groupe|x"));
-    EXPECT_EQ(form.VTL->state(), QAbstractItemView::EditingState);
+    EXPECT_TRUE(form.VTL->IsEditing());
     auto *editor = form.VTL->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Garage"));
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits, then the rebuild runs
     EXPECT_EQ(project.Layers().GetItem(5)->GetName(), QStringLiteral("Garage"));
     EXPECT_EQ(earlierCalls, 2);
-    QCoreApplication::processEvents(); // the rebuild runs after the edit has returned
     EXPECT_EQ(Rows(form).last(), QStringLiteral("5|Garage|x"));
 
     // Unchecking hides the group; the handler hears of it.
@@ -105,7 +105,7 @@ TEST_F(LayerSelectorTest, AddRenameAndUncheckReachTheListAndTheEarlierHandler)
     // Renaming from the edit button, on the first selected row.
     SelectRows(form, {4, 1});
     QTest::mouseClick(form.btnEditLayer, Qt::LeftButton);
-    EXPECT_EQ(form.VTL->state(), QAbstractItemView::EditingState);
+    EXPECT_TRUE(form.VTL->IsEditing());
     EXPECT_EQ(form.VTL->currentIndex(), form.Model()->index(1, 2));
     // A change made elsewhere shows too.
     editor = form.VTL->viewport()->findChild<QLineEdit *>();

@@ -8,6 +8,7 @@
 #include "app/Project.h"
 #include "app/AppServices.h"
 #include "app/VersionInfo.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
 #include "bus/Utils.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 class ProjectTest : public ::testing::Test
 {

@@ -19,7 +19,7 @@
 
 namespace {
 
-// Types: XBT8 push buttons (inputs), XRL4 relays, XDV1 dimmer, XRL1D relay
+// Types: XBT8 push buttons (inputs), XRL4B relays, XDV1 dimmer, XRL1D relay
 // with an external push-button input.
 class SelectionTest : public ProjectTest
 {
@@ -28,7 +28,7 @@ public:
     {
         buttons = AddModule(project, XBT8, "10", 0x1010);
         buttons->SetCaption(QStringLiteral("Entrée"));
-        relays = AddModule(project, XRL4, "20", 0x1020);
+        relays = AddModule(project, XRL4B, "20", 0x1020);
         relays->SetCaption(QStringLiteral("Relais cave"));
         dimmer = AddModule(project, XDV1, "30", 0x1030);
         dimmer->SetCaption(QStringLiteral("Variateur"));
@@ -160,7 +160,7 @@ TEST_F(SelectionTest, ModulePickerListsNothingUntilFilteredThenHonoursTypesAndEx
     EXPECT_EQ(dialog.Model()->index(1, 1).data().toString(), QStringLiteral("32")); // 0x20 in decimal notation
     dialog.ExcludeModule(relays);
     EXPECT_EQ(ModuleRows(*dialog.VTM), (QStringList{"Entrée", "Variateur", "Garage"}));
-    dialog.SetTypeFilter({XRL4, XDV1, XRL1D});
+    dialog.SetTypeFilter({XRL4B, XDV1, XRL1D});
     EXPECT_EQ(ModuleRows(*dialog.VTM), (QStringList{"Variateur", "Garage"}));
 
     // Single selection: the selected row.
@@ -254,9 +254,13 @@ TEST_F(SelectionTest, ChannelPickerSearchShowsMatchingModulesWholeAndMatchingCha
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows.first(), QStringLiteral("Relais cave"));
     EXPECT_EQ(rows.size(), 1 + relays->Channels().GetCount());
-    // Accented text matches case-insensitively too.
+    // Accented text matches case-insensitively too: the module, and the
+    // external input of XRL1D ("Entrée externe") under its module.
     dialog.txtFilter->setText(QStringLiteral("ENTRÉE"));
-    EXPECT_EQ(ModuleRows(*dialog.VT), QStringList{"Entrée"});
+    EXPECT_EQ(VisibleRows(*dialog.VT).mid(0, 1), QStringList{"Entrée"});
+    EXPECT_EQ(ModuleRows(*dialog.VT), (QStringList{"Entrée", "Garage"}));
+    const QModelIndex garage = FindRow(*dialog.VT, QStringLiteral("Garage"));
+    EXPECT_EQ(dialog.VT->model()->rowCount(garage), 1);
     dialog.txtFilter->clear();
     EXPECT_EQ(ModuleRows(*dialog.VT).size(), 4);
 }
@@ -353,15 +357,17 @@ TEST_F(SelectionTest, ChannelPickerRefusesOkWithoutAChannelAndMarksTheChosenModu
     ui.Acknowledge(QStringLiteral("Veuillez sélectionner un canal"));
     TChannel *dimmerChannel = ChannelOf(dimmer, chDimmer);
     TChannelSelectionDialog dialog(project);
-    TShownWatcher<TChannelSelectionDialog> watcher([&](TChannelSelectionDialog &shown) {
-        QTimer::singleShot(0, &shown, [&] {
-            shown.btnOK->click(); // nothing chosen: refused, stays open
-            EXPECT_TRUE(shown.isVisible());
-            shown.VT->setCurrentIndex(FindRow(*shown.VT, dimmerChannel->GetFullCaption()));
-            shown.btnOK->click();
+    {
+        TShownWatcher<TChannelSelectionDialog> watcher([&](TChannelSelectionDialog &shown) {
+            QTimer::singleShot(0, &shown, [&] {
+                shown.btnOK->click(); // nothing chosen: refused, stays open
+                EXPECT_TRUE(shown.isVisible());
+                shown.VT->setCurrentIndex(FindRow(*shown.VT, dimmerChannel->GetFullCaption()));
+                shown.btnOK->click();
+            });
         });
-    });
-    EXPECT_EQ(ExecWithin(dialog), QDialog::Accepted);
+        EXPECT_EQ(ExecWithin(dialog), QDialog::Accepted);
+    }
     EXPECT_EQ(dialog.GetSelectedChannel(), dimmerChannel);
     EXPECT_TRUE(dimmer->GetRecent());
     EXPECT_FALSE(relays->GetRecent());
@@ -377,11 +383,17 @@ TEST_F(SelectionTest, ChannelPickerRefusesOkWithoutAChannelAndMarksTheChosenModu
 
 TEST_F(SelectionTest, ChannelPickerForDestinationOpensEveryCategory)
 {
-    TChannelSelectionDialog dialog(project, atSubject);
+    // Relays and dimmers can initiate too; for initiators the frame starts on inputs.
+    auto created = TChannelSelectionDialog::CreateForActionType(project, atInitiator);
+    TChannelSelectionDialog &dialog = *created;
+    dialog.show();
+    EXPECT_EQ(ModuleRows(*dialog.VT), QStringList{"Entrée"});
+    dialog.hide();
     TShownWatcher<TChannelSelectionDialog> watcher([](TChannelSelectionDialog &shown) {
         QTimer::singleShot(0, &shown, [&] {
             EXPECT_EQ(shown.windowTitle(), QStringLiteral("Veuillez sélectionner un canal de destination"));
-            EXPECT_EQ(ModuleRows(*shown.VT), (QStringList{"Entrée", "Relais cave", "Variateur", "Garage"}));
+            EXPECT_EQ(ModuleRows(*shown.VT), (QStringList{"Entrée", "Relais cave", "Variateur", "Garage"}))
+                << ModuleRows(*shown.VT).join(',').toStdString();
             shown.btnCancel->click();
         });
     });
@@ -411,6 +423,7 @@ TEST_F(SelectionTest, ARenameInThePickerEncodesTheModuleSoTheProjectSeesIt)
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Porte"));
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits from a queued call
     EXPECT_EQ(channel->GetCaption(), QStringLiteral("Porte"));
     EXPECT_TRUE(project.IsModified());
 }

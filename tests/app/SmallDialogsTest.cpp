@@ -78,7 +78,7 @@ private:
 TEST_F(SmallDialogsTest, DetectionTakesPressedButtonsForTheWantedRoleAndCategories)
 {
     TModule *buttons = AddModule(project, XBT8, "10", 0x1010);
-    TModule *relays = AddModule(project, XRL4, "20", 0x1020);
+    TModule *relays = AddModule(project, XRL4B, "20", 0x1020);
     TPtyInstallation site;
     site.Connect(project);
 
@@ -124,7 +124,7 @@ TEST_F(SmallDialogsTest, DetectionTakesPressedButtonsForTheWantedRoleAndCategori
 TEST_F(SmallDialogsTest, DetectionWithoutABusAcceptsOnlyACallersChannelThatFitsTheRole)
 {
     TModule *buttons = AddModule(project, XBT8, "10", 0x1010);
-    TModule *relays = AddModule(project, XRL4, "20", 0x1020);
+    TModule *relays = AddModule(project, XRL4B, "20", 0x1020);
     {
         TDetectionDialog dialog(project);
         dialog.SetChannel(First(buttons, chPushButton));
@@ -182,7 +182,7 @@ TEST_F(SmallDialogsTest, FactoryDefaultsOnlineKeepsTheChoices)
     EXPECT_TRUE(dialog.chkSync->isEnabled() && dialog.chkRestartModule->isEnabled());
     EXPECT_TRUE(dialog.Synchronize());
     EXPECT_TRUE(dialog.Restart());
-    QTest::mouseClick(dialog.chkRestartModule, Qt::LeftButton);
+    dialog.chkRestartModule->click();
     EXPECT_TRUE(dialog.Synchronize());
     EXPECT_FALSE(dialog.Restart());
 }
