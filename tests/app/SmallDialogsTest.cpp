@@ -240,8 +240,7 @@ TEST_F(SmallDialogsTest, PowerUsageUnderTheFrenchLocale)
         EXPECT_EQ(form.VTS->model()->rowCount(), 0);
         EXPECT_EQ(form.pctrlPowerUsage->currentIndex(), 0);
     }
-    // Types in ordinal order: XRL4 (8) after XBT8 (0); an XRS1-like type
-    // without current still has its row.
+    // Types in ordinal order: XRL4 (8) after XBT8 (0).
     AddModule(project, XRL4, "20", 0x1020);
     AddModule(project, XBT8, "10", 0x1010);
     AddModule(project, XBT8, "11", 0x1011);
@@ -253,11 +252,8 @@ TEST_F(SmallDialogsTest, PowerUsageUnderTheFrenchLocale)
                                              QStringLiteral("XRL4|1x|%1mA").arg(std::nearbyint(1000 * GetModuleInfo(XRL4).BusCurrent))}));
 
     // New modules appear only after "&Actualiser"; a type without current shows 0mA.
-    int zeroType = -1;
-    for (int type = 0; type < ModuleTypeCount && zeroType < 0; ++type)
-        if (GetModuleInfo(type).BusCurrent == 0 && GetModuleInfo(type).HasModelClass == false)
-            zeroType = type;
-    ASSERT_GE(zeroType, 0);
+    const int zeroType = XRX8; // draws nothing from the bus
+    ASSERT_EQ(GetModuleInfo(zeroType).BusCurrent, 0);
     AddModule(project, static_cast<TModuleType>(zeroType), "50", 0x1050);
     EXPECT_EQ(form.VTS->model()->rowCount(), 2);
     EXPECT_TRUE(form.lblTotal->text().startsWith(QStringLiteral("3 modules")));
@@ -285,7 +281,7 @@ TEST_F(SmallDialogsTest, ClockSendsTheCalendarsDateWithTheFieldsTime)
         });
         EXPECT_EQ(ExecWithin(dialog), QDialog::Accepted);
     }
-    ASSERT_TRUE(sim::SpinUntil([&] { return site.installation.ReceivedClock().year >= 0; }, 5000));
+    ASSERT_TRUE(sim::SpinUntil([&] { return site.installation.ReceivedClock().daylightSaving >= 0; }, 5000));
     const sim::Clock &clock = site.installation.ReceivedClock();
     EXPECT_EQ(clock.hour, 18);
     EXPECT_EQ(clock.minute, 5);
