@@ -134,6 +134,7 @@ TTreeLegendForm::TTreeLegendForm(QWidget *owner) : QDialog(owner)
             auto *texts = new QWidget;
             auto *textLayout = new QHBoxLayout(texts);
             textLayout->setContentsMargins(0, 0, 0, 0);
+            textLayout->setSpacing(4);
             textLayout->addWidget(new QLabel(text));
             QLabel *link = NewWebLinkLabel(QCoreApplication::translate("TTreeLegendForm", row.LinkText),
                                            InstallationSettings().DownloadPageUrl);
