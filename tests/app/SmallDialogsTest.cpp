@@ -88,8 +88,16 @@ TEST_F(SmallDialogsTest, DetectionTakesPressedButtonsForTheWantedRoleAndCategori
     EXPECT_EQ(dialog.CategorySelectionFrame->GetFilter(), TModuleCategories{mcInputs});
     EXPECT_TRUE(dialog.Detector().GetActive());
 
+    // Frames from the relays, counted after the detector has seen them.
+    int fromRelays = 0;
+    TBusLink watch;
+    watch.OnPacketReceived = [&](TCustomBus *, const TPacket &packet) { fromRelays += packet.GetAddress() == 0x20; };
+    project.BusWrapper().AddLink(&watch);
+
     // A relay reports first: not an input, so not taken.
     sim::LiveControl::Report(site.installation, 0x20, {0x00, 0x01, 0x00, 0x00});
+    ASSERT_TRUE(sim::SpinUntil([&] { return fromRelays == 1; }, 5000));
+    EXPECT_EQ(dialog.GetChannel(), nullptr);
     // Then the third button is pressed.
     sim::LiveControl::Press(site.installation, 0x10, 0x04);
     ASSERT_TRUE(sim::SpinUntil([&] { return dialog.GetChannel() != nullptr; }, 5000));
@@ -99,11 +107,10 @@ TEST_F(SmallDialogsTest, DetectionTakesPressedButtonsForTheWantedRoleAndCategori
     EXPECT_EQ(dialog.txtChannel->text(), QStringLiteral("%1, %2").arg(buttons->GetFullCaption(), pressed->GetFullCaption()));
     EXPECT_TRUE(dialog.btnAccept->isEnabled());
 
-    // A relay report again, after the button: still not taken.
+    // A relay report again, after the button: the button stays.
     sim::LiveControl::Report(site.installation, 0x20, {0x00, 0x02, 0x00, 0x00});
-    sim::LiveControl::Press(site.installation, 0x10, 0x01); // a marker that it was all delivered
-    ASSERT_TRUE(sim::SpinUntil([&] { return dialog.GetChannel() != pressed; }, 5000));
-    EXPECT_EQ(dialog.GetChannel()->GetParent(), buttons);
+    ASSERT_TRUE(sim::SpinUntil([&] { return fromRelays == 2; }, 5000));
+    EXPECT_EQ(dialog.GetChannel(), pressed);
 
     // With every box cleared, any category passes: the relay's report is taken.
     dialog.CategorySelectionFrame->SetFilter({});
@@ -119,6 +126,7 @@ TEST_F(SmallDialogsTest, DetectionTakesPressedButtonsForTheWantedRoleAndCategori
     ASSERT_TRUE(sim::SpinUntil([&] { return dialog.GetChannel() != relay; }, 5000));
     EXPECT_EQ(dialog.GetChannel()->GetParent(), relays);
     EXPECT_EQ(dialog.GetChannel()->GetId(), 0x04);
+    project.BusWrapper().RemoveLink(&watch);
 }
 
 TEST_F(SmallDialogsTest, DetectionWithoutABusAcceptsOnlyACallersChannelThatFitsTheRole)
@@ -270,26 +278,39 @@ TEST_F(SmallDialogsTest, ClockSendsTheCalendarsDateWithTheFieldsTime)
     TPtyInstallation site;
     site.Connect(project);
     const QDateTime now(QDate(2026, 3, 14), QTime(9, 26, 53));
+    struct TCase
     {
+        QDate date; // what the user picks (null: left alone)
+        QTime time;
+        QDate sentDate;
+        QTime sentTime;
+        int dayOfWeek; // 0 Monday
+    };
+    const TCase cases[] = {
+        {{}, QTime(18, 5), QDate(2026, 3, 14), QTime(18, 5), 5},
+        {QDate(2026, 3, 20), {}, QDate(2026, 3, 20), QTime(9, 26), 4},
+    };
+    for (const TCase &c : cases) {
+        site.installation.ClearLogs();
+        const int frames = site.installation.ReceivedClock().frames;
         TDateTimeDialog dialog(project, nullptr, [&] { return now; });
         EXPECT_EQ(dialog.MonthCalendar->selectedDate(), now.date());
         EXPECT_EQ(dialog.TimePicker->time(), QTime(9, 26));
-        // Only the time is changed: the date stays the calendar's.
-        dialog.TimePicker->setTime(QTime(18, 5));
+        if (c.date.isValid())
+            dialog.MonthCalendar->setSelectedDate(c.date);
+        if (c.time.isValid())
+            dialog.TimePicker->setTime(c.time);
         TShownWatcher<TDateTimeDialog> watcher([](TDateTimeDialog &shown) {
             QTimer::singleShot(0, &shown, [&] { shown.btnOK->click(); });
         });
         EXPECT_EQ(ExecWithin(dialog), QDialog::Accepted);
+        ASSERT_TRUE(sim::SpinUntil([&] { return site.installation.ReceivedClock().frames >= frames + 3; }, 5000));
+        const sim::Clock &clock = site.installation.ReceivedClock();
+        EXPECT_EQ(QTime(clock.hour, clock.minute), c.sentTime);
+        EXPECT_EQ(QDate(clock.year, clock.month, clock.day), c.sentDate);
+        EXPECT_EQ(clock.dayOfWeek, c.dayOfWeek);
+        EXPECT_EQ(clock.daylightSaving, 1);
     }
-    ASSERT_TRUE(sim::SpinUntil([&] { return site.installation.ReceivedClock().daylightSaving >= 0; }, 5000));
-    const sim::Clock &clock = site.installation.ReceivedClock();
-    EXPECT_EQ(clock.hour, 18);
-    EXPECT_EQ(clock.minute, 5);
-    EXPECT_EQ(clock.day, 14);
-    EXPECT_EQ(clock.month, 3);
-    EXPECT_EQ(clock.year, 2026);
-    EXPECT_EQ(clock.dayOfWeek, 5); // Saturday
-    EXPECT_EQ(clock.daylightSaving, 1);
 }
 
 TEST_F(SmallDialogsTest, ClockCancelSendsNothing)
