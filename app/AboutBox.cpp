@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 
+#include "app/DialogParts.h"
 #include "app/BuildBranding.h"
 #include "app/FirmwareCatalogueSeam.h"
 #include "app/ImageLookups.h"
@@ -105,7 +106,7 @@ TAboutBox::TAboutBox(const TVersionInfo *versionInfo, QWidget *owner) : QDialog(
 {
     const QString product = versionInfo ? versionInfo->GetProductName() : QString();
     const QString version = versionInfo ? versionInfo->GetFileVersion() : QString();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+setWindowFlags(CloseBoxOnlyFlags);
 
     imgBanner = new QLabel;
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
@@ -113,11 +114,8 @@ TAboutBox::TAboutBox(const TVersionInfo *versionInfo, QWidget *owner) : QDialog(
     imgBanner->setVisible(QFile::exists(banner));
     if (QFile::exists(banner))
         imgBanner->setPixmap(QPixmap(banner));
-    lblClientVersion = new QLabel(tr("Chargement en cours..."));
+    lblClientVersion = NewTitleLabel(tr("Chargement en cours..."), 1.0);
     lblClientVersion->setObjectName(QStringLiteral("lblClientVersion"));
-    QFont bold = lblClientVersion->font();
-    bold.setBold(true);
-    lblClientVersion->setFont(bold);
     lblRights = new QLabel(QString::fromUtf8(TARNWELL_RIGHTS_NOTICE));
     lblRights->setObjectName(QStringLiteral("lblRights"));
     lblRights->setWordWrap(true);
@@ -141,20 +139,14 @@ TAboutBox::TAboutBox(const TVersionInfo *versionInfo, QWidget *owner) : QDialog(
     VTT->header()->resizeSection(0, 148);
     VTT->header()->resizeSection(1, 130);
 
-    btnOk = new QPushButton(tr("&OK"));
-    btnOk->setDefault(true);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    btnOk = NewResultButton(this, tr("&OK"), Accepted, true);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(lblWebSite);
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(imgBanner);
     layout->addWidget(lblClientVersion);
     layout->addWidget(lblRights);
     layout->addWidget(VTT, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnOk}, lblWebSite));
     resize(480, 520);
 
     setWindowTitle(tr("A propos de %1").arg(product));

@@ -1,5 +1,7 @@
 #include "app/AddressWarningDialog.h"
 
+#include "app/DialogParts.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,13 +11,8 @@
 TAddressWarningDialog::TAddressWarningDialog(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Pour info"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
-    auto *heading = new QLabel(tr("Saviez-vous que..."));
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
-    heading->setFont(headingFont);
+    setWindowFlags(CloseBoxOnlyFlags | Qt::WindowStaysOnTopHint);
+    auto *heading = NewTitleLabel(tr("Saviez-vous que..."));
     auto *paragraph = new QLabel(
         tr("Les adresses Brindo peuvent être représentées de deux manières: décimale ou hexadécimale. Lorsque vous "
            "basculez entre la représentation décimale et hexadécimale, l'adresse ne change pas, elle est simplement "
@@ -30,12 +27,8 @@ TAddressWarningDialog::TAddressWarningDialog(QWidget *owner) : QDialog(owner)
     paragraph->setWordWrap(true);
 
     auto *table = new QGridLayout;
-    QFont bold = font();
-    bold.setBold(true);
-    auto *decimalHeading = new QLabel(tr("Adresse décimale"));
-    auto *hexHeading = new QLabel(tr("Adresse hexadécimale"));
-    decimalHeading->setFont(bold);
-    hexHeading->setFont(bold);
+    auto *decimalHeading = NewTitleLabel(tr("Adresse décimale"), 1.0);
+    auto *hexHeading = NewTitleLabel(tr("Adresse hexadécimale"), 1.0);
     table->addWidget(decimalHeading, 0, 0, Qt::AlignCenter);
     table->addWidget(hexHeading, 0, 2, Qt::AlignCenter);
     const char *const examples[][2] = {{"0", "00"}, {"10", "0A"}, {"100", "64"}, {"255", "FF"}};
@@ -47,17 +40,12 @@ TAddressWarningDialog::TAddressWarningDialog(QWidget *owner) : QDialog(owner)
         ++line;
     }
 
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
+    btnOK = NewResultButton(this, tr("&OK"), Accepted, true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(paragraph);
     layout->addLayout(table);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnOK}));
     setMinimumWidth(460);
 }

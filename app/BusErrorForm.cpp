@@ -1,5 +1,7 @@
 #include "app/BusErrorForm.h"
 
+#include "app/DialogParts.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,16 +11,11 @@
 TBusErrorForm::TBusErrorForm(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Erreur de communication"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
+    setWindowFlags(CloseBoxOnlyFlags | Qt::WindowStaysOnTopHint);
     setModal(false);
     auto *picture = new QLabel;
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
-    lblTitle = new QLabel(tr("Erreur de communication"));
-    QFont titleFont = lblTitle->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    lblTitle->setFont(titleFont);
+    lblTitle = NewTitleLabel(tr("Erreur de communication"));
     // The text keeps Windows line breaks; the label breaks on line feeds.
     QString message = tr("Tarnwell a détecté une possible erreur dans votre installation.\r\n\r\nVérifiez si le câblage "
                          "est correct et si tous les composants sont alimentés correctement.\r\n\r\nCette fenêtre se "
@@ -32,10 +29,7 @@ TBusErrorForm::TBusErrorForm(QWidget *owner) : QDialog(owner)
     layout->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
     layout->addWidget(lblTitle, 0, 1);
     layout->addWidget(lblMessage, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons, 2, 0, 1, 2);
+    layout->addLayout(NewButtonRow({btnClose}), 2, 0, 1, 2);
     setMinimumWidth(420);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ChannelSelectionDialog.h"
 
+#include "app/DialogParts.h"
 #include "app/CategorySelectionFrame.h"
 #include "app/ImageLookups.h"
 #include "app/Project.h"
@@ -392,11 +393,8 @@ void TChannelSelectionDialog::Build()
 
     pnlChannelCount = new QLabel;
     pnlChannelCount->setObjectName(QStringLiteral("pnlChannelCount"));
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    btnOK = NewResultButton(this, tr("&OK"), Accepted, true);
+    btnCancel = NewResultButton(this, tr("&Annuler"), Rejected);
 
     auto *search = new QHBoxLayout;
     search->addWidget(lblFilter);
@@ -421,8 +419,7 @@ void TChannelSelectionDialog::SetAllowedChannels(const TChannelArray *list)
 void TChannelSelectionDialog::SetMultiSelect(bool value)
 {
     m_multiSelect = value;
-    VT->setStyleSheet(value ? QStringLiteral("QTreeView::item:selected { background: transparent; color: palette(text); }")
-                            : QString());
+    SetHideSelection(VT, value);
     if (value)
         VTChecked();
     else

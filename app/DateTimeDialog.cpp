@@ -1,5 +1,6 @@
 #include "app/DateTimeDialog.h"
 
+#include "app/DialogParts.h"
 #include "app/AppServices.h"
 #include "app/Settings.h"
 #include "app/UiServices.h"
@@ -18,7 +19,7 @@ TDateTimeDialog::TDateTimeDialog(TBrindo &engine, QWidget *owner, std::function<
     : QDialog(owner), m_engine(engine), m_clock(std::move(clock))
 {
     setWindowTitle(tr("Réglage de la date et de l'heure"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(CloseBoxOnlyFlags);
     auto *picture = new QLabel;
     picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
     MonthCalendar = new QCalendarWidget;
@@ -27,11 +28,8 @@ TDateTimeDialog::TDateTimeDialog(TBrindo &engine, QWidget *owner, std::function<
     TimePicker->setObjectName(QStringLiteral("TimePicker"));
     TimePicker->setDisplayFormat(QStringLiteral("HH:mm"));
     TimePicker->setTime(QTime(0, 0));
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    btnOK = NewResultButton(this, tr("&OK"), Accepted, true);
+    btnCancel = NewResultButton(this, tr("&Annuler"), Rejected);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(picture, 0, 0, 3, 1, Qt::AlignTop);
@@ -40,11 +38,7 @@ TDateTimeDialog::TDateTimeDialog(TBrindo &engine, QWidget *owner, std::function<
     layout->addWidget(MonthCalendar, 1, 2);
     layout->addWidget(new QLabel(tr("Heure:")), 2, 1);
     layout->addWidget(TimePicker, 2, 2, Qt::AlignLeft);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons, 3, 0, 1, 3);
+    layout->addLayout(NewButtonRow({btnOK, btnCancel}), 3, 0, 1, 3);
     FormCreate();
 }
 

@@ -1,5 +1,6 @@
 #include "app/DetectionDialog.h"
 
+#include "app/DialogParts.h"
 #include "app/CategorySelectionFrame.h"
 #include "app/Project.h"
 #include "bus/Diagnostics.h"
@@ -16,25 +17,20 @@
 TDetectionDialog::TDetectionDialog(TProject &project, QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Détection en cours..."));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+setWindowFlags(CloseBoxOnlyFlags);
     txtChannel = new QLabel(tr("Détection en cours..."));
     txtChannel->setObjectName(QStringLiteral("txtChannel"));
     txtChannel->setWordWrap(true);
     txtChannel->setCursor(Qt::PointingHandCursor);
     txtChannel->setMinimumHeight(60);
-    btnAccept = new QPushButton(tr("&Accepter"));
-    btnAccept->setDefault(true);
-    connect(btnAccept, &QPushButton::clicked, this, &QDialog::accept);
+    btnAccept = NewResultButton(this, tr("&Accepter"), Accepted, true);
     CategorySelectionFrame = new TCategorySelectionFrame;
     CategorySelectionFrame->setObjectName(QStringLiteral("CategorySelectionFrame"));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnAccept);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(txtChannel, 1);
     layout->addWidget(CategorySelectionFrame);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnAccept}));
 
     SetActionType(atInitiator);
     m_detector = std::make_unique<TDetector>(&project.Modules());

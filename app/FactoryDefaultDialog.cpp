@@ -1,5 +1,6 @@
 #include "app/FactoryDefaultDialog.h"
 
+#include "app/DialogParts.h"
 #include "core/Brindo.h"
 
 #include <QCheckBox>
@@ -11,11 +12,8 @@
 TFactoryDefaultDialog::TFactoryDefaultDialog(const TBrindo &engine, QWidget *owner) : QDialog(owner), m_engine(engine)
 {
     setWindowTitle(tr("Défauts d'usine"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    auto *question = new QLabel(tr("Voulez-vous réinitialiser le(s) module(s) sélectionné(s) vers les défauts d'usine?"));
-    QFont bold = question->font();
-    bold.setBold(true);
-    question->setFont(bold);
+    setWindowFlags(CloseBoxOnlyFlags);
+    auto *question = NewTitleLabel(tr("Voulez-vous réinitialiser le(s) module(s) sélectionné(s) vers les défauts d'usine?"), 1.0);
     auto *warning = new QLabel(tr("Cette opération ne peut pas être annulée."));
     warning->setStyleSheet(QStringLiteral("color: #800000"));
     const QStringList description{
@@ -32,22 +30,16 @@ TFactoryDefaultDialog::TFactoryDefaultDialog(const TBrindo &engine, QWidget *own
     chkRestartModule = new QCheckBox(tr("Redémarrer le module (recommandé)"));
     chkRestartModule->setObjectName(QStringLiteral("chkRestartModule"));
     chkRestartModule->setChecked(true);
-    btnOK = new QPushButton(tr("&OK"));
-    btnCancel = new QPushButton(tr("&Annuler"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    btnOK = NewResultButton(this, tr("&OK"), Accepted);
+    btnCancel = NewResultButton(this, tr("&Annuler"), Rejected);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(question);
     layout->addWidget(warning);
     layout->addWidget(details);
     layout->addWidget(chkSync);
     layout->addWidget(chkRestartModule);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnOK, btnCancel}));
 }
 
 bool TFactoryDefaultDialog::Synchronize() const

@@ -1,5 +1,6 @@
 #include "app/LayerAssignmentForm.h"
 
+#include "app/DialogParts.h"
 #include "app/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "core/Layers.h"
@@ -13,7 +14,7 @@
 TLayerAssignmentForm::TLayerAssignmentForm(const TLayers &layers, QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Sélection de groupe"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(CloseBoxOnlyFlags);
     cbLayer = new QComboBox;
     cbLayer->setObjectName(QStringLiteral("cbLayer"));
     cbLayer->setEditable(false);
@@ -23,19 +24,12 @@ TLayerAssignmentForm::TLayerAssignmentForm(const TLayers &layers, QWidget *owner
                          QVariant::fromValue(static_cast<const void *>(layer)));
     }
     cbLayer->setCurrentIndex(cbLayer->count() > 0 ? 0 : -1);
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    btnOK = NewResultButton(this, tr("&OK"), Accepted, true);
+    btnCancel = NewResultButton(this, tr("&Annuler"), Rejected);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cbLayer);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnOK, btnCancel}));
     setMinimumWidth(280);
 }
 

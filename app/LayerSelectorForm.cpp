@@ -1,5 +1,6 @@
 #include "app/LayerSelectorForm.h"
 
+#include "app/DialogParts.h"
 #include "app/Project.h"
 #include "app/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -21,6 +22,16 @@
 namespace {
 
 enum TLayerColumn { lcVisible, lcGroup, lcName };
+
+// The first selected row in list order; -1 when none is selected.
+int FirstSelectedRow(const QAbstractItemView &view)
+{
+    int first = -1;
+    for (const QModelIndex &row : view.selectionModel()->selectedRows())
+        if (first < 0 || row.row() < first)
+            first = row.row();
+    return first;
+}
 
 } // namespace
 
@@ -175,7 +186,7 @@ TLayerSelectorForm::TLayerSelectorForm(TProject &project, QWidget *owner)
     : QDialog(owner), m_project(project), m_layers(project.Layers())
 {
     setWindowTitle(tr("Gestion des groupes"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(CloseBoxOnlyFlags);
     setModal(false);
 
     auto makeButton = [this](const char *name, const QString &hint, QStyle::StandardPixmap icon) {
@@ -262,12 +273,9 @@ void TLayerSelectorForm::btnAddLayerClick()
 
 void TLayerSelectorForm::btnEditLayerClick()
 {
-    const QModelIndexList rows = VTL->selectionModel()->selectedRows();
-    if (rows.isEmpty())
+    const int first = FirstSelectedRow(*VTL);
+    if (first < 0)
         return;
-    const int first = std::min_element(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) {
-                          return a.row() < b.row();
-                      })->row();
     const QModelIndex name = m_model->index(first, lcName);
     VTL->setCurrentIndex(name);
     VTL->edit(name);
@@ -285,15 +293,8 @@ void TLayerSelectorForm::btnRemoveLayerClick()
     m_layers.BeginUpdate();
     try {
         // Always the first selected row: later rows and groups shift down together.
-        for (;;) {
-            const QModelIndexList rows = VTL->selectionModel()->selectedRows();
-            if (rows.isEmpty())
-                break;
-            const auto first = std::min_element(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) {
-                return a.row() < b.row();
-            });
-            m_model->RemoveRow(first->row());
-        }
+        for (int first = FirstSelectedRow(*VTL); first >= 0; first = FirstSelectedRow(*VTL))
+            m_model->RemoveRow(first);
         MendModuleLayers(removed);
     } catch (...) {
         m_layers.EndUpdate();

@@ -1,5 +1,6 @@
 #include "app/ModuleSelectionDialog.h"
 
+#include "app/DialogParts.h"
 #include "app/ImageLookups.h"
 #include "app/Project.h"
 #include "bus/Utils.h"
@@ -141,18 +142,11 @@ TModuleSelectionDialog::TModuleSelectionDialog(TProject &project, QWidget *owner
     VTM->setAllColumnsShowFocus(true);
     VTM->header()->setStretchLastSection(false);
     VTM->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Cancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    btnOK = NewResultButton(this, tr("&OK"), Accepted, true);
+    btnCancel = NewResultButton(this, tr("&Cancel"), Rejected);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(VTM);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnOK, btnCancel}));
     resize(360, 420);
 }
 
@@ -174,10 +168,7 @@ void TModuleSelectionDialog::SetMultiSelect(bool value)
 {
     m_multiSelect = value;
     m_model->SetCheckable(value);
-    // In multiple selection the check boxes say what is chosen, not the
-    // highlighted row.
-    VTM->setStyleSheet(value ? QStringLiteral("QTreeView::item:selected { background: transparent; color: palette(text); }")
-                             : QString());
+    SetHideSelection(VTM, value);
 }
 
 void TModuleSelectionDialog::FillList()

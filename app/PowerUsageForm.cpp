@@ -1,5 +1,6 @@
 #include "app/PowerUsageForm.h"
 
+#include "app/DialogParts.h"
 #include "bus/Diagnostics.h"
 #include "core/ModuleInfo.h"
 #include "core/Modules.h"
@@ -104,18 +105,15 @@ TPowerUsageForm::TPowerUsageForm(const TModules &modules, QWidget *owner)
     : QDialog(owner), m_modules(modules), m_summary(std::make_unique<TPowerUsageSummary>(&modules))
 {
     setWindowTitle(tr("Consommation d'électricité"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(CloseBoxOnlyFlags);
     pctrlPowerUsage = new QTabWidget;
     pctrlPowerUsage->setObjectName(QStringLiteral("pctrlPowerUsage"));
 
     auto *summaryPage = new QWidget;
     auto *picture = new QLabel;
     picture->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
-    lblTotal = new QLabel(QStringLiteral("-"));
+    lblTotal = NewTitleLabel(QStringLiteral("-"), 1.0);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
-    QFont font = lblTotal->font();
-    font.setBold(true);
-    lblTotal->setFont(font);
     auto *summaryLayout = new QHBoxLayout(summaryPage);
     summaryLayout->addWidget(picture);
     summaryLayout->addWidget(lblTotal, 1);
@@ -133,20 +131,14 @@ TPowerUsageForm::TPowerUsageForm(const TModules &modules, QWidget *owner)
     pctrlPowerUsage->addTab(VTS, tr("&Détails"));
     pctrlPowerUsage->setCurrentIndex(0);
 
-    btnClose = new QPushButton(tr("Fe&rmer"));
-    btnClose->setDefault(true);
+    btnClose = NewResultButton(this, tr("Fe&rmer"), Accepted, true);
     sBitBtn1 = new QPushButton(tr("&Actualiser"));
     sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(sBitBtn1, &QPushButton::clicked, this, [this] { ReportExceptions([this] { sBitBtn1Click(); }); });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(sBitBtn1);
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pctrlPowerUsage, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnClose}, sBitBtn1));
     resize(420, 300);
     ShowSummary();
 }

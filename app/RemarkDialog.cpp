@@ -1,5 +1,7 @@
 #include "app/RemarkDialog.h"
 
+#include "app/DialogParts.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,28 +11,20 @@
 TRemarkDialog::TRemarkDialog(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Ajouter un commentaire"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(CloseBoxOnlyFlags);
     moRemark = new QPlainTextEdit;
     moRemark->setObjectName(QStringLiteral("moRemark"));
     auto *label = new QLabel(tr("Commentaire"));
     label->setBuddy(moRemark);
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"));
+    btnOK = NewResultButton(this, tr("&OK"), Accepted, true);
+    btnCancel = NewResultButton(this, tr("&Annuler"), Rejected);
     btnClear = new QPushButton(tr("Tout &effacer"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnClear);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(moRemark, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnOK, btnCancel}, btnClear));
     resize(400, 260);
 }
 

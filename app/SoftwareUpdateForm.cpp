@@ -1,5 +1,6 @@
 #include "app/SoftwareUpdateForm.h"
 
+#include "app/DialogParts.h"
 #include "app/WebLinkLabel.h"
 #include "bus/InstallationSettings.h"
 
@@ -12,14 +13,10 @@
 TSoftwareUpdateForm::TSoftwareUpdateForm(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Version obsolète de Tarnwell"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(CloseBoxOnlyFlags);
     auto *picture = new QLabel;
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
-    auto *title = new QLabel(tr("Votre version de Tarnwell est obsolète"));
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    title->setFont(titleFont);
+    auto *title = NewTitleLabel(tr("Votre version de Tarnwell est obsolète"));
     auto *message = new QLabel(tr("Certains modules dans votre projet ne sont pas soutenus par votre version actuelle "
                                   "de Tarnwell. Vous ne pourrez pas synchroniser ces modules."));
     message->setWordWrap(true);
@@ -27,17 +24,13 @@ TSoftwareUpdateForm::TSoftwareUpdateForm(QWidget *owner) : QDialog(owner)
     lblDownload = NewWebLinkLabel(tr("Télécharger la dernière version"), address);
     lblDownload->setObjectName(QStringLiteral("lblDownload"));
     lblDownload->setVisible(!address.trimmed().isEmpty());
-    btnOK = new QPushButton(tr("&OK"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    btnOK = NewResultButton(this, tr("&OK"), Accepted);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(picture, 0, 0, 3, 1, Qt::AlignTop);
     layout->addWidget(title, 0, 1);
     layout->addWidget(message, 1, 1);
     layout->addWidget(lblDownload, 2, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    layout->addLayout(buttons, 3, 0, 1, 2);
+    layout->addLayout(NewButtonRow({btnOK}), 3, 0, 1, 2);
     setMinimumWidth(420);
 }

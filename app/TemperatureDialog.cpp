@@ -1,5 +1,7 @@
 #include "app/TemperatureDialog.h"
 
+#include "app/DialogParts.h"
+
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,28 +12,21 @@
 TTemperatureDialog::TTemperatureDialog(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Ajuster la température"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(CloseBoxOnlyFlags);
     txtTemperature = new QDoubleSpinBox;
     txtTemperature->setObjectName(QStringLiteral("txtTemperature"));
     txtTemperature->setDecimals(1);
     txtTemperature->setSingleStep(0.5);
     txtTemperature->setRange(0.0, 60.0);
     txtTemperature->setValue(0.0);
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    btnOK = NewResultButton(this, tr("&OK"), Accepted, true);
+    btnCancel = NewResultButton(this, tr("&Annuler"), Rejected);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(new QLabel(tr("Saisir nouvelle température:")), 0, 0, 1, 2);
     layout->addWidget(txtTemperature, 1, 0);
     layout->addWidget(new QLabel(tr("°C")), 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons, 2, 0, 1, 2);
+    layout->addLayout(NewButtonRow({btnOK, btnCancel}), 2, 0, 1, 2);
 }
 
 void TTemperatureDialog::SetTemperature(double value)

@@ -1,5 +1,6 @@
 #include "app/TreeLegendForm.h"
 
+#include "app/DialogParts.h"
 #include "app/WebLinkLabel.h"
 #include "bus/InstallationSettings.h"
 
@@ -91,11 +92,7 @@ TTreeLegendForm::TTreeLegendForm(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Légende pour l'arbre de navigation"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    auto *title = new QLabel(tr("Icônes pour l'arbre de navigation"));
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    title->setFont(titleFont);
+    auto *title = NewTitleLabel(tr("Icônes pour l'arbre de navigation"));
     auto *description = new QLabel(
         tr("La liste ci-dessous contient les icônes de l'arbre de navigation. Chaque icône représente un paramètre "
            "utilisé fréquemment pour vous permettre à plus facilement répérer votre configuration actuelle."));
@@ -155,18 +152,13 @@ TTreeLegendForm::TTreeLegendForm(QWidget *owner) : QDialog(owner)
     ScrollBox->setWidget(content);
     ScrollBox->setWidgetResizable(true);
 
-    btnClose = new QPushButton(tr("Fermer"));
-    btnClose->setDefault(true);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
+    btnClose = NewResultButton(this, tr("Fermer"), Accepted, true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(description);
     layout->addWidget(ScrollBox, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow({btnClose}));
     resize(680, 640);
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
