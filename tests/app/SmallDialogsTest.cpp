@@ -17,6 +17,8 @@
 #include "core/Channel.h"
 #include "core/Detector.h"
 #include "core/ModuleInfo.h"
+#include "bus/Exception.h"
+#include "bus/FakeBus.h"
 #include "support/SimLiveControl.h"
 #include "support/TemporarySettings.h"
 
@@ -311,6 +313,33 @@ TEST_F(SmallDialogsTest, ClockSendsTheCalendarsDateWithTheFieldsTime)
         EXPECT_EQ(clock.dayOfWeek, c.dayOfWeek);
         EXPECT_EQ(clock.daylightSaving, 1);
     }
+}
+
+TEST_F(SmallDialogsTest, ClockShowsASendThatFailsAndStaysOpen)
+{
+    // A transport that refuses every frame.
+    class TRefusingBus : public TFakeBus
+    {
+    public:
+        void QueuePacket(const TPacket &, int, int, const TPacketEvent &) override
+        {
+            throw EBusError(QStringLiteral("Port fermé"));
+        }
+    };
+    project.BusWrapper().SetBus(std::make_unique<TRefusingBus>());
+    ASSERT_TRUE(project.GetOnline());
+    TScriptedUiServices ui;
+    ui.Acknowledge(QStringLiteral("Port fermé"));
+    TDateTimeDialog dialog(project);
+    TShownWatcher<TDateTimeDialog> watcher([](TDateTimeDialog &shown) {
+        QTimer::singleShot(0, &shown, [&] {
+            shown.btnOK->click();
+            EXPECT_TRUE(shown.isVisible());
+            shown.btnCancel->click();
+        });
+    });
+    EXPECT_EQ(ExecWithin(dialog), QDialog::Rejected);
+    project.BusWrapper().CloseBus();
 }
 
 TEST_F(SmallDialogsTest, ClockCancelSendsNothing)
