@@ -216,7 +216,9 @@ TLayerSelectorForm::TLayerSelectorForm(TProject &project, QWidget *owner)
     VTL->setSelectionMode(QAbstractItemView::ExtendedSelection);
     VTL->setAllColumnsShowFocus(true);
     VTL->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    VTL->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); }"));
+    // Vertical grid lines; a style sheet on items must also say how selected ones look.
+    VTL->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); }"
+                                      "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
     VTL->header()->setStretchLastSection(true);
     VTL->header()->setSectionResizeMode(lcVisible, QHeaderView::Fixed);
     VTL->header()->resizeSection(lcVisible, 30);

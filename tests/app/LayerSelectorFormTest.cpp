@@ -69,6 +69,7 @@ TEST_F(LayerSelectorTest, ShowsTheGroupsAndEnablesEditAndRemoveOnlyWithASelectio
     // Only the name can be edited.
     EXPECT_FALSE(form.Model()->flags(form.Model()->index(0, 1)) & Qt::ItemIsEditable);
     EXPECT_TRUE(form.Model()->flags(form.Model()->index(0, 2)) & Qt::ItemIsEditable);
+    SaveScreenshot(form, "group-manager");
 }
 
 TEST_F(LayerSelectorTest, AddRenameAndUncheckReachTheListAndTheEarlierHandler)

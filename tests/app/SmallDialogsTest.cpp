@@ -108,6 +108,8 @@ TEST_F(SmallDialogsTest, DetectionTakesPressedButtonsForTheWantedRoleAndCategori
     EXPECT_EQ(pressed->GetId(), 0x04);
     EXPECT_EQ(dialog.txtChannel->text(), QStringLiteral("%1, %2").arg(buttons->GetFullCaption(), pressed->GetFullCaption()));
     EXPECT_TRUE(dialog.btnAccept->isEnabled());
+    dialog.show();
+    SaveScreenshot(dialog, "detection");
 
     // A relay report again, after the button: the button stays.
     sim::LiveControl::Report(site.installation, 0x20, {0x00, 0x02, 0x00, 0x00});
@@ -271,6 +273,9 @@ TEST_F(SmallDialogsTest, PowerUsageUnderTheFrenchLocale)
     EXPECT_TRUE(form.lblTotal->text().startsWith(QStringLiteral("4 modules")));
     EXPECT_TRUE(Rows(*form.VTS).contains(QStringLiteral("%1|1x|0mA").arg(GetModuleInfo(zeroType).GetName())))
         << Rows(*form.VTS).join(' ').toStdString();
+    form.show();
+    form.pctrlPowerUsage->setCurrentIndex(1);
+    SaveScreenshot(form, "power-usage");
 }
 
 TEST_F(SmallDialogsTest, ClockSendsTheCalendarsDateWithTheFieldsTime)
