@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 #include <utility>
 
@@ -146,6 +148,22 @@ bool IsPositiveResult(int result)
 bool TMessageBox::HasButton(int result) const
 {
     return std::any_of(Buttons.begin(), Buttons.end(), [result](const TMessageButton &b) { return b.Result == result; });
+}
+
+bool TUiServices::OpenUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool OpenWebLink(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    return UiServices().OpenUrl(url);
 }
 
 TUiServices &QtUiServices()

@@ -18,6 +18,8 @@
 #include <QString>
 #include <vector>
 
+class QUrl;
+
 // Modal results, as numbered by the message boxes.
 enum TModalResult : int {
     mrNone = 0,
@@ -86,6 +88,9 @@ public:
     virtual QString InputText(const QString &caption, const QString &prompt) = 0;
     // The chosen file's full path; empty when cancelled.
     virtual QString ChooseFile(const TFileDialogRequest &request) = 0;
+    // Hands a web address to the desktop's browser; false when it refused.
+    // Callers go through OpenWebLink, which lets only http and https pass.
+    virtual bool OpenUrl(const QUrl &url);
 };
 
 // The services in use: the installed ones, else the program's Qt dialogs.
@@ -97,6 +102,11 @@ TUiServices *SetUiServices(TUiServices *services);
 // The program's own implementation: application-modal QMessageBox,
 // QInputDialog and QFileDialog; the window active before gets the focus back.
 TUiServices &QtUiServices();
+
+// Opens Address (an http or https address, as the settings give it) through
+// the services; anything else, an empty text included, opens nothing and
+// gives false.
+bool OpenWebLink(const QString &address);
 
 // Converts "description|patterns|..." to Qt's "description (patterns);;..."
 // form. A description that already names its patterns in brackets is kept.

@@ -17,6 +17,9 @@ const char *const PassPhraseKeys[TInstallationSettings::PassPhraseCount] = {
 };
 const char *const UsbVendorIdKey = "Installation/UsbVendorId";
 const char *const ControllerPinCodeKey = "Installation/ControllerPinCode";
+const char *const DownloadPageUrlKey = "Installation/DownloadPageUrl";
+const char *const ProductPageUrlKey = "Installation/ProductPageUrl";
+const char *const WebSiteUrlKey = "Installation/WebSiteUrl";
 
 bool IsPinCode(const QString &text)
 {
@@ -67,6 +70,9 @@ TInstallationSettings TInstallationSettings::Read(QSettings &settings)
     const QString pin = settings.value(QLatin1String(ControllerPinCodeKey)).toString().trimmed();
     if (IsPinCode(pin))
         values.ControllerPinCode = pin;
+    values.DownloadPageUrl = settings.value(QLatin1String(DownloadPageUrlKey)).toString().trimmed();
+    values.ProductPageUrl = settings.value(QLatin1String(ProductPageUrlKey)).toString().trimmed();
+    values.WebSiteUrl = settings.value(QLatin1String(WebSiteUrlKey)).toString().trimmed();
     return values;
 }
 
@@ -77,6 +83,9 @@ void TInstallationSettings::Write(QSettings &settings) const
     settings.setValue(QLatin1String(UsbVendorIdKey),
                       QStringLiteral("%1").arg(UsbVendorId, 4, 16, QLatin1Char('0')).toUpper());
     settings.setValue(QLatin1String(ControllerPinCodeKey), ControllerPinCode);
+    settings.setValue(QLatin1String(DownloadPageUrlKey), DownloadPageUrl);
+    settings.setValue(QLatin1String(ProductPageUrlKey), ProductPageUrl);
+    settings.setValue(QLatin1String(WebSiteUrlKey), WebSiteUrl);
 }
 
 const TInstallationSettings &InstallationSettings()

@@ -10,13 +10,19 @@ class QSettings;
 // Values that whoever deploys Tarnwell chooses for an installation: the four
 // pass phrases of the stored-string cipher, the maker's USB vendor id by
 // which the bus interfaces and the chime are recognised, and the factory PIN
-// code that a temperature controller starts with.
+// code that a temperature controller starts with, and the addresses of the
+// maker's pages that the information windows link to.
 //
 // They are kept in the settings of organisation "Ostrane", application
 // "Tarnwell", group "Installation":
 //   CipherPassPhrase0 .. CipherPassPhrase3   texts (40 characters by habit)
 //   UsbVendorId                              four hexadecimal digits, e.g. 1A2B
 //   ControllerPinCode                        one to four decimal digits
+//   DownloadPageUrl                          the program's download page
+//   ProductPageUrl                           the program's product page
+//   WebSiteUrl                               the maker's web site
+// The addresses are empty by default, which hides their links; only http
+// and https addresses are ever opened.
 // The per-user store is read first, then the system-wide one (on Linux
 // /etc/xdg/Ostrane/Tarnwell.conf), so a deployment can set them once for all
 // users. Missing or unreadable values take the defaults below. Texts stored
@@ -29,6 +35,9 @@ struct TInstallationSettings
     std::uint16_t UsbVendorId = 0;
     // Never written to a log.
     QString ControllerPinCode;
+    QString DownloadPageUrl;
+    QString ProductPageUrl;
+    QString WebSiteUrl;
 
     static TInstallationSettings Defaults();
 

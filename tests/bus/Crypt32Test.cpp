@@ -279,6 +279,8 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
         EXPECT_EQ(values.PassPhrases[2], QByteArray("phrase two"));
         EXPECT_EQ(values.PassPhrases[0], TInstallationSettings::Defaults().PassPhrases[0]);
         EXPECT_EQ(values.UsbVendorId, 0x1A2B);
+        // The maker's pages are not assumed: no address, no link.
+        EXPECT_TRUE(values.DownloadPageUrl.isEmpty() && values.ProductPageUrl.isEmpty() && values.WebSiteUrl.isEmpty());
     }
     {
         // A pass phrase takes the cipher's 8-bit form, and is written back as it was read.
@@ -301,6 +303,8 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
         TInstallationSettings values = TInstallationSettings::Defaults();
         values.PassPhrases[3] = "written and read back";
         values.UsbVendorId = 0x00AF;
+        values.DownloadPageUrl = QStringLiteral("https://example.org/download");
+        values.WebSiteUrl = QStringLiteral("https://example.org/");
         QSettings settings(file, QSettings::IniFormat);
         values.Write(settings);
         EXPECT_EQ(settings.value(QStringLiteral("Installation/UsbVendorId")).toString(),

@@ -9,6 +9,7 @@
 #include "app/UiServices.h"
 
 #include <QStringList>
+#include <QUrl>
 #include <deque>
 #include <gtest/gtest.h>
 #include <vector>
@@ -67,6 +68,14 @@ public:
         m_answers.push_back({TKind::File, mrCancel, {}, {}});
         return *this;
     }
+
+    // Web addresses handed to the browser are only recorded.
+    bool OpenUrl(const QUrl &url) override
+    {
+        m_openedUrls << url.toString();
+        return true;
+    }
+    const QStringList &OpenedUrls() const { return m_openedUrls; }
 
     const std::vector<TQuestion> &Questions() const { return m_questions; }
     // The texts of the message boxes shown, in order.
@@ -156,4 +165,5 @@ private:
     TUiServices *m_previous = nullptr;
     std::deque<TAnswer> m_answers;
     std::vector<TQuestion> m_questions;
+    QStringList m_openedUrls;
 };

@@ -1,0 +1,47 @@
+#pragma once
+
+// Where the windows get their pictures: the module, module-type, channel and
+// node images of the trees and the indicator icons of the navigator. The
+// resource module fills these hooks at start-up; until then (and in tests
+// that install nothing) every lookup gives a null icon and the views simply
+// show no picture. Lookups never fail.
+
+#include <QIcon>
+#include <functional>
+
+class TModule;
+class TChannel;
+struct NavigatorNode;
+
+// Which picture of a row a view asks for.
+enum TImageKind { ikNormal, ikSelected, ikOverlay };
+
+// The shared picture lists whose entries are addressed by number.
+enum TImageList {
+    ilOptions,         // navigator indicator icons (see the navigator's rules)
+    imlNavigationTree, // 2 address warning, 9 build unknown, 10 firmware update
+    ilModuleMarks,     // 0 not found, 1 virtual, 2 bootloader, 3 write-protected
+    ilChannelMarks,    // 0 response time
+};
+
+struct TImageLookups
+{
+    std::function<QIcon(TImageKind kind, const TModule &module)> ModuleImage;
+    std::function<QIcon(int typeId)> ModuleTypeImage;
+    std::function<QIcon(TImageKind kind, const TChannel &channel)> ChannelImage;
+    std::function<QIcon(TImageList list, int index)> ListImage;
+    std::function<QIcon(TImageKind kind)> ProjectImage;
+};
+
+// The hooks in use.
+const TImageLookups &ImageLookups();
+// Installs Lookups and returns the ones it replaces.
+TImageLookups SetImageLookups(TImageLookups lookups);
+
+// The lookups with a null icon where no hook is set.
+QIcon GetModuleImage(TImageKind kind, const TModule &module);
+QIcon GetModuleTypeImage(int typeId);
+QIcon GetChannelImage(TImageKind kind, const TChannel &channel);
+QIcon GetListImage(TImageList list, int index);
+// The project, module and channel nodes each have their picture.
+QIcon GetNodeImage(TImageKind kind, const NavigatorNode &node);
