@@ -385,6 +385,8 @@ void TGlassPanel::AddThermostatChannel(std::uint8_t id)
     channel->SetAddressIdx(1);
     channel->SetInternalId(ThermostatInternalId);
     m_thermostat = static_cast<TTemperatureSensorWithOutputs *>(Channels().Add(std::move(channel)));
+    // An empty caption read from memory gives this one back.
+    m_thermostat->InitCaption(QCoreApplication::translate("TTemperatureSensorWithOutputs", "Capteur tempér."));
     GetPrograms().Group().AddChannelStepType(2, 2, m_thermostat);
     m_thermostat->CreateOutputs(1);
 }
