@@ -304,24 +304,12 @@ void DecodeOledThermostat(const TModuleMemory &memory, TGlassPanel &panel, TTher
 
 namespace {
 
-constexpr int ButtonsAddress = 0;
-constexpr int LongPressedDelayAddress = 160;
-constexpr int LongPressedTimeAddress = 161;
-constexpr int BacklightAddress = 162;
-constexpr int FeedbackAddress = 163;
 constexpr int ProgramFlagsAddress = 164;
 constexpr int Alarm1Address = 165;
 constexpr int Alarm2Address = 169;
 constexpr int CalendarAddress = 173;
 constexpr int PreferencesAAddress = 268;
-constexpr int PreferencesBAddress = 270;
-constexpr int TerminatorAddress = 271;
-constexpr int ActionTableAddress = 272;
-constexpr int ProgramStepsAddress = 512;
 constexpr int ZeroWordAddress = 956;
-constexpr int LayerAddress = 958;
-constexpr int CaptionAddress = 960;
-constexpr std::uint8_t KeyBeepBit = 0x40;
 
 constexpr std::uint8_t ThermostatId = 0x09;
 constexpr std::uint8_t ThermostatInternalId = 128;
@@ -450,19 +438,14 @@ void TGlassPanel::DecodeMemory(int build)
     TModule::DecodeMemory(build);
     const TModuleMemory &memory = Memory();
     TProgramCollection &programs = GetPrograms();
-    DecodePushButtonSettings(memory, PushButtons(), ButtonsAddress);
-    SetModuleLongPressedDelay(ParseModuleLongPressedDelay(*this, memory.GetByte(LongPressedDelayAddress)));
-    SetDualModeLongPressedTime(ParseDualModeLongPressedTime(*this, memory.GetByte(LongPressedTimeAddress)));
-    SetBacklightIntensity(memory.GetByte(BacklightAddress));
-    SetFeedbackIntensity(memory.GetByte(FeedbackAddress));
+    DecodeButtonSettings(memory);
     DecodeProgramSettings(memory);
     qCDebug(lcDebugOutput, "%s - 0x00A4=%d", qUtf8Printable(GetCaption()), memory.GetByte(ProgramFlagsAddress));
     if (build > LastBuildOfLayoutA) {
         KeyBeep = (memory.GetByte(PreferencesBAddress) & KeyBeepBit) != 0;
         if (SupportsTerminator())
             SetTerminator(memory.GetByte(TerminatorAddress) != 0);
-        SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
-        SetCaption(memory.ReadStringDef(CaptionAddress, GetCaptionSize(), GetCaption()));
+        DecodeLayerAndCaption(memory, GetCaption());
         DecodeGlassPanelThermostat_V2(memory, *this, ThermostatAddress);
     } else {
         KeyBeep = (memory.GetByte(PreferencesAAddress) & KeyBeepBit) != 0;
@@ -477,11 +460,7 @@ void TGlassPanel::EncodeMemory(int build)
     TModule::EncodeMemory(build);
     TModuleMemory &memory = Memory();
     TProgramCollection &programs = GetPrograms();
-    EncodePushButtonSettings(memory, PushButtons(), ButtonsAddress);
-    memory.SetByte(LongPressedDelayAddress, FormatModuleLongPressedDelay(*this, GetModuleLongPressedDelay()));
-    memory.SetByte(LongPressedTimeAddress, FormatDualModeLongPressedTime(*this, GetDualModeLongPressedTime()));
-    memory.SetByte(BacklightAddress, GetBacklightIntensity());
-    memory.SetByte(FeedbackAddress, GetFeedbackIntensity());
+    EncodeButtonSettings(memory);
     EncodeProgramSettings(memory);
     const std::uint8_t preferences = KeyBeep ? KeyBeepBit : 0;
     if (build > LastBuildOfLayoutA) {
@@ -489,9 +468,7 @@ void TGlassPanel::EncodeMemory(int build)
         memory.SetByte(PreferencesBAddress, preferences);
         memory.SetByte(ZeroWordAddress, 0);
         memory.SetByte(ZeroWordAddress + 1, 0);
-        memory.SetByte(LayerAddress, GetByte0(GetLayer()));
-        memory.SetByte(LayerAddress + 1, GetByte0(GetLayer() >> 8));
-        memory.WriteString(GetCaption(), CaptionAddress, CaptionSize);
+        EncodeLayerAndCaption(memory, CaptionSize);
         memory.SetByte(TerminatorAddress, SupportsTerminator() && GetTerminator() ? 1 : 0);
     } else {
         EncodeGlassPanelThermostat(memory, *this, ThermostatAddress);
@@ -499,6 +476,27 @@ void TGlassPanel::EncodeMemory(int build)
     }
     SaveActions(ActionTableAddress);
     EncodeProgramSteps(memory, programs.Group(), ProgramStepsAddress);
+}
+
+void TGlassPanel::EncodeButtonSettings(TModuleMemory &memory)
+{
+    EncodePushButtonSettings(memory, PushButtons(), 0);
+    const int at = PushButtonSettingsRecordSize * GetButtonCount();
+    memory.SetByte(at, FormatModuleLongPressedDelay(*this, GetModuleLongPressedDelay()));
+    memory.SetByte(at + 1, FormatDualModeLongPressedTime(*this, GetDualModeLongPressedTime()));
+    memory.SetByte(at + 2, GetBacklightIntensity());
+    memory.SetByte(at + 3, GetFeedbackIntensity());
+}
+
+void TGlassPanel::DecodeButtonSettings(const TModuleMemory &memory)
+{
+    DecodePushButtonSettings(memory, PushButtons(), 0);
+    const int at = PushButtonSettingsRecordSize * GetButtonCount();
+    SetModuleLongPressedDelay(ParseModuleLongPressedDelay(*this, memory.GetByte(at)));
+    SetDualModeLongPressedTime(ParseDualModeLongPressedTime(*this, memory.GetByte(at + 1)));
+    // Stored as read: the limits are the editor's.
+    SetBacklightIntensity(memory.GetByte(at + 2));
+    SetFeedbackIntensity(memory.GetByte(at + 3));
 }
 
 void TGlassPanel::EncodeProgramSettings(TModuleMemory &memory)
@@ -517,6 +515,19 @@ void TGlassPanel::DecodeProgramSettings(const TModuleMemory &memory)
     DecodeAlarmTimes(memory, programs.Alarm1(), Alarm1Address);
     DecodeAlarmTimes(memory, programs.Alarm2(), Alarm2Address);
     DecodeSolarCalendar(memory, programs.Calendar(), CalendarAddress, false);
+}
+
+void TGlassPanel::EncodeLayerAndCaption(TModuleMemory &memory, int width)
+{
+    memory.SetByte(LayerAddress, GetByte0(GetLayer()));
+    memory.SetByte(LayerAddress + 1, GetByte0(GetLayer() >> 8));
+    memory.WriteString(GetCaption(), CaptionAddress, width);
+}
+
+void TGlassPanel::DecodeLayerAndCaption(const TModuleMemory &memory, const QString &defaultCaption)
+{
+    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+    SetCaption(memory.ReadStringDef(CaptionAddress, GetCaptionSize(), defaultCaption));
 }
 
 void TGlassPanel::RequestStatus()

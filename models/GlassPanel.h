@@ -94,6 +94,15 @@ public:
     void RequestSensorStatus() override;
 
 protected:
+    // Places every glass panel's map shares.
+    static constexpr int PreferencesBAddress = 270;
+    static constexpr int TerminatorAddress = 271;
+    static constexpr int ActionTableAddress = 272;
+    static constexpr int ProgramStepsAddress = 512;
+    static constexpr int LayerAddress = 958;
+    static constexpr int CaptionAddress = 960;
+    static constexpr std::uint8_t KeyBeepBit = 0x40;
+
     TGlassPanel();
     // The family initialiser, run by the most-derived constructor before its
     // ResetToDefaults.
@@ -102,10 +111,20 @@ protected:
     void CreateChannels(int buttonCount) override;
     // The thermostat channel on address slot 1, its step type and its outputs.
     void AddThermostatChannel(std::uint8_t id);
+    // The button records from 0, then the long-press delay and time bytes,
+    // the backlight and the feedback intensity (160-163 with eight buttons,
+    // 80-83 with four).
+    void EncodeButtonSettings(TModuleMemory &memory);
+    void DecodeButtonSettings(const TModuleMemory &memory);
     // Program flags (164), alarm clocks (165, 169) and the narrow solar
     // calendar (173), which every glass panel keeps at the same place.
     void EncodeProgramSettings(TModuleMemory &memory);
     void DecodeProgramSettings(const TModuleMemory &memory);
+    // The layer at 958 and the caption from 960 over Width bytes; reading
+    // takes at most CaptionSize characters, Default for a text that begins
+    // with a zero byte.
+    void EncodeLayerAndCaption(TModuleMemory &memory, int width);
+    void DecodeLayerAndCaption(const TModuleMemory &memory, const QString &defaultCaption);
 
 private:
     int m_keyCount = 0;

@@ -17,25 +17,13 @@
 
 namespace {
 
-constexpr int ButtonsAddress = 0;
-constexpr int LongPressedDelayAddress = 80;
-constexpr int LongPressedTimeAddress = 81;
-constexpr int BacklightAddress = 82;
-constexpr int FeedbackAddress = 83;
 constexpr int SensitivityAddress = 104;
 constexpr int OneButtonAddress = 105;
 constexpr int AbsenceTimeoutAddress = 110;
 constexpr int AbsenceModeAddress = 111;
 constexpr int LightOutputAddress = 112;
-constexpr int PreferencesAddress = 270;
-constexpr int TerminatorAddress = 271;
-constexpr int ActionTableAddress = 272;
-constexpr int ProgramStepsAddress = 512;
 constexpr int ZeroFillLast = 1021;
-constexpr int LayerAddress = 958;
-constexpr int CaptionAddress = 960;
 constexpr int WrittenCaptionSize = 64;
-constexpr std::uint8_t KeyBeepBit = 0x40;
 
 constexpr std::uint8_t ThermostatId = 0x01;
 constexpr std::uint8_t ButtonActionListType = 5;
@@ -227,11 +215,7 @@ void TXGL4M::DecodeMemory(int build)
 {
     TModule::DecodeMemory(build);
     const TModuleMemory &memory = Memory();
-    DecodePushButtonSettings(memory, PushButtons(), ButtonsAddress);
-    SetModuleLongPressedDelay(ParseModuleLongPressedDelay(*this, memory.GetByte(LongPressedDelayAddress)));
-    SetDualModeLongPressedTime(ParseDualModeLongPressedTime(*this, memory.GetByte(LongPressedTimeAddress)));
-    SetBacklightIntensity(memory.GetByte(BacklightAddress));
-    SetFeedbackIntensity(memory.GetByte(FeedbackAddress));
+    DecodeButtonSettings(memory);
     for (const TValueField &field : ValueFields)
         if (!field.Derived)
             GetPirParams(field.Set.Channel).GetParamSet(field.Set.Dark).Value =
@@ -252,12 +236,11 @@ void TXGL4M::DecodeMemory(int build)
     LightOutput = memory.GetByte(LightOutputAddress) == 0xFF;
     DecodeProgramSettings(memory);
     DecodeGlassPanelThermostat_V2(memory, *this, ThermostatAddress);
-    KeyBeep = (memory.GetByte(PreferencesAddress) & KeyBeepBit) != 0;
+    KeyBeep = (memory.GetByte(PreferencesBAddress) & KeyBeepBit) != 0;
     SetTerminator(memory.GetByte(TerminatorAddress) != 0);
     LoadActions(ActionTableAddress);
     DecodeProgramSteps(memory, GetPrograms().Group(), ProgramStepsAddress);
-    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
-    SetCaption(memory.ReadStringDef(CaptionAddress, GetCaptionSize(), QString()));
+    DecodeLayerAndCaption(memory, QString());
 }
 
 void TXGL4M::EncodeMemory(int build)
@@ -283,19 +266,13 @@ void TXGL4M::EncodeMemory(int build)
     memory.SetByte(AbsenceTimeoutAddress, GetByte0(absence.Timeout));
     memory.SetByte(AbsenceModeAddress, GetByte0(absence.Mode));
     memory.SetByte(LightOutputAddress, BooleanByte(LightOutput));
-    EncodePushButtonSettings(memory, PushButtons(), ButtonsAddress);
-    memory.SetByte(LongPressedDelayAddress, FormatModuleLongPressedDelay(*this, GetModuleLongPressedDelay()));
-    memory.SetByte(LongPressedTimeAddress, FormatDualModeLongPressedTime(*this, GetDualModeLongPressedTime()));
-    memory.SetByte(BacklightAddress, GetBacklightIntensity());
-    memory.SetByte(FeedbackAddress, GetFeedbackIntensity());
+    EncodeButtonSettings(memory);
     EncodeProgramSettings(memory);
     EncodeGlassPanelThermostat_V2(memory, *this, ThermostatAddress);
-    memory.SetByte(PreferencesAddress, KeyBeep ? KeyBeepBit : 0);
+    memory.SetByte(PreferencesBAddress, KeyBeep ? KeyBeepBit : 0);
     memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
     SaveActions(ActionTableAddress);
     memory.Fill(ProgramStepsAddress, ZeroFillLast, 0x00);
     EncodeProgramSteps(memory, GetPrograms().Group(), ProgramStepsAddress);
-    memory.SetByte(LayerAddress, GetByte0(GetLayer()));
-    memory.SetByte(LayerAddress + 1, GetByte0(GetLayer() >> 8));
-    memory.WriteString(GetCaption(), CaptionAddress, WrittenCaptionSize);
+    EncodeLayerAndCaption(memory, WrittenCaptionSize);
 }
