@@ -17,6 +17,8 @@
 
 #include "core/Enums.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -56,8 +58,8 @@ Bytes ModuleStatus(Module &module)
     Bytes &state = module.kept[GlassKey::Status];
     if (state.size() < ModuleStatusSize)
         state.resize(ModuleStatusSize, 0x00);
-    Bytes answer{CmdModuleStatus};
-    answer.insert(answer.end(), state.begin(), state.end());
+    Bytes answer(state.size() + 1, CmdModuleStatus);
+    std::copy(state.begin(), state.end(), answer.begin() + 1);
     return answer;
 }
 
