@@ -20,10 +20,17 @@ using namespace kit;
 
 namespace {
 
-void Put(sim::Module &module, int address, const char *hex)
+// A simulated panel at Address (thermostat at Address + 1) whose image is
+// 0xFF but for the rows.
+sim::Module Fixture(TModuleType type, std::uint8_t address, std::uint16_t serial, std::uint16_t build,
+                    std::initializer_list<ImageRow> rows)
 {
-    const Bytes bytes = Hex(hex);
-    std::copy(bytes.begin(), bytes.end(), module.memory.begin() + address);
+    sim::Module peer = sim::MakeModule(type, {address, std::uint8_t(address + 1)}, serial, build);
+    for (const ImageRow &row : rows) {
+        const Bytes bytes = Hex(row.Hex);
+        std::copy(bytes.begin(), bytes.end(), peer.memory.begin() + row.Offset);
+    }
+    return peer;
 }
 
 // An XGL4 image of layout B: button 1 "Entrée", backlight 12, thermostat
@@ -31,38 +38,28 @@ void Put(sim::Module &module, int address, const char *hex)
 // layer 5, caption "Hall".
 sim::Module LayoutBPanel(std::uint8_t address)
 {
-    sim::Module peer = sim::MakeModule(XGL4, {address, std::uint8_t(address + 1)}, 0x0B01, 5141);
-    Put(peer, 0, "45 6E 74 72 E9 65");
-    Put(peer, 162, "0C 29");
-    Put(peer, 225, "43 75 69 73 69 6E 65");
-    Put(peer, 243, "FE 80 03");
-    Put(peer, 270, "00 01");
-    Put(peer, 958, "05 00 48 61 6C 6C");
-    return peer;
+    return Fixture(XGL4, address, 0x0B01, 5141,
+                   {{0, "45 6E 74 72 E9 65"},
+                    {162, "0C 29"},
+                    {225, "43 75 69 73 69 6E 65"},
+                    {243, "FE 80 03"},
+                    {270, "00 01"},
+                    {958, "05 00 48 61 6C 6C"}});
 }
 
 // An XGL4 image of layout A: thermostat "Bureau", alarms 1-2 hot, 3-4
 // cold, first alarm 20.0, key beep.
 sim::Module LayoutAPanel(std::uint8_t address)
 {
-    sim::Module peer = sim::MakeModule(XGL4, {address, std::uint8_t(address + 1)}, 0x0B02, 5128);
-    Put(peer, 225, "42 75 72 65 61 75");
-    Put(peer, 242, "08");
-    Put(peer, 264, "28");
-    Put(peer, 268, "40");
-    return peer;
+    return Fixture(XGL4, address, 0x0B02, 5128, {{225, "42 75 72 65 61 75"}, {242, "08"}, {264, "28"}, {268, "40"}});
 }
 
 // An XGL4M image: twilight dark Value 1000, sensitivity high, one-button
 // control, caption "Patio".
 sim::Module MotionPanel(std::uint8_t address)
 {
-    sim::Module peer = sim::MakeModule(XGL4M, {address, std::uint8_t(address + 1)}, 0x0B03, 5141);
-    Put(peer, 84, "E8 03");
-    Put(peer, 104, "02 FF");
-    Put(peer, 112, "00");
-    Put(peer, 960, "50 61 74 69 6F");
-    return peer;
+    return Fixture(XGL4M, address, 0x0B03, 5141,
+                   {{84, "E8 03"}, {104, "02 FF"}, {112, "00"}, {960, "50 61 74 69 6F"}});
 }
 
 TEST(GlassPanelOnTheBus, ScanFindsThePanelsAndTheirThermostat)
