@@ -97,7 +97,8 @@ public:
     virtual ~IFeedbackIntensity() = default;
     virtual std::uint8_t GetFeedbackIntensity() const = 0;
     virtual void SetFeedbackIntensity(std::uint8_t value) = 0;
-    virtual bool GetFeedbackIntensityLow() const = 0;
+    // The lowest feedback intensity the model takes (1 on most, 41 on the glass panels).
+    virtual int GetFeedbackIntensityLow() const = 0;
     virtual int GetMaxFeedbackIntensity() const = 0;
 };
 

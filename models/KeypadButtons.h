@@ -149,7 +149,7 @@ public:
     void SetLedConnectionType(std::uint8_t value) override { m_ledConnectionType = value; }
     std::uint8_t GetFeedbackIntensity() const override { return m_feedbackIntensity; }
     void SetFeedbackIntensity(std::uint8_t value) override { m_feedbackIntensity = value; }
-    bool GetFeedbackIntensityLow() const override { return true; }
+    int GetFeedbackIntensityLow() const override { return 1; }
     int GetMaxFeedbackIntensity() const override { return 255; }
     std::uint8_t GetDualModeLongPressedTime() const override { return m_longPressedTime; }
     void SetDualModeLongPressedTime(std::uint8_t level) override { m_longPressedTime = level; }

@@ -3,6 +3,8 @@
 #include "models/DisplayPanel.h"
 #include "models/FirstGenButtons.h"
 #include "models/Gateways.h"
+#include "models/GlassPanel.h"
+#include "models/XGL4M.h"
 #include "models/XSH.h"
 #include "models/XSHB.h"
 #include "models/XWS1.h"
@@ -49,9 +51,13 @@ void RegisterModelClasses()
     RegisterModel<TXDV1D, XDV1D>();
     RegisterModel<TXRL1B, XRL1B>();
     RegisterModel<TXRL1C, XRL1C>();
+    RegisterModel<TXGL1, XGL1>();
+    RegisterModel<TXGL2, XGL2>();
+    RegisterModel<TXGL4, XGL4>();
     RegisterModel<TXMS1, XMS1>();
     RegisterModel<TXMS2, XMS2>();
     RegisterModel<TXMS3, XMS3>();
+    RegisterModel<TXGL4M, XGL4M>();
     RegisterModel<TXDV1E, XDV1E>();
     RegisterModel<TXRX8, XRX8>();
     RegisterModel<TXSI1, XSI1>();

@@ -110,7 +110,7 @@ void TXBT_V2::CreateChannels(int buttonCount)
         static_cast<TPushButton_V2 *>(button)->SetHasFeedback(true);
     }
     m_pushButtons = std::make_unique<TPushButtons_V2>(&Channels(), 1, buttonCount);
-    m_programs->Group().AddStepType(0, 0, m_pushButtons.get());
+    m_programs->Group().AddStepType(0, m_buttonActionListType, m_pushButtons.get());
 }
 
 void TXBT_V2::RaiseProgramStepCapacity(int capacity)
@@ -174,7 +174,7 @@ void TXBT_V2::DecodeMemory(int build)
     DecodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, false);
     DecodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
     if (build >= FirstBuildWithFeedback) {
-        const int low = GetFeedbackIntensityLow() ? 1 : 0;
+        const int low = GetFeedbackIntensityLow();
         m_feedbackIntensity = static_cast<std::uint8_t>(
             std::clamp<int>(memory.GetByte(FeedbackAddress), low, GetMaxFeedbackIntensity()));
     }

@@ -66,7 +66,7 @@ public:
     std::uint8_t GetFeedbackIntensity() const override { return m_feedbackIntensity; }
     void SetFeedbackIntensity(std::uint8_t value) override { m_feedbackIntensity = value; }
     // Taken as the lower bound 1 when the image is read.
-    bool GetFeedbackIntensityLow() const override { return true; }
+    int GetFeedbackIntensityLow() const override { return 1; }
     int GetMaxFeedbackIntensity() const override { return 64; }
     // IBacklightIntensity
     std::uint8_t GetBacklightIntensity() const override { return m_backlightIntensity; }
@@ -107,6 +107,9 @@ protected:
     // InternalId the Id, feedback LED) and their program-step type.
     virtual void CreateChannels(int buttonCount);
     void SetEnergyInputCount(int value) { m_energyInputCount = value; }
+    // The program-step action list of the buttons' step type (0; a derived
+    // constructor may change it before the family initialiser runs).
+    void SetButtonActionListType(std::uint8_t value) { m_buttonActionListType = value; }
     // The capacity only grows.
     void RaiseProgramStepCapacity(int capacity);
     // Button Index becomes virtual button Number: caption, response time 4,
@@ -119,6 +122,7 @@ private:
     std::uint8_t m_longPressedTime = 0;
     std::uint8_t m_longPressedDelay = 0;
     int m_energyInputCount = 0;
+    std::uint8_t m_buttonActionListType = 0;
     std::unique_ptr<TTimeCollection> m_time;
     std::unique_ptr<TProgramCollection> m_programs;
     THub *m_hub = nullptr;

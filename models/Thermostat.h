@@ -272,3 +272,20 @@ public:
     void HandlePacket(const TPacket &packet) override;
 };
 
+
+// The local-control settings of a panel thermostat with a display (all
+// false after Init).
+class TThermostat
+{
+public:
+    void Init() { *this = TThermostat(); }
+
+    // "Verrouiller tous les boutons"
+    bool LockButtons = false;
+    // The mode keys act on a long press ("Pression longue"); false: short
+    // press ("Pression courte (défaut)").
+    bool LongPressControl = false;
+    // A selected mode holds temporarily ("en fonctionnement temporaire");
+    // false: until the next program step ("en fonctionnement automatique (défaut)").
+    bool TemporaryMode = false;
+};

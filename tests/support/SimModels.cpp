@@ -21,6 +21,7 @@ void SetUpDimmerModule(Module &module);
 void SetUpPushButtonsV2(Module &module);
 void SetUpReceivers(Module &module);
 void SetUpMotionModule(Module &module);
+void SetUpGlassPanel(Module &module);
 
 namespace {
 
@@ -47,6 +48,7 @@ const std::vector<Family> &Families()
         {{XBT8B, XBT6, XBT2, XDI7, XKY8, XDI8, XBT4}, &SetUpPushButtonsV2},
         {{XRX4, XRX8, XIF8}, &SetUpReceivers},
         {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
+        {{XGL1, XGL2, XGL4, XGL4M}, &SetUpGlassPanel},
     };
     return families;
 }
