@@ -1,6 +1,7 @@
 #include "models/ModelRegistry.h"
 
 #include "models/DisplayPanel.h"
+#include "models/EdgeLit.h"
 #include "models/FirstGenButtons.h"
 #include "models/Gateways.h"
 #include "models/XSH.h"
@@ -60,4 +61,8 @@ void RegisterModelClasses()
     RegisterModel<TXKY8, XKY8>();
     RegisterModel<TXDI8, XDI8>();
     RegisterModel<TXBT4, XBT4>();
+    RegisterModel<TXEG1, XEG1>();
+    RegisterModel<TXEG2, XEG2>();
+    RegisterModel<TXEG4, XEG4>();
+    InstallPaletteColourNames();
 }
