@@ -318,6 +318,8 @@ protected:
     void LogTableFull(const QString &tag, int address, int dropped);
     virtual void Init(TModuleType typeId);
     void SetDynamicAddress(bool value) { m_dynamicAddress = value; }
+    // For models that report a terminator without having a setting for it.
+    void StoreTerminator(bool value) { m_terminator = value; }
 
 private:
     friend class TChannel;

@@ -192,7 +192,7 @@ void TEdgeLit::ModuleTypeReceived(const TPacket &packet)
     if (HasData(packet, 7))
         SetBuild(packet.GetData(5) * 256 + packet.GetData(6));
     if (HasData(packet, 8))
-        SetTerminator((packet.GetData(7) & TerminatorBit) != 0);
+        StoreTerminator((packet.GetData(7) & TerminatorBit) != 0);
 }
 
 void TEdgeLit::ModuleStatusReceived(const TPacket &packet)
@@ -345,6 +345,7 @@ void TEdgeLit::DecodeEdgeLitThermostat(int a)
 TXEG124::TXEG124(TModuleType type) : TEdgeLit(type)
 {
     m_realKeys = type == XEG1 ? 1 : type == XEG2 ? 2 : 4;
+    Memory().SetSize(ImageSize);
     Addresses().SetCount(2);
     Addresses().SetAddressType(0, 0);
     Addresses().SetName(1, Tr("Thermostat"));

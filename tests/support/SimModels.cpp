@@ -19,6 +19,7 @@ void SetUpRelayModule(Module &module);
 void SetUpDimmerModule(Module &module);
 void SetUpPushButtonsV2(Module &module);
 void SetUpMotionModule(Module &module);
+void SetUpEdgeLit(Module &module);
 
 namespace {
 
@@ -43,6 +44,7 @@ const std::vector<Family> &Families()
         {{XDV1, XDV1B, XDV1C, XDV4, XDV1D, XDV1E}, &SetUpDimmerModule},
         {{XBT8B, XBT6, XBT2, XDI7, XKY8, XDI8, XBT4}, &SetUpPushButtonsV2},
         {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
+        {{XEG1, XEG2, XEG4, XEG2M}, &SetUpEdgeLit},
     };
     return families;
 }
