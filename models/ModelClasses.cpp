@@ -13,6 +13,7 @@
 #include "models/XDVV.h"
 #include "models/XRL.h"
 #include "models/XRL_V2.h"
+#include "models/XEG2M.h"
 #include "models/KeypadButtons.h"
 #include "models/MotionDetector.h"
 #include "models/PushButtonsV2.h"
@@ -64,5 +65,6 @@ void RegisterModelClasses()
     RegisterModel<TXEG1, XEG1>();
     RegisterModel<TXEG2, XEG2>();
     RegisterModel<TXEG4, XEG4>();
+    RegisterModel<TXEG2M, XEG2M>();
     InstallPaletteColourNames();
 }

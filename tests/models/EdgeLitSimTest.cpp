@@ -4,7 +4,9 @@
 #include "ModelKit.h"
 
 #include "core/ModuleInfo.h"
+#include "core/ChannelCommands.h"
 #include "models/EdgeLit.h"
+#include "models/XEG2M.h"
 #include "support/SimModels.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,52 @@ TEST(EdgeLitOnTheBus, StatusRequestUpdatesThePanel)
     EXPECT_TRUE(panel->ColorInhibited);
     EXPECT_TRUE(panel->OpenCollector()->Locked);
     EXPECT_TRUE(panel->OpenCollector()->ProgramStepsEnabled);
+}
+
+TEST(EdgeLitOnTheBus, XEG2MReadWrittenAndItsLightLevelAndTestMode)
+{
+    TModelRig rig(sim::LinkKind::Pty);
+    ASSERT_TRUE(rig.Connect()) << rig.Error();
+    sim::Module module = sim::MakeModule(XEG2M, {0x56, 0x57}, 0x0C0F, 0x1927);
+    {
+        TXEG2M source;
+        PlaceModule(source, 0x56);
+        source.GetPirParams(0).GetFirstParamSet().Value = 640;
+        source.SetCaption(QStringLiteral("Couloir"));
+        source.SaveToMemory();
+        for (int a = 0; a < source.GetMemorySize(); ++a)
+            module.memory[static_cast<size_t>(a)] = source.Memory().GetByte(a);
+    }
+    module.kept[sim::EdgeLitLightKey] = Bytes{0x01, 0x2C};
+    sim::Module &peer = rig.Sim.AddModule(module);
+    auto *panel = DetectPanel<TXEG2M>(rig, 0x56);
+    ASSERT_NE(panel, nullptr) << rig.Error();
+    ASSERT_TRUE(rig.Read(*panel)) << rig.Error();
+    EXPECT_EQ(panel->GetPirParams(0).GetFirstParamSet().Value, 640);
+    EXPECT_EQ(panel->GetCaption(), QStringLiteral("Couloir"));
+
+    panel->Memory().TakeSnapshot();
+    panel->GetPirParams(3).GetParamSet(true).Value = 700;
+    panel->ExtraEdgeColors.Right = 12;
+    panel->SaveToMemory();
+    panel->SetOnlyWriteChanges(true);
+    ASSERT_TRUE(rig.Write(*panel)) << rig.Error();
+    Bytes expected;
+    for (int a = 0; a < panel->GetMemorySize(); ++a)
+        expected.push_back(panel->Memory().GetByte(a));
+    EXPECT_EQ(HexText(peer.memory), HexText(expected));
+
+    rig.Sim.ClearLogs();
+    panel->RequestLightLevel();
+    ASSERT_TRUE(sim::SpinUntil([&] { return panel->LightLevel == 300; }));
+    EXPECT_TRUE(FramesInclude(rig.SentToSim(), {{0xFB, 0x56, "AA 00"}}));
+
+    // Live control sends the test mode doubled; the module reports it back.
+    SendTestMode(*panel, 1);
+    ASSERT_TRUE(rig.Sim.WaitForReceived(1));
+    panel->RequestStatus();
+    ASSERT_TRUE(sim::SpinUntil([&] { return panel->TestMode; }));
+    EXPECT_TRUE(FramesInclude(rig.SentToSim(), {{0xFB, 0x56, "B5 02"}}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/ModuleMemory.h"
 #include "models/EdgeLit.h"
 #include "models/Thermostat.h"
+#include "models/XEG2M.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,24 @@ MODEL_FILLER(XEG2)
 MODEL_FILLER(XEG4)
 {
     FillXEG124(module, initiators);
+}
+
+MODEL_FILLER(XEG2M)
+{
+    auto &panel = dynamic_cast<TXEG2M &>(module);
+    FillEdgeLit(panel, initiators);
+    panel.SetLayer(0x0102);
+    panel.ExtraEdgeColors.Bottom = 3;
+    panel.FeedbackContinuous.Top = 20;
+    panel.FeedbackFastBlinking.Left = 31;
+    panel.GetPirParams(0).GetFirstParamSet().Value = 777;
+    panel.GetPirParams(1).GetFirstParamSet().ExternalOverride = true;
+    panel.GetPirParams(2).GetFirstParamSet().Timeout = 90;
+    // Set 0 of M3 is written as 0.98 x set 1: the round trip needs them to agree.
+    panel.GetPirParams(3).GetParamSet(true).Value = 600;
+    panel.GetPirParams(3).GetFirstParamSet().Value = 588;
+    panel.GetPirParams(4).GetParamSet(true).ReactionTime = 7;
+    panel.GetPirParams(5).GetFirstParamSet().Mode = 2;
 }
 
 namespace {
@@ -460,6 +479,104 @@ TEST(EdgeLit, ThermostatFramesFromTheMainAddress)
     ASSERT_NE(panel, nullptr);
     panel->DispatchPacket(FrameFrom(Address, "E6 2B"));
     EXPECT_EQ(panel->TemperatureSensor()->Temperature, 21.5);
+}
+
+// The panel with motion detector
+
+TEST(EdgeLitMotion, ChannelsAndFreshImage)
+{
+    auto panel = Make<TXEG2M>();
+    ASSERT_EQ(panel->Channels().GetCount(), 19);
+    EXPECT_EQ(panel->Button(0)->GetCaption(), QStringLiteral("Bouton-poussoir"));
+    EXPECT_TRUE(panel->Button(0)->GetHasFeedback());
+    EXPECT_EQ(panel->Button(1)->GetCaption(), QStringLiteral("Bouton virtuel"));
+    EXPECT_TRUE(panel->Button(1)->GetOptions().Contains(coVirtual));
+    EXPECT_EQ(panel->Button(1)->GetResponseTime(), 4);
+    const char *captions[] = {"Sortie obscurité",    "Sortie lumière",      "Sortie mouvement",
+                              "Sortie mouv. 1 (DL)", "Sortie mouv. 2 (DL)", "Sortie absence"};
+    for (int i = 0; i < 6; ++i) {
+        TPirChannel *channel = panel->PirChannels().GetItem(i);
+        EXPECT_EQ(panel->Channels().GetItem(i + 3), channel);
+        EXPECT_EQ(channel->GetId(), 4 << i);
+        EXPECT_EQ(channel->GetChannelIdx(), i + 3);
+        EXPECT_EQ(channel->PirParams().GetCount(), 2);
+        EXPECT_EQ(channel->GetCaption(), QString::fromUtf8(captions[i]));
+    }
+    EXPECT_EQ(panel->Channels().GetItem(9), panel->TemperatureSensor());
+    EXPECT_EQ(panel->Channels().GetItem(18), panel->OpenCollector());
+    EXPECT_EQ(panel->Addresses().GetName(0), QStringLiteral("Boutons-poussoirs 1-8"));
+    EXPECT_EQ(panel->GetMemorySize(), 1724);
+    EXPECT_EQ(panel->GetAutoSendFlags(), 258);
+    EXPECT_EQ(panel->GetAutoSendInterval(), 1);
+    EXPECT_EQ(panel->GetAutoSendParameter(2), 1);
+    EXPECT_THROW(panel->GetPirParams(6), Exception);
+    EXPECT_TRUE(panel->AdvancedCapParameters().IsEqual(*MakeTouchPreset(OneKeyTouchPresets, 0)));
+
+    panel->SaveToMemory();
+    EXPECT_TRUE(ImageHas(panel->Memory(), {
+                                              {0, "C0 3F"},
+                                              {68, "17 38 01 FF"},
+                                              {72, "F4 01 80 01 3C 00 00 01 3C 00 00 00 00 FF 78 00"},
+                                              {88, "F4 01 EA 01 00 00 00 00 00 FF 78 01"},
+                                              {100, "F4 01 EA 01 00 00 00 00 00 FF 78 01 98 00 00 00"},
+                                              {116, "3C 00 00 00 00 00 00 00 4F 66 66 FF"},
+                                              {760, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+                                              {846, "FF FF 43 61"},
+                                              {899, "FF 53 6F 72 74 69 65 FF"},
+                                              {1652, "00 00 00 00 FF"},
+                                              {1720, "FF FF FF FF"},
+                                          }));
+}
+
+TEST(EdgeLitMotion, DerivedThresholdAndLayerReadBack)
+{
+    auto panel = Make<TXEG2M>();
+    panel->GetPirParams(3).GetParamSet(true).Value = 500;
+    panel->GetPirParams(3).GetFirstParamSet().Value = 1;
+    panel->GetPirParams(4).GetParamSet(true).Value = 125; // 122.5 -> 122
+    panel->SetLayer(3);
+    panel->SaveToMemory();
+    EXPECT_TRUE(ImageHas(panel->Memory(), {{88, "F4 01 EA 01"}, {100, "7D 00 7A 00"}, {1654, "03 00"}}));
+    panel->SetLayer(0);
+    panel->LoadFromMemory();
+    EXPECT_EQ(panel->GetPirParams(3).GetFirstParamSet().Value, 490);
+    EXPECT_EQ(panel->GetPirParams(4).GetFirstParamSet().Value, 122);
+    EXPECT_EQ(panel->GetLayer(), 3);
+}
+
+TEST(EdgeLitMotion, StatusAndLightLevelFrames)
+{
+    TKitEngine engine;
+    auto *panel = dynamic_cast<TXEG2M *>(engine.AddModel(XEG2M, Address));
+    ASSERT_NE(panel, nullptr);
+    int changes = 0;
+    TModuleLink link;
+    link.OnChange = [&](TModule *) { ++changes; };
+    panel->AddLink(&link);
+    panel->OpenCollector()->IsOn = false;
+    panel->DispatchPacket(FrameFrom(Address, "ED 00 80 08 00 00 00 04"));
+    EXPECT_TRUE(panel->TestMode);
+    EXPECT_TRUE(panel->GetTestMode());
+    EXPECT_TRUE(panel->ColorInhibited);
+    EXPECT_EQ(panel->AutoSendInterval, 4);
+    EXPECT_EQ(changes, 1);
+    // Data 3 bits 4-7 are not the open collector's here.
+    panel->DispatchPacket(FrameFrom(Address, "ED 00 00 F0 00 00 00 04"));
+    EXPECT_FALSE(panel->TestMode);
+    EXPECT_FALSE(panel->ColorInhibited);
+    EXPECT_FALSE(panel->OpenCollector()->IsOn);
+    EXPECT_TRUE(panel->OpenCollector()->ProgramStepsEnabled);
+
+    panel->DispatchPacket(FrameFrom(Address, "A9 01 2C"));
+    EXPECT_EQ(panel->LightLevel, 300);
+    EXPECT_EQ(changes, 3);
+    panel->DispatchPacket(FrameFrom(Address, "A9 01"));
+    EXPECT_EQ(panel->LightLevel, 300) << "a short frame changes nothing";
+
+    engine.ClearSent();
+    panel->RequestLightLevel();
+    EXPECT_TRUE(FramesAre(engine.Sent(), {{0xFB, Address, "AA 00"}}));
+    panel->RemoveLink(&link);
 }
 
 } // namespace
