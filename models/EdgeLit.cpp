@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr int CapAddress = 0;
 constexpr std::uint8_t ThermostatId = 9;
 constexpr std::uint8_t OpenCollectorId = 18;
 constexpr int ThermostatSlot = 1;
@@ -37,7 +38,6 @@ constexpr std::uint8_t HideLocalSensorBit = 0x40;
 constexpr int HideLocalSensorAfterBuild = 6439;
 
 // TXEG124 memory map.
-constexpr int CapAddress = 0;
 constexpr int ButtonsAddress = 28;
 constexpr int KeyBytesAddress = 188;
 constexpr int ColorTimerAddress = 192;
@@ -228,31 +228,50 @@ void TEdgeLit::ResetToDefaults()
     m_capParameters = GetDefaultTouchPreset();
 }
 
-void TEdgeLit::EncodeKeyBytes(int address)
+void TEdgeLit::EncodePanelMemory(const TPanelMap &map)
 {
-    Memory().SetByte(address, FormatModuleLongPressedDelay(*this, m_longPressedDelay));
-    Memory().SetByte(address + 1, FormatDualModeLongPressedTime(*this, m_longPressedTime));
-    Memory().SetByte(address + 2, KeyBeep ? 0x01 : 0x00);
-}
-
-void TEdgeLit::DecodeKeyBytes(int address)
-{
-    m_longPressedDelay = ParseModuleLongPressedDelay(*this, Memory().GetByte(address));
-    m_longPressedTime = ParseDualModeLongPressedTime(*this, Memory().GetByte(address + 1));
-    KeyBeep = (Memory().GetByte(address + 2) & 0x01) != 0;
-}
-
-void TEdgeLit::EncodeColorTimer(int address)
-{
+    TModuleMemory &memory = Memory();
+    memory.WriteBytes(CapAddress, m_capParameters->Bytes);
+    EncodePushButtonSettings(memory, *m_pushButtons, map.Buttons);
+    memory.SetByte(map.KeyBytes, FormatModuleLongPressedDelay(*this, m_longPressedDelay));
+    memory.SetByte(map.KeyBytes + 1, FormatDualModeLongPressedTime(*this, m_longPressedTime));
+    memory.SetByte(map.KeyBytes + 2, KeyBeep ? 0x01 : 0x00);
     for (int i = 0; i < 4; ++i)
-        Memory().SetByte(address + i, static_cast<std::uint8_t>(ColorTimer >> (8 * i)));
+        memory.SetByte(map.ColorTimer + i, static_cast<std::uint8_t>(ColorTimer >> (8 * i)));
+    EncodeColorPalettes(memory, map.Palette, m_palettes);
+    memory.SetByte(map.ProgramFlags, EncodeProgramFlags(*this));
+    EncodeAlarmTimes(memory, m_programs->Alarm1(), map.Alarm1);
+    EncodeAlarmTimes(memory, m_programs->Alarm2(), map.Alarm2);
+    EncodeSolarCalendar(memory, m_programs->Calendar(), map.Calendar, true);
+    EncodeEdgeLitThermostat(map.Thermostat);
+    memory.WriteString(m_openCollector->GetCaption(), map.OutputCaption, LocalCaptionSize);
+    SaveActionTable(map.ActionTable, GetMaxActions() * 5);
+    EncodeProgramSteps(memory, m_programs->Group(), map.ProgramSteps);
+    memory.WriteString(GetCaption(), map.ModuleCaption, ModuleCaptionSize);
 }
 
-void TEdgeLit::DecodeColorTimer(int address)
+void TEdgeLit::DecodePanelMemory(const TPanelMap &map)
 {
+    const TModuleMemory &memory = Memory();
+    for (int i = 0; i < TAdvancedCapParameters::Size; ++i)
+        m_capParameters->Bytes[static_cast<size_t>(i)] = memory.GetByte(CapAddress + i);
+    DecodePushButtonSettings(memory, *m_pushButtons, map.Buttons);
+    m_longPressedDelay = ParseModuleLongPressedDelay(*this, memory.GetByte(map.KeyBytes));
+    m_longPressedTime = ParseDualModeLongPressedTime(*this, memory.GetByte(map.KeyBytes + 1));
+    KeyBeep = (memory.GetByte(map.KeyBytes + 2) & 0x01) != 0;
     ColorTimer = 0;
     for (int i = 0; i < 4; ++i)
-        ColorTimer |= static_cast<std::uint32_t>(Memory().GetByte(address + i)) << (8 * i);
+        ColorTimer |= static_cast<std::uint32_t>(memory.GetByte(map.ColorTimer + i)) << (8 * i);
+    DecodeColorPalettes(memory, map.Palette, m_palettes);
+    DecodeProgramFlags(*this, memory.GetByte(map.ProgramFlags));
+    DecodeAlarmTimes(memory, m_programs->Alarm1(), map.Alarm1);
+    DecodeAlarmTimes(memory, m_programs->Alarm2(), map.Alarm2);
+    DecodeSolarCalendar(memory, m_programs->Calendar(), map.Calendar, true);
+    DecodeEdgeLitThermostat(map.Thermostat);
+    m_openCollector->SetCaption(memory.ReadString(map.OutputCaption, LocalCaptionSize));
+    LoadActionTable(map.ActionTable, GetMaxActions() * 5);
+    DecodeProgramSteps(memory, m_programs->Group(), map.ProgramSteps);
+    SetCaption(memory.ReadString(map.ModuleCaption, ModuleCaptionSize));
 }
 
 void TEdgeLit::EncodeEdgeLitThermostat(int a)
@@ -392,30 +411,26 @@ void TXEG124::ResetToDefaults()
     FeedbackFastBlinking.SetAll(TColorPalettes::Count - 1);
 }
 
+namespace {
+
+const TEdgeLit::TPanelMap XEG124Map{ButtonsAddress,      KeyBytesAddress,      ColorTimerAddress,   PaletteAddress,
+                                    ProgramFlagsAddress, AlarmTimesAddress[0], AlarmTimesAddress[1], CalendarAddress,
+                                    ThermostatAddress,   OutputCaptionAddress, ActionTableAddress,  ProgramStepsAddress,
+                                    ModuleCaptionAddress};
+
+} // namespace
+
 void TXEG124::EncodeMemory(int build)
 {
     TModule::EncodeMemory(build);
+    EncodePanelMemory(XEG124Map);
     TModuleMemory &memory = Memory();
-    memory.WriteBytes(CapAddress, AdvancedCapParameters().Bytes);
-    EncodePushButtonSettings(memory, *m_pushButtons, ButtonsAddress);
-    EncodeKeyBytes(KeyBytesAddress);
-    EncodeColorTimer(ColorTimerAddress);
-    EncodeColorPalettes(memory, PaletteAddress, ColorPalettes());
     EncodeColorEdgeOption(memory, AmbientColors, AmbientAddress);
     EncodeColorEdgeOption(memory, FeedbackContinuous, FeedbackAddress);
     EncodeColorEdgeOption(memory, FeedbackSlowBlinking, FeedbackAddress + 4);
     EncodeColorEdgeOption(memory, FeedbackFastBlinking, FeedbackAddress + 8);
     for (int i = 852; i <= 854; ++i)
         memory.SetByte(i, 0);
-    memory.SetByte(ProgramFlagsAddress, EncodeProgramFlags(*this));
-    EncodeAlarmTimes(memory, m_programs->Alarm1(), AlarmTimesAddress[0]);
-    EncodeAlarmTimes(memory, m_programs->Alarm2(), AlarmTimesAddress[1]);
-    EncodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, true);
-    EncodeEdgeLitThermostat(ThermostatAddress);
-    memory.WriteString(OpenCollector()->GetCaption(), OutputCaptionAddress, LocalCaptionSize);
-    SaveActionTable(ActionTableAddress, GetMaxActions() * 5);
-    EncodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
-    memory.WriteString(GetCaption(), ModuleCaptionAddress, ModuleCaptionSize);
     for (int i = 1724; i <= 1727; ++i)
         memory.SetByte(i, 0);
 }
@@ -423,26 +438,12 @@ void TXEG124::EncodeMemory(int build)
 void TXEG124::DecodeMemory(int build)
 {
     TModule::DecodeMemory(build);
+    DecodePanelMemory(XEG124Map);
     const TModuleMemory &memory = Memory();
-    for (int i = 0; i < TAdvancedCapParameters::Size; ++i)
-        AdvancedCapParameters().Bytes[static_cast<size_t>(i)] = memory.GetByte(CapAddress + i);
-    DecodePushButtonSettings(memory, *m_pushButtons, ButtonsAddress);
-    DecodeKeyBytes(KeyBytesAddress);
-    DecodeColorTimer(ColorTimerAddress);
-    DecodeColorPalettes(memory, PaletteAddress, ColorPalettes());
     DecodeColorEdgeOption(memory, AmbientColors, AmbientAddress);
     DecodeColorEdgeOption(memory, FeedbackContinuous, FeedbackAddress);
     DecodeColorEdgeOption(memory, FeedbackSlowBlinking, FeedbackAddress + 4);
     DecodeColorEdgeOption(memory, FeedbackFastBlinking, FeedbackAddress + 8);
-    DecodeProgramFlags(*this, memory.GetByte(ProgramFlagsAddress));
-    DecodeAlarmTimes(memory, m_programs->Alarm1(), AlarmTimesAddress[0]);
-    DecodeAlarmTimes(memory, m_programs->Alarm2(), AlarmTimesAddress[1]);
-    DecodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, true);
-    DecodeEdgeLitThermostat(ThermostatAddress);
-    OpenCollector()->SetCaption(memory.ReadString(OutputCaptionAddress, LocalCaptionSize));
-    LoadActionTable(ActionTableAddress, GetMaxActions() * 5);
-    DecodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
-    SetCaption(memory.ReadString(ModuleCaptionAddress, ModuleCaptionSize));
 }
 
 // The models

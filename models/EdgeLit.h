@@ -130,11 +130,29 @@ protected:
     // The thermostat bits 3-6 of the flags byte; only the display panel has them.
     virtual std::uint8_t PanelThermostatFlags() const { return 0; }
     virtual void SetPanelThermostatFlags(std::uint8_t) {}
-    // The byte codecs of 188-190 (or wherever the model keeps them).
-    void EncodeKeyBytes(int address);
-    void DecodeKeyBytes(int address);
-    void EncodeColorTimer(int address);
-    void DecodeColorTimer(int address);
+public:
+    // Where a model keeps the parts every panel has.
+    struct TPanelMap
+    {
+        int Buttons;
+        int KeyBytes;
+        int ColorTimer;
+        int Palette;
+        int ProgramFlags;
+        int Alarm1;
+        int Alarm2;
+        int Calendar;
+        int Thermostat;
+        int OutputCaption;
+        int ActionTable;
+        int ProgramSteps;
+        int ModuleCaption;
+    };
+
+protected:
+    // Touch parameters at 0, then those parts; the model adds its own.
+    void EncodePanelMemory(const TPanelMap &map);
+    void DecodePanelMemory(const TPanelMap &map);
     static constexpr int LocalCaptionSize = 16;
     static constexpr int ModuleCaptionSize = 64;
 

@@ -21,7 +21,6 @@ constexpr std::uint8_t ThermostatId = 9;
 constexpr std::uint8_t OpenCollectorId = 18;
 constexpr int FirstMotion = 3;
 
-constexpr int CapAddress = 0;
 constexpr int ButtonsAddress = 28;
 constexpr int KeyBytesAddress = 68;
 constexpr int AbsenceTimeoutAddress = 112;
@@ -211,13 +210,20 @@ void TXEG2M::ResetToDefaults()
     AutoSendInterval = 1;
 }
 
+namespace {
+
+const TEdgeLit::TPanelMap XEG2MMap{ButtonsAddress,      KeyBytesAddress,      ColorTimerAddress,    PaletteAddress,
+                                   ProgramFlagsAddress, AlarmTimesAddress[0], AlarmTimesAddress[1], CalendarAddress,
+                                   ThermostatAddress,   OutputCaptionAddress, ActionTableAddress,   ProgramStepsAddress,
+                                   ModuleCaptionAddress};
+
+} // namespace
+
 void TXEG2M::EncodeMemory(int build)
 {
     TModule::EncodeMemory(build);
+    EncodePanelMemory(XEG2MMap);
     TModuleMemory &memory = Memory();
-    memory.WriteBytes(CapAddress, AdvancedCapParameters().Bytes);
-    EncodePushButtonSettings(memory, *m_pushButtons, ButtonsAddress);
-    EncodeKeyBytes(KeyBytesAddress);
     for (const TValueField &field : ValueFields) {
         const int dark = GetPirParams(field.Channel).GetParamSet(true).Value;
         const int value = field.Derived ? DerivedValue(dark) : GetPirParams(field.Channel).GetParamSet(field.Dark).Value;
@@ -236,37 +242,23 @@ void TXEG2M::EncodeMemory(int build)
     memory.SetByte(AbsenceModeAddress, static_cast<std::uint8_t>(absence.Mode));
     memory.SetByte(114, 0);
     memory.SetByte(115, 0);
-    EncodeColorTimer(ColorTimerAddress);
-    EncodeColorPalettes(memory, PaletteAddress, ColorPalettes());
     const TColorEdgeOption *options[] = {&ExtraEdgeColors, &AmbientColors, &FeedbackContinuous, &FeedbackSlowBlinking,
                                          &FeedbackFastBlinking};
     for (int i = 0; i < 5; ++i)
         EncodeColorEdgeOption(memory, *options[i], EdgeOptionsAddress + 4 * i);
     for (int a = 780; a <= 782; ++a)
         memory.SetByte(a, 0);
-    memory.SetByte(ProgramFlagsAddress, EncodeProgramFlags(*this));
-    EncodeAlarmTimes(memory, m_programs->Alarm1(), AlarmTimesAddress[0]);
-    EncodeAlarmTimes(memory, m_programs->Alarm2(), AlarmTimesAddress[1]);
-    EncodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, true);
-    EncodeEdgeLitThermostat(ThermostatAddress);
-    memory.WriteString(OpenCollector()->GetCaption(), OutputCaptionAddress, LocalCaptionSize);
-    SaveActionTable(ActionTableAddress, GetMaxActions() * 5);
-    EncodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
     memory.SetByte(1652, 0);
     memory.SetByte(1653, 0);
     memory.SetByte(LayerAddress, static_cast<std::uint8_t>(GetLayer() & 0xFF));
     memory.SetByte(LayerAddress + 1, static_cast<std::uint8_t>((GetLayer() >> 8) & 0xFF));
-    memory.WriteString(GetCaption(), ModuleCaptionAddress, ModuleCaptionSize);
 }
 
 void TXEG2M::DecodeMemory(int build)
 {
     TModule::DecodeMemory(build);
+    DecodePanelMemory(XEG2MMap);
     const TModuleMemory &memory = Memory();
-    for (int i = 0; i < TAdvancedCapParameters::Size; ++i)
-        AdvancedCapParameters().Bytes[static_cast<size_t>(i)] = memory.GetByte(CapAddress + i);
-    DecodePushButtonSettings(memory, *m_pushButtons, ButtonsAddress);
-    DecodeKeyBytes(KeyBytesAddress);
     for (const TValueField &field : ValueFields)
         GetPirParams(field.Channel).GetParamSet(field.Dark).Value =
             memory.GetByte(field.Address) | memory.GetByte(field.Address + 1) << 8;
@@ -280,20 +272,9 @@ void TXEG2M::DecodeMemory(int build)
     TPirParamArray &absence = GetPirParams(M5).GetFirstParamSet();
     absence.Timeout = memory.GetByte(AbsenceTimeoutAddress);
     absence.Mode = memory.GetByte(AbsenceModeAddress);
-    DecodeColorTimer(ColorTimerAddress);
-    DecodeColorPalettes(memory, PaletteAddress, ColorPalettes());
     TColorEdgeOption *options[] = {&ExtraEdgeColors, &AmbientColors, &FeedbackContinuous, &FeedbackSlowBlinking,
                                    &FeedbackFastBlinking};
     for (int i = 0; i < 5; ++i)
         DecodeColorEdgeOption(memory, *options[i], EdgeOptionsAddress + 4 * i);
-    DecodeProgramFlags(*this, memory.GetByte(ProgramFlagsAddress));
-    DecodeAlarmTimes(memory, m_programs->Alarm1(), AlarmTimesAddress[0]);
-    DecodeAlarmTimes(memory, m_programs->Alarm2(), AlarmTimesAddress[1]);
-    DecodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, true);
-    DecodeEdgeLitThermostat(ThermostatAddress);
-    OpenCollector()->SetCaption(memory.ReadString(OutputCaptionAddress, LocalCaptionSize));
-    LoadActionTable(ActionTableAddress, GetMaxActions() * 5);
-    DecodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
     SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
-    SetCaption(memory.ReadString(ModuleCaptionAddress, ModuleCaptionSize));
 }

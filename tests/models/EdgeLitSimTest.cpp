@@ -26,6 +26,15 @@ T *DetectPanel(TModelRig &rig, std::uint8_t address)
     return panel;
 }
 
+// The working image of Module.
+Bytes ImageOf(TModule &module)
+{
+    Bytes image;
+    for (int a = 0; a < module.GetMemorySize(); ++a)
+        image.push_back(module.Memory().GetByte(a));
+    return image;
+}
+
 TEST(EdgeLitOnTheBus, XEG4ReadChangedAndWrittenWithTheChangesOnly)
 {
     TModelRig rig(sim::LinkKind::Pty);
@@ -38,8 +47,7 @@ TEST(EdgeLitOnTheBus, XEG4ReadChangedAndWrittenWithTheChangesOnly)
         source.ColorPalettes().GetItem(9).SetName(QStringLiteral("Turquoise"));
         source.ColorTimer = 90;
         source.SaveToMemory();
-        for (int a = 0; a < source.GetMemorySize(); ++a)
-            module.memory[static_cast<size_t>(a)] = source.Memory().GetByte(a);
+        module.memory = ImageOf(source);
     }
     sim::Module &peer = rig.Sim.AddModule(module);
     auto *panel = DetectPanel<TXEG4>(rig, 0x52);
@@ -59,10 +67,7 @@ TEST(EdgeLitOnTheBus, XEG4ReadChangedAndWrittenWithTheChangesOnly)
     panel->SetOnlyWriteChanges(true);
     rig.Sim.ClearLogs();
     ASSERT_TRUE(rig.Write(*panel)) << rig.Error();
-    Bytes expected;
-    for (int a = 0; a < panel->GetMemorySize(); ++a)
-        expected.push_back(panel->Memory().GetByte(a));
-    EXPECT_EQ(HexText(peer.memory), HexText(expected));
+    EXPECT_EQ(HexText(peer.memory), HexText(ImageOf(*panel)));
     int writes = 0;
     for (const SentFrame &frame : rig.SentToSim())
         if (!frame.Data.empty() && (frame.Data[0] == 0xFC || frame.Data[0] == 0xCA))
@@ -99,8 +104,7 @@ TEST(EdgeLitOnTheBus, XEG2MReadWrittenAndItsLightLevelAndTestMode)
         source.GetPirParams(0).GetFirstParamSet().Value = 640;
         source.SetCaption(QStringLiteral("Couloir"));
         source.SaveToMemory();
-        for (int a = 0; a < source.GetMemorySize(); ++a)
-            module.memory[static_cast<size_t>(a)] = source.Memory().GetByte(a);
+        module.memory = ImageOf(source);
     }
     module.kept[sim::EdgeLitLightKey] = Bytes{0x01, 0x2C};
     sim::Module &peer = rig.Sim.AddModule(module);
@@ -116,10 +120,7 @@ TEST(EdgeLitOnTheBus, XEG2MReadWrittenAndItsLightLevelAndTestMode)
     panel->SaveToMemory();
     panel->SetOnlyWriteChanges(true);
     ASSERT_TRUE(rig.Write(*panel)) << rig.Error();
-    Bytes expected;
-    for (int a = 0; a < panel->GetMemorySize(); ++a)
-        expected.push_back(panel->Memory().GetByte(a));
-    EXPECT_EQ(HexText(peer.memory), HexText(expected));
+    EXPECT_EQ(HexText(peer.memory), HexText(ImageOf(*panel)));
 
     rig.Sim.ClearLogs();
     panel->RequestLightLevel();
