@@ -162,6 +162,39 @@ void TEdgeLit::SetAdvancedCapParameters(std::unique_ptr<TAdvancedCapParameters> 
     m_capParameters = std::move(parameters);
 }
 
+std::unique_ptr<TAdvancedCapParameters> TEdgeLit::GetDefaultTouchPreset() const
+{
+    return MakeTouchPreset(TouchPresets(), 0);
+}
+
+std::unique_ptr<TAdvancedCapParameters> TEdgeLit::GetMinimumTouchPreset() const
+{
+    return MakeTouchPreset(TouchPresets(), 1);
+}
+
+std::unique_ptr<TAdvancedCapParameters> TEdgeLit::GetMaximumTouchPreset() const
+{
+    return MakeTouchPreset(TouchPresets(), 2);
+}
+
+void TEdgeLit::AddButtons(int count, int realKeys)
+{
+    const int first = Channels().GetCount();
+    for (int i = 0; i < count; ++i) {
+        auto *button = Channels().Add(std::make_unique<TPushButton_V2>(&Channels(), static_cast<std::uint8_t>(1u << i)));
+        button->SetInternalId(static_cast<std::uint8_t>(i + 1));
+        button->SetChannelIdx(i + 1);
+        button->SetAddressIdx(0);
+        const bool real = i < realKeys;
+        button->SetHasFeedback(real);
+        if (real)
+            button->SetOptions({coCanEditName});
+        else
+            button->SetOptions({coCanEditName, coVirtual});
+    }
+    m_pushButtons = std::make_unique<TPushButtons_V2>(&Channels(), first, first + count - 1);
+}
+
 TChannel *TEdgeLit::GetSensor()
 {
     return m_thermostat;
@@ -370,20 +403,7 @@ TXEG124::TXEG124(TModuleType type) : TEdgeLit(type)
     Addresses().SetName(1, Tr("Thermostat"));
     Addresses().SetAddressType(1, 2);
     SetDynamicAddress(true);
-    for (int i = 0; i < ButtonCount; ++i) {
-        auto *button = Channels().Add(std::make_unique<TPushButton_V2>(&Channels(), static_cast<std::uint8_t>(1u << i)));
-        button->SetInternalId(static_cast<std::uint8_t>(i + 1));
-        button->SetChannelIdx(i + 1);
-        button->SetAddressIdx(0);
-        const bool real = i < m_realKeys;
-        button->SetHasFeedback(real);
-        if (real) {
-            button->SetOptions({coCanEditName});
-        } else {
-            button->SetOptions({coCanEditName, coVirtual});
-        }
-    }
-    m_pushButtons = std::make_unique<TPushButtons_V2>(&Channels(), 1, ButtonCount);
+    AddButtons(ButtonCount, m_realKeys);
     AddThermostatAndOutput();
     m_programs = std::make_unique<TProgramCollection>(ProgramStepCount);
     m_programs->Group().AddStepType(0, 0, m_pushButtons.get());
@@ -453,19 +473,9 @@ TXEG1::TXEG1() : TXEG124(XEG1)
     ResetToDefaults();
 }
 
-std::unique_ptr<TAdvancedCapParameters> TXEG1::GetDefaultTouchPreset() const
+const TTouchPresetBytes &TXEG1::TouchPresets() const
 {
-    return MakeTouchPreset(OneKeyTouchPresets, 0);
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG1::GetMinimumTouchPreset() const
-{
-    return MakeTouchPreset(OneKeyTouchPresets, 1);
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG1::GetMaximumTouchPreset() const
-{
-    return MakeTouchPreset(OneKeyTouchPresets, 2);
+    return OneKeyTouchPresets;
 }
 
 TXEG2::TXEG2() : TXEG124(XEG2)
@@ -473,19 +483,9 @@ TXEG2::TXEG2() : TXEG124(XEG2)
     ResetToDefaults();
 }
 
-std::unique_ptr<TAdvancedCapParameters> TXEG2::GetDefaultTouchPreset() const
+const TTouchPresetBytes &TXEG2::TouchPresets() const
 {
-    return MakeTouchPreset(TwoKeyTouchPresets, 0);
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG2::GetMinimumTouchPreset() const
-{
-    return MakeTouchPreset(TwoKeyTouchPresets, 1);
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG2::GetMaximumTouchPreset() const
-{
-    return MakeTouchPreset(TwoKeyTouchPresets, 2);
+    return TwoKeyTouchPresets;
 }
 
 TXEG4::TXEG4() : TXEG124(XEG4)
@@ -493,17 +493,7 @@ TXEG4::TXEG4() : TXEG124(XEG4)
     ResetToDefaults();
 }
 
-std::unique_ptr<TAdvancedCapParameters> TXEG4::GetDefaultTouchPreset() const
+const TTouchPresetBytes &TXEG4::TouchPresets() const
 {
-    return MakeTouchPreset(FourKeyTouchPresets, 0);
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG4::GetMinimumTouchPreset() const
-{
-    return MakeTouchPreset(FourKeyTouchPresets, 1);
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG4::GetMaximumTouchPreset() const
-{
-    return MakeTouchPreset(FourKeyTouchPresets, 2);
+    return FourKeyTouchPresets;
 }

@@ -61,6 +61,20 @@ public:
     std::array<std::uint8_t, Size> Bytes;
 };
 
+// Touch presets: bytes 0 and 1, and bytes 13-20 of the default, minimum
+// and maximum presets; the other bytes are common to every edge-lit model.
+struct TTouchPresetBytes
+{
+    std::uint8_t First[2];
+    std::uint8_t Default[8];
+    std::uint8_t Minimum[8];
+    std::uint8_t Maximum[8];
+};
+// The presets of the one-key panel (XEG1 and the panel with motion detector).
+extern const TTouchPresetBytes OneKeyTouchPresets;
+// 0 default, 1 minimum, 2 maximum.
+std::unique_ptr<TAdvancedCapParameters> MakeTouchPreset(const TTouchPresetBytes &bytes, int which);
+
 class TEdgeLit : public TModule,
                  public ITemperatureSensor,
                  public ITime,
@@ -92,9 +106,9 @@ public:
     // Takes ownership; a null pointer is refused.
     void SetAdvancedCapParameters(std::unique_ptr<TAdvancedCapParameters> parameters);
     // New objects the caller owns.
-    virtual std::unique_ptr<TAdvancedCapParameters> GetDefaultTouchPreset() const = 0;
-    virtual std::unique_ptr<TAdvancedCapParameters> GetMinimumTouchPreset() const = 0;
-    virtual std::unique_ptr<TAdvancedCapParameters> GetMaximumTouchPreset() const = 0;
+    virtual std::unique_ptr<TAdvancedCapParameters> GetDefaultTouchPreset() const;
+    virtual std::unique_ptr<TAdvancedCapParameters> GetMinimumTouchPreset() const;
+    virtual std::unique_ptr<TAdvancedCapParameters> GetMaximumTouchPreset() const;
 
     // Capabilities
     TChannel *GetSensor() override;
@@ -127,6 +141,12 @@ protected:
     // The thermostat (Id 9, address slot 1) with its outputs, then the open
     // collector (Id 18), appended to the channel list.
     void AddThermostatAndOutput();
+    // Count buttons on the main address (Id 1 shl i, channel i + 1), the
+    // first RealKeys of them real keys with feedback, the others virtual,
+    // and the PushButtons view over them.
+    void AddButtons(int count, int realKeys);
+    // The bytes the three touch presets are made of.
+    virtual const TTouchPresetBytes &TouchPresets() const = 0;
     // The thermostat bits 3-6 of the flags byte; only the display panel has them.
     virtual std::uint8_t PanelThermostatFlags() const { return 0; }
     virtual void SetPanelThermostatFlags(std::uint8_t) {}
@@ -202,42 +222,28 @@ class TXEG1 final : public TXEG124
 {
 public:
     TXEG1();
-    std::unique_ptr<TAdvancedCapParameters> GetDefaultTouchPreset() const override;
-    std::unique_ptr<TAdvancedCapParameters> GetMinimumTouchPreset() const override;
-    std::unique_ptr<TAdvancedCapParameters> GetMaximumTouchPreset() const override;
+
+protected:
+    const TTouchPresetBytes &TouchPresets() const override;
 };
 
 class TXEG2 final : public TXEG124
 {
 public:
     TXEG2();
-    std::unique_ptr<TAdvancedCapParameters> GetDefaultTouchPreset() const override;
-    std::unique_ptr<TAdvancedCapParameters> GetMinimumTouchPreset() const override;
-    std::unique_ptr<TAdvancedCapParameters> GetMaximumTouchPreset() const override;
+
+protected:
+    const TTouchPresetBytes &TouchPresets() const override;
 };
 
 class TXEG4 final : public TXEG124
 {
 public:
     TXEG4();
-    std::unique_ptr<TAdvancedCapParameters> GetDefaultTouchPreset() const override;
-    std::unique_ptr<TAdvancedCapParameters> GetMinimumTouchPreset() const override;
-    std::unique_ptr<TAdvancedCapParameters> GetMaximumTouchPreset() const override;
-};
 
-// Touch presets: bytes 0 and 1, and bytes 13-20 of the default, minimum
-// and maximum presets; the other bytes are common to every edge-lit model.
-struct TTouchPresetBytes
-{
-    std::uint8_t First[2];
-    std::uint8_t Default[8];
-    std::uint8_t Minimum[8];
-    std::uint8_t Maximum[8];
+protected:
+    const TTouchPresetBytes &TouchPresets() const override;
 };
-// The presets of the one-key panel (XEG1 and the panel with motion detector).
-extern const TTouchPresetBytes OneKeyTouchPresets;
-// 0 default, 1 minimum, 2 maximum.
-std::unique_ptr<TAdvancedCapParameters> MakeTouchPreset(const TTouchPresetBytes &bytes, int which);
 
 // Installs the palette entry names of the edge-lit panels as the colour
 // names of the action texts.

@@ -93,18 +93,7 @@ TXEG2M::TXEG2M() : TEdgeLit(XEG2M)
     Addresses().SetName(1, Tr("Thermostat"));
     Addresses().SetAddressType(1, 2);
     SetDynamicAddress(true);
-    for (int i = 0; i < ButtonCount; ++i) {
-        auto *button = Channels().Add(std::make_unique<TPushButton_V2>(&Channels(), static_cast<std::uint8_t>(1u << i)));
-        button->SetInternalId(static_cast<std::uint8_t>(i + 1));
-        button->SetChannelIdx(i + 1);
-        button->SetAddressIdx(0);
-        button->SetHasFeedback(i == 0);
-        if (i == 0)
-            button->SetOptions({coCanEditName});
-        else
-            button->SetOptions({coCanEditName, coVirtual});
-    }
-    m_pushButtons = std::make_unique<TPushButtons_V2>(&Channels(), 1, ButtonCount);
+    AddButtons(ButtonCount, 1);
     for (int i = 0; i < MotionCount; ++i) {
         auto *channel =
             Channels().Add(std::make_unique<TPirChannel>(&Channels(), 2, static_cast<std::uint8_t>(1u << (i + 2))));
@@ -139,21 +128,6 @@ TPirParams &TXEG2M::GetPirParams(int index) const
 void TXEG2M::RequestLightLevel()
 {
     SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdLightRequest, 0x00}));
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG2M::GetDefaultTouchPreset() const
-{
-    return MakeTouchPreset(OneKeyTouchPresets, 0);
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG2M::GetMinimumTouchPreset() const
-{
-    return MakeTouchPreset(OneKeyTouchPresets, 1);
-}
-
-std::unique_ptr<TAdvancedCapParameters> TXEG2M::GetMaximumTouchPreset() const
-{
-    return MakeTouchPreset(OneKeyTouchPresets, 2);
 }
 
 void TXEG2M::HandlePacket(const TPacket &packet)

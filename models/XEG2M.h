@@ -66,10 +66,6 @@ public:
     void SetAutoSendParameter(int, int) override {}
     bool GetTestMode() const override { return TestMode; }
 
-    std::unique_ptr<TAdvancedCapParameters> GetDefaultTouchPreset() const override;
-    std::unique_ptr<TAdvancedCapParameters> GetMinimumTouchPreset() const override;
-    std::unique_ptr<TAdvancedCapParameters> GetMaximumTouchPreset() const override;
-
     // 0xA9 from the main address sets LightLevel; the rest as on every panel.
     void HandlePacket(const TPacket &packet) override;
     void ModuleStatusReceived(const TPacket &packet) override;
@@ -78,6 +74,9 @@ public:
     int GetMaxActions() const override { return 68; }
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;
+
+protected:
+    const TTouchPresetBytes &TouchPresets() const override { return OneKeyTouchPresets; }
 
 private:
     std::unique_ptr<TPirChannels> m_pirChannels;
