@@ -51,6 +51,10 @@ void RegisterModelClasses()
     RegisterModel<TXMS3, XMS3>();
     RegisterModel<TXDV1E, XDV1E>();
     RegisterModel<TXSI1, XSI1>();
+    RegisterModel<TXEG1, XEG1>();
+    RegisterModel<TXEG2, XEG2>();
+    RegisterModel<TXEG4, XEG4>();
+    RegisterModel<TXEG2M, XEG2M>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();
@@ -62,9 +66,5 @@ void RegisterModelClasses()
     RegisterModel<TXKY8, XKY8>();
     RegisterModel<TXDI8, XDI8>();
     RegisterModel<TXBT4, XBT4>();
-    RegisterModel<TXEG1, XEG1>();
-    RegisterModel<TXEG2, XEG2>();
-    RegisterModel<TXEG4, XEG4>();
-    RegisterModel<TXEG2M, XEG2M>();
     InstallPaletteColourNames();
 }
