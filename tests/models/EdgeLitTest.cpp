@@ -414,6 +414,50 @@ TEST(EdgeLit, ThermostatBlock)
     EXPECT_TRUE(t.Alarms_V2.GetAlarm(3)->Relative);
 }
 
+// The thermostat bits the display panel adds to the flags byte (3-5, and 6
+// above build 6439), on a stand-in of that type.
+class TDisplayThermostatPanel final : public TXEG124
+{
+public:
+    TDisplayThermostatPanel() : TXEG124(XEG4D) { ResetToDefaults(); }
+    std::uint8_t Flags = 0;
+
+protected:
+    const TTouchPresetBytes &TouchPresets() const override { return OneKeyTouchPresets; }
+    std::uint8_t PanelThermostatFlags() const override { return Flags; }
+    void SetPanelThermostatFlags(std::uint8_t value) override { Flags = value; }
+};
+
+TEST(EdgeLit, DisplayPanelThermostatFlags)
+{
+    struct Case
+    {
+        int build;
+        std::uint8_t flags;
+        const char *written;
+        std::uint8_t stored;
+        std::uint8_t read;
+    };
+    const Case cases[] = {
+        {6439, 0x78, "38", 0xFF, 0x38},
+        {6440, 0x78, "78", 0xFF, 0x78},
+        {6440, 0x28, "28", 0xA9, 0x28},
+    };
+    for (const Case &c : cases) {
+        TDisplayThermostatPanel panel;
+        PlaceModule(panel, Address);
+        panel.SetBuild(c.build);
+        panel.Flags = c.flags;
+        panel.TemperatureSensor()->UnjamPump = false;
+        panel.SaveToMemory();
+        EXPECT_TRUE(ImageHas(panel.Memory(), {{968, c.written}})) << c.build;
+        panel.Memory().SetByte(968, c.stored);
+        panel.LoadFromMemory();
+        EXPECT_EQ(panel.Flags, c.read) << c.build;
+        EXPECT_TRUE(panel.TemperatureSensor()->UnjamPump);
+    }
+}
+
 TEST(EdgeLit, EmptyCaptionsRestoreTheDefaults)
 {
     auto panel = Make<TXEG2>();
