@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-// One entry of an edge-lit panel's colour palette.
+// One entry of an edge-lit panel's 32-colour palette.
 class TColorPalette
 {
 public:
@@ -21,4 +21,45 @@ public:
     // As a display colour: red + green x 256 + blue x 65536.
     std::uint32_t GetColor() const { return Red + Green * 256u + Blue * 65536u; }
     bool IsWhite() const { return Red == 255 && Green == 255 && Blue == 255; }
+
+    // The editor's setters: a fixed entry keeps its values; a brightness of
+    // 128 or more is refused.
+    void SetName(const QString &value)
+    {
+        if (Editable)
+            Name = value;
+    }
+    void SetRed(std::uint8_t value)
+    {
+        if (Editable)
+            Red = value;
+    }
+    void SetGreen(std::uint8_t value)
+    {
+        if (Editable)
+            Green = value;
+    }
+    void SetBlue(std::uint8_t value)
+    {
+        if (Editable)
+            Blue = value;
+    }
+    void SetBrightness(std::uint8_t value)
+    {
+        if (Editable && value < 128)
+            Brightness = value;
+    }
+    void SetRemark(const QString &value) { Remark = value; }
+    // Every value whatever Editable (the brightness only below 128), then
+    // the remark is cleared.
+    void SetValues(const QString &name, std::uint8_t brightness, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+    {
+        Name = name;
+        Red = red;
+        Green = green;
+        Blue = blue;
+        if (brightness < 128)
+            Brightness = brightness;
+        Remark.clear();
+    }
 };

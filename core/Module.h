@@ -322,6 +322,8 @@ protected:
     // clocks, sunrise and sunset) from its program status byte; nothing for
     // a module without programs or a frame too short for that byte.
     void ProgramStatusReceived(const TPacket &packet);
+    // For models that report a terminator without having a setting for it.
+    void StoreTerminator(bool value) { m_terminator = value; }
 
 private:
     friend class TChannel;

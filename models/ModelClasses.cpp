@@ -1,6 +1,7 @@
 #include "models/ModelRegistry.h"
 
 #include "models/DisplayPanel.h"
+#include "models/EdgeLit.h"
 #include "models/FirstGenButtons.h"
 #include "models/Gateways.h"
 #include "models/GlassPanel.h"
@@ -15,6 +16,7 @@
 #include "models/XDVV.h"
 #include "models/XRL.h"
 #include "models/XRL_V2.h"
+#include "models/XEG2M.h"
 #include "models/KeypadButtons.h"
 #include "models/MotionDetector.h"
 #include "models/PushButtonsV2.h"
@@ -61,6 +63,10 @@ void RegisterModelClasses()
     RegisterModel<TXDV1E, XDV1E>();
     RegisterModel<TXRX8, XRX8>();
     RegisterModel<TXSI1, XSI1>();
+    RegisterModel<TXEG1, XEG1>();
+    RegisterModel<TXEG2, XEG2>();
+    RegisterModel<TXEG4, XEG4>();
+    RegisterModel<TXEG2M, XEG2M>();
     RegisterModel<TXGW1, XGW1>();
     RegisterModel<TXGW2, XGW2>();
     RegisterModel<TXGW3, XGW3>();
@@ -75,4 +81,5 @@ void RegisterModelClasses()
     RegisterModel<TXBT4, XBT4>();
     // New classes at the end: the fuzz corpus inputs pick classes by position.
     RegisterModel<TXAI4, XAI4>();
+    InstallPaletteColourNames();
 }

@@ -22,6 +22,7 @@ void SetUpPushButtonsV2(Module &module);
 void SetUpReceivers(Module &module);
 void SetUpMotionModule(Module &module);
 void SetUpGlassPanel(Module &module);
+void SetUpEdgeLit(Module &module);
 
 namespace {
 
@@ -49,6 +50,7 @@ const std::vector<Family> &Families()
         {{XRX4, XRX8, XIF8}, &SetUpReceivers},
         {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
         {{XGL1, XGL2, XGL4, XGL4M}, &SetUpGlassPanel},
+        {{XEG1, XEG2, XEG4, XEG2M}, &SetUpEdgeLit},
     };
     return families;
 }

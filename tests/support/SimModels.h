@@ -54,4 +54,7 @@ constexpr std::uint32_t EnergyCounterKey(std::uint8_t index)
 // push-button module answers a status request with.
 constexpr std::uint32_t InputStatusKey = 0xED00u;
 
+// The light level an XEG2M reports in 0xA9 (two bytes, high first).
+constexpr std::uint32_t EdgeLitLightKey = 0xA900u;
+
 } // namespace sim
