@@ -270,7 +270,7 @@ void DecodeEdgeLitOledPages(const TModuleMemory &memory, std::span<TEdgeLitOledP
         if (!picture || length == 0 || length == NoPicture)
             continue;
         if (length > PlainLength) {
-            qCWarning(lcDebugOutput, "Page %d: invalid picture length %d, picture kept", i, length);
+            qCDebug(lcDebugOutput, "Page %d: invalid picture length %d, picture kept", i, length);
             continue;
         }
         const int start = base + 16 + PlainLength * i;
