@@ -32,10 +32,14 @@ QString ChooseOledFontName(const QString &configured)
     return IsOledFontInstalled(builtIn) ? builtIn : QStringLiteral("Arial");
 }
 
+void ApplyOledFontSetting(const QSettings &settings)
+{
+    SetOledFontName(ChooseOledFontName(settings.value(QLatin1String(OledFontSettingKey)).toString()));
+}
+
 void ApplyOledFontSetting()
 {
-    const QSettings settings(QStringLiteral("Ostrane"), QStringLiteral("Tarnwell"));
-    SetOledFontName(ChooseOledFontName(settings.value(QLatin1String(OledFontSettingKey)).toString()));
+    ApplyOledFontSetting(QSettings(QStringLiteral("Ostrane"), QStringLiteral("Tarnwell")));
 }
 
 QImage NewOledBitmap()

@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 
+class QSettings;
+
 inline constexpr int OledPictureSize = 128;  // width and height in pixels
 inline constexpr int DefaultOledFontSize = 12; // points
 
@@ -24,8 +26,10 @@ inline constexpr const char *OledFontSettingKey = "Oled/FontName";
 bool IsOledFontInstalled(const QString &family);
 // The font to use: Configured when it is installed, otherwise the built rule.
 QString ChooseOledFontName(const QString &configured);
-// Reads the setting of QSettings("Ostrane", "Tarnwell") and stores the chosen
-// name with SetOledFontName. Needs a running QGuiApplication.
+// Reads the setting from Settings (by default QSettings("Ostrane",
+// "Tarnwell")) and stores the chosen name with SetOledFontName. Needs a
+// running QGuiApplication.
+void ApplyOledFontSetting(const QSettings &settings);
 void ApplyOledFontSetting();
 
 // A new black 128 x 128 one-bit picture bitmap (colour 0 black, 1 white).

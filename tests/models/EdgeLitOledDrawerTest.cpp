@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,16 +67,15 @@ TEST_F(OledDrawing, FontResolvesAtItsPixelSize)
     EXPECT_EQ(ChooseOledFontName(TestFont), TestFont);
     const QString fallback = ChooseOledFontName(QStringLiteral("No Such Font 4711"));
     EXPECT_TRUE(fallback == QStringLiteral("Ubuntu") || fallback == QStringLiteral("Arial"));
-    QSettings settings(QStringLiteral("Ostrane"), QStringLiteral("Tarnwell"));
-    const QVariant saved = settings.value(QLatin1String(OledFontSettingKey));
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("tarnwell.ini")), QSettings::IniFormat);
     settings.setValue(QLatin1String(OledFontSettingKey), TestFont);
     SetOledFontName(QString());
-    ApplyOledFontSetting();
+    ApplyOledFontSetting(settings);
     EXPECT_EQ(GetOledFontName(), TestFont);
-    if (saved.isValid())
-        settings.setValue(QLatin1String(OledFontSettingKey), saved);
-    else
-        settings.remove(QLatin1String(OledFontSettingKey));
+    settings.setValue(QLatin1String(OledFontSettingKey), QStringLiteral("No Such Font 4711"));
+    ApplyOledFontSetting(settings);
+    EXPECT_EQ(GetOledFontName(), fallback);
 }
 
 TEST_F(OledDrawing, IconPositions)
