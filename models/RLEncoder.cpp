@@ -1,0 +1,282 @@
+#include "RLEncoder.h"
+
+#include "EdgeLitOledPicture.h"
+#include "bus/Diagnostics.h"
+#include "bus/Exception.h"
+#include "core/MemoryRanges.h"
+#include "core/ModuleMemory.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MaxRunGroups = 248;
+constexpr int MaxLiteralPixels = 255 * 8;
+constexpr int FirstThreshold = 8;
+constexpr int LastThreshold = 48;
+constexpr int PlainLength = OledPackedSize; // 0x0800
+constexpr int NoPicture = 0xFFFF;
+
+// Packs one literal chunk: the guard keeps a partial group from being cut.
+TEncodedData Unique(const TPictureData &pixels, int first, int count)
+{
+    if (count % 8 != 0)
+        throw Exception(QStringLiteral("Unique() called with length % 8 <> 0"));
+    return PackPixels(TPictureData(pixels.begin() + first, pixels.begin() + first + count));
+}
+
+// Sets the eight pixels of group byte B from pixel Index on; nothing past
+// the picture.
+void DrawGroup(QImage &bitmap, int index, std::uint8_t b)
+{
+    for (int k = 0; k < 8; ++k) {
+        const int p = index + k;
+        if (p >= OledPixelCount)
+            return;
+        bitmap.setPixel(p % OledPictureSize, p / OledPictureSize, (b >> (7 - k)) & 1u);
+    }
+}
+
+int ReadLengthWord(const TModuleMemory &memory, int address)
+{
+    return memory.GetByte(address) | memory.GetByte(address + 1) << 8;
+}
+
+} // namespace
+
+TRLEncoder::TRLEncoder(const QImage &bitmap)
+    : m_pixels(PictureDataFromBitmap(bitmap)), m_width(bitmap.width()), m_height(bitmap.height())
+{
+}
+
+std::uint8_t TRLEncoder::GroupByte(int p) const
+{
+    std::uint8_t b = 0;
+    for (int k = 0; k < 8; ++k)
+        b = static_cast<std::uint8_t>(b << 1 | m_pixels[static_cast<size_t>(p + k)]);
+    return b;
+}
+
+bool TRLEncoder::GroupEqualsSuccessor(int p) const
+{
+    if (p + 15 >= static_cast<int>(m_pixels.size()))
+        return false;
+    const auto at = m_pixels.begin() + p;
+    return std::equal(at, at + 8, at + 8);
+}
+
+int TRLEncoder::RunLength(int p) const
+{
+    int k = 1;
+    while (GroupEqualsSuccessor(p + 8 * (k - 1)))
+        ++k;
+    return 8 * k < Threshold ? 0 : 8 * k;
+}
+
+TRLESegment TRLEncoder::NextSegment()
+{
+    TRLESegment segment;
+    segment.Column = m_position % m_width;
+    segment.Row = m_position / m_width;
+    TEncodedData &data = segment.Data;
+    const int count = static_cast<int>(m_pixels.size());
+
+    if (const int run = RunLength(m_position); run != 0) {
+        const std::uint8_t g = GroupByte(m_position);
+        if (g == 0 && m_position + run == count) {
+            data = {0, 1};
+            m_done = true;
+            m_position = count;
+            return segment;
+        }
+        for (int c = run / 8; c > 0;) {
+            const int chunk = std::min(c, MaxRunGroups);
+            data.push_back(static_cast<std::uint8_t>(chunk));
+            data.push_back(g);
+            c -= chunk;
+        }
+        m_position += run;
+        return segment;
+    }
+
+    // A literal ends before the next run or at the end of the picture.
+    int end = m_position;
+    do
+        end += 8;
+    while (end < count && RunLength(end) == 0);
+    for (int first = m_position; first < end; first += MaxLiteralPixels) {
+        const int size = std::min(MaxLiteralPixels, end - first);
+        const TEncodedData bytes = Unique(m_pixels, first, size);
+        if (size == 8 && first + 8 == end) {
+            // One group alone would read as the end marker: a run of 1.
+            data.push_back(1);
+            data.push_back(bytes[0]);
+        } else {
+            data.push_back(0);
+            data.push_back(static_cast<std::uint8_t>(bytes.size()));
+            data.insert(data.end(), bytes.begin(), bytes.end());
+        }
+    }
+    m_position = end;
+    return segment;
+}
+
+std::vector<TRLESegment> TRLEncoder::Encode()
+{
+    std::vector<TRLESegment> segments;
+    m_done = false;
+    m_position = 0;
+    while (m_position < static_cast<int>(m_pixels.size()))
+        segments.push_back(NextSegment());
+    if (!m_done) {
+        TRLESegment marker;
+        marker.Column = m_position % m_width;
+        marker.Row = m_position / m_width;
+        marker.Data = {0, 1};
+        segments.push_back(std::move(marker));
+    }
+    return segments;
+}
+
+TEncodedData TRLEncoder::EncodeBest()
+{
+    TEncodedData best;
+    int bestThreshold = FirstThreshold;
+    for (int threshold = FirstThreshold; threshold <= LastThreshold; ++threshold) {
+        Threshold = threshold;
+        TEncodedData data = JoinSegments(Encode());
+        if (threshold == FirstThreshold || data.size() < best.size()) {
+            best = std::move(data);
+            bestThreshold = threshold;
+        }
+    }
+    Threshold = bestThreshold;
+    return best;
+}
+
+TEncodedData JoinSegments(const std::vector<TRLESegment> &segments)
+{
+    TEncodedData data;
+    for (const TRLESegment &segment : segments)
+        data.insert(data.end(), segment.Data.begin(), segment.Data.end());
+    return data;
+}
+
+TEncodedData PackPixels(const TPictureData &pixels)
+{
+    if (pixels.size() % 8 != 0)
+        throw Exception(QStringLiteral("Can not reduce array, length is %1").arg(pixels.size()));
+    TEncodedData data(pixels.size() / 8, 0);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] > 1)
+            throw Exception(QStringLiteral("Can not reduce array, value of byte is %1").arg(pixels[i]));
+        data[i / 8] = static_cast<std::uint8_t>(data[i / 8] | pixels[i] << (7 - i % 8));
+    }
+    return data;
+}
+
+TPictureData PictureDataFromBitmap(const QImage &bitmap)
+{
+    TPictureData pixels(static_cast<size_t>(bitmap.width()) * static_cast<size_t>(std::max(0, bitmap.height())));
+    size_t i = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const QRgb c = bitmap.pixel(x, y);
+            pixels[i++] = qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255 ? 1 : 0;
+        }
+    return pixels;
+}
+
+TEncodedData PackPicture(const QImage &bitmap) { return PackPixels(PictureDataFromBitmap(bitmap)); }
+
+QImage UnpackPicture(std::span<const std::uint8_t> data)
+{
+    QImage bitmap = NewOledBitmap();
+    const size_t groups = std::min<size_t>(data.size(), OledPackedSize);
+    for (size_t i = 0; i < groups; ++i)
+        DrawGroup(bitmap, static_cast<int>(8 * i), data[i]);
+    return bitmap;
+}
+
+QImage DecodePicture(std::span<const std::uint8_t> stream)
+{
+    QImage bitmap = NewOledBitmap();
+    const size_t size = stream.size();
+    size_t read = 0;
+    int index = 0;
+    // Each code needs its two first bytes; a literal draws only the part of
+    // its bytes that lies inside the stream.
+    while (read + 1 < size && index < OledPixelCount) {
+        const std::uint8_t n = stream[read];
+        const std::uint8_t b = stream[read + 1];
+        if (n > 0) {
+            for (int g = 0; g < n && index < OledPixelCount; ++g, index += 8)
+                DrawGroup(bitmap, index, b);
+            read += 2;
+        } else if (b == 1) {
+            for (int p = index; p < OledPixelCount; ++p)
+                bitmap.setPixel(p % OledPictureSize, p / OledPictureSize, 0);
+            read += 2;
+        } else {
+            const size_t available = std::min<size_t>(b, size - read - 2);
+            for (size_t g = 0; g < available && index < OledPixelCount; ++g, index += 8)
+                DrawGroup(bitmap, index, stream[read + 2 + g]);
+            read += 2 + size_t(b);
+        }
+    }
+    return bitmap;
+}
+
+void EncodeEdgeLitOledPages(TModuleMemory &memory, std::span<TEdgeLitOledPicture *const> pictures, int base,
+                            TMemoryRanges &skipRanges)
+{
+    const int pages = std::min<int>(static_cast<int>(pictures.size()), OledPictureSlotCount);
+    for (int i = 0; i < pages; ++i) {
+        const TEdgeLitOledPicture *picture = pictures[static_cast<size_t>(i)];
+        if (!picture || picture->GetBitmap().isNull())
+            continue;
+        TRLEncoder encoder(picture->GetBitmap());
+        TEncodedData stream = encoder.EncodeBest();
+        qCDebug(lcDebugOutput, "Page %d: %d | %d", i, encoder.Threshold, static_cast<int>(stream.size()));
+
+        const int lengthAddress = base + 2 * i;
+        const int start = base + 16 + PlainLength * i;
+        const int previous = memory.GetSnapshotByte(lengthAddress) | memory.GetSnapshotByte(lengthAddress + 1) << 8;
+        const bool coded = static_cast<int>(stream.size()) < PlainLength;
+        if (coded)
+            skipRanges.Add(start + static_cast<int>(stream.size()), start + PlainLength - 1);
+        else
+            stream = PackPicture(picture->GetBitmap());
+        const int length = coded ? static_cast<int>(stream.size()) : PlainLength;
+        memory.SetByte(lengthAddress, static_cast<std::uint8_t>(length & 0xFF));
+        memory.SetByte(lengthAddress + 1, static_cast<std::uint8_t>(length >> 8));
+        for (int k = 0; k < length; ++k)
+            memory.SetByte(start + k, stream[static_cast<size_t>(k)]);
+        // Bytes the slot did not hold before (a shorter coded picture, read
+        // only up to its length) may match stale snapshot bytes: mark them
+        // changed so that writing only changes still sends them. This holds
+        // for a plain picture that follows a coded one too.
+        for (int k = previous; k < length; ++k)
+            memory.SetSnapshotByte(start + k, static_cast<std::uint8_t>(~stream[static_cast<size_t>(k)]));
+    }
+}
+
+void DecodeEdgeLitOledPages(const TModuleMemory &memory, std::span<TEdgeLitOledPicture *const> pictures, int base)
+{
+    const int pages = std::min<int>(static_cast<int>(pictures.size()), OledPictureSlotCount);
+    for (int i = 0; i < pages; ++i) {
+        TEdgeLitOledPicture *picture = pictures[static_cast<size_t>(i)];
+        const int length = ReadLengthWord(memory, base + 2 * i);
+        if (!picture || length == 0 || length == NoPicture)
+            continue;
+        if (length > PlainLength) {
+            qCDebug(lcDebugOutput, "Page %d: invalid picture length %d, picture kept", i, length);
+            continue;
+        }
+        const int start = base + 16 + PlainLength * i;
+        std::vector<std::uint8_t> bytes(static_cast<size_t>(length));
+        for (int k = 0; k < length; ++k)
+            bytes[static_cast<size_t>(k)] = memory.GetByte(start + k);
+        picture->SetBitmap(length == PlainLength ? UnpackPicture(bytes) : DecodePicture(bytes));
+    }
+}
