@@ -1,5 +1,6 @@
 #include "app/Navigator.h"
 
+#include "app/CategorySelectionFrame.h"
 #include "app/MainForm.h"
 #include "app/NavigatorIndicators.h"
 #include "app/NavigatorModel.h"
@@ -563,17 +564,6 @@ void TNavigator::FixDragAndDrop()
 
 namespace {
 
-// The channel types a filter frame lets through with every box ticked.
-TChannelTypes AllFilteredChannelTypes()
-{
-    TChannelTypes types;
-    for (int type = 0; type < ChannelTypeCount; ++type)
-        types.Include(static_cast<TChannelType>(type));
-    for (TChannelType left : {chMeteoSensorIlluminance, chHub, chAnalogOut, chOpenCollector})
-        types.Exclude(left);
-    return types;
-}
-
 constexpr TModuleCategories AllCategories = TModuleCategories::FromBits(0x7F);
 
 } // namespace
@@ -583,10 +573,6 @@ TDetectorView::TDetectorView(TProject &project, TNavigator &navigator, std::func
     : QWidget(parent), m_project(project), m_navigator(navigator), m_action(std::move(action))
 {
     setObjectName(QStringLiteral("VTRPanel"));
-    GetFilter = [this] { return m_filter; };
-    SetFilter = [this](TModuleCategories filter) { m_filter = filter; };
-    GetChannelFilter = [this] { return m_filter.IsEmpty() ? TChannelTypes() : AllFilteredChannelTypes(); };
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *options = new QWidget(this);
@@ -597,6 +583,12 @@ TDetectorView::TDetectorView(TProject &project, TNavigator &navigator, std::func
     new QVBoxLayout(m_filterPanel);
     m_filterPanel->layout()->setContentsMargins(0, 0, 0, 0);
     optionsLayout->addWidget(m_filterPanel);
+    // The category boxes decide which detected channels are listed.
+    auto *categories = new TCategorySelectionFrame(m_filterPanel);
+    m_filterPanel->layout()->addWidget(categories);
+    GetFilter = [categories] { return categories->GetFilter(); };
+    SetFilter = [categories](TModuleCategories filter) { categories->SetFilter(filter); };
+    GetChannelFilter = [categories] { return categories->GetChannelFilter(); };
     auto *buttons = new QHBoxLayout;
     auto *selectAll = new QPushButton(Tr(QT_TRANSLATE_NOOP("TMainForm", "Tout sélectionner")), options);
     selectAll->setObjectName(QStringLiteral("btnSelectChannelSelection"));

@@ -180,9 +180,7 @@ public:
     // The widget the category filter frame goes into.
     QWidget *FilterPanel() const { return m_filterPanel; }
 
-    // The category filter. Until a filter frame is hooked in, the view keeps
-    // the ticked categories itself and every category lets all channel types
-    // of its boxes through.
+    // The category filter: the boxes of the category frame in FilterPanel().
     std::function<TModuleCategories()> GetFilter;
     std::function<void(TModuleCategories)> SetFilter;
     std::function<TChannelTypes()> GetChannelFilter;
@@ -215,5 +213,4 @@ private:
     TNavigatorModel *m_model = nullptr;
     QTreeView *m_tree = nullptr;
     QWidget *m_filterPanel = nullptr;
-    TModuleCategories m_filter;
 };
