@@ -50,6 +50,13 @@ TModalSeen CloseFirstModal(const std::function<void()> &open)
     return seen;
 }
 
+// A command and the window it opens.
+struct TCommandWindow
+{
+    const char *Command;
+    const char *Window;
+};
+
 class ProgramWindowsTest : public ProjectTest
 {
 protected:
@@ -66,11 +73,7 @@ TEST_F(ProgramWindowsTest, TheRegistryOpensEachNewlyWiredWindowOverTheOwner)
     RegisterProgramWindows(registry);
     TProject project;
     QWidget owner;
-    const struct
-    {
-        const char *Command;
-        const char *Window;
-    } cases[] = {
+    const TCommandWindow cases[] = {
         {"actPowerUsage", "TPowerUsageForm"},
         {"actLegend", "TTreeLegendForm"},
         {"actShowAboutDlg", "TAboutBox"},
@@ -142,11 +145,7 @@ TEST_F(ProgramWindowsTest, TheMainWindowReachesTheStartupDialogsAndTheAboutBox)
     EXPECT_FALSE(LayerSelectorForm->isModal());
 
     // The address notice and the about box open modally over the main window.
-    const struct
-    {
-        const char *Command;
-        const char *Window;
-    } modal[] = {
+    const TCommandWindow modal[] = {
         {"actAddressHelp", "TAddressWarningDialog"},
         {"actShowAboutDlg", "TAboutBox"},
         {"actLegend", "TTreeLegendForm"},
