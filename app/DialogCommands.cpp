@@ -42,6 +42,7 @@ constexpr TWindowCommand WindowCommandTable[] = {
     {"actSettings", TAfterClose::RebuildNavigator},
     {"actConfigureChime", TAfterClose::Nothing},
     {"actManuals", TAfterClose::Nothing},
+    {"actShowAboutDlg", TAfterClose::Nothing},
 };
 
 const TWindowCommand *FindWindowCommand(const QString &name)

@@ -64,6 +64,14 @@ void TMainForm::ConnectViewCommands()
         if (auto *dialog = qobject_cast<QDialog *>(AddressWarningDialog))
             dialog->exec();
     });
+    // The group manager, shown beside the main window.
+    connect(Action(QStringLiteral("actEditLayers")), &QAction::triggered, this, [] {
+        if (!LayerSelectorForm)
+            return;
+        LayerSelectorForm->show();
+        LayerSelectorForm->raise();
+        LayerSelectorForm->activateWindow();
+    });
     on("actAdvancedMode", &TMainForm::actAdvancedModeExecute);
     connect(Action(QStringLiteral("actToggleFilter")), &QAction::triggered, this, &TMainForm::RepaintViews);
     // Disabled for good: a disabled command never runs its handler.

@@ -1,7 +1,10 @@
 #include "app/StartupWindows.h"
 
+#include "app/AddressWarningDialog.h"
 #include "app/AppServices.h"
+#include "app/BusErrorForm.h"
 #include "app/IntroForm.h"
+#include "app/LayerSelectorForm.h"
 #include "app/MainForm.h"
 #include "app/ModResource.h"
 #include "app/Startup.h"
@@ -9,6 +12,7 @@
 #include "app/VersionInfo.h"
 
 #include <QStringList>
+#include <stdexcept>
 
 TMainForm *MainForm = nullptr;
 TIntroForm *IntroForm = nullptr;
@@ -37,6 +41,20 @@ std::function<QObject *()> Make()
     return [] { return new T; };
 }
 
+// The shared dialogs belong to the main window, created before them.
+TMainForm &CreatedMainForm()
+{
+    if (!MainForm)
+        throw std::logic_error("The main window must be created before its dialogs");
+    return *MainForm;
+}
+
+template <typename T>
+std::function<QObject *()> MakeOwned()
+{
+    return [] { return new T(&CreatedMainForm()); };
+}
+
 } // namespace
 
 std::vector<TStartupWindow> StartupWindowTable()
@@ -50,10 +68,10 @@ std::vector<TStartupWindow> StartupWindowTable()
         {"TPirLegendDialog", {}, Into(PirLegendDialog)},
         {"TAssigningAddressesForm", {}, Into(AssigningAddressesForm)},
         {"TWarningDialog", {}, Into(WarningDialog)},
-        {"TBusErrorForm", {}, Into(BusErrorForm)},
+        {"TBusErrorForm", MakeOwned<TBusErrorForm>(), Into(BusErrorForm)},
         {"TSensorWarningDialog", {}, Into(SensorWarningDialog)},
-        {"TLayerSelectorForm", {}, Into(LayerSelectorForm)},
-        {"TAddressWarningDialog", {}, Into(AddressWarningDialog)},
+        {"TLayerSelectorForm", [] { return new TLayerSelectorForm(CreatedMainForm().Project(), MainForm); }, Into(LayerSelectorForm)},
+        {"TAddressWarningDialog", MakeOwned<TAddressWarningDialog>(), Into(AddressWarningDialog)},
         {"TTransmitterDetectionForm", {}, Into(TransmitterDetectionForm)},
     };
 }

@@ -1,10 +1,13 @@
 #include "app/WindowRegistry.h"
 
+#include "app/AboutBox.h"
 #include "app/AppServices.h"
+#include "app/PowerUsageForm.h"
 #include "app/Project.h"
 #include "app/ProjectInfoDialog.h"
 #include "app/Settings.h"
 #include "app/SettingsForm.h"
+#include "app/TreeLegendForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +36,18 @@ void RegisterProgramWindows(TWindowRegistry &registry)
     registry.Register(QStringLiteral("actSettings"), [](const TWindowContext &context) {
         TSettingsForm form(context.Owner, *ApplicationSettings);
         return TWindowOutcome{form.exec()};
+    });
+    registry.Register(QStringLiteral("actPowerUsage"), [](const TWindowContext &context) {
+        TPowerUsageForm form(context.Project->Modules(), context.Owner);
+        return TWindowOutcome{form.exec()};
+    });
+    registry.Register(QStringLiteral("actLegend"), [](const TWindowContext &context) {
+        TTreeLegendForm form(context.Owner);
+        return TWindowOutcome{form.exec()};
+    });
+    registry.Register(QStringLiteral("actShowAboutDlg"), [](const TWindowContext &context) {
+        TAboutBox box(VersionInfo, context.Owner);
+        return TWindowOutcome{box.exec()};
     });
 }
 

@@ -28,6 +28,7 @@
 //   actSettings                 TSettingsForm (the navigator is rebuilt afterwards)
 //   actConfigureChime           TChimeWizardForm
 //   actManuals                  TManualDialog: one instance, made on first use, shown modelessly
+//   actShowAboutDlg             TAboutBox with the program's version information
 //   actDebugWindow              TDebugDialog (opened only in advanced mode with AllowDebugDialog)
 
 #include <QString>

@@ -272,13 +272,14 @@ TEST_F(DialogCommandsWindowTest, TheMainWindowBindsCaptionsShortcutsAndProjectIn
     ASSERT_TRUE(form.Project().CreateNew());
     form.UpdateActions();
     EXPECT_TRUE(form.Action(QStringLiteral("actProjectInfo"))->isEnabled());
-    // Commands whose windows are not there yet stay grey.
-    EXPECT_FALSE(form.Windows().Contains(QStringLiteral("actPowerUsage")));
-    EXPECT_FALSE(form.Action(QStringLiteral("actPowerUsage"))->isEnabled());
-
-    form.Windows().Register(QStringLiteral("actPowerUsage"), [](const TWindowContext &) { return TWindowOutcome{mrOk}; });
-    form.UpdateActions();
     EXPECT_TRUE(form.Action(QStringLiteral("actPowerUsage"))->isEnabled());
+    // Commands whose windows are not there yet stay grey.
+    EXPECT_FALSE(form.Windows().Contains(QStringLiteral("actPrint")));
+    EXPECT_FALSE(form.Action(QStringLiteral("actPrint"))->isEnabled());
+
+    form.Windows().Register(QStringLiteral("actPrint"), [](const TWindowContext &) { return TWindowOutcome{mrOk}; });
+    form.UpdateActions();
+    EXPECT_TRUE(form.Action(QStringLiteral("actPrint"))->isEnabled());
 }
 
 TEST_F(DialogCommandsWindowTest, OpenBackupFollowsAutomaticBackupsOnTheMenuAndTheWelcomePage)

@@ -68,7 +68,8 @@ TEST_F(StartupWindowsTest, ThirteenRowsInOrderAndOnlyTheMainWindowShows)
     {
         TStartupWindows windows;
         windows.Create();
-        EXPECT_EQ(windows.Created(), (QStringList{"TModResource", "TMainForm", "TIntroForm", "TStatusDialog"}));
+        EXPECT_EQ(windows.Created(), (QStringList{"TModResource", "TMainForm", "TIntroForm", "TStatusDialog", "TBusErrorForm",
+                                                  "TLayerSelectorForm", "TAddressWarningDialog"}));
         ASSERT_TRUE(ModResource && MainForm && IntroForm && StatusDialog);
         MainForm->show();
         QApplication::processEvents();
