@@ -2,6 +2,7 @@
 // the network gateway before the home controller before the first USB
 // interface, and the wizard only when nothing is remembered.
 
+#include "PluggedDevices.h"
 #include "DialogTesting.h"
 #include "app/BusTasks.h"
 #include "app/Project.h"
@@ -18,16 +19,7 @@
 
 namespace {
 
-constexpr std::uint16_t Vendor = 0x1A2B;
-constexpr std::uint16_t BusInterface = 0x0B1B;
-
-class TPluggedDevices : public TUsbDeviceEnumerator
-{
-public:
-    std::vector<TUsbSerialDevice> EnumerateDevices() override { return devices; }
-    void Plug(const QString &port) { devices.push_back({port, Vendor, BusInterface, QStringLiteral("SN-") + port}); }
-    std::vector<TUsbSerialDevice> devices;
-};
+constexpr std::uint16_t Vendor = TestUsbVendor;
 
 class QuickConnectTest : public ::testing::Test
 {
