@@ -1,6 +1,9 @@
 #include "app/MainForm.h"
 
 #include "app/AppServices.h"
+#include "app/ConfigForms.h"
+#include "app/ModResource.h"
+#include "app/QuickConnect.h"
 #include "app/WindowRegistry.h"
 #include "app/Navigator.h"
 #include "app/NavigatorModel.h"
@@ -530,6 +533,18 @@ void TMainForm::CreateNavigator(QWidget *slot)
         m_searchDialog->raise();
     });
 
+    HasConfigForm = [](const TModule *module) {
+        return ::HasConfigForm(module) && module->GetMainAddress() != 0 && module->GetMainAddress() != 0xFF;
+    };
+    connect(Action(QStringLiteral("actQuickConnect")), &QAction::triggered, this, [this] {
+        ReportExceptions([this] {
+            QuickConnect(this, m_project->Connection(), ModResource ? &ModResource->USBGroup() : nullptr,
+                         m_project->BusWrapper(), [this] { Action(QStringLiteral("actConnect"))->trigger(); });
+        });
+    });
+    connect(Action(QStringLiteral("actConfigureModule")), &QAction::triggered, this,
+            [this] { ReportExceptions([this] { actConfigureModuleExecute(); }); });
+
     m_navigatorLink = std::make_unique<TProjectLink>();
     m_navigatorLink->OnModuleDetected = [this](TBrindo *, TModule *module, bool isNew) {
         if (isNew && m_project->GetOpened())
@@ -787,4 +802,17 @@ void TMainForm::UpdateTrafficMonitor(bool)
         m_tmrRefreshTraffic->stop();
     else if (!m_tmrRefreshTraffic->isActive())
         m_tmrRefreshTraffic->start();
+}
+
+void TMainForm::actConfigureModuleExecute()
+{
+    TModule *module = nullptr;
+    if (m_selection.Modules.size() == 1)
+        module = m_selection.Modules.front();
+    else if (!m_selection.Channels.empty())
+        module = m_selection.Channels.front()->GetParent();
+    if (!module)
+        return;
+    if (IsPositiveResult(CreateConfigForm(this, module)) && RefreshViews)
+        RefreshViews();
 }

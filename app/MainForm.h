@@ -98,9 +98,12 @@ public:
     void RequestUpdateActions();
     TCommandState CommandState() const;
 
-    // Whether a module can be configured (has a configuration form and a real
-    // main address); replaced by the configuration-form chooser.
-    std::function<bool(const TModule *)> HasConfigForm = [](const TModule *) { return false; };
+    // Whether a module has a configuration form (the configuration-form
+    // chooser unless a test replaces it).
+    std::function<bool(const TModule *)> HasConfigForm;
+    // Opens the configuration editor of the selected module (or of the first
+    // selected channel's module); refreshes the views on a positive result.
+    void actConfigureModuleExecute();
     // Where the intro notice comes from (null: none is shown).
     std::function<void()> ShowIntro;
 

@@ -1,3 +1,4 @@
+#include "PluggedDevices.h"
 #include "DialogTesting.h"
 #include "LoopbackDatagrams.h"
 #include "UdpResponder.h"
@@ -37,16 +38,7 @@
 
 namespace {
 
-constexpr std::uint16_t Vendor = 0x1A2B;
-constexpr std::uint16_t BusInterface = 0x0B1B;
-
-class TPluggedDevices : public TUsbDeviceEnumerator
-{
-public:
-    std::vector<TUsbSerialDevice> EnumerateDevices() override { return devices; }
-    void Plug(const QString &port) { devices.push_back({port, Vendor, BusInterface, QStringLiteral("SN-") + port}); }
-    std::vector<TUsbSerialDevice> devices;
-};
+constexpr std::uint16_t Vendor = TestUsbVendor;
 
 template <typename T> T *Child(QWidget &parent, const QString &text)
 {
