@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/AppServices.h"
+#include "app/MemoryCommands.h"
 #include "app/WindowRegistry.h"
 #include "app/Navigator.h"
 #include "app/NavigatorModel.h"
@@ -528,6 +529,20 @@ void TMainForm::CreateNavigator(QWidget *slot)
     connect(Action(QStringLiteral("actSearchModule")), &QAction::triggered, this, [this] {
         m_searchDialog->show();
         m_searchDialog->raise();
+    });
+
+    // Dump and name commands (app/MemoryCommands).
+    connect(Action(QStringLiteral("actImportMemory")), &QAction::triggered, this, [this] {
+        if (TModule *module = m_selection.FirstModule(); module && LoadMemoryDump(*module))
+            m_navigator->RefreshViews();
+    });
+    connect(Action(QStringLiteral("actExportMemory")), &QAction::triggered, this, [this] {
+        if (TModule *module = m_selection.FirstModule())
+            CreateMemoryDump(*module);
+    });
+    connect(Action(QStringLiteral("actImportNames")), &QAction::triggered, this, [this] {
+        ImportModuleNames(m_project->Modules());
+        m_navigator->RefreshNavigator();
     });
 
     m_navigatorLink = std::make_unique<TProjectLink>();
