@@ -22,6 +22,16 @@ QString Tr(const char *text) { return QCoreApplication::translate("TMainForm", t
 const char *const DumpFilter =
     QT_TRANSLATE_NOOP("TMainForm", "Fichier mémoire Tarnwell (*.mod)|*.mod|Tous les fichiers (*.*)|*.*");
 
+TFileDialogRequest DumpFileRequest(TFileDialogKind kind, const char *title)
+{
+    TFileDialogRequest request;
+    request.Kind = kind;
+    request.Title = Tr(title);
+    request.Filter = Tr(DumpFilter);
+    request.DefaultSuffix = QStringLiteral("mod");
+    return request;
+}
+
 QByteArray ImageBytes(const TModuleMemory &memory)
 {
     QByteArray bytes;
@@ -61,11 +71,7 @@ QString DefaultDumpFileName(const TModule &module)
 
 bool LoadMemoryDump(TModule &module)
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Open;
-    request.Title = Tr(QT_TRANSLATE_NOOP("TMainForm", "Importer fichier de mémoire"));
-    request.Filter = Tr(DumpFilter);
-    request.DefaultSuffix = QStringLiteral("mod");
+    TFileDialogRequest request = DumpFileRequest(TFileDialogKind::Open, QT_TRANSLATE_NOOP("TMainForm", "Importer fichier de mémoire"));
     request.FileMustExist = true;
     const QString fileName = UiServices().ChooseFile(request);
     if (fileName.isEmpty())
@@ -99,11 +105,7 @@ bool LoadMemoryDump(TModule &module)
 
 bool CreateMemoryDump(TModule &module)
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Save;
-    request.Title = Tr(QT_TRANSLATE_NOOP("TMainForm", "Sauver fichier mémoire"));
-    request.Filter = Tr(DumpFilter);
-    request.DefaultSuffix = QStringLiteral("mod");
+    TFileDialogRequest request = DumpFileRequest(TFileDialogKind::Save, QT_TRANSLATE_NOOP("TMainForm", "Sauver fichier mémoire"));
     request.FileName = DefaultDumpFileName(module);
     request.ConfirmOverwrite = true;
     const QString fileName = UiServices().ChooseFile(request);
