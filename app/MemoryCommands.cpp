@@ -71,7 +71,8 @@ QString DefaultDumpFileName(const TModule &module)
 
 bool LoadMemoryDump(TModule &module)
 {
-    TFileDialogRequest request = DumpFileRequest(TFileDialogKind::Open, QT_TRANSLATE_NOOP("TMainForm", "Importer fichier de mémoire"));
+    TFileDialogRequest request =
+        DumpFileRequest(TFileDialogKind::Open, QT_TRANSLATE_NOOP("TMainForm", "Importer fichier de mémoire"));
     request.FileMustExist = true;
     const QString fileName = UiServices().ChooseFile(request);
     if (fileName.isEmpty())
@@ -105,7 +106,8 @@ bool LoadMemoryDump(TModule &module)
 
 bool CreateMemoryDump(TModule &module)
 {
-    TFileDialogRequest request = DumpFileRequest(TFileDialogKind::Save, QT_TRANSLATE_NOOP("TMainForm", "Sauver fichier mémoire"));
+    TFileDialogRequest request =
+        DumpFileRequest(TFileDialogKind::Save, QT_TRANSLATE_NOOP("TMainForm", "Sauver fichier mémoire"));
     request.FileName = DefaultDumpFileName(module);
     request.ConfirmOverwrite = true;
     const QString fileName = UiServices().ChooseFile(request);
