@@ -4,6 +4,7 @@
 #include "app/ConfigForms.h"
 #include "app/ModResource.h"
 #include "app/QuickConnect.h"
+#include "app/MemoryCommands.h"
 #include "app/WindowRegistry.h"
 #include "app/Navigator.h"
 #include "app/NavigatorModel.h"
@@ -544,6 +545,19 @@ void TMainForm::CreateNavigator(QWidget *slot)
     });
     connect(Action(QStringLiteral("actConfigureModule")), &QAction::triggered, this,
             [this] { ReportExceptions([this] { actConfigureModuleExecute(); }); });
+    // Dump and name commands (app/MemoryCommands).
+    connect(Action(QStringLiteral("actImportMemory")), &QAction::triggered, this, [this] {
+        if (TModule *module = m_selection.FirstModule(); module && LoadMemoryDump(*module))
+            m_navigator->RefreshViews();
+    });
+    connect(Action(QStringLiteral("actExportMemory")), &QAction::triggered, this, [this] {
+        if (TModule *module = m_selection.FirstModule())
+            CreateMemoryDump(*module);
+    });
+    connect(Action(QStringLiteral("actImportNames")), &QAction::triggered, this, [this] {
+        ImportModuleNames(m_project->Modules());
+        m_navigator->RefreshNavigator();
+    });
 
     m_navigatorLink = std::make_unique<TProjectLink>();
     m_navigatorLink->OnModuleDetected = [this](TBrindo *, TModule *module, bool isNew) {
