@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "models/EdgeLitOledPicture.h"
 
 #include "app/AppServices.h"
 #include "app/ConfigForms.h"
@@ -126,6 +127,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
         // page font (Arial where no Ubuntu font is installed).
         ApplyShellSettings(settings->GetDecimalAddresses(), settings->Debug().GetShowUnreleasedModules(),
                            QFontDatabase::families());
+        // An installed font named by the settings takes precedence.
+        const QString oledFont = settings->ReadStringDefault(QLatin1String(OledFontSettingKey), {});
+        SetOledFontName(ChooseOledFontName(oledFont));
     }
     ApplyAddressNotation();
 

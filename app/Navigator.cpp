@@ -23,6 +23,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -584,8 +586,16 @@ TDetectorView::TDetectorView(TProject &project, TNavigator &navigator, std::func
     m_filterPanel->layout()->setContentsMargins(0, 0, 0, 0);
     optionsLayout->addWidget(m_filterPanel);
     // The category boxes decide which detected channels are listed.
-    auto *categories = new TCategorySelectionFrame(m_filterPanel);
-    m_filterPanel->layout()->addWidget(categories);
+    // A row of boxes wider than the pane scrolls rather than widening it.
+    auto *categoriesScroll = new QScrollArea(m_filterPanel);
+    categoriesScroll->setFrameShape(QFrame::NoFrame);
+    categoriesScroll->setWidgetResizable(true);
+    categoriesScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *categories = new TCategorySelectionFrame;
+    categoriesScroll->setWidget(categories);
+    categoriesScroll->setFixedHeight(categories->sizeHint().height() +
+                                     categoriesScroll->horizontalScrollBar()->sizeHint().height());
+    m_filterPanel->layout()->addWidget(categoriesScroll);
     GetFilter = [categories] { return categories->GetFilter(); };
     SetFilter = [categories](TModuleCategories filter) { categories->SetFilter(filter); };
     GetChannelFilter = [categories] { return categories->GetChannelFilter(); };

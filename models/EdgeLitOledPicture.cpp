@@ -1,23 +1,14 @@
 #include "EdgeLitOledPicture.h"
 
 #include "bus/Exception.h"
+#include "core/OledFont.h"
 
 #include <QFontDatabase>
 #include <QSettings>
 
-namespace {
+QString GetOledFontName() { return OledFontName; }
 
-QString &FontNameVariable()
-{
-    static QString name = QStringLiteral("Ubuntu");
-    return name;
-}
-
-} // namespace
-
-QString GetOledFontName() { return FontNameVariable(); }
-
-void SetOledFontName(const QString &name) { FontNameVariable() = name; }
+void SetOledFontName(const QString &name) { OledFontName = name; }
 
 bool IsOledFontInstalled(const QString &family)
 {
@@ -28,8 +19,7 @@ QString ChooseOledFontName(const QString &configured)
 {
     if (IsOledFontInstalled(configured))
         return configured;
-    const QString builtIn = QStringLiteral("Ubuntu");
-    return IsOledFontInstalled(builtIn) ? builtIn : QStringLiteral("Arial");
+    return SelectOledFontName(QFontDatabase::families());
 }
 
 void ApplyOledFontSetting(const QSettings &settings)

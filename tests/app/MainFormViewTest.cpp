@@ -2,6 +2,8 @@
 
 #include "ProjectTesting.h"
 #include "app/MainForm.h"
+#include "core/OledFont.h"
+#include "models/EdgeLitOledPicture.h"
 #include "app/Navigator.h"
 #include "app/NavigatorModel.h"
 #include "app/StartupWindows.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -290,3 +293,19 @@ TEST_F(MainFormViewTest, AddressWarningPanelWithDecimalNotationOnOpenAndBusError
 }
 
 #include "MainFormViewTest.moc"
+
+TEST_F(MainFormViewTest, OledFontFollowsTheSettingWhenThatFontIsInstalled)
+{
+    const QString saved = GetOledFontName();
+    store.Settings().WriteString(QString::fromLatin1(OledFontSettingKey), QStringLiteral("DejaVu Sans"));
+    {
+        TMainForm form;
+        EXPECT_EQ(GetOledFontName(), QStringLiteral("DejaVu Sans"));
+    }
+    store.Settings().WriteString(QString::fromLatin1(OledFontSettingKey), QStringLiteral("No Such Font 123"));
+    {
+        TMainForm form;
+        EXPECT_EQ(GetOledFontName(), SelectOledFontName(QFontDatabase::families())) << "the built rule";
+    }
+    SetOledFontName(saved);
+}
