@@ -1,5 +1,8 @@
 #include "app/NavigatorIndicators.h"
 
+#include "models/AnalogChannels.h"
+#include "models/EdgeLit.h"
+
 #include "app/ProjectQueries.h"
 #include "catalogue/ProgramStepsActionsLoader.h"
 #include "core/Channel.h"
@@ -92,7 +95,8 @@ std::vector<int> ModuleIndicators(const TModule &module)
         list.push_back(oiRemark);
     if (module.GetTerminator())
         list.push_back(module.SupportsTerminator() ? oiTerminator : oiTerminatorUnsupported);
-    // The side-lighting inhibit of the edge-lit panels joins here with their model.
+    if (auto *edgeLit = dynamic_cast<const TEdgeLit *>(&module); edgeLit && edgeLit->ColorInhibited)
+        list.push_back(oiSideLightingInhibited);
     if (const TChannel *hub = module.Channels().FindByType(chHub); hub && hub->Actions().GetCount() > 0)
         list.push_back(oiModuleActions);
     if (auto *testMode = dynamic_cast<const ITestMode *>(&module); testMode && testMode->GetTestMode())
@@ -140,8 +144,12 @@ std::vector<int> ChannelIndicators(const TChannel &channel, bool online)
     if (!module || module->GetMainAddress() == 0xFF)
         return list;
     auto &c = const_cast<TChannel &>(channel);
-    // The single-button mode of the glass panel with motion detector and the
-    // sensor modes of the analog inputs join here with their models.
+    // The single-button mode of the glass panel with motion detector joins
+    // here once its model says which buttons that mode covers.
+    if (auto *analog = dynamic_cast<const TAnalogInChannel *>(&channel)) {
+        const int mode = analog->GetSensorMode();
+        list.push_back(mode == 3 ? oiMode4 : oiMode1 + mode);
+    }
     if (auto *sensor = dynamic_cast<const TSensor *>(&channel))
         AppendTemperatureMode(list, sensor->Mode, sensor->Disposition);
     if (auto *sensor = dynamic_cast<const TTemperatureSensorWithOutputs *>(&channel))

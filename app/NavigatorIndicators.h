@@ -51,6 +51,7 @@ enum TOptionsImage : int {
     oiSunsetDisabled = 30,
     oiSunriseSunsetDisabled = 31,
     oiTerminatorUnsupported = 41,
+    oiSideLightingInhibited = 42,
     oiDualMode = 43,
     oiMultiMode = 44,
     oiPulseCounter = 45,

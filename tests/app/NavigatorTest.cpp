@@ -6,6 +6,9 @@
 #include "app/MainForm.h"
 #include "app/Navigator.h"
 #include "app/NavigatorIndicators.h"
+#include "models/AnalogChannels.h"
+#include "models/EdgeLit.h"
+#include "models/XAI4.h"
 #include "app/NavigatorModel.h"
 #include "app/SearchDialog.h"
 #include "core/Channel.h"
@@ -349,6 +352,41 @@ TEST_F(NavigatorTest, ModuleAndChannelIndicators)
 
     // The icons are drawn right to left from the cell's right edge.
     EXPECT_EQ(TIndicatorDelegate::IndicatorPositions(250, 3), (std::vector<int>{226, 206, 186}));
+}
+
+TEST_F(NavigatorTest, EdgeLitInhibitAndAnalogInputModeIndicators)
+{
+    TMainForm form;
+    TProject &project = form.Project();
+    auto *panel = dynamic_cast<TEdgeLit *>(AddModule(project, XEG4, "20", 1));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(ModuleIndicators(*panel), std::vector<int>{});
+    panel->ColorInhibited = true;
+    EXPECT_EQ(ModuleIndicators(*panel), std::vector<int>{42});
+
+    // The app tests stand a plain model in for XAI4; the real one here.
+    auto *analog = new TXAI4;
+    analog->Addresses().SetText(QStringLiteral("30"));
+    project.Modules().Add(analog);
+    TChannel *input = nullptr;
+    for (int i = 0; i < analog->Channels().GetCount() && !input; ++i)
+        if (dynamic_cast<TAnalogInChannel *>(analog->Channels().GetItem(i)))
+            input = analog->Channels().GetItem(i);
+    ASSERT_NE(input, nullptr);
+    // The module's sensor status (0xEA) reports the input's mode in bits 4-5.
+    const int expected[] = {20, 21, 22, 32};
+    for (int mode = 0; mode < 4; ++mode) {
+        TPacket status;
+        status.SetAddress(0x30);
+        status.SetDataSize(3);
+        status.SetData(0, 0xEA);
+        status.SetData(1, static_cast<std::uint8_t>(input->GetInternalId()));
+        status.SetData(2, static_cast<std::uint8_t>(mode << 4));
+        analog->DispatchPacket(status);
+        const std::vector<int> icons = ChannelIndicators(*input, false);
+        ASSERT_FALSE(icons.empty());
+        EXPECT_EQ(icons.front(), expected[mode]) << "mode " << mode;
+    }
 }
 
 TEST_F(NavigatorTest, ProgramIndicatorsFollowTheStepsAndTheirCalendar)
