@@ -43,6 +43,41 @@ void DecodePirFlags(TPirParamArray &set, std::uint8_t value)
     set.ExternalOverride = (value & 0x02) != 0;
 }
 
+void DecodePirSetFields(const TModuleMemory &memory, std::span<const TPirValueField> values,
+                        std::span<const TPirBlockField> blocks, const TPirSetLookup &setOf)
+{
+    for (const TPirValueField &field : values)
+        if (!field.Derived)
+            setOf(field.Set).Value = memory.GetByte(field.Address) | memory.GetByte(field.Address + 1) << 8;
+    for (const TPirBlockField &field : blocks) {
+        TPirParamArray &set = setOf(field.Set);
+        set.ReactionTime = memory.GetByte(field.Address);
+        if (field.ReadsMode)
+            set.Mode = memory.GetByte(field.Address + 1);
+        set.Timeout = memory.GetByte(field.Address + 2);
+        DecodePirFlags(set, memory.GetByte(field.Address + 3));
+    }
+}
+
+void EncodePirSetFields(TModuleMemory &memory, std::span<const TPirValueField> values,
+                        std::span<const TPirBlockField> blocks, const TPirSetLookup &setOf)
+{
+    for (const TPirValueField &field : values) {
+        const int value = setOf(field.Set).Value;
+        const auto stored =
+            static_cast<std::uint16_t>(field.Derived ? static_cast<int>(std::nearbyint(0.98 * value)) : value);
+        memory.SetByte(field.Address, GetByte0(stored));
+        memory.SetByte(field.Address + 1, GetByte1(stored));
+    }
+    for (const TPirBlockField &field : blocks) {
+        const TPirParamArray &set = setOf(field.Set);
+        memory.SetByte(field.Address, GetByte0(set.ReactionTime));
+        memory.SetByte(field.Address + 1, GetByte0(set.Mode));
+        memory.SetByte(field.Address + 2, GetByte0(set.Timeout));
+        memory.SetByte(field.Address + 3, EncodePirFlags(set));
+    }
+}
+
 void ApplyProgramStatusByte(TProgramCollection &programs, std::uint8_t value, bool withGlobal)
 {
     programs.ActiveProgram = value & 3;
@@ -158,36 +193,14 @@ const TXmsDefaults &DefaultsOf(TModuleType type)
     }
 }
 
-// One parameter set of the memory map: motion channel and set.
-struct TSetRef
-{
-    int Channel;
-    bool Dark;
-};
-
-// 16-bit light thresholds, low byte first; a derived one is 0.98 x the
-// set's Value, rounded half to even, and written only.
-struct TValueField
-{
-    int Address;
-    TSetRef Set;
-    bool Derived;
-};
-
-constexpr TValueField ValueFields[] = {
+// 16-bit light thresholds and their derived values.
+constexpr TPirValueField ValueFields[] = {
     {0, {M0, false}, false}, {2, {M1, false}, false}, {38, {M3, true}, false},
     {40, {M3, true}, true},  {42, {M5, true}, false}, {44, {M5, true}, true},
 };
 
-// [ReactionTime, Mode, Timeout, flags]; the first sets' Mode is written only.
-struct TBlockField
-{
-    int Address;
-    TSetRef Set;
-    bool ReadsMode;
-};
-
-constexpr TBlockField BlockFields[] = {
+// The first sets' Mode is written only.
+constexpr TPirBlockField BlockFields[] = {
     {4, {M0, false}, false},  {8, {M1, false}, false},  {12, {M2, false}, false}, {16, {M3, false}, false},
     {20, {M4, false}, false}, {24, {M5, false}, false}, {28, {M3, true}, true},   {32, {M5, true}, true},
 };
@@ -245,14 +258,9 @@ QString Tr(const char *text)
     return QCoreApplication::translate("TXMS", text);
 }
 
-TPirParamArray &SetOf(const TXMS &module, TSetRef ref)
+TPirParamArray &SetOf(const TXMS &module, TPirSetRef ref)
 {
     return module.GetPirParams(ref.Channel).GetParamSet(ref.Dark);
-}
-
-std::uint16_t DerivedValue(int value)
-{
-    return static_cast<std::uint16_t>(std::nearbyint(0.98 * value));
 }
 
 } // namespace
@@ -409,17 +417,7 @@ void TXMS::ResetToDefaults()
 void TXMS::DecodeMemory(int)
 {
     const TModuleMemory &memory = Memory();
-    for (const TValueField &field : ValueFields)
-        if (!field.Derived)
-            SetOf(*this, field.Set).Value = memory.GetByte(field.Address) | memory.GetByte(field.Address + 1) << 8;
-    for (const TBlockField &field : BlockFields) {
-        TPirParamArray &set = SetOf(*this, field.Set);
-        set.ReactionTime = memory.GetByte(field.Address);
-        if (field.ReadsMode)
-            set.Mode = memory.GetByte(field.Address + 1);
-        set.Timeout = memory.GetByte(field.Address + 2);
-        DecodePirFlags(set, memory.GetByte(field.Address + 3));
-    }
+    DecodePirSetFields(memory, ValueFields, BlockFields, [this](TPirSetRef ref) -> TPirParamArray & { return SetOf(*this, ref); });
     Sensitivity = memory.GetByte(SensitivityAddress);
     if (!m_outdoor) {
         TPirParamArray &absence = GetPirParams(AbsenceIndex).GetFirstParamSet();
@@ -448,19 +446,7 @@ void TXMS::DecodeMemory(int)
 void TXMS::EncodeMemory(int)
 {
     TModuleMemory &memory = Memory();
-    for (const TValueField &field : ValueFields) {
-        const int value = SetOf(*this, field.Set).Value;
-        const std::uint16_t stored = field.Derived ? DerivedValue(value) : static_cast<std::uint16_t>(value);
-        memory.SetByte(field.Address, GetByte0(stored));
-        memory.SetByte(field.Address + 1, GetByte1(stored));
-    }
-    for (const TBlockField &field : BlockFields) {
-        const TPirParamArray &set = SetOf(*this, field.Set);
-        memory.SetByte(field.Address, GetByte0(set.ReactionTime));
-        memory.SetByte(field.Address + 1, GetByte0(set.Mode));
-        memory.SetByte(field.Address + 2, GetByte0(set.Timeout));
-        memory.SetByte(field.Address + 3, EncodePirFlags(set));
-    }
+    EncodePirSetFields(memory, ValueFields, BlockFields, [this](TPirSetRef ref) -> TPirParamArray & { return SetOf(*this, ref); });
     memory.SetByte(SensitivityAddress, Sensitivity);
     if (!m_outdoor) {
         const TPirParamArray &absence = GetPirParams(AbsenceIndex).GetFirstParamSet();

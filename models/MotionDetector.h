@@ -36,15 +36,48 @@
 #include "models/TypedSubChannels.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
+class TModuleMemory;
 class TTemperatureSensor;
 
 // The flags byte of a parameter set: bit 0 CyclingProtect, bit 1
 // ExternalOverride, the other bits 0. Decoding takes bits 0 and 1.
 std::uint8_t EncodePirFlags(const TPirParamArray &set);
 void DecodePirFlags(TPirParamArray &set, std::uint8_t value);
+
+// Where the parameter sets of a module's motion channels lie in its memory
+// (the motion detectors and the panels with a motion sensor share the form).
+// A set: motion channel by position, and the dark (second) or light set.
+struct TPirSetRef
+{
+    int Channel;
+    bool Dark;
+};
+// A 16-bit Value, low byte first; a derived one is 0.98 x the set's Value,
+// rounded half to even, and written only.
+struct TPirValueField
+{
+    int Address;
+    TPirSetRef Set;
+    bool Derived;
+};
+// A block [ReactionTime, Mode, Timeout, flags]; Mode is read only where
+// ReadsMode says so, written always.
+struct TPirBlockField
+{
+    int Address;
+    TPirSetRef Set;
+    bool ReadsMode;
+};
+using TPirSetLookup = std::function<TPirParamArray &(TPirSetRef)>;
+void DecodePirSetFields(const TModuleMemory &memory, std::span<const TPirValueField> values,
+                        std::span<const TPirBlockField> blocks, const TPirSetLookup &setOf);
+void EncodePirSetFields(TModuleMemory &memory, std::span<const TPirValueField> values,
+                        std::span<const TPirBlockField> blocks, const TPirSetLookup &setOf);
 
 class TPirChannel : public TChannel, public ISimulatableInput, public IChannelProgramSteps, public ILockable
 {

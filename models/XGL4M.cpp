@@ -36,37 +36,16 @@ constexpr std::uint8_t CmdSensorSettings2 = 0xE9;
 // Motion channels by position.
 enum { Twilight = 0, Motion = 1, LightMotion = 2, Absence = 3 };
 
-struct TSetRef
-{
-    int Channel;
-    bool Dark;
-};
+using TSetRef = TPirSetRef;
 
-// 16-bit Values, low byte first; a derived one is 0.98 x the Value, rounded
-// half to even, and written only.
-struct TValueField
-{
-    int Address;
-    TSetRef Set;
-    bool Derived;
-};
-
-constexpr TValueField ValueFields[] = {
+constexpr TPirValueField ValueFields[] = {
     {84, {Twilight, true}, false},
     {86, {Twilight, false}, false},
     {106, {LightMotion, true}, false},
     {108, {LightMotion, true}, true},
 };
 
-// [ReactionTime, Mode, Timeout, flags].
-struct TBlockField
-{
-    int Address;
-    TSetRef Set;
-    bool ReadsMode;
-};
-
-constexpr TBlockField BlockFields[] = {
+constexpr TPirBlockField BlockFields[] = {
     {88, {Twilight, true}, false},
     {92, {Motion, false}, false},
     {96, {LightMotion, false}, true},
@@ -216,18 +195,9 @@ void TXGL4M::DecodeMemory(int build)
     TModule::DecodeMemory(build);
     const TModuleMemory &memory = Memory();
     DecodeButtonSettings(memory);
-    for (const TValueField &field : ValueFields)
-        if (!field.Derived)
-            GetPirParams(field.Set.Channel).GetParamSet(field.Set.Dark).Value =
-                memory.GetByte(field.Address) | memory.GetByte(field.Address + 1) << 8;
-    for (const TBlockField &field : BlockFields) {
-        TPirParamArray &set = GetPirParams(field.Set.Channel).GetParamSet(field.Set.Dark);
-        set.ReactionTime = memory.GetByte(field.Address);
-        if (field.ReadsMode)
-            set.Mode = memory.GetByte(field.Address + 1);
-        set.Timeout = memory.GetByte(field.Address + 2);
-        DecodePirFlags(set, memory.GetByte(field.Address + 3));
-    }
+    DecodePirSetFields(memory, ValueFields, BlockFields, [this](TSetRef ref) -> TPirParamArray & {
+        return GetPirParams(ref.Channel).GetParamSet(ref.Dark);
+    });
     Sensitivity = memory.GetByte(SensitivityAddress);
     OneButtonControl = memory.GetByte(OneButtonAddress) == 0xFF;
     TPirParamArray &absence = GetPirParams(Absence).GetFirstParamSet();
@@ -247,19 +217,9 @@ void TXGL4M::EncodeMemory(int build)
 {
     TModule::EncodeMemory(build);
     TModuleMemory &memory = Memory();
-    for (const TValueField &field : ValueFields) {
-        const int value = GetPirParams(field.Set.Channel).GetParamSet(field.Set.Dark).Value;
-        const int stored = field.Derived ? static_cast<int>(std::nearbyint(0.98 * value)) : value;
-        memory.SetByte(field.Address, GetByte0(stored));
-        memory.SetByte(field.Address + 1, GetByte0(stored >> 8));
-    }
-    for (const TBlockField &field : BlockFields) {
-        const TPirParamArray &set = GetPirParams(field.Set.Channel).GetParamSet(field.Set.Dark);
-        memory.SetByte(field.Address, GetByte0(set.ReactionTime));
-        memory.SetByte(field.Address + 1, GetByte0(set.Mode));
-        memory.SetByte(field.Address + 2, GetByte0(set.Timeout));
-        memory.SetByte(field.Address + 3, EncodePirFlags(set));
-    }
+    EncodePirSetFields(memory, ValueFields, BlockFields, [this](TSetRef ref) -> TPirParamArray & {
+        return GetPirParams(ref.Channel).GetParamSet(ref.Dark);
+    });
     memory.SetByte(SensitivityAddress, Sensitivity);
     memory.SetByte(OneButtonAddress, BooleanByte(OneButtonControl));
     const TPirParamArray &absence = GetPirParams(Absence).GetFirstParamSet();
