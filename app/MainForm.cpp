@@ -549,9 +549,20 @@ void TMainForm::CreateNavigator(QWidget *slot)
     });
     connect(Action(QStringLiteral("actConfigureModule")), &QAction::triggered, this,
             [this] { ReportExceptions([this] { actConfigureModuleExecute(); }); });
-    // Dump and name commands (app/MemoryCommands).
+    // Quick transfers, dump and name commands (app/MemoryCommands).
+    const std::pair<const char *, TQuickTransferKind> quickTransfers[] = {
+        {"actQuickRead", TQuickTransferKind::Read},
+        {"actQuickWrite", TQuickTransferKind::Write},
+        {"actQuickWriteChanges", TQuickTransferKind::WriteChanges}};
+    for (const auto &[name, kind] : quickTransfers)
+        connect(Action(QLatin1String(name)), &QAction::triggered, this, [this, kind = kind] {
+            ReportExceptions([this, kind] {
+                QuickTransfer(*m_project, m_selection.Modules, kind, this,
+                              {ClearActionViews, [this] { m_navigator->RefreshViews(); }});
+            });
+        });
     connect(Action(QStringLiteral("actImportMemory")), &QAction::triggered, this, [this] {
-        if (TModule *module = m_selection.FirstModule(); module && LoadMemoryDump(*module))
+        if (TModule *module = m_selection.FirstModule(); module && LoadMemoryDump(*module, ClearActionViews))
             m_navigator->RefreshViews();
     });
     connect(Action(QStringLiteral("actExportMemory")), &QAction::triggered, this, [this] {

@@ -139,6 +139,9 @@ public:
     // Repaints the navigator, the action views and the detector tree after a
     // change of what they show (the views fill it in).
     std::function<void()> RefreshViews;
+    // Empties the initiator action view before a module's memory image is
+    // replaced (quick read, loaded dump); the action views fill it in.
+    std::function<void()> ClearActionViews;
     // Fired when the window moves.
     std::function<void()> OnMove;
 

@@ -1,8 +1,12 @@
 #include "app/MemoryCommands.h"
 
+#include "app/MemoryTransferDialog.h"
+#include "app/ProjectQueries.h"
+#include "app/SoftwareUpdateForm.h"
 #include "app/UiServices.h"
 #include "bus/Exception.h"
 #include "bus/Utils.h"
+#include "core/Brindo.h"
 #include "core/Module.h"
 #include "core/ModuleInfo.h"
 #include "core/ModuleMemory.h"
@@ -69,7 +73,45 @@ QString DefaultDumpFileName(const TModule &module)
         .arg(AddressToStr(module.GetMainAddress()).toUpper(), GetModuleInfo(module.GetTypeId()).GetName());
 }
 
-bool LoadMemoryDump(TModule &module)
+bool QuickTransfer(const TBrindo &engine, const std::vector<TModule *> &selection, TQuickTransferKind kind,
+                   QWidget *owner, const TQuickTransferViews &views)
+{
+    if (!engine.GetOnline() || selection.size() != 1)
+        return false;
+    TModule &module = *selection.front();
+    if (module.GetMemorySize() <= 0 || module.GetWriteProtected())
+        return false;
+    if (!IsModuleBuildSupported(module)) {
+        TSoftwareUpdateForm notice(owner);
+        notice.exec();
+        return false;
+    }
+    const std::uint8_t address = module.GetMainAddress();
+    bool unique = address != 0xFF;
+    for (const TModule *other : engine.Modules())
+        if (other != &module && other->GetMainAddress() == address)
+            unique = false;
+    if (!unique) {
+        ShowErrorMessage(Tr(QT_TRANSLATE_NOOP("TMainForm", "Un module ne peut être synchronisé si son adresse est "
+                                                           "FF(hex) ou 255(dec) ou si l'adresse n'est pas unique.")));
+        return false;
+    }
+
+    if (views.ClearActionViews)
+        views.ClearActionViews();
+    {
+        TMemoryTransferDialog dialog(owner);
+        dialog.Modules().Add(&module);
+        dialog.SetMode(kind == TQuickTransferKind::Read ? tmRead : tmWrite);
+        dialog.SetOnlyWriteChanges(kind == TQuickTransferKind::WriteChanges);
+        dialog.exec();
+    }
+    if (views.RefreshViews)
+        views.RefreshViews();
+    return true;
+}
+
+bool LoadMemoryDump(TModule &module, const std::function<void()> &beforeLoad)
 {
     TFileDialogRequest request =
         DumpFileRequest(TFileDialogKind::Open, QT_TRANSLATE_NOOP("TMainForm", "Importer fichier de mémoire"));
@@ -93,6 +135,8 @@ bool LoadMemoryDump(TModule &module)
         return false;
     }
     const QByteArray previous = ImageBytes(memory);
+    if (beforeLoad)
+        beforeLoad();
     try {
         memory.LoadFromFile(fileName);
         module.LoadFromMemory();

@@ -5,9 +5,11 @@
 #include "app/PowerUsageForm.h"
 #include "app/Project.h"
 #include "app/ProjectInfoDialog.h"
+#include "app/ReportModule.h"
 #include "app/Settings.h"
 #include "app/SettingsForm.h"
 #include "app/TreeLegendForm.h"
+#include "app/UiServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +31,11 @@ const TWindowOpener *TWindowRegistry::Find(const QString &command) const
 
 void RegisterProgramWindows(TWindowRegistry &registry)
 {
+    registry.Register(QStringLiteral("actPrint"), [](const TWindowContext &context) {
+        TReportModule report(*context.Project, context.Owner);
+        report.PrintReport(PrintReportFileName());
+        return TWindowOutcome{mrNone};
+    });
     registry.Register(QStringLiteral("actProjectInfo"), [](const TWindowContext &context) {
         TProjectInfoDialog dialog(*context.Project, context.Owner);
         return TWindowOutcome{dialog.exec()};

@@ -274,12 +274,12 @@ TEST_F(DialogCommandsWindowTest, TheMainWindowBindsCaptionsShortcutsAndProjectIn
     EXPECT_TRUE(form.Action(QStringLiteral("actProjectInfo"))->isEnabled());
     EXPECT_TRUE(form.Action(QStringLiteral("actPowerUsage"))->isEnabled());
     // Commands whose windows are not there yet stay grey.
-    EXPECT_FALSE(form.Windows().Contains(QStringLiteral("actPrint")));
-    EXPECT_FALSE(form.Action(QStringLiteral("actPrint"))->isEnabled());
+    EXPECT_FALSE(form.Windows().Contains(QStringLiteral("actConfigureChime")));
+    EXPECT_FALSE(form.Action(QStringLiteral("actConfigureChime"))->isEnabled());
 
-    form.Windows().Register(QStringLiteral("actPrint"), [](const TWindowContext &) { return TWindowOutcome{mrOk}; });
+    form.Windows().Register(QStringLiteral("actConfigureChime"), [](const TWindowContext &) { return TWindowOutcome{mrOk}; });
     form.UpdateActions();
-    EXPECT_TRUE(form.Action(QStringLiteral("actPrint"))->isEnabled());
+    EXPECT_TRUE(form.Action(QStringLiteral("actConfigureChime"))->isEnabled());
 }
 
 TEST_F(DialogCommandsWindowTest, OpenBackupFollowsAutomaticBackupsOnTheMenuAndTheWelcomePage)
