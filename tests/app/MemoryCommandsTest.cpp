@@ -176,3 +176,34 @@ TEST(ImportNames, MatchesKeysInTheNotationInUse)
     EXPECT_EQ(m->GetCaption(), "keep");
     EXPECT_EQ(ui.Questions().back().Message.Icon, TMessageIcon::Error);
 }
+
+// The main window's initiator action view lets go of the module's actions
+// just before the image changes, and only then.
+TEST_F(MemoryDumps, ActionViewIsClearedOnlyWhenTheImageChanges)
+{
+    WriteFile(Path("good.mod"), QByteArray(TStandInModule::Size, '\x05'));
+    WriteFile(Path("short.mod"), QByteArray(TStandInModule::Size - 1, '\x05'));
+    QByteArray seen;
+    int cleared = 0;
+    const auto count = [&] {
+        ++cleared;
+        seen = Image(module);
+    };
+    FillImage(module, 0x20);
+    const QByteArray before = Image(module);
+
+    TScriptedUiServices ui;
+    ui.AnswerFile(Path("good.mod")).Answer(mrNo);
+    EXPECT_FALSE(LoadMemoryDump(module, count));
+    ui.CancelFile();
+    EXPECT_FALSE(LoadMemoryDump(module, count));
+    ui.AnswerFile(Path("short.mod")).Answer(mrYes).Answer(mrOk);
+    EXPECT_FALSE(LoadMemoryDump(module, count));
+    EXPECT_EQ(cleared, 0);
+
+    ui.AnswerFile(Path("good.mod")).Answer(mrYes);
+    ASSERT_TRUE(LoadMemoryDump(module, count));
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(seen, before) << "cleared before the image changed";
+    EXPECT_EQ(Image(module), QByteArray(TStandInModule::Size, '\x05'));
+}
