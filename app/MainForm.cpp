@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "models/EdgeLitOledPicture.h"
 
+#include "app/ActionViews.h"
 #include "app/AppServices.h"
 #include "app/ConfigForms.h"
 #include "app/ModResource.h"

@@ -802,8 +802,9 @@ TEST_F(ActionViewsWindowTest, FollowsTheNavigatorAndDrivesTheCommands)
     EXPECT_EQ(views.findChild<QToolButton *>(QStringLiteral("btnActionViewStyle"))->text(), QStringLiteral("&Simple"));
     EXPECT_EQ(form.Selection().Modules, std::vector<TModule *>{r4});
 
-    form.Project().Close();
+    form.ProjectClosed();
     EXPECT_FALSE(views.HasNodes());
+    EXPECT_FALSE(form.CommandState().ActionViewsHaveNodes);
 }
 
 // Writes the "Actions" page in both styles to the PNG files named by
