@@ -222,6 +222,16 @@ struct TActionViewModel::TRow
     ActionNode Node;
     TRow *Parent = nullptr;
     std::vector<std::unique_ptr<TRow>> Children;
+
+    // The node as it stands now: an action that has left its channel's list
+    // since the views were built (deleted, say) is no longer referred to.
+    ActionNode Live() const
+    {
+        ActionNode live = Node;
+        if (live.Action && (!live.Channel || !live.Channel->Actions().Contains(live.Action)))
+            live.Action = nullptr;
+        return live;
+    }
 };
 
 TActionViewModel::TActionViewModel(QObject *parent) : QAbstractItemModel(parent) {}
@@ -265,7 +275,7 @@ void TActionViewModel::RemoveNode(const QModelIndex &index)
 ActionNode TActionViewModel::Node(const QModelIndex &index) const
 {
     const TRow *row = RowOf(index);
-    return row ? row->Node : ActionNode{};
+    return row ? row->Live() : ActionNode{};
 }
 
 void TActionViewModel::SetShowModuleNames(bool value)
@@ -352,7 +362,7 @@ QVariant TActionViewModel::data(const QModelIndex &index, int role) const
     const TRow *row = RowOf(index);
     if (!row)
         return {};
-    const ActionNode &node = row->Node;
+    const ActionNode node = row->Live();
     const int column = index.column();
     switch (role) {
     case ActionKindRole:

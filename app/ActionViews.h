@@ -6,7 +6,8 @@
 // heading per channel in the grouped style, actions alone in the simple
 // style) behind a sorting proxy; the action column is painted as a red
 // labelled arrow. The rows refer to channels and actions without owning them:
-// whoever changes actions rebuilds the views.
+// whoever changes actions rebuilds the views; until then a row whose action
+// was deleted shows nothing and hands out no action.
 
 #include "app/ActionNode.h"
 
@@ -87,6 +88,8 @@ public:
     QModelIndex AddNode(const ActionNode &node, const QModelIndex &parent = {});
     // Takes out a top-level node with its children.
     void RemoveNode(const QModelIndex &index);
+    // The row's record; an action row whose action has left its channel's
+    // list since (deleted, say) comes without action.
     ActionNode Node(const QModelIndex &index) const;
     bool HasNodes() const { return !m_rows.empty(); }
     // The names of the channels follow Value; every cell repaints.

@@ -350,6 +350,33 @@ TEST_F(ActionViewsTest, UnknownCodeShowsPaintsSortsAndHintsWithoutRaising)
     EXPECT_EQ(picture.pixelColor(cell.left() + 20, cell.top() + cell.height() / 2), QColor(Qt::red));
 }
 
+// A row whose action was deleted before the views were rebuilt.
+
+TEST_F(ActionViewsTest, DeletedActionLeavesItsRowsEmpty)
+{
+    TChannel *button = Channel(interface, 1);
+    TChannelAction *self = Link(button, button, 901);
+    TChannelAction *other = Link(Channel(relay, 0), button, 101);
+    selection.Channels = {button};
+    Views().SetActionViewStyle(vsSimple);
+    ASSERT_EQ(Actions(Initiator), (QList<TChannelAction *>{self, self, other}));
+    Select(Initiator, Shown(Initiator, 0));
+    Select(Initiator, Shown(Initiator, 1), QItemSelectionModel::Select);
+    Views().resize(700, 400);
+    Views().show();
+    Settle();
+
+    button->Actions().Delete(self);
+    const QList<ActionNode> nodes = Views().SelectedNodes(Initiator);
+    ASSERT_EQ(nodes.size(), 2);
+    EXPECT_EQ(nodes[0].Action, nullptr);
+    EXPECT_EQ(nodes[1].Action, nullptr);
+    EXPECT_EQ(Rows(Initiator, 1), (QStringList{QString(), QString(), FormatActionViewText(*other)}));
+    Views().Tree(Initiator)->sortByColumn(1, Qt::AscendingOrder);
+    Views().Tree(Initiator)->viewport()->repaint();
+    EXPECT_EQ(Actions(Initiator).count(other), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Sort order.
 
@@ -821,15 +848,22 @@ TEST_F(ActionViewsWindowTest, RendersTheActionsPageInBothStyles)
     form.SelectActionsPage();
     Settle(50);
     TActionViews &views = *form.ActionViews();
-    views.Tree(Initiator)->selectionModel()->select(ShownIn(views, Initiator, 1, ShownIn(views, Initiator, 0)),
-                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const QString target = qEnvironmentVariable("TARNWELL_ACTIONVIEWS_SCREENSHOT");
     for (const auto &[name, suffix] : {std::pair{"actGroupedView", "-grouped.png"}, std::pair{"actSimpleView", "-simple.png"}}) {
         form.Action(QLatin1String(name))->trigger();
+        QModelIndex row = ShownIn(views, Initiator, 1, ShownIn(views, Initiator, 0));
         if (QLatin1String(name) == QLatin1String("actSimpleView")) {
+            // The relays' page: their actions as subjects, by action name.
             views.ShowModuleNamesBox()->click();
+            form.Navigator()->SelectModuleNode(r4);
+            Settle(20);
             views.Tree(Subject)->sortByColumn(1, Qt::AscendingOrder);
+            row = ShownIn(views, Subject, 2);
         }
+        ASSERT_TRUE(row.isValid());
+        views.Tree(row.model() == views.Proxy(Subject) ? Subject : Initiator)
+            ->selectionModel()
+            ->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         Settle(50);
         const QImage picture = form.grab().toImage();
         EXPECT_FALSE(picture.isNull());
