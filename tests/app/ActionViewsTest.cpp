@@ -5,6 +5,7 @@
 #include "ProjectTesting.h"
 #include "app/ActionViews.h"
 #include "app/ChannelTexts.h"
+#include "app/ImageLookups.h"
 #include "app/MainForm.h"
 #include "app/Navigator.h"
 #include "core/ActionLookup.h"
@@ -534,6 +535,35 @@ TEST_F(ActionViewsTest, BoldCellsGreyHeadingsAndTheRedArrow)
     EXPECT_EQ(Views().Proxy(Subject)->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Action"));
     EXPECT_EQ(Views().Proxy(Subject)->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Initiateur"));
     EXPECT_EQ(Views().Proxy(Subject)->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Objet"));
+}
+
+TEST_F(ActionViewsTest, PicturesComeThroughTheImageSeam)
+{
+    TChannel *button = Channel(buttons, 0);
+    TChannel *output = Channel(relay, 0);
+    Link(output, button, 101);
+    auto colourOf = [&](const TChannel &channel) { return &channel == button ? Qt::blue : Qt::green; };
+    TImageLookups lookups;
+    lookups.ChannelImage = [&](TImageKind kind, const TChannel &channel) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(kind == ikSelected ? QColor(Qt::yellow) : QColor(colourOf(channel)));
+        return QIcon(pixmap);
+    };
+    const TImageLookups previous = SetImageLookups(lookups);
+    selection.Channels = {output};
+    Views().RebuildActionViews();
+    const QModelIndex heading = Shown(Subject, 0);
+    auto colour = [](const QModelIndex &index, QIcon::Mode mode = QIcon::Normal) {
+        return index.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16, mode).toImage().pixelColor(8, 8);
+    };
+    EXPECT_EQ(colour(heading), QColor(Qt::green)) << "the heading's channel";
+    EXPECT_FALSE(Shown(Subject, 0, 1).data(Qt::DecorationRole).isValid());
+    EXPECT_EQ(colour(Shown(Subject, 0, 0, heading)), QColor(Qt::blue)) << "the initiator";
+    EXPECT_EQ(colour(Shown(Subject, 0, 0, heading), QIcon::Selected), QColor(Qt::yellow));
+    EXPECT_FALSE(Shown(Subject, 0, 1, heading).data(Qt::DecorationRole).isValid());
+    EXPECT_EQ(colour(Shown(Subject, 0, 2, heading)), QColor(Qt::green)) << "the subject";
+    SetImageLookups(previous);
+    EXPECT_FALSE(Shown(Subject, 0, 0, heading).data(Qt::DecorationRole).isValid()) << "no picture, no room for one";
 }
 
 // ---------------------------------------------------------------------------
