@@ -64,16 +64,11 @@ protected:
         }
         // A house: buttons at 01 and A0, a relay at 10, a four-relay module
         // at 40 and a button interface with module-level actions at 30.
-        buttons = AddModule(project, XBT8, "01", 1);
-        buttons->SetCaption(QStringLiteral("Entrée"));
-        far = AddModule(project, XBT8, "A0", 2);
-        far->SetCaption(QStringLiteral("Garage"));
-        relay = AddModule(project, XRL1, "10", 3);
-        relay->SetCaption(QStringLiteral("Cuisine"));
-        relays = AddRelays(project, "40", 4);
-        relays->SetCaption(QStringLiteral("Salon"));
-        interface = AddModule(project, XBT8B, "30", 5);
-        interface->SetCaption(QStringLiteral("Hall"));
+        buttons = Named(AddModule(project, XBT8, "01", 1), "Entrée");
+        far = Named(AddModule(project, XBT8, "A0", 2), "Garage");
+        relay = Named(AddModule(project, XRL1, "10", 3), "Cuisine");
+        relays = Named(AddRelays(project, "40", 4), "Salon");
+        interface = Named(AddModule(project, XBT8B, "30", 5), "Hall");
     }
 
     TActionViews &Views()
@@ -85,6 +80,11 @@ protected:
         return *views;
     }
 
+    static TModule *Named(TModule *module, const char *caption)
+    {
+        module->SetCaption(QString::fromUtf8(caption));
+        return module;
+    }
     // The four-relay module (the project fixture puts a stand-in in the factory).
     static TModule *AddRelays(TProject &project, const char *addresses, int serial)
     {
@@ -792,12 +792,9 @@ protected:
     void House(TMainForm &form)
     {
         TProject &p = form.Project();
-        b = AddModule(p, XBT8, "01", 1);
-        b->SetCaption(QStringLiteral("Entrée"));
-        r = AddModule(p, XRL1, "10", 2);
-        r->SetCaption(QStringLiteral("Cuisine"));
-        r4 = AddRelays(p, "40", 3);
-        r4->SetCaption(QStringLiteral("Salon"));
+        b = Named(AddModule(p, XBT8, "01", 1), "Entrée");
+        r = Named(AddModule(p, XRL1, "10", 2), "Cuisine");
+        r4 = Named(AddRelays(p, "40", 3), "Salon");
         Link(Channel(r, 0), Channel(b, 0), 101);
         Link(Channel(r, 0), Channel(b, 1), 102);
         Link(Channel(r4, 0), Channel(b, 0), 103);
