@@ -605,8 +605,8 @@ void TActionViews::SetupView(TActionViewId id, QWidget *pane)
     view.Tree->setSortingEnabled(true);
     pane->layout()->addWidget(view.Tree);
 
-    view.Tree->DeleteKey = [this] { DeleteAction(); };
-    view.Tree->DoubleClick = [this] { EditAction(); };
+    view.Tree->DeleteKey = [this] { ReportExceptions([this] { DeleteAction(); }); };
+    view.Tree->DoubleClick = [this] { ReportExceptions([this] { EditAction(); }); };
     view.Tree->Resized = [this, initiator] { initiator ? VTAResize() : VTA_SResize(); };
     connect(header, &QHeaderView::sectionResized, this, [this, id](int column, int, int width) {
         ReportExceptions([&] {
