@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "models/EdgeLitOledPicture.h"
 
+#include "app/ActionViews.h"
 #include "app/AppServices.h"
 #include "app/ConfigForms.h"
 #include "app/ModResource.h"
@@ -140,6 +141,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_project->OnClose = [this](TProject *) { ProjectClosed(); };
     ConnectProjectLinks();
     CreateNavigator(findChild<QWidget *>(QStringLiteral("VT")));
+    CreateActionViews();
 
     if (settings) {
         m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
@@ -234,6 +236,7 @@ TMainForm::~TMainForm()
     if (m_navigator) {
         m_navigator->Clear();
         m_detectorView->Clear();
+        m_actionViews->Clear();
         m_project->Layers().OnChange = nullptr;
     }
     m_history.reset();
@@ -685,6 +688,7 @@ TCommandState TMainForm::CommandState() const
     s.HideDisabledChannels = m_hideDisabledChannels;
     s.ShowHintMarkers = ApplicationSettings && ApplicationSettings->GetShowHintMarkers();
     FillSelectionFacts(s);
+    FillActionViewFacts(s);
     return s;
 }
 
@@ -782,6 +786,7 @@ void TMainForm::ProjectClosed()
 {
     m_navigator->Clear();
     m_detectorView->Clear();
+    m_actionViews->Clear();
     m_selection.Clear();
     if (m_addressWarning)
         m_addressWarning->hide();

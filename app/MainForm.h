@@ -32,6 +32,7 @@ struct TBusLink;
 class TNavigator;
 class TDetectorView;
 class TSearchDialog;
+class TActionViews;
 struct TProjectLink;
 
 // The navigator's selection: modules or channels, never both.
@@ -125,6 +126,8 @@ public:
     TNavigator *Navigator() const { return m_navigator; }
     TDetectorView *DetectorView() const { return m_detectorView; }
     TSearchDialog *SearchDialog() const { return m_searchDialog; }
+    // The two action views of the "Actions" page.
+    TActionViews *ActionViews() const { return m_actionViews; }
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
@@ -201,6 +204,8 @@ private:
     void CreateLeftPane();
     void CreateWorkspace();
     void CreateNavigator(QWidget *slot);
+    void CreateActionViews();
+    void FillActionViewFacts(TCommandState &state) const;
     QWidget *RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel = nullptr);
     void SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible);
     void CreateTimers();
@@ -257,5 +262,6 @@ private:
     TNavigator *m_navigator = nullptr;
     TDetectorView *m_detectorView = nullptr;
     TSearchDialog *m_searchDialog = nullptr;
+    TActionViews *m_actionViews = nullptr;
     std::unique_ptr<TProjectLink> m_navigatorLink;
 };
