@@ -20,6 +20,9 @@ void TMainForm::CreateActionViews()
     layout->addWidget(m_actionViews);
 
     m_navigator->RebuildActionViews = [this] { m_actionViews->RebuildActionViews(); };
+    // Before a module's image is replaced: both trees let go of its actions
+    // (the subject tree lists actions the module owns).
+    ClearActionViews = [this] { m_actionViews->Clear(); };
     m_actionViews->SelectionChanged = [this] { RequestUpdateActions(); };
     // The commands' states follow the selection at once, so a double click
     // or a Delete right after selecting finds the command enabled.
