@@ -29,7 +29,8 @@ constexpr qint64 Baud = 38400;
 
 bool Module::Owns(std::uint8_t address) const
 {
-    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+    // An unassigned slot (0xFF) is no address the module answers on.
+    return address != 0xFF && std::find(addresses.begin(), addresses.end(), address) != addresses.end();
 }
 
 Bytes Module::TypeAnswerData() const
@@ -194,6 +195,7 @@ bool Installation::HandleMemory(Module &module, const Frame &frame)
     if (command == CmdDump) {
         ++m_dumpRequests;
         const int dumpSize = module.dumpSize >= 0 ? std::min(module.dumpSize, size) : size;
+        m_memoryTouches.push_back({frame.address, command, 0, dumpSize - 1});
         int frames = 0;
         for (int a = 0; a < dumpSize; a += 4) {
             if (module.InDumpHole(a, std::min(a + 3, size - 1)))
@@ -213,6 +215,9 @@ bool Installation::HandleMemory(Module &module, const Frame &frame)
     const int address = d[1] * 256 + d[2];
     if (address >= size)
         return false;
+    const bool block = command == CmdReadBlock || command == CmdWriteBlock;
+    if (block || command == CmdReadByte || command == CmdWriteByte)
+        m_memoryTouches.push_back({frame.address, command, address, std::min(address + (block ? 4 : 1), size) - 1});
     const auto store = [&](int a, std::uint8_t value) {
         module.memory[static_cast<size_t>(a)] = m_faults.badWrites.count(a) ? static_cast<std::uint8_t>(~value) : value;
     };
@@ -325,6 +330,7 @@ void Installation::ClearLogs()
     m_received.clear();
     m_sent.clear();
     m_rawReceived.clear();
+    m_memoryTouches.clear();
 }
 
 bool SpinUntil(const std::function<bool()> &done, int timeoutMs)

@@ -24,7 +24,8 @@
 //                     one of Module::dumpHoles
 //       0xFC a v   -> stores v, then 0xFE a value (the read-back)
 //       0xCA a v*4 -> stores the bytes inside the memory, then 0xCC a ...
-//     requests for an address outside the memory get no answer;
+//     requests for an address outside the memory get no answer; each
+//     request is recorded with the addresses it touched (MemoryTouches);
 //   - clock broadcasts (0xD8, 0xB7, 0xAF to address 0) are kept as the
 //     installation's clock (ReceivedClock); EmitClock sends them as a master
 //     clock does.
@@ -66,12 +67,22 @@ struct Module;
 // Behaviour of one module for frames with one command (SimModels.h).
 using ModuleHandler = std::function<void(Installation &, Module &, const Frame &)>;
 
+// One memory request as the installation took it: its command and the
+// addresses (inclusive) it read or wrote; a dump covers what it sends.
+struct MemoryTouch
+{
+    std::uint8_t address = 0; // the module's bus address the request went to
+    std::uint8_t command = 0;
+    int first = 0;
+    int last = -1;
+};
+
 struct Module
 {
     std::uint8_t type = 0;               // type byte on the bus (type ordinal + 1)
     std::uint16_t serial = 0;
     std::uint16_t build = 0;
-    std::vector<std::uint8_t> addresses; // the first one is the main address
+    std::vector<std::uint8_t> addresses; // the first one is the main address; 0xFF: a slot without address
     Bytes memory;                        // configuration memory image
     std::uint8_t answerFlags = 0;        // data byte 7 of the type answer (bit 0: bus terminator)
     std::optional<Bytes> typeAnswer;     // whole data of the type answer, for models laid out otherwise
@@ -160,6 +171,8 @@ public:
 
     // Memory dumps asked for so far.
     int DumpRequests() const { return m_dumpRequests; }
+    // Every memory request taken, in order (emptied by ClearLogs).
+    const std::vector<MemoryTouch> &MemoryTouches() const { return m_memoryTouches; }
 
     Faults &GetFaults() { return m_faults; }
     const std::vector<LoggedFrame> &Received() const { return m_received; }
@@ -212,6 +225,7 @@ private:
     int m_answerCount = 0;
     int m_answersOut = 0;
     int m_dumpRequests = 0;
+    std::vector<MemoryTouch> m_memoryTouches;
     Clock m_clock;
     QElapsedTimer m_timer;
     QTimer m_outTimer;
