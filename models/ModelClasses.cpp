@@ -13,6 +13,7 @@
 #include "models/XAI4.h"
 #include "models/TemperatureController.h"
 #include "models/TemperatureSensor.h"
+#include "models/XLC1.h"
 #include "models/XDV1.h"
 #include "models/XDVV.h"
 #include "models/XRL.h"
@@ -86,5 +87,6 @@ void RegisterModelClasses()
     RegisterModel<TXGL2_2, XGL2_2>();
     RegisterModel<TXGL4_2, XGL4_2>();
     RegisterModel<TXGL4M_2, XGL4M_2>();
+    RegisterModel<TXLC1, XLC1>();
     InstallPaletteColourNames();
 }
