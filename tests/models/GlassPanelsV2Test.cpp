@@ -26,30 +26,36 @@ void FillTouch(ICapParameters &touch)
         std::array<std::uint8_t, TCapParameters::Size>{11, 12, 13, 14, 15, 16, 17, 0xA5, 0x3C, 0x81}));
 }
 
+// The first generation's filler, then the touch bytes.
+void FillTouchPanel(TModule &module, const Initiators &initiators)
+{
+    if (auto *motion = dynamic_cast<TXGL4M *>(&module))
+        FillXGL4M(*motion, initiators);
+    else
+        FillGlassPanel(dynamic_cast<TGlassPanel &>(module), initiators);
+    FillTouch(dynamic_cast<ICapParameters &>(module));
+}
+
 } // namespace
 
 MODEL_FILLER(XGL1_2)
 {
-    FillGlassPanel(dynamic_cast<TGlassPanel &>(module), initiators);
-    FillTouch(dynamic_cast<ICapParameters &>(module));
+    FillTouchPanel(module, initiators);
 }
 
 MODEL_FILLER(XGL2_2)
 {
-    FillGlassPanel(dynamic_cast<TGlassPanel &>(module), initiators);
-    FillTouch(dynamic_cast<ICapParameters &>(module));
+    FillTouchPanel(module, initiators);
 }
 
 MODEL_FILLER(XGL4_2)
 {
-    FillGlassPanel(dynamic_cast<TGlassPanel &>(module), initiators);
-    FillTouch(dynamic_cast<ICapParameters &>(module));
+    FillTouchPanel(module, initiators);
 }
 
 MODEL_FILLER(XGL4M_2)
 {
-    FillXGL4M(dynamic_cast<TXGL4M &>(module), initiators);
-    FillTouch(dynamic_cast<ICapParameters &>(module));
+    FillTouchPanel(module, initiators);
 }
 
 namespace {
