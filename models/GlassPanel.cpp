@@ -499,22 +499,24 @@ void TGlassPanel::DecodeButtonSettings(const TModuleMemory &memory)
     SetFeedbackIntensity(memory.GetByte(at + 3));
 }
 
-void TGlassPanel::EncodeProgramSettings(TModuleMemory &memory)
+void TGlassPanel::EncodeProgramSettings(TModuleMemory &memory, int flagsAddress)
 {
     TProgramCollection &programs = GetPrograms();
-    memory.SetByte(ProgramFlagsAddress, EncodeProgramFlags(*this));
-    EncodeAlarmTimes(memory, programs.Alarm1(), Alarm1Address);
-    EncodeAlarmTimes(memory, programs.Alarm2(), Alarm2Address);
-    EncodeSolarCalendar(memory, programs.Calendar(), CalendarAddress, false);
+    const int shift = flagsAddress - ProgramFlagsAddress;
+    memory.SetByte(flagsAddress, EncodeProgramFlags(*this));
+    EncodeAlarmTimes(memory, programs.Alarm1(), Alarm1Address + shift);
+    EncodeAlarmTimes(memory, programs.Alarm2(), Alarm2Address + shift);
+    EncodeSolarCalendar(memory, programs.Calendar(), CalendarAddress + shift, false);
 }
 
-void TGlassPanel::DecodeProgramSettings(const TModuleMemory &memory)
+void TGlassPanel::DecodeProgramSettings(const TModuleMemory &memory, int flagsAddress)
 {
     TProgramCollection &programs = GetPrograms();
-    DecodeProgramFlags(*this, memory.GetByte(ProgramFlagsAddress));
-    DecodeAlarmTimes(memory, programs.Alarm1(), Alarm1Address);
-    DecodeAlarmTimes(memory, programs.Alarm2(), Alarm2Address);
-    DecodeSolarCalendar(memory, programs.Calendar(), CalendarAddress, false);
+    const int shift = flagsAddress - ProgramFlagsAddress;
+    DecodeProgramFlags(*this, memory.GetByte(flagsAddress));
+    DecodeAlarmTimes(memory, programs.Alarm1(), Alarm1Address + shift);
+    DecodeAlarmTimes(memory, programs.Alarm2(), Alarm2Address + shift);
+    DecodeSolarCalendar(memory, programs.Calendar(), CalendarAddress + shift, false);
 }
 
 void TGlassPanel::EncodeLayerAndCaption(TModuleMemory &memory, int width)

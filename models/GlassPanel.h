@@ -117,9 +117,10 @@ protected:
     void EncodeButtonSettings(TModuleMemory &memory);
     void DecodeButtonSettings(const TModuleMemory &memory);
     // Program flags (164), alarm clocks (165, 169) and the narrow solar
-    // calendar (173), which every glass panel keeps at the same place.
-    void EncodeProgramSettings(TModuleMemory &memory);
-    void DecodeProgramSettings(const TModuleMemory &memory);
+    // calendar (173), which every glass panel keeps at the same place but
+    // the OLED ones (flags at 644, the rest following the same way).
+    void EncodeProgramSettings(TModuleMemory &memory, int flagsAddress = 164);
+    void DecodeProgramSettings(const TModuleMemory &memory, int flagsAddress = 164);
     // The layer at 958 and the caption from 960 over Width bytes; reading
     // takes at most CaptionSize characters, Default for a text that begins
     // with a zero byte.

@@ -5,6 +5,7 @@
 #include "models/FirstGenButtons.h"
 #include "models/Gateways.h"
 #include "models/GlassPanel.h"
+#include "models/OledGlassPanel.h"
 #include "models/GlassPanelsV2.h"
 #include "models/XGL4M.h"
 #include "models/XSH.h"
@@ -83,6 +84,9 @@ void RegisterModelClasses()
     RegisterModel<TXBT4, XBT4>();
     // New classes at the end: the fuzz corpus inputs pick classes by position.
     RegisterModel<TXAI4, XAI4>();
+    RegisterModel<TXGL4D, XGL4D>();
+    RegisterModel<TXGL4H, XGL4H>();
+    RegisterModel<TXGL4E, XGL4E>();
     RegisterModel<TXGL1_2, XGL1_2>();
     RegisterModel<TXGL2_2, XGL2_2>();
     RegisterModel<TXGL4_2, XGL4_2>();
