@@ -19,9 +19,12 @@ constexpr std::uint8_t TerminatorBit = 0x01;
 constexpr int RevisionShift = 1;
 constexpr std::uint8_t RevisionMask = 0x07;
 
-// The touch bytes and the action table before them on the 1024-byte panels.
+// The touch bytes and the action table before them on the 1024-byte panels
+// and on the OLED panel.
 constexpr int TouchAddress = 502;
 constexpr int MaxActions = 46;
+constexpr int OledTouchAddress = 1525;
+constexpr int OledMaxActions = 81;
 
 constexpr std::array<std::uint8_t, 7> All(std::uint8_t value)
 {
@@ -40,6 +43,12 @@ constexpr TTouchPresetTable TwoKeyPresets{
 constexpr TTouchPresetTable FourKeyPresets{
     {RevisedPrint[0], RevisedPrint[1], RevisedPrint[2]},
     {{All(80), 41}, {All(110), 41}, {All(50), 41}}};
+// The OLED panel, whatever the revision.
+constexpr TTouchPresetRow OledPresetRows[] = {{{100, 100, 100, 100, 60, 40, 40}, 105},
+                                              {{100, 100, 100, 100, 60, 30, 30}, 41},
+                                              {{80, 80, 80, 80, 50, 30, 30}, 105}};
+constexpr TTouchPresetTable OledPresets{{OledPresetRows[0], OledPresetRows[1], OledPresetRows[2]},
+                                        {OledPresetRows[0], OledPresetRows[1], OledPresetRows[2]}};
 // The two-key panel's old board with the first touch print.
 constexpr TTouchPresetRow TwoKeyOldBoardPresets[] = {{{80, 90, 90, 90, 90, 90, 90}, 41},
                                                      {{100, 120, 90, 90, 90, 90, 90}, 41},
@@ -114,10 +123,20 @@ void TTouchGlassPanel<TFirstGeneration>::EncodeMemory(int build)
         memory.SetByte(m_touchAddress + i, m_capParameters->Bytes[static_cast<size_t>(i)]);
 }
 
+template <>
+TTouchGlassPanel<TXGL4E>::TTouchGlassPanel(TModuleType type, const TTouchPresetTable &presets, int touchAddress,
+                                          int maxActions)
+    : TXGL4E(TDerivedSetUp{}), m_presets(presets), m_touchAddress(touchAddress), m_maxActions(maxActions),
+      m_capParameters(std::make_unique<TCapParameters>())
+{
+    InitOledGlassPanel(type, true);
+}
+
 template class TTouchGlassPanel<TXGL1>;
 template class TTouchGlassPanel<TXGL2>;
 template class TTouchGlassPanel<TXGL4>;
 template class TTouchGlassPanel<TXGL4M>;
+template class TTouchGlassPanel<TXGL4E>;
 
 // The models
 
@@ -149,4 +168,15 @@ TXGL4_2::TXGL4_2() : TTouchGlassPanel(XGL4_2, FourKeyPresets, TouchAddress, MaxA
 TXGL4M_2::TXGL4M_2() : TTouchGlassPanel(XGL4M_2, FourKeyPresets, TouchAddress, MaxActions)
 {
     ResetToDefaults();
+}
+
+TXGL4E_2::TXGL4E_2() : TTouchGlassPanel(XGL4E_2, OledPresets, OledTouchAddress, OledMaxActions)
+{
+    ResetToDefaults();
+}
+
+void TXGL4E_2::ResetToDefaults()
+{
+    TTouchGlassPanel::ResetToDefaults();
+    SetCapParameters(GetPresetMedium());
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// The second-generation glass panels XGL1-2, XGL2-2, XGL4-2 and XGL4M-2:
-// the first-generation panel of the same keys (or with motion detector)
-// with a capacitive touch controller whose ten tuning bytes (thresholds of
-// buttons 1-7, parameters 1-3) the module keeps at 502-511, right after an
-// action table cut to 46 records (272-501). Everything else of the image is
-// the first-generation map.
+// The second-generation glass panels XGL1-2, XGL2-2, XGL4-2, XGL4M-2 and
+// XGL4E-2: the first-generation panel of the same keys (with motion
+// detector, with OLED display) with a capacitive touch controller whose ten
+// tuning bytes (thresholds of buttons 1-7, parameters 1-3) the module keeps
+// right after an action table cut short: 46 records (272-501) and the touch
+// bytes at 502-511 on the 1024-byte panels, 81 records (1120-1524) and the
+// touch bytes at 1525-1534 on XGL4E-2. Everything else of the image is the
+// first-generation map.
 //
 // The module-type answer carries the bus terminator in bit 0 and the touch
 // print revision in bits 1-3 of data byte 7; the panels have no terminator
@@ -22,6 +24,7 @@
 #include "core/ModuleFileData.h"
 #include "core/ModuleInterfaces.h"
 #include "models/GlassPanel.h"
+#include "models/OledGlassPanel.h"
 #include "models/XGL4M.h"
 
 #include <array>
@@ -98,6 +101,11 @@ extern template class TTouchGlassPanel<TXGL1>;
 extern template class TTouchGlassPanel<TXGL2>;
 extern template class TTouchGlassPanel<TXGL4>;
 extern template class TTouchGlassPanel<TXGL4M>;
+// The OLED panel runs its own family set-up.
+template <>
+TTouchGlassPanel<TXGL4E>::TTouchGlassPanel(TModuleType type, const TTouchPresetTable &presets, int touchAddress,
+                                          int maxActions);
+extern template class TTouchGlassPanel<TXGL4E>;
 
 class TXGL1_2 final : public TTouchGlassPanel<TXGL1>
 {
@@ -126,4 +134,12 @@ class TXGL4M_2 final : public TTouchGlassPanel<TXGL4M>
 {
 public:
     TXGL4M_2();
+};
+
+class TXGL4E_2 final : public TTouchGlassPanel<TXGL4E>
+{
+public:
+    TXGL4E_2();
+    // The OLED panel's defaults, then the medium preset once more.
+    void ResetToDefaults() override;
 };

@@ -92,5 +92,6 @@ void RegisterModelClasses()
     RegisterModel<TXGL4_2, XGL4_2>();
     RegisterModel<TXGL4M_2, XGL4M_2>();
     RegisterModel<TXLC1, XLC1>();
+    RegisterModel<TXGL4E_2, XGL4E_2>();
     InstallPaletteColourNames();
 }

@@ -1,4 +1,4 @@
-// The second-generation glass panels XGL1-2, XGL2-2, XGL4-2 and XGL4M-2:
+// The second-generation glass panels XGL1-2, XGL2-2, XGL4-2, XGL4M-2 and XGL4E-2:
 // the touch bytes after the shortened action table, the presets by model,
 // touch print revision and board, the module-type answer and the terminator,
 // and the reset of the two-key panel whose board has no preset.
@@ -31,6 +31,8 @@ void FillTouchPanel(TModule &module, const Initiators &initiators)
 {
     if (auto *motion = dynamic_cast<TXGL4M *>(&module))
         FillXGL4M(*motion, initiators);
+    else if (dynamic_cast<TXGL4E *>(&module))
+        FillerOf(XGL4E)(module, initiators);
     else
         FillGlassPanel(dynamic_cast<TGlassPanel &>(module), initiators);
     FillTouch(dynamic_cast<ICapParameters &>(module));
@@ -54,6 +56,11 @@ MODEL_FILLER(XGL4_2)
 }
 
 MODEL_FILLER(XGL4M_2)
+{
+    FillTouchPanel(module, initiators);
+}
+
+MODEL_FILLER(XGL4E_2)
 {
     FillTouchPanel(module, initiators);
 }
@@ -84,57 +91,65 @@ TPacket TypeAnswer(TModuleType type, int build, std::uint8_t flags)
     return packet;
 }
 
-TEST(GlassPanelV2, ClassesChannelsAndTheirPlaceOfTheTouchBytes)
+TEST(GlassPanelV2, ClassesAndChannels)
 {
     struct Case
     {
         TModuleType type;
         int keys;
         int buttons;
+        int firstVirtual; // the OLED panel has no virtual buttons
+        int maxActions;
     };
-    for (const Case c : {Case{XGL1_2, 1, 8}, Case{XGL2_2, 2, 8}, Case{XGL4_2, 4, 8}, Case{XGL4M_2, 4, 4}}) {
+    for (const Case c : {Case{XGL1_2, 1, 8, 1, 46}, Case{XGL2_2, 2, 8, 2, 46}, Case{XGL4_2, 4, 8, 4, 46},
+                         Case{XGL4M_2, 4, 4, 4, 46}, Case{XGL4E_2, 4, 32, 32, 81}}) {
         SCOPED_TRACE(int(c.type));
         TKitEngine engine;
         auto &panel = Add<TGlassPanel>(engine, c.type, 0x1415);
         EXPECT_EQ(panel.GetTypeId(), c.type);
         EXPECT_EQ(panel.GetKeyCount(), c.keys);
         EXPECT_EQ(panel.GetButtonCount(), c.buttons);
-        EXPECT_EQ(panel.GetMaxActions(), 46);
+        EXPECT_EQ(panel.GetMaxActions(), c.maxActions);
         EXPECT_FALSE(panel.SupportsTerminator());
         for (int i = 0; i < c.buttons; ++i)
-            EXPECT_EQ(panel.Button(i)->GetOptions().Contains(coVirtual), i >= c.keys) << i;
+            EXPECT_EQ(panel.Button(i)->GetOptions().Contains(coVirtual), i >= c.firstVirtual) << i;
         EXPECT_EQ(panel.Button(c.buttons - 1)->GetCaption(),
-                  c.keys < c.buttons ? QStringLiteral("Bouton virtuel %1").arg(c.buttons - c.keys)
-                                     : QStringLiteral("Bouton %1").arg(c.buttons));
+                  c.firstVirtual < c.buttons ? QStringLiteral("Bouton virtuel %1").arg(c.buttons - c.keys)
+                                             : QStringLiteral("Bouton %1").arg(c.buttons));
         EXPECT_EQ(dynamic_cast<TXGL4M *>(&panel) != nullptr, c.type == XGL4M_2);
         EXPECT_EQ(dynamic_cast<TXGL2 *>(&panel) != nullptr, c.type == XGL2_2);
+        EXPECT_EQ(dynamic_cast<TXGL4E *>(&panel) != nullptr, c.type == XGL4E_2);
     }
 }
 
 // Right after construction every panel holds the medium preset of revision
-// 0, and the encoder writes it at 502, right after the 46-record table.
+// 0, and the encoder writes it right after the shortened action table.
 TEST(GlassPanelV2, NewPanelsHoldTheMediumPresetOfTheFirstPrint)
 {
     struct Case
     {
         TModuleType type;
+        int build;
+        int touchAddress;
         const char *touch;
     };
     const Case cases[] = {
-        {XGL1_2, "46 46 46 46 46 46 46 69 7A 39"},
-        {XGL2_2, "50 5A 5A 5A 5A 5A 5A 29 7A 39"}, // build 0 counts as the old board
-        {XGL4_2, "50 50 50 50 50 50 50 29 7A 39"},
-        {XGL4M_2, "50 50 50 50 50 50 50 29 7A 39"},
+        {XGL1_2, 0, 502, "46 46 46 46 46 46 46 69 7A 39"},
+        {XGL2_2, 0, 502, "50 5A 5A 5A 5A 5A 5A 29 7A 39"}, // build 0 counts as the old board
+        {XGL4_2, 0, 502, "50 50 50 50 50 50 50 29 7A 39"},
+        {XGL4M_2, 0, 502, "50 50 50 50 50 50 50 29 7A 39"},
+        {XGL4E_2, 0x1640, 1525, "64 64 64 64 3C 28 28 69 7A 39"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.type));
         TKitEngine engine;
-        auto &panel = Add<TGlassPanel>(engine, c.type, 0);
+        auto &panel = *engine.AddModel(c.type, Address, 0);
         auto &touch = dynamic_cast<ICapParameters &>(panel);
         EXPECT_EQ(touch.GetTouchPrintRevision(), 0);
         EXPECT_EQ(BytesOf(touch.GetCapParameters()), Hex(c.touch));
+        panel.SetBuild(c.build);
         panel.SaveToMemory();
-        EXPECT_TRUE(ImageHas(panel.Memory(), {{497, "FF FF FF FF FF"}, {502, c.touch}}));
+        EXPECT_TRUE(ImageHas(panel.Memory(), {{c.touchAddress - 5, "FF FF FF FF FF"}, {c.touchAddress, c.touch}}));
     }
 }
 
@@ -170,6 +185,10 @@ TEST(GlassPanelV2, PresetsByModelRevisionAndBoard)
         {XGL2_2, 0, 0, tpMedium, "50 5A 5A 5A 5A 5A 5A 29 7A 39"},
         {XGL2_2, 0, 0, tpMinimum, "64 78 5A 5A 5A 5A 5A 29 7A 39"},
         {XGL2_2, 0, 0, tpMaximum, "3C 3C 5A 5A 5A 5A 5A 29 7A 39"},
+        {XGL4E_2, 5696, 0, tpMedium, "64 64 64 64 3C 28 28 69 7A 39"},
+        {XGL4E_2, 5696, 6, tpMedium, "64 64 64 64 3C 28 28 69 7A 39"},
+        {XGL4E_2, 5696, 0, tpMinimum, "64 64 64 64 3C 1E 1E 29 7A 39"},
+        {XGL4E_2, 5696, 1, tpMaximum, "50 50 50 50 32 1E 1E 69 7A 39"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.type) << " build " << c.build << " revision " << int(c.revision)
@@ -282,33 +301,41 @@ TEST(GlassPanelV2, TerminatorByteOfTheMaps)
     EXPECT_FALSE(motion.GetTerminator());
 }
 
-// 46 actions fill 272-501; a 47th does not fit and the touch bytes stay.
+// 46 actions fill 272-501 (81 fill 1120-1524 on XGL4E-2); one more does not
+// fit and the touch bytes stay.
 TEST(GlassPanelV2, ActionTableEndsBeforeTheTouchBytes)
 {
-    for (TModuleType type : {XGL4M_2, XGL1_2}) {
-        SCOPED_TRACE(int(type));
+    struct Case
+    {
+        TModuleType type;
+        int build;
+        int touchAddress;
+    };
+    for (const Case c : {Case{XGL4M_2, 5141, 502}, Case{XGL1_2, 5141, 502}, Case{XGL4E_2, 5696, 1525}}) {
+        SCOPED_TRACE(int(c.type));
         TKitEngine engine;
-        auto &panel = Add<TGlassPanel>(engine, type, 5141);
+        auto &panel = Add<TGlassPanel>(engine, c.type, c.build);
         auto &touch = dynamic_cast<ICapParameters &>(panel);
         FillTouch(touch);
+        const int tooMany = panel.GetMaxActions() + 1;
         int added = 0;
-        for (int b = 0; b < 4 && added < 47; ++b) {
+        for (int b = 0; b < 4 && added < tooMany; ++b) {
             const TBrindoActionsList actions = GetChannelActions(*panel.Button(b));
             ASSERT_GT(actions.GetCount(), 0);
-            for (int m = 0; m < 3 && added < 47; ++m)
-                for (int i = 0; i < Initiators::ButtonsPerModule && added < 47; ++i, ++added)
+            for (int m = 0; m < 3 && added < tooMany; ++m)
+                for (int i = 0; i < Initiators::ButtonsPerModule && added < tooMany; ++i, ++added)
                     panel.Button(b)->Actions().Add(engine.Button(m, i), actions.GetItem(0).Code);
         }
-        ASSERT_EQ(panel.GetActionCount(), 47);
+        ASSERT_EQ(panel.GetActionCount(), tooMany);
         engine.Log().clear();
         panel.SaveToMemory();
         EXPECT_FALSE(engine.Log().isEmpty()) << "the action that did not fit is logged";
-        EXPECT_TRUE(ImageHas(panel.Memory(), {{502, "0B 0C 0D 0E 0F 10 11 A5 3C 81"}}));
+        EXPECT_TRUE(ImageHas(panel.Memory(), {{c.touchAddress, "0B 0C 0D 0E 0F 10 11 A5 3C 81"}}));
 
-        TModule &copy = *engine.AddModel(type, 0x50, 5141);
+        TModule &copy = *engine.AddModel(c.type, 0x50, c.build);
         panel.Memory().CopyTo(copy.Memory());
         copy.LoadFromMemory();
-        EXPECT_EQ(copy.GetActionCount(), 46);
+        EXPECT_EQ(copy.GetActionCount(), tooMany - 1);
         EXPECT_EQ(BytesOf(dynamic_cast<ICapParameters &>(copy).GetCapParameters()),
                   Hex("0B 0C 0D 0E 0F 10 11 A5 3C 81"));
     }
@@ -316,18 +343,26 @@ TEST(GlassPanelV2, ActionTableEndsBeforeTheTouchBytes)
 
 TEST(GlassPanelV2, TouchBytesAtEveryLayout)
 {
+    struct Case
+    {
+        TModuleType type;
+        int build;
+        int touchAddress;
+    };
     TKitEngine engine;
-    for (int build : {0, 5128, 5129, 5141, 0xFFFF}) {
-        SCOPED_TRACE(build);
-        auto &panel = Add<TXGL1_2>(engine, XGL1_2, build);
-        FillTouch(panel);
+    for (const Case c : {Case{XGL1_2, 0, 502}, Case{XGL1_2, 5128, 502}, Case{XGL1_2, 5129, 502},
+                         Case{XGL1_2, 5141, 502}, Case{XGL1_2, 0xFFFF, 502}, Case{XGL4E_2, 4945, 1525},
+                         Case{XGL4E_2, 5695, 1525}, Case{XGL4E_2, 5696, 1525}}) {
+        SCOPED_TRACE(::testing::Message() << int(c.type) << " build " << c.build);
+        TModule &panel = *engine.AddModel(c.type, Address, c.build);
+        FillTouch(dynamic_cast<ICapParameters &>(panel));
         panel.SaveToMemory();
-        EXPECT_TRUE(ImageHas(panel.Memory(), {{502, "0B 0C 0D 0E 0F 10 11 A5 3C 81"}}));
-        auto &copy = Add<TXGL1_2>(engine, XGL1_2, build);
+        EXPECT_TRUE(ImageHas(panel.Memory(), {{c.touchAddress, "0B 0C 0D 0E 0F 10 11 A5 3C 81"}}));
+        TModule &copy = *engine.AddModel(c.type, Address, c.build);
         panel.Memory().CopyTo(copy.Memory());
-        PutRows(copy.Memory(), {{509, "07"}});
+        PutRows(copy.Memory(), {{c.touchAddress + 7, "07"}});
         copy.LoadFromMemory();
-        EXPECT_EQ(BytesOf(copy.GetCapParameters()), Hex("0B 0C 0D 0E 0F 10 11 07 3C 81"));
+        EXPECT_EQ(BytesOf(dynamic_cast<ICapParameters &>(copy).GetCapParameters()), Hex("0B 0C 0D 0E 0F 10 11 07 3C 81"));
     }
 }
 
