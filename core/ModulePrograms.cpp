@@ -7,6 +7,8 @@
 #include "core/ModuleSenders.h"
 #include "core/ProgramCollection.h"
 
+#include "bus/Diagnostics.h"
+#include "bus/Exception.h"
 #include "bus/Packet.h"
 
 void TModule::ProgramStatusReceived(const TPacket &packet)
@@ -30,8 +32,16 @@ void TModule::ResetCapabilities()
 {
     if (auto *programs = dynamic_cast<IPrograms *>(this))
         programs->GetPrograms().Reset();
-    if (auto *touch = dynamic_cast<ICapParameters *>(this))
-        touch->SetCapParameters(touch->GetPresetMedium());
+    if (auto *touch = dynamic_cast<ICapParameters *>(this)) {
+        // A model without a preset for this board keeps its touch tuning;
+        // the reset goes on (a module detected on the bus is reset too).
+        try {
+            touch->SetCapParameters(touch->GetPresetMedium());
+        } catch (const Exception &e) {
+            qCDebug(lcDebugOutput).noquote() << GetFullCaption() << "- touch preset:" << e.Message();
+            LogMessage(QStringLiteral("ResetToDefaults"), e.Message());
+        }
+    }
 }
 
 void TModule::PushSettings()

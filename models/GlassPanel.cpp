@@ -546,16 +546,24 @@ void TGlassPanel::RequestSensorStatus()
 
 // The first-generation panels
 
-TXGL1::TXGL1()
+TXGL1::TXGL1() : TXGL1(XGL1)
 {
-    InitGlassPanel(XGL1, 8, 1);
     ResetToDefaults();
 }
 
-TXGL2::TXGL2()
+TXGL1::TXGL1(TModuleType type)
 {
-    InitGlassPanel(XGL2, 8, 2);
+    InitGlassPanel(type, 8, 1);
+}
+
+TXGL2::TXGL2() : TXGL2(XGL2)
+{
     ResetToDefaults();
+}
+
+TXGL2::TXGL2(TModuleType type)
+{
+    InitGlassPanel(type, 8, 2);
 }
 
 bool TXGL2::IsOldPcb() const
@@ -563,8 +571,12 @@ bool TXGL2::IsOldPcb() const
     return !(GetBuild() % 2 == 1 && GetBuild() > 4888);
 }
 
-TXGL4::TXGL4()
+TXGL4::TXGL4() : TXGL4(XGL4)
 {
-    InitGlassPanel(XGL4, 8, 4);
     ResetToDefaults();
+}
+
+TXGL4::TXGL4(TModuleType type)
+{
+    InitGlassPanel(type, 8, 4);
 }

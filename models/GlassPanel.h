@@ -132,24 +132,36 @@ private:
     TTemperatureSensorWithOutputs *m_thermostat = nullptr;
 };
 
-class TXGL1 final : public TGlassPanel
+// The first-generation panels. Each has a protected constructor that runs
+// the family set-up under another type without the reset, for the
+// second-generation panel built on it (whose constructor then resets).
+class TXGL1 : public TGlassPanel
 {
 public:
     TXGL1();
+
+protected:
+    explicit TXGL1(TModuleType type);
 };
 
-class TXGL2 final : public TGlassPanel
+class TXGL2 : public TGlassPanel
 {
 public:
     TXGL2();
     // The older board: true unless the build is odd and above 4888.
     bool IsOldPcb() const;
+
+protected:
+    explicit TXGL2(TModuleType type);
 };
 
-class TXGL4 final : public TGlassPanel
+class TXGL4 : public TGlassPanel
 {
 public:
     TXGL4();
+
+protected:
+    explicit TXGL4(TModuleType type);
 };
 
 // The thermostat block codecs at Address. Temperatures are half-degree

@@ -6,6 +6,7 @@
 #include "models/Gateways.h"
 #include "models/GlassPanel.h"
 #include "models/OledGlassPanel.h"
+#include "models/GlassPanelsV2.h"
 #include "models/XGL4M.h"
 #include "models/XSH.h"
 #include "models/XSHB.h"
@@ -13,6 +14,7 @@
 #include "models/XAI4.h"
 #include "models/TemperatureController.h"
 #include "models/TemperatureSensor.h"
+#include "models/XLC1.h"
 #include "models/XDV1.h"
 #include "models/XDVV.h"
 #include "models/XRL.h"
@@ -85,5 +87,11 @@ void RegisterModelClasses()
     RegisterModel<TXGL4D, XGL4D>();
     RegisterModel<TXGL4H, XGL4H>();
     RegisterModel<TXGL4E, XGL4E>();
+    RegisterModel<TXGL1_2, XGL1_2>();
+    RegisterModel<TXGL2_2, XGL2_2>();
+    RegisterModel<TXGL4_2, XGL4_2>();
+    RegisterModel<TXGL4M_2, XGL4M_2>();
+    RegisterModel<TXLC1, XLC1>();
+    RegisterModel<TXGL4E_2, XGL4E_2>();
     InstallPaletteColourNames();
 }

@@ -90,11 +90,15 @@ std::uint8_t BooleanByte(bool value)
 
 } // namespace
 
-TXGL4M::TXGL4M()
+TXGL4M::TXGL4M() : TXGL4M(XGL4M)
+{
+    ResetToDefaults();
+}
+
+TXGL4M::TXGL4M(TModuleType type)
 {
     SetButtonActionListType(ButtonActionListType);
-    InitGlassPanel(XGL4M, 4, 4);
-    ResetToDefaults();
+    InitGlassPanel(type, 4, 4);
 }
 
 TXGL4M::~TXGL4M() = default;
@@ -207,7 +211,8 @@ void TXGL4M::DecodeMemory(int build)
     DecodeProgramSettings(memory);
     DecodeGlassPanelThermostat_V2(memory, *this, ThermostatAddress);
     KeyBeep = (memory.GetByte(PreferencesBAddress) & KeyBeepBit) != 0;
-    SetTerminator(memory.GetByte(TerminatorAddress) != 0);
+    // Read whether or not the model has a terminator setting.
+    StoreTerminator(memory.GetByte(TerminatorAddress) != 0);
     LoadActions(ActionTableAddress);
     DecodeProgramSteps(memory, GetPrograms().Group(), ProgramStepsAddress);
     DecodeLayerAndCaption(memory, QString());

@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <memory>
 
-class TXGL4M final : public TGlassPanel, public IAutoSendInterval, public ITestMode
+class TXGL4M : public TGlassPanel, public IAutoSendInterval, public ITestMode
 {
 public:
     static constexpr int MotionCount = 4;
@@ -83,6 +83,9 @@ public:
     void EncodeMemory(int build) override;
 
 protected:
+    // The family set-up under Type without the reset, for the
+    // second-generation panel built on this one.
+    explicit TXGL4M(TModuleType type);
     void CreateChannels(int buttonCount) override;
 
 private:

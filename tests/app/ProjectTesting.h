@@ -161,7 +161,7 @@ public:
         touch->Revision = 3;
 
         // A type without a model class: its module keeps its bytes as read.
-        auto *plain = AddModule(project, XLC1, "60,61,FF", 0);
+        auto *plain = AddModule(project, ClasslessType, "60,61,FF", 0);
         plain->Memory().SetMemoryText(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
         plain->Memory().SetSnapshotText(QStringLiteral("FFEEDDCCBBAA99887766554433221100"));
     }

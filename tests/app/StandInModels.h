@@ -131,9 +131,12 @@ private:
     TCapParameters m_parameters;
 };
 
-// The types the stand-ins take; XRL4 is a plain stand-in, XBT8 stays
-// without a model class (a plain module that follows its image).
+// The types the stand-ins take; XRL4 is a plain stand-in.
 constexpr TModuleType StandInTypes[] = {XRL4, XGL4D, XEG2, XEG4D, XAI4, XGL2_2};
+// The type the fixtures hold as one without a model class (a plain module
+// that follows its image): the registration takes its class away while it
+// lives, should the program have one.
+constexpr TModuleType ClasslessType = XGL4H;
 
 // Registers the stand-ins for the lifetime of the object.
 class TStandInRegistration
@@ -147,6 +150,7 @@ public:
         TModuleFactory::RegisterModelClass(XEG4D, [] { return std::unique_ptr<TModule>(std::make_unique<TStandInEdgeLitOled>()); });
         TModuleFactory::RegisterModelClass(XAI4, [] { return std::unique_ptr<TModule>(std::make_unique<TStandInAnalog>()); });
         TModuleFactory::RegisterModelClass(XGL2_2, [] { return std::unique_ptr<TModule>(std::make_unique<TStandInTouch>()); });
+        TModuleFactory::RegisterModelClass(ClasslessType, nullptr);
         TStandInModule::FailEncode = false;
     }
     ~TStandInRegistration()

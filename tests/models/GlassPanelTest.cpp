@@ -3,6 +3,7 @@
 // layouts, the step capacity per build, the motion map of the XGL4M and the
 // status frames and requests.
 
+#include "GlassPanelTesting.h"
 #include "ModelKit.h"
 #include "ThermostatTesting.h"
 
@@ -16,53 +17,6 @@
 #include <gtest/gtest.h>
 
 using namespace kit;
-
-namespace {
-
-void FillGlassPanel(TGlassPanel &panel, const Initiators &initiators)
-{
-    panel.SetCaption(QStringLiteral("Salon côté rue"));
-    panel.SetLayer(0x0304);
-    panel.SetTerminator(true);
-    panel.SetBacklightIntensity(9);
-    panel.SetFeedbackIntensity(30);
-    panel.SetDualModeLongPressedTime(2);
-    panel.SetModuleLongPressedDelay(1);
-    panel.KeyBeep = false;
-    panel.SensorFeedback = true;
-    panel.ModeSelector = true;
-    panel.Alarm12Hot = false;
-    panel.Button(0)->SetCaption(QStringLiteral("Plafonnier"));
-    panel.Button(0)->SetBacklight(true);
-    panel.GetPrograms().Alarm1().WakeUpTime.SetTime(6, 45);
-    panel.GetPrograms().Calendar().SunsetEnabled = false;
-    TTemperatureSensorWithOutputs &t = panel.TemperatureSensor();
-    t.SetCaption(QStringLiteral("Séjour"));
-    t.UnjamPump = true;
-    t.DependentAlarms = true;
-    t.CalibrationOffset = -1.5;
-    t.Hysteresis = 1.0;
-    t.PumpOnDelay = 12;
-    t.SleepTime = 300;
-    t.HeaterSet.SetTemperature(smComfort, 21.5);
-    t.CoolerRange = {18.0, 32.0};
-    // Both alarm kinds: each layout keeps one of them.
-    for (int i = 0; i < 4; ++i) {
-        t.Alarms.SetAlarmTemperature(i, 10.0 + i);
-        t.Alarms_V2.GetAlarm(i)->Value = 20.0 + i;
-        t.Alarms_V2.GetAlarm(i)->Mode = static_cast<std::uint8_t>(i + 2);
-        t.Alarms_V2.GetAlarm(i)->Relative = i == 1;
-    }
-    TProgramStep_V2 *step = panel.GetPrograms().Steps().Add();
-    step->Channel = panel.Button(0);
-    step->Time = QTime(19, 15);
-    step->ActionCode = 1;
-    const TBrindoActionsList actions = GetChannelActions(*panel.Button(1));
-    if (actions.GetCount() > 0)
-        panel.Button(1)->Actions().Add(initiators.Button(0, 3), actions.GetItem(0).Code);
-}
-
-} // namespace
 
 MODEL_FILLER(XGL1)
 {
@@ -81,24 +35,7 @@ MODEL_FILLER(XGL4)
 
 MODEL_FILLER(XGL4M)
 {
-    auto &panel = dynamic_cast<TXGL4M &>(module);
-    FillGlassPanel(panel, initiators);
-    panel.Sensitivity = 2;
-    panel.OneButtonControl = true;
-    panel.LightOutput = true;
-    TPirParamArray &twilight = panel.GetPirParams(0).GetParamSet(true);
-    twilight.Value = 0x0234;
-    twilight.ReactionTime = 30;
-    twilight.ExternalOverride = true;
-    panel.GetPirParams(0).GetFirstParamSet().Value = 0x0111;
-    panel.GetPirParams(1).GetFirstParamSet().Timeout = 33;
-    TPirParamArray &dark = panel.GetPirParams(2).GetParamSet(true);
-    dark.Value = 700;
-    dark.Mode = 255;
-    dark.CyclingProtect = true;
-    panel.GetPirParams(2).GetFirstParamSet().Mode = 0;
-    panel.GetPirParams(3).GetFirstParamSet().Timeout = 40;
-    panel.GetPirParams(3).GetFirstParamSet().Mode = 255;
+    FillXGL4M(dynamic_cast<TXGL4M &>(module), initiators);
 }
 
 namespace {

@@ -1,4 +1,5 @@
-// The glass panels XGL1, XGL2, XGL4 and XGL4M of the simulated installation:
+// The glass panels XGL1, XGL2, XGL4 and XGL4M, and their second generation
+// (touch print revision in the type answer's flags), of the simulated installation:
 // 1024 bytes of memory, the thermostat on the second address (the sub-address
 // answer gives it to the program), and answers by table:
 //   status request (0xFA 0xFF, main address)  -> the 0xED module status from the main address
@@ -34,7 +35,7 @@ constexpr size_t IntervalByte = 7;
 
 bool IsMotionPanel(const Module &module)
 {
-    return module.type == XGL4M + 1;
+    return module.type == XGL4M + 1 || module.type == XGL4M_2 + 1;
 }
 
 std::uint8_t ThermostatId(const Module &module)

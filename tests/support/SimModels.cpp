@@ -24,6 +24,7 @@ void SetUpMotionModule(Module &module);
 void SetUpGlassPanel(Module &module);
 void SetUpEdgeLit(Module &module);
 void SetUpOledGlassPanel(Module &module);
+void SetUpLcdPanel(Module &module);
 
 namespace {
 
@@ -50,9 +51,10 @@ const std::vector<Family> &Families()
         {{XBT8B, XBT6, XBT2, XDI7, XKY8, XDI8, XBT4}, &SetUpPushButtonsV2},
         {{XRX4, XRX8, XIF8}, &SetUpReceivers},
         {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
-        {{XGL1, XGL2, XGL4, XGL4M}, &SetUpGlassPanel},
+        {{XGL1, XGL2, XGL4, XGL4M, XGL1_2, XGL2_2, XGL4_2, XGL4M_2}, &SetUpGlassPanel},
         {{XEG1, XEG2, XEG4, XEG2M}, &SetUpEdgeLit},
         {{XGL4D, XGL4H, XGL4E}, &SetUpOledGlassPanel},
+        {{XLC1}, &SetUpLcdPanel},
     };
     return families;
 }
