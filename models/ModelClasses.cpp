@@ -17,6 +17,7 @@
 #include "models/XRL.h"
 #include "models/XRL_V2.h"
 #include "models/XEG2M.h"
+#include "models/XEG4D.h"
 #include "models/KeypadButtons.h"
 #include "models/MotionDetector.h"
 #include "models/PushButtonsV2.h"
@@ -81,5 +82,7 @@ void RegisterModelClasses()
     RegisterModel<TXBT4, XBT4>();
     // New classes at the end: the fuzz corpus inputs pick classes by position.
     RegisterModel<TXAI4, XAI4>();
+    RegisterModel<TXEG4D, XEG4D>();
     InstallPaletteColourNames();
+    InstallEdgeLitPageNames();
 }

@@ -193,6 +193,8 @@ bool Installation::HandleMemory(Module &module, const Frame &frame)
     const std::uint8_t command = d[0];
     if (command == CmdDump) {
         ++m_dumpRequests;
+        if (module.beforeDump)
+            module.beforeDump(module);
         const int dumpSize = module.dumpSize >= 0 ? std::min(module.dumpSize, size) : size;
         int frames = 0;
         for (int a = 0; a < dumpSize; a += 4) {

@@ -23,6 +23,7 @@ void SetUpReceivers(Module &module);
 void SetUpMotionModule(Module &module);
 void SetUpGlassPanel(Module &module);
 void SetUpEdgeLit(Module &module);
+void SetUpEdgeLitDisplay(Module &module);
 
 namespace {
 
@@ -51,6 +52,7 @@ const std::vector<Family> &Families()
         {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
         {{XGL1, XGL2, XGL4, XGL4M}, &SetUpGlassPanel},
         {{XEG1, XEG2, XEG4, XEG2M}, &SetUpEdgeLit},
+        {{XEG4D}, &SetUpEdgeLitDisplay},
     };
     return families;
 }
