@@ -3,7 +3,10 @@
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 #include "catalogue/ParameterTexts.h"
+#include "core/Brindo.h"
 #include "core/ModuleMemory.h"
+#include "core/Modules.h"
+#include "core/PowerSettings.h"
 #include "models/EdgeLitOledDrawer.h"
 #include "models/RLEncoder.h"
 
@@ -38,6 +41,13 @@ constexpr int ActionTableAddress = 1960;
 constexpr int ProgramStepsAddress = 2920;
 constexpr int ModuleCaptionAddress = 3908;
 constexpr int ZeroBytes[][2] = {{1424, 1426}, {3904, 3907}};
+
+// Energy-counter records.
+constexpr int CounterRecordSize = 20;
+constexpr int CounterCaptionOffset = 4;
+constexpr int CounterCaptionSize = 16;
+constexpr std::uint8_t NoCounter = 0xFF;
+constexpr std::uint8_t NoCounterUnit = 3;
 
 constexpr int SlotDataAddress = TXEG4D::PictureAreaAddress + 16;
 constexpr int SlotSize = OledPackedSize;
@@ -132,6 +142,73 @@ const TDefaultText DefaultTexts[] = {
 };
 
 } // namespace
+
+// Energy counters
+
+namespace {
+
+TEnergyCounters &EdgeLitEnergyCountersOf(TModule &panel)
+{
+    if (auto *counters = dynamic_cast<IEnergyCounters *>(&panel))
+        return counters->GetEnergyCounters();
+    throw Exception(QStringLiteral("Module does not support EnergyCounters"));
+}
+
+} // namespace
+
+void EncodeEdgeLitEnergyCounters(TModule &panel, int address)
+{
+    TEnergyCounters &counters = EdgeLitEnergyCountersOf(panel);
+    TModuleMemory &memory = panel.Memory();
+    for (int k = 0; k < counters.GetMaxCount(); ++k) {
+        memory.SetByte(address + CounterRecordSize * k + 2, 0);
+        memory.SetByte(address + CounterRecordSize * k + 3, NoCounterUnit);
+    }
+    const int count = std::min(counters.GetCount(), counters.GetMaxCount());
+    for (int n = 0; n < count; ++n) {
+        const int at = address + CounterRecordSize * n;
+        TChannel *channel = counters.GetCounter(n);
+        if (!channel) {
+            // A place without counter: a record the module skips.
+            memory.SetByte(at, NoCounter);
+            memory.WriteString(QString(), at + CounterCaptionOffset, CounterCaptionSize);
+            continue;
+        }
+        TPowerSettings defaults;
+        const TPowerSettings *settings = &defaults;
+        if (auto *power = dynamic_cast<IPowerSettings *>(channel); power && power->GetPowerSettings())
+            settings = power->GetPowerSettings();
+        memory.SetByte(at, channel->GetAddress());
+        memory.SetByte(at + 1, channel->GetId());
+        memory.SetByte(at + 2, static_cast<std::uint8_t>(settings->Factor));
+        memory.SetByte(at + 3, static_cast<std::uint8_t>(settings->UnitType + 1));
+        memory.WriteString(channel->GetCaption(), at + CounterCaptionOffset, CounterCaptionSize);
+    }
+}
+
+void DecodeEdgeLitEnergyCounters(TModule &panel, int address)
+{
+    TEnergyCounters &counters = EdgeLitEnergyCountersOf(panel);
+    counters.Clear();
+    const TModuleMemory &memory = panel.Memory();
+    for (int k = 0; k < counters.GetMaxCount(); ++k) {
+        const int at = address + CounterRecordSize * k;
+        const std::uint8_t channelAddress = memory.GetByte(at);
+        if (channelAddress == NoCounter)
+            continue;
+        const std::uint8_t id = memory.GetByte(at + 1);
+        TChannel *channel =
+            panel.GetBrindo() ? panel.GetBrindo()->Modules().FindChannel(channelAddress, id, atInitiator) : nullptr;
+        if (channel && channel->GetParent() && channel->GetParent()->GetTypeId() == XDI7) {
+            counters.Add(channel);
+        } else {
+            const auto hex = [](int value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); };
+            panel.LogMessage(QStringLiteral("EnergyCounters"),
+                             QCoreApplication::translate("TModule", "Référence incorrecte au canal [%1] à l'adresse [%2]")
+                                 .arg(hex(id), hex(channelAddress)));
+        }
+    }
+}
 
 // Page names and the intensity codec
 
@@ -314,7 +391,22 @@ void TXEG4D::ResetToDefaults()
     ScreensaverEffect = 1;
     OperateImmediately = true;
     ScreensaverAllEdgeLights = true;
+    RemoteSensors.Clear();
+    RemoteAnalogSensors.Clear();
+    EnergyCounters.Clear();
     Thermostat.Init();
+}
+
+void TXEG4D::ChannelFreed(TChannel *channel)
+{
+    TEdgeLit::ChannelFreed(channel);
+    DropFreedChannel(*this, channel);
+}
+
+void TXEG4D::DropReferencesTo(const TModule &removed)
+{
+    TEdgeLit::DropReferencesTo(removed);
+    DropModuleReferences(*this, removed);
 }
 
 std::uint32_t TXEG4D::GetPageMask() const
@@ -326,7 +418,14 @@ std::uint32_t TXEG4D::GetPageMask() const
     };
     for (int i = 0; i < PageCount; ++i)
         set(elpButtonPage1 + i, m_pages.GetItem(i).Visible);
+    auto listed = [&set](int first, int count, int maxCount) {
+        for (int i = 0; i < std::min(count, maxCount); ++i)
+            set(first + i, true);
+    };
+    listed(elpCounter1, EnergyCounters.GetCount(), EnergyCounters.GetMaxCount());
     set(elpLocalTemperature, LocalSensorVisible);
+    listed(elpRemoteTemperature1, RemoteSensors.GetCount(), RemoteSensors.GetMaxCount());
+    listed(elpRemoteAnalog1, RemoteAnalogSensors.GetCount(), RemoteAnalogSensors.GetMaxCount());
     set(elpClock, ShowClockPage);
     set(elpUnused, AllowMenuAccess);
     return mask;
@@ -371,6 +470,9 @@ void TXEG4D::EncodeMemory(int build)
     for (const auto &range : ZeroBytes)
         for (int a = range[0]; a <= range[1]; ++a)
             memory.SetByte(a, 0);
+    EncodeEdgeLitEnergyCounters(*this, EnergyCountersAddress);
+    EncodeRemoteSensors(*this, RemoteSensorsAddress);
+    EncodeRemoteAnalogSensors(*this, RemoteAnalogSensorsAddress);
     const std::vector<TEdgeLitOledPicture *> pictures = Pictures();
     EncodeEdgeLitOledPages(memory, pictures, PictureAreaAddress, SkipRanges());
 }
@@ -401,6 +503,9 @@ void TXEG4D::DecodeMemory(int build)
         DecodeColorEdgeOption(memory, page.FeedbackSlowBlinking, FeedbackAddress[1] + 4 * i);
         DecodeColorEdgeOption(memory, page.FeedbackFastBlinking, FeedbackAddress[2] + 4 * i);
     }
+    DecodeEdgeLitEnergyCounters(*this, EnergyCountersAddress);
+    DecodeRemoteSensors(*this, RemoteSensorsAddress);
+    DecodeRemoteAnalogSensors(*this, RemoteAnalogSensorsAddress);
     const std::vector<TEdgeLitOledPicture *> pictures = Pictures();
     DecodeEdgeLitOledPages(memory, pictures, PictureAreaAddress);
 }
@@ -460,12 +565,17 @@ void TEdgeLitScreensaverStartupPageHelper::UpdatePages()
         for (int code = first; code < first + count; ++code)
             Pages.push_back(static_cast<TEdgeLitPage>(code));
     };
+    // With a module, one page per listed counter or sensor, as far as the
+    // panel has pages for them.
+    auto listed = [this, &append](int first, int pages, auto member) {
+        append(first, Module ? std::min((Module->*member).GetCount(), pages) : pages);
+    };
     append(elpButtonPage1, 8);
-    append(elpCounter1, 4);
+    listed(elpCounter1, 4, &TXEG4D::EnergyCounters);
     if (!Module || Module->LocalSensorVisible)
         append(elpLocalTemperature, 1);
-    append(elpRemoteTemperature1, 12);
-    append(elpRemoteAnalog1, 4);
+    listed(elpRemoteTemperature1, 12, &TXEG4D::RemoteSensors);
+    listed(elpRemoteAnalog1, 4, &TXEG4D::RemoteAnalogSensors);
     append(elpClock, 1);
     append(elpCurrentPage, 1);
 }
@@ -478,5 +588,22 @@ int TEdgeLitScreensaverStartupPageHelper::IndexOfPage(int code) const
 
 QString TEdgeLitScreensaverStartupPageHelper::GetPageName(int code) const
 {
-    return EdgeLitPageNames(code);
+    const QString name = EdgeLitPageNames(code);
+    if (!Module)
+        return name;
+    // The channel the page shows; none for a place without counter or an
+    // entry without sensor, which keep the plain name.
+    const TChannel *channel = nullptr;
+    auto sensorOf = [](const TRemoteSensors &list, int index) -> const TChannel * {
+        return index < list.GetCount() ? list.GetSensor(index)->Sensor : nullptr;
+    };
+    if (IsEnergyCounterPage(code)) {
+        const int index = code - elpCounter1;
+        channel = index < Module->EnergyCounters.GetCount() ? Module->EnergyCounters.GetCounter(index) : nullptr;
+    } else if (IsRemoteSensorPage(code)) {
+        channel = sensorOf(Module->RemoteSensors, code - elpRemoteTemperature1);
+    } else if (IsRemoteAnalogSensorPage(code)) {
+        channel = sensorOf(Module->RemoteAnalogSensors, code - elpRemoteAnalog1);
+    }
+    return channel ? name + QStringLiteral(" (") + channel->GetCaption() + QLatin1Char(')') : name;
 }

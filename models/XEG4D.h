@@ -33,6 +33,7 @@
 
 #include "models/EdgeLit.h"
 #include "models/EdgeLitOledPicture.h"
+#include "models/RemoteSensors.h"
 #include "models/Thermostat.h"
 
 #include <QString>
@@ -91,12 +92,25 @@ QString EdgeLitPageNames(int code);
 // Makes EdgeLitPageNames the page names of the action texts.
 void InstallEdgeLitPageNames();
 
+// The energy counters of the panel at Address: four 20-byte records
+// [channel address (0xFF: no counter), Id, factor (0 without counter),
+// unit + 1 (3 without counter), caption 16]. Both raise "Module does not
+// support EnergyCounters" for a module without the list. The decoder lists
+// only counters of the input module with energy counting and logs a record
+// that names anything else.
+void EncodeEdgeLitEnergyCounters(TModule &panel, int address);
+void DecodeEdgeLitEnergyCounters(TModule &panel, int address);
+
 // OLED intensity levels 0-4 as the module stores them: 0, 77, 155, 193, 255;
 // any other byte reads as 2.
 std::uint8_t FormatEdgeLitOledIntensity(int level);
 int ParseEdgeLitOledIntensity(std::uint8_t value);
 
-class TXEG4D final : public TEdgeLit, public IEdgeLitOledPagesFileData
+class TXEG4D final : public TEdgeLit,
+                     public IRemoteSensors,
+                     public IRemoteAnalogSensors,
+                     public IEnergyCounters,
+                     public IEdgeLitOledPagesFileData
 {
 public:
     static constexpr TBuildLayout BuildLayouts[] = {
@@ -108,12 +122,19 @@ public:
     static constexpr int ProgramStepCount = 162;
     static constexpr int PictureAreaAddress = 3972;
     static constexpr int PageMaskAddress = 676;
+    static constexpr int EnergyCountersAddress = 1560;
+    static constexpr int RemoteSensorsAddress = 1640;
+    static constexpr int RemoteAnalogSensorsAddress = 1880;
 
     TXEG4D();
     ~TXEG4D() override;
 
     TEdgeLitOledPages &Pages() { return m_pages; }
     const TEdgeLitOledPages &Pages() const { return m_pages; }
+    // Channels of other modules the panel shows (11, 4 and 4 at most).
+    TRemoteSensors RemoteSensors{this, 11};
+    TRemoteSensors RemoteAnalogSensors{this, 4};
+    TEnergyCounters EnergyCounters{this, 4};
     TThermostat Thermostat;
     bool LocalSensorVisible = false;
     // Stored from build 6440 on; the reset leaves it.
@@ -141,6 +162,18 @@ public:
 
     // The page mask bits of the page codes (bytes 676-679, code 0 in bit 0).
     std::uint32_t GetPageMask() const;
+
+    // Capabilities
+    bool GetLocalSensorVisible() const override { return LocalSensorVisible; }
+    void SetLocalSensorVisible(bool value) override { LocalSensorVisible = value; }
+    TChannel *GetLocalSensor() override { return GetSensor(); }
+    TRemoteSensors &GetRemoteSensors() override { return RemoteSensors; }
+    TRemoteSensors &GetRemoteAnalogSensors() override { return RemoteAnalogSensors; }
+    TEnergyCounters &GetEnergyCounters() override { return EnergyCounters; }
+    // The lists drop a channel that goes away and the channels of a module
+    // that leaves the project.
+    void ChannelFreed(TChannel *channel) override;
+    void DropReferencesTo(const TModule &removed) override;
 
     int GetMemorySize() const override { return ImageSize; }
     void ResetToDefaults() override;

@@ -7,9 +7,16 @@
 
 #include "catalogue/ParameterTexts.h"
 #include "core/ModuleMemory.h"
+#include "core/Modules.h"
+#include "core/PowerSettings.h"
+#include "models/AnalogChannels.h"
 #include "models/EdgeLitOledDrawer.h"
+#include "models/PushButtonsV2.h"
 #include "models/RLEncoder.h"
+#include "models/TemperatureSensor.h"
+#include "models/XAI4.h"
 #include "models/XEG4D.h"
+#include "support/ListPanel.h"
 
 #include "bus/Exception.h"
 
@@ -251,9 +258,11 @@ TEST_F(XEG4DTest, SettingsBytesBothWays)
             read->Memory().SetByte(a, image[static_cast<size_t>(a)]);
         read->LoadFromMemory();
         read->SaveToMemory();
+        // The module caption (3908-3971) follows the project's.
         for (int a = 0; a < read->GetMemorySize(); ++a) {
-            if (a < 3908 || a >= 3972) // the module caption follows the project's
-                ASSERT_EQ(read->Memory().GetByte(a), image[static_cast<size_t>(a)]) << a;
+            if (a >= 3908 && a < 3972)
+                continue;
+            ASSERT_EQ(read->Memory().GetByte(a), image[static_cast<size_t>(a)]) << a;
         }
     }
 }
@@ -524,6 +533,188 @@ TEST_F(XEG4DTest, PageHelperWithoutModule)
     EXPECT_FALSE(TEdgeLitScreensaverStartupPageHelper::IsRemoteSensorPage(25));
     EXPECT_TRUE(TEdgeLitScreensaverStartupPageHelper::IsRemoteAnalogSensorPage(28));
     EXPECT_FALSE(TEdgeLitScreensaverStartupPageHelper::IsRemoteAnalogSensorPage(29));
+}
+
+TEST_F(XEG4DTest, PageHelperFollowsThePanel)
+{
+    auto panel = Panel();
+    TEdgeLitScreensaverStartupPageHelper helper(panel.get());
+    // No counters or sensors listed, the local sensor page hidden.
+    EXPECT_EQ(helper.Pages, (TEdgeLitPages{elpButtonPage1, elpButtonPage2, elpButtonPage3, elpButtonPage4, elpButtonPage5,
+                                           elpButtonPage6, elpButtonPage7, elpButtonPage8, elpClock, elpCurrentPage}));
+    EXPECT_EQ(helper.IndexOfPage(elpLocalTemperature), 9);
+    panel->LocalSensorVisible = true;
+    helper.UpdatePages();
+    EXPECT_EQ(helper.IndexOfPage(elpLocalTemperature), 8);
+    EXPECT_EQ(helper.Pages.size(), 11u);
+}
+
+// A panel among the modules its lists name: temperature sensors at 0x60
+// and 0x61, the analog module at 0x30, the input module with energy
+// counting at 0x50 and a relay at 0x80.
+struct XEG4DLists : XEG4DTest
+{
+    void SetUp() override
+    {
+        XEG4DTest::SetUp();
+        Panel = dynamic_cast<TXEG4D *>(Engine.AddModel(XEG4D, 0x40, 6480));
+        ASSERT_NE(Panel, nullptr);
+        for (auto *sensor : Sensors)
+            ASSERT_NE(sensor, nullptr);
+        for (int i = 0; i < 3; ++i)
+            Counters->Button(i)->CreatePowerSettings();
+    }
+    bool Logged(const QString &part) { return Engine.Log().join(QLatin1Char('\n')).contains(part); }
+
+    TKitEngine Engine;
+    TXEG4D *Panel = nullptr;
+    TXAI4 *Analog = dynamic_cast<TXAI4 *>(Engine.AddModel(XAI4, 0x30));
+    TXDI7 *Counters = dynamic_cast<TXDI7 *>(Engine.AddModel(XDI7, 0x50, TXDI7::FirstBuildWithCounters));
+    TXTM1 *Sensors[2] = {dynamic_cast<TXTM1 *>(Engine.AddModel(XTM1, 0x60)),
+                         dynamic_cast<TXTM1 *>(Engine.AddModel(XTM1, 0x61))};
+    TModule *Relay = Engine.AddModel(XRL1, 0x80);
+};
+
+TEST_F(XEG4DLists, PageMaskFollowsTheLists)
+{
+    // Three counters, no local sensor page, five remote sensors, two analog
+    // sensors, the menu accessible and the clock page hidden.
+    for (int i = 0; i < 3; ++i)
+        Panel->EnergyCounters.Add(Counters->Button(i));
+    for (int i = 0; i < 5; ++i)
+        Panel->RemoteSensors.Add(Sensors[i % 2]->GetSensor(), i == 0);
+    for (int i = 0; i < 2; ++i)
+        Panel->RemoteAnalogSensors.Add(Analog->AnalogInputs().GetItem(i), true);
+    Panel->SaveToMemory();
+    EXPECT_TRUE(ImageHas(Panel->Memory(), {{676, "01 E7 03 46"}}));
+
+    // Twelve remote sensors: the panel has pages for eleven.
+    for (int i = 5; i < 12; ++i)
+        Panel->RemoteSensors.Add(Sensors[i % 2]->GetSensor(), false);
+    Panel->SaveToMemory();
+    EXPECT_TRUE(ImageHas(Panel->Memory(), {{676, "01 E7 FF 46"}}));
+    EXPECT_EQ(Panel->GetPageMask() >> elpRemoteTemperature12 & 1u, 0u);
+
+    // Reading: the existence bits come from the records, whatever the mask says.
+    PutRows(Panel->Memory(), {{677, "FF FF FF"}});
+    Panel->LoadFromMemory();
+    EXPECT_EQ(Panel->EnergyCounters.GetCount(), 3);
+    EXPECT_EQ(Panel->RemoteSensors.GetCount(), 11);
+    EXPECT_EQ(Panel->RemoteAnalogSensors.GetCount(), 2);
+    EXPECT_TRUE(Panel->LocalSensorVisible);
+    EXPECT_TRUE(Panel->ShowClockPage);
+}
+
+TEST_F(XEG4DLists, EnergyCounterRecords)
+{
+    Counters->Button(0)->SetCaption(QStringLiteral("Chauffe-eau"));
+    Counters->Button(0)->GetPowerSettings()->Factor = ef2_50;
+    Counters->Button(0)->GetPowerSettings()->UnitType = cuLiter;
+    Counters->Button(2)->SetCaption(QStringLiteral("Pompe à chaleur"));
+    Counters->Button(2)->GetPowerSettings()->Factor = ef0_01;
+    Panel->EnergyCounters.Add(Counters->Button(0));
+    Panel->EnergyCounters.Add(nullptr); // a place without counter
+    Panel->EnergyCounters.Add(Counters->Button(2));
+    Panel->SaveToMemory();
+    const std::uint8_t id0 = Counters->Button(0)->GetId();
+    const std::uint8_t id2 = Counters->Button(2)->GetId();
+    const std::string first = "50 " + HexText({id0}) + " 01 " + HexText({std::uint8_t(cuLiter + 1)})
+                              + " 43 68 61 75 66 66 65 2D 65 61 75 FF FF FF FF FF";
+    const std::string third = "50 " + HexText({id2}) + " 03 " + HexText({std::uint8_t(cuKilowattHour + 1)});
+    EXPECT_TRUE(ImageHas(Panel->Memory(), {{1560, first.c_str()},
+                                           {1580, "FF FF 00 03 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"},
+                                           {1600, third.c_str()},
+                                           {1620, "FF FF 00 03 FF"}}));
+    // The page bits follow the places, the one without counter too.
+    EXPECT_TRUE(ImageHas(Panel->Memory(), {{677, "07"}}));
+
+    // Read back: the place without counter and the records after it.
+    Panel->LoadFromMemory();
+    ASSERT_EQ(Panel->EnergyCounters.GetCount(), 2);
+    EXPECT_EQ(Panel->EnergyCounters.GetCounter(0), Counters->Button(0));
+    EXPECT_EQ(Panel->EnergyCounters.GetCounter(1), Counters->Button(2));
+
+    // A record naming a relay channel, or nothing, adds no entry; 0xFF is no counter.
+    PutRows(Panel->Memory(), {{1560, "80 01"}, {1580, "FF 01"}, {1600, "77 01"}, {1620, HexText({0x50, id2}).c_str()}});
+    Panel->LoadFromMemory();
+    ASSERT_EQ(Panel->EnergyCounters.GetCount(), 1);
+    EXPECT_EQ(Panel->EnergyCounters.GetCounter(0), Counters->Button(2));
+    EXPECT_TRUE(Logged(QStringLiteral("[01] à l'adresse [80]")));
+
+    // The codecs want the list.
+    TListPanel plain(XGL4D);
+    EXPECT_NO_THROW(EncodeEdgeLitEnergyCounters(plain, 0));
+    TModule &relay = *Relay;
+    EXPECT_THROW(EncodeEdgeLitEnergyCounters(relay, 0), Exception);
+    try {
+        DecodeEdgeLitEnergyCounters(relay, 0);
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Module does not support EnergyCounters"));
+    }
+}
+
+TEST_F(XEG4DLists, SensorRecordsAreTwentyBytesAndABadOneIsSkipped)
+{
+    Sensors[1]->GetSensor()->SetCaption(QStringLiteral("Bureau"));
+    Panel->RemoteSensors.Add(Sensors[0]->GetSensor(), false);
+    Panel->RemoteSensors.Add(Sensors[1]->GetSensor(), true);
+    Panel->RemoteAnalogSensors.Add(Analog->AnalogInputs().GetItem(2), true);
+    Panel->SaveToMemory();
+    EXPECT_TRUE(ImageHas(Panel->Memory(), {{1640, "60 FF"},
+                                           {1660, "61 61 FF FF 42 75 72 65 61 75 FF"},
+                                           {1680, "FF"},
+                                           {1880, "30 0B"},
+                                           {1900, "FF"}}));
+    // A record naming a module without temperature sensor is skipped with a
+    // log line; the records after it are still read.
+    PutRows(Panel->Memory(), {{1640, "80 80"}, {1680, "60 60"}});
+    EXPECT_NO_THROW(Panel->LoadFromMemory());
+    ASSERT_EQ(Panel->RemoteSensors.GetCount(), 2);
+    EXPECT_EQ(Panel->RemoteSensors.GetSensor(0)->Sensor, Sensors[1]->GetSensor());
+    EXPECT_EQ(Panel->RemoteSensors.GetSensor(1)->Sensor, Sensors[0]->GetSensor());
+    EXPECT_EQ(Panel->RemoteAnalogSensors.GetCount(), 1);
+    EXPECT_TRUE(Logged(QStringLiteral("ITemperatureSensor")));
+    // The pictures after the lists were read too.
+    EXPECT_EQ(Panel->Pages().GetItem(0).Picture().Lines().GetLine(4).TextLeft, QStringLiteral("Ch. 1"));
+}
+
+TEST_F(XEG4DLists, ListsDropChannelsThatGo)
+{
+    Panel->EnergyCounters.Add(Counters->Button(1));
+    Panel->RemoteSensors.Add(Sensors[0]->GetSensor(), true);
+    Panel->RemoteSensors.Add(Sensors[1]->GetSensor(), true);
+    Engine.Modules().Remove(Sensors[0]); // leaves the project and is freed
+    Sensors[0] = nullptr;
+    ASSERT_EQ(Panel->RemoteSensors.GetCount(), 1);
+    EXPECT_EQ(Panel->RemoteSensors.GetSensor(0)->Sensor, Sensors[1]->GetSensor());
+    Panel->SaveToMemory();
+    EXPECT_TRUE(ImageHas(Panel->Memory(), {{677, "21 00"}}));
+    Panel->ResetToDefaults();
+    EXPECT_EQ(Panel->RemoteSensors.GetCount(), 0);
+    EXPECT_EQ(Panel->EnergyCounters.GetCount(), 0);
+}
+
+TEST_F(XEG4DLists, PageNamesCarryTheCaptions)
+{
+    Counters->Button(1)->SetCaption(QStringLiteral("Four"));
+    Sensors[1]->GetSensor()->SetCaption(QStringLiteral("Cave"));
+    Analog->AnalogInputs().GetItem(0)->SetCaption(QStringLiteral("Citerne"));
+    Panel->EnergyCounters.Add(nullptr);
+    Panel->EnergyCounters.Add(Counters->Button(1));
+    Panel->RemoteSensors.Add(Sensors[1]->GetSensor(), true);
+    Panel->RemoteAnalogSensors.Add(Analog->AnalogInputs().GetItem(0), true);
+    TEdgeLitScreensaverStartupPageHelper helper(Panel);
+    EXPECT_EQ(helper.Pages, (TEdgeLitPages{elpButtonPage1, elpButtonPage2, elpButtonPage3, elpButtonPage4, elpButtonPage5,
+                                           elpButtonPage6, elpButtonPage7, elpButtonPage8, elpCounter1, elpCounter2,
+                                           elpRemoteTemperature1, elpRemoteAnalog1, elpClock, elpCurrentPage}));
+    EXPECT_EQ(helper.GetPageName(elpCounter1), QStringLiteral("Compteur à impulsions 1")) << "no counter there";
+    EXPECT_EQ(helper.GetPageName(elpCounter2), QStringLiteral("Compteur à impulsions 2 (Four)"));
+    EXPECT_EQ(helper.GetPageName(elpRemoteTemperature1), QStringLiteral("Capteur de temp. 1 (Cave)"));
+    EXPECT_EQ(helper.GetPageName(elpRemoteAnalog1), QStringLiteral("Capteur analogique 1 (Citerne)"));
+    EXPECT_EQ(helper.GetPageName(elpRemoteTemperature2), QStringLiteral("Capteur de temp. 2"));
+    EXPECT_EQ(helper.GetPageName(elpButtonPage2), QStringLiteral("Page de boutons 2"));
+    EXPECT_EQ(helper.IndexOfPage(elpLocalTemperature), 13) << "not listed: the last entry";
 }
 
 TEST_F(XEG4DTest, ProjectFileDataOfThePages)
