@@ -3,9 +3,7 @@
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 #include "catalogue/ParameterTexts.h"
-#include "core/Brindo.h"
 #include "core/ModuleMemory.h"
-#include "core/Modules.h"
 #include "core/PowerSettings.h"
 #include "models/EdgeLitOledDrawer.h"
 #include "models/RLEncoder.h"
@@ -48,6 +46,7 @@ constexpr int CounterCaptionOffset = 4;
 constexpr int CounterCaptionSize = 16;
 constexpr std::uint8_t NoCounter = 0xFF;
 constexpr std::uint8_t NoCounterUnit = 3;
+
 
 constexpr int SlotDataAddress = TXEG4D::PictureAreaAddress + 16;
 constexpr int SlotSize = OledPackedSize;
@@ -188,26 +187,7 @@ void EncodeEdgeLitEnergyCounters(TModule &panel, int address)
 
 void DecodeEdgeLitEnergyCounters(TModule &panel, int address)
 {
-    TEnergyCounters &counters = EdgeLitEnergyCountersOf(panel);
-    counters.Clear();
-    const TModuleMemory &memory = panel.Memory();
-    for (int k = 0; k < counters.GetMaxCount(); ++k) {
-        const int at = address + CounterRecordSize * k;
-        const std::uint8_t channelAddress = memory.GetByte(at);
-        if (channelAddress == NoCounter)
-            continue;
-        const std::uint8_t id = memory.GetByte(at + 1);
-        TChannel *channel =
-            panel.GetBrindo() ? panel.GetBrindo()->Modules().FindChannel(channelAddress, id, atInitiator) : nullptr;
-        if (channel && channel->GetParent() && channel->GetParent()->GetTypeId() == XDI7) {
-            counters.Add(channel);
-        } else {
-            const auto hex = [](int value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); };
-            panel.LogMessage(QStringLiteral("EnergyCounters"),
-                             QCoreApplication::translate("TModule", "Référence incorrecte au canal [%1] à l'adresse [%2]")
-                                 .arg(hex(id), hex(channelAddress)));
-        }
-    }
+    DecodeEnergyCounterRecords(panel, address, CounterRecordSize);
 }
 
 // Page names and the intensity codec

@@ -334,13 +334,14 @@ TEST_F(XEG4DTest, BuildThresholds)
         PutRows(panel->Memory(), {{1540, "FF"}});
         auto read = Panel(c.build);
         read->ScreensaverMediumPriorityColors = true;
+        read->HideLocalSensor = !c.hideRead; // kept where the block has no such bit
         for (int a = 0; a < read->GetMemorySize(); ++a)
             read->Memory().SetByte(a, panel->Memory().GetByte(a));
         read->LoadFromMemory();
         EXPECT_EQ(read->ScreensaverLowPriorityColors, c.prioritiesRead);
         EXPECT_TRUE(read->ScreensaverMediumPriorityColors) << "set before, and read as set";
         EXPECT_EQ(read->ScreensaverHighPriorityColors, c.prioritiesRead);
-        EXPECT_EQ(read->HideLocalSensor, c.hideRead);
+        EXPECT_TRUE(read->HideLocalSensor);
         EXPECT_TRUE(read->Thermostat.TemporaryMode && read->Thermostat.LockButtons && read->Thermostat.LongPressControl);
     }
 }
@@ -726,7 +727,7 @@ TEST_F(XEG4DTest, ProjectFileDataOfThePages)
     EXPECT_EQ(data.Lines[4].Texts[0], QStringLiteral("Ch. 13"));
     EXPECT_EQ(data.Lines[8].Texts[1], QStringLiteral("Ch. 16"));
     data.Bold = true;
-    data.FontSize = 0;
+    data.FontSize = 9;
     data.Lines[1].Texts = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     QImage icon(6, 5, QImage::Format_Mono);
     icon.fill(1);
@@ -735,13 +736,15 @@ TEST_F(XEG4DTest, ProjectFileDataOfThePages)
     panel->SetEdgeLitPageFileData(3, data);
     const TEdgeLitOledPicture &picture = panel->Pages().GetItem(3).Picture();
     EXPECT_TRUE(picture.Bold);
-    EXPECT_EQ(picture.GetFontSize(), 12) << "0 is the default size";
+    EXPECT_EQ(picture.GetFontSize(), 9);
     EXPECT_EQ(picture.Lines().GetLine(1).TextCenter, QStringLiteral("b"));
     EXPECT_EQ(picture.Lines().GetLine(1).IconRight.size(), QSize(6, 5));
     EXPECT_TRUE(picture.Lines().GetLine(1).IconLeft.isNull());
     EXPECT_EQ(picture.GetBitmap(), before) << "the bitmap comes from module memory";
-    data.FontSize = 12;
     EXPECT_EQ(panel->GetEdgeLitPageFileData(3), data);
+    data.FontSize = 0;
+    panel->SetEdgeLitPageFileData(3, data);
+    EXPECT_EQ(picture.GetFontSize(), 12) << "0 is the default size";
 
     // The palette remarks, kept in the project only.
     panel->SetPaletteRemark(9, QStringLiteral("vasque"));
