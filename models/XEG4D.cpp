@@ -25,7 +25,6 @@ constexpr int ButtonsAddress = 28;
 constexpr int KeyBytesAddress = 668;
 constexpr int SettingsAddress = 670; // 670-675, see SettingFields
 constexpr int MemoPagesAddress = 671;
-constexpr int IntensityAddress = 674;
 constexpr int ColorTimerAddress = 680;
 constexpr int PaletteAddress = 684;
 constexpr int AmbientAddress = 1324;
