@@ -18,7 +18,6 @@ namespace {
 constexpr int CapAddress = 0;
 constexpr std::uint8_t ThermostatId = 9;
 constexpr std::uint8_t OpenCollectorId = 18;
-constexpr int ThermostatSlot = 1;
 
 // Bits of data 3 of 0xED.
 constexpr int StatusByte = 3;
@@ -130,24 +129,24 @@ TEdgeLit::~TEdgeLit()
     m_time.reset();
 }
 
-void TEdgeLit::AddThermostatAndOutput()
+void TEdgeLit::AddThermostatAndOutput(std::uint8_t thermostatId, int thermostatSlot, std::uint8_t outputId)
 {
-    auto *thermostat = Channels().Add(std::make_unique<TTemperatureSensorWithOutputs>(&Channels(), ThermostatId));
-    thermostat->SetInternalId(ThermostatId);
-    thermostat->SetChannelIdx(ThermostatId);
-    thermostat->SetAddressIdx(ThermostatSlot);
+    auto *thermostat = Channels().Add(std::make_unique<TTemperatureSensorWithOutputs>(&Channels(), thermostatId));
+    thermostat->SetInternalId(thermostatId);
+    thermostat->SetChannelIdx(thermostatId);
+    thermostat->SetAddressIdx(thermostatSlot);
     thermostat->SetOptions({coCanEditName, coLocal});
     thermostat->SetCaptionSize(LocalCaptionSize);
     thermostat->SetActionType({atSubject});
     const int first = Channels().GetCount();
-    thermostat->CreateOutputs(ThermostatSlot);
+    thermostat->CreateOutputs(thermostatSlot);
     for (int i = first; i < Channels().GetCount(); ++i)
         Channels().GetItem(i)->SetChannelIdx(i);
     m_thermostat = thermostat;
 
-    auto *output = Channels().Add(std::make_unique<TOpenCollector>(&Channels(), OpenCollectorId));
-    output->SetInternalId(OpenCollectorId);
-    output->SetChannelIdx(OpenCollectorId);
+    auto *output = Channels().Add(std::make_unique<TOpenCollector>(&Channels(), outputId));
+    output->SetInternalId(outputId);
+    output->SetChannelIdx(outputId);
     output->SetAddressIdx(0);
     output->SetOptions({coCanEditName, coLocal});
     output->SetCaptionSize(LocalCaptionSize);
@@ -177,14 +176,15 @@ std::unique_ptr<TAdvancedCapParameters> TEdgeLit::GetMaximumTouchPreset() const
     return MakeTouchPreset(TouchPresets(), 2);
 }
 
-void TEdgeLit::AddButtons(int count, int realKeys)
+void TEdgeLit::AddButtons(int count, int realKeys, int perSlot)
 {
     const int first = Channels().GetCount();
     for (int i = 0; i < count; ++i) {
-        auto *button = Channels().Add(std::make_unique<TPushButton_V2>(&Channels(), static_cast<std::uint8_t>(1u << i)));
+        const auto id = static_cast<std::uint8_t>(1u << (i % perSlot));
+        auto *button = Channels().Add(std::make_unique<TPushButton_V2>(&Channels(), id));
         button->SetInternalId(static_cast<std::uint8_t>(i + 1));
         button->SetChannelIdx(i + 1);
-        button->SetAddressIdx(0);
+        button->SetAddressIdx(i / perSlot);
         const bool real = i < realKeys;
         button->SetHasFeedback(real);
         if (real)

@@ -34,6 +34,7 @@
 // collector locked, bit 7 open collector on.
 
 #include "core/Module.h"
+#include "core/ModuleFileData.h"
 #include "core/ModuleInterfaces.h"
 #include "core/OpenCollector.h"
 #include "core/ProgramCollection.h"
@@ -80,7 +81,8 @@ class TEdgeLit : public TModule,
                  public ITime,
                  public IDualModeLongPressedTime,
                  public IModuleLongPressedDelay,
-                 public IPrograms
+                 public IPrograms,
+                 public IColorPaletteRemarks
 {
 public:
     static constexpr int ProgramStatusIndex = 6;
@@ -120,6 +122,10 @@ public:
     void SetModuleLongPressedDelay(std::uint8_t level) override { m_longPressedDelay = level; }
     TProgramCollection &GetPrograms() override { return *m_programs; }
     int GetProgramStatusIndex() const override { return ProgramStatusIndex; }
+    // The palette remarks live in the project file only.
+    int GetPaletteCount() const override { return TColorPalettes::Count; }
+    QString GetPaletteRemark(int index) const override { return m_palettes.GetItem(index).Remark; }
+    void SetPaletteRemark(int index, const QString &remark) override { m_palettes.GetItem(index).SetRemark(remark); }
 
     // Thermostat frames (0xC6, 0xE6, 0xE8, 0xE9, 0xEA) from the main address
     // go to the thermostat; everything else to the base.
@@ -138,13 +144,15 @@ public:
 
 protected:
     explicit TEdgeLit(TModuleType type);
-    // The thermostat (Id 9, address slot 1) with its outputs, then the open
-    // collector (Id 18), appended to the channel list.
-    void AddThermostatAndOutput();
-    // Count buttons on the main address (Id 1 shl i, channel i + 1), the
-    // first RealKeys of them real keys with feedback, the others virtual,
-    // and the PushButtons view over them.
-    void AddButtons(int count, int realKeys);
+    // The thermostat (Id ThermostatId on address slot ThermostatSlot) with
+    // its outputs, then the open collector (Id OutputId, main address),
+    // appended to the channel list; the Ids are their channel numbers too.
+    void AddThermostatAndOutput(std::uint8_t thermostatId = 9, int thermostatSlot = 1, std::uint8_t outputId = 18);
+    // Count buttons (channel i + 1), PerSlot of them on each address slot
+    // from the main address on (Id 1 shl (i mod PerSlot)), the first
+    // RealKeys of them real keys with feedback, the others virtual, and the
+    // PushButtons view over them.
+    void AddButtons(int count, int realKeys, int perSlot = 8);
     // The bytes the three touch presets are made of.
     virtual const TTouchPresetBytes &TouchPresets() const = 0;
     // The thermostat bits 3-6 of the flags byte; only the display panel has them.

@@ -2,7 +2,10 @@
 
 #include "EdgeLitOledPicture.h"
 
+#include "bus/Diagnostics.h"
+
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
 
@@ -111,7 +114,13 @@ TEdgeLitOledDrawer::TEdgeLitOledDrawer(TEdgeLitOledPicture &picture) : m_picture
         bitmap = NewOledBitmap();
     QPainter painter(&bitmap);
     painter.fillRect(0, 0, W, W, Qt::black);
-    painter.setFont(OledFont(m_picture.GetFontSize(), m_picture.Bold));
+    // Fonts exist only in a GUI application; a program without one (a
+    // command-line tool, the fuzzers) gets the icons and no texts.
+    const bool texts = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (texts)
+        painter.setFont(OledFont(m_picture.GetFontSize(), m_picture.Bold));
+    else
+        qCDebug(lcDebugOutput, "OLED page texts left out: no GUI application");
     painter.setPen(Qt::white);
     painter.setBrush(Qt::NoBrush);
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -121,7 +130,7 @@ TEdgeLitOledDrawer::TEdgeLitOledDrawer(TEdgeLitOledPicture &picture) : m_picture
         const int anchor = LineY(i);
         if (line.HasIcon())
             DrawIcons(painter, line, anchor);
-        if (line.HasText())
+        if (texts && line.HasText())
             DrawTexts(painter, line, anchor);
     }
 }

@@ -20,6 +20,7 @@
 #include "models/XRL.h"
 #include "models/XRL_V2.h"
 #include "models/XEG2M.h"
+#include "models/XEG4D.h"
 #include "models/KeypadButtons.h"
 #include "models/MotionDetector.h"
 #include "models/PushButtonsV2.h"
@@ -93,5 +94,7 @@ void RegisterModelClasses()
     RegisterModel<TXGL4M_2, XGL4M_2>();
     RegisterModel<TXLC1, XLC1>();
     RegisterModel<TXGL4E_2, XGL4E_2>();
+    RegisterModel<TXEG4D, XEG4D>();
     InstallPaletteColourNames();
+    InstallEdgeLitPageNames();
 }

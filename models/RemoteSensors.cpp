@@ -427,11 +427,16 @@ void EncodeRemoteAnalogSensors(TModule &panel, int address)
 
 void DecodeEnergyCounters(TModule &panel, int address)
 {
+    DecodeEnergyCounterRecords(panel, address, RecordSize);
+}
+
+void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize)
+{
     TEnergyCounters &counters = EnergyCountersOf(panel);
     counters.Clear();
     const TModuleMemory &memory = panel.Memory();
     for (int i = 0; i < counters.GetMaxCount(); ++i) {
-        const int at = address + i * RecordSize;
+        const int at = address + i * recordSize;
         if (!RecordFits(panel, at, 2))
             return;
         const std::uint8_t channelAddress = memory.GetByte(at);

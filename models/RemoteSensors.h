@@ -157,6 +157,9 @@ void DecodeRemoteAnalogSensors(TModule &panel, int address);
 void EncodeRemoteAnalogSensors(TModule &panel, int address);
 void DecodeEnergyCounters(TModule &panel, int address);
 void EncodeEnergyCounters(TModule &panel, int address);
+// The counter references of records RecordSize bytes apart (address, Id
+// first), as DecodeEnergyCounters reads them.
+void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize);
 // The 74-byte block of the OLED glass panels of the second kind; the factor
 // and unit bytes are not read.
 void DecodeOledEnergyCounters(TModule &panel, int address);

@@ -194,6 +194,8 @@ bool Installation::HandleMemory(Module &module, const Frame &frame)
     const std::uint8_t command = d[0];
     if (command == CmdDump) {
         ++m_dumpRequests;
+        if (module.beforeDump)
+            module.beforeDump(module);
         const int dumpSize = module.dumpSize >= 0 ? std::min(module.dumpSize, size) : size;
         m_memoryTouches.push_back({frame.address, command, 0, dumpSize - 1});
         int frames = 0;

@@ -88,6 +88,7 @@ struct Module
     std::optional<Bytes> typeAnswer;     // whole data of the type answer, for models laid out otherwise
     std::map<std::uint8_t, std::vector<Bytes>> statusAnswers; // status request id -> answer data
     std::vector<std::pair<int, int>> dumpHoles; // address ranges (inclusive) a memory dump leaves out
+    std::function<void(Module &)> beforeDump;   // a family's: runs before each dump (may set dumpHoles)
     bool answersSubtype = false;         // a type request also brings the sub-address answer (0xB0)
     int dumpSize = -1;                   // bytes a memory dump sends (-1: the whole memory)
     std::map<std::uint8_t, ModuleHandler> handlers; // this module's answers by command (a family's)

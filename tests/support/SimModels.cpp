@@ -25,6 +25,7 @@ void SetUpGlassPanel(Module &module);
 void SetUpEdgeLit(Module &module);
 void SetUpOledGlassPanel(Module &module);
 void SetUpLcdPanel(Module &module);
+void SetUpEdgeLitDisplay(Module &module);
 
 namespace {
 
@@ -55,6 +56,7 @@ const std::vector<Family> &Families()
         {{XEG1, XEG2, XEG4, XEG2M}, &SetUpEdgeLit},
         {{XGL4D, XGL4H, XGL4E}, &SetUpOledGlassPanel},
         {{XLC1}, &SetUpLcdPanel},
+        {{XEG4D}, &SetUpEdgeLitDisplay},
     };
     return families;
 }
