@@ -188,9 +188,14 @@ int TManualTreeModel::columnCount(const QModelIndex &) const
 
 QVariant TManualTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
         return {};
-    return VTMGetText(Node(index)->Data, index.column());
+    if (role == Qt::DisplayRole)
+        return VTMGetText(Node(index)->Data, index.column());
+    // Rows of one height, with or without a button.
+    if (role == Qt::SizeHintRole)
+        return QSize(0, RowHeight);
+    return {};
 }
 
 QVariant TManualTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -240,6 +245,7 @@ TManualDialog::TManualDialog(QWidget *owner, TManualSources sources)
     VTM->setModel(m_model);
     VTM->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VTM->setSelectionMode(QAbstractItemView::SingleSelection);
+    VTM->setUniformRowHeights(true);
     VTM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     VTM->header()->setStretchLastSection(false);
     VTM->header()->setSectionsMovable(false);
@@ -374,7 +380,7 @@ void TManualDialog::AddViewButtons(TManualNode &node)
     if (node.Data.IsItem) {
         auto *button = new QPushButton(TManualTreeModel::VTMGetText(node.Data, 1));
         button->setObjectName(QStringLiteral("ViewButton"));
-        button->setMaximumWidth(ButtonColumnWidth - 10);
+        button->setMaximumSize(ButtonColumnWidth - 10, TManualTreeModel::RowHeight);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this,
                 [this, button] { ReportExceptions([this, button] { ViewButtonClick(button); }); });

@@ -47,6 +47,8 @@ class TManualTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
+    static constexpr int RowHeight = 24; // a "Vue" button is one row high
+
     explicit TManualTreeModel(QObject *parent = nullptr);
     ~TManualTreeModel() override;
 

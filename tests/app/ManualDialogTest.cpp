@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -97,6 +98,7 @@ public:
     QString Path(const QString &relative = {}) const { return relative.isEmpty() ? dir.path() : dir.filePath(relative); }
     QString Write(const QString &relative, const QByteArray &bytes = "<html></html>") const
     {
+        QDir().mkpath(QFileInfo(Path(relative)).path());
         QFile file(Path(relative));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << relative.toStdString();
         file.write(bytes);
@@ -185,8 +187,22 @@ TEST(ManualList, ListsThatAreNoXmlGiveNoDocumentAndDeepNestingStops)
 
 TEST(ManualList, LocalGuidesGoIntoTheFirstCategoryOrANewGeneralOne)
 {
-    const auto render = [](const QDomDocument &document) {
-        return document.isNull() ? QStringLiteral("null") : document.toString(-1);
+    // The elements with their attributes in alphabetical order.
+    std::function<QString(const QDomElement &)> canonical = [&](const QDomElement &element) {
+        QStringList attributes;
+        const QDomNamedNodeMap map = element.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            attributes << QStringLiteral(" %1=\"%2\"").arg(map.item(i).nodeName(), map.item(i).nodeValue());
+        attributes.sort();
+        QString children;
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            children += canonical(child);
+        const QString open = QLatin1Char('<') + element.tagName() + attributes.join(QString());
+        return children.isEmpty() ? open + QStringLiteral("/>")
+                                  : open + QLatin1Char('>') + children + QStringLiteral("</") + element.tagName() + QLatin1Char('>');
+    };
+    const auto render = [&](const QDomDocument &document) {
+        return document.isNull() ? QStringLiteral("null") : canonical(document.documentElement());
     };
     {
         // Nothing installed: the document is left alone, null included.
@@ -231,7 +247,7 @@ TEST(ManualList, LocalGuidesGoIntoTheFirstCategoryOrANewGeneralOne)
     for (const auto &c : cases) {
         QDomDocument document = c.List ? ParseManualList(c.List) : QDomDocument();
         AddLocalGuides(document, program.Path());
-        EXPECT_EQ(render(document), c.Expected) << (c.List ? c.List : "no list");
+        EXPECT_EQ(render(document).toStdString(), c.Expected.toStdString()) << (c.List ? c.List : "no list");
     }
 }
 
@@ -342,7 +358,7 @@ TEST(ManualList, OnlyWebAddressesAndGuideFilesInsideTheProgramFoldersMayOpen)
         {QStringLiteral("/bin/sh"), program.Path(), {}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ManualTargetUrl(c.Target, c.Folder).toString(), c.Expected) << c.Target.toStdString();
+        EXPECT_EQ(ManualTargetUrl(c.Target, c.Folder).toString().toStdString(), c.Expected.toStdString());
 }
 
 // The window.
@@ -682,7 +698,7 @@ TEST_F(ManualDialogTest, ViewButtonsShowWithTheirRowsAndTheSubjectColumnMakesRoo
     QPushButton *inner = ViewButton(dialog, QStringLiteral("Manuel XRL4"));
     QPushButton *nested = ViewButton(dialog, QStringLiteral("Montage XRL1"));
     ASSERT_TRUE(top && inner && nested);
-    EXPECT_EQ(top->width(), TManualDialog::ButtonColumnWidth - 10);
+    EXPECT_EQ(top->size(), QSize(TManualDialog::ButtonColumnWidth - 10, TManualTreeModel::RowHeight));
     EXPECT_TRUE(top->isVisible());
     EXPECT_FALSE(inner->isVisible()) << "categories start collapsed";
     dialog.VTM->expand(relays);
@@ -743,6 +759,8 @@ TEST_F(ManualDialogTest, TheManualsCommandShowsOneWindowWithoutBlocking)
 TEST_F(ManualDialogTest, Screenshot)
 {
     TManualDialog dialog(nullptr, Sources(server.Url(QStringLiteral("/manuals.xml"))));
+    dialog.show();
+    SaveScreenshot(dialog, "manuals-loading");
     ShowLoaded(dialog);
     dialog.VTM->expand(dialog.Model()->index(0, 0));
     dialog.VTM->expand(dialog.Model()->index(1, 0));
