@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <array>
 
 namespace {
@@ -72,6 +73,22 @@ QDomElement GuidesCategory(QDomDocument &document)
     return category;
 }
 
+// Whether no element of Bytes lies deeper than MaxManualDepth; whether the
+// rest is well-formed is left to the DOM parser.
+bool WithinDepth(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MaxManualDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
+
 } // namespace
 
 QString ManualsFolder(const QString &programFolder)
@@ -106,7 +123,7 @@ QString ExtractUrlFileName(const QString &address)
 QDomDocument ParseManualList(const QByteArray &bytes)
 {
     QDomDocument document;
-    if (bytes.isEmpty() || !document.setContent(bytes) || document.documentElement().isNull())
+    if (bytes.isEmpty() || !WithinDepth(bytes) || !document.setContent(bytes) || document.documentElement().isNull())
         return {};
     return document;
 }

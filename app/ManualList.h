@@ -41,7 +41,13 @@ QString GetLocalizedName(const QDomElement &element, TManualLanguage language);
 // The part of Address after its last backslash, colon or slash.
 QString ExtractUrlFileName(const QString &address);
 
-// A list read from Bytes; a null document when Bytes is empty or no XML.
+// Lists nested deeper than this (elements within elements, the root
+// counting as 1) are refused: no real list comes near, and the DOM parser's
+// time grows with the square of the depth. The tree stops there too.
+inline constexpr int MaxManualDepth = 64;
+
+// A list read from Bytes; a null document when Bytes is empty, no XML or
+// nested too deep.
 QDomDocument ParseManualList(const QByteArray &bytes);
 
 // Adds the guides found in ProgramFolder to the first category of Document
@@ -84,13 +90,11 @@ struct TManualFilter
 // model name exactly.
 bool AcceptsCategory(const TManualFilter &filter, const QDomElement &category);
 
-// Categories nested deeper than this are left out (with their content).
-inline constexpr int MaxManualDepth = 32;
-
 // Adds Element below Parent: an item as a manual, an accepted category with
 // its content, as a node of its own only under the All filter (else its
 // manuals go straight below Parent). Counts every element it visits in
-// NodeCount.
+// NodeCount. Depth: of Element below the root's children; categories at
+// MaxManualDepth and below are left out.
 void AddXmlNode(const QDomElement &element, TManualNode &parent, const TManualFilter &filter, TManualLanguage language,
                 int &nodeCount, int depth = 0);
 

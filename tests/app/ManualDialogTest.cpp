@@ -163,26 +163,32 @@ TEST(ManualList, TheModuleFilterKeepsWhatEachEntryNamesNestedCategoriesIncluded)
     }
 }
 
-TEST(ManualList, ListsThatAreNoXmlGiveNoDocumentAndDeepNestingStops)
+TEST(ManualList, ListsThatAreNoXmlOrNestedTooDeepGiveNoDocument)
 {
     for (const char *bad : {"", "not xml", "<manuals><category></manuals>", "\xEF\xBB\xBF<"})
         EXPECT_TRUE(ParseManualList(QByteArray(bad)).isNull()) << bad;
     // Any root name will do.
     EXPECT_FALSE(ParseManualList("<lijst><category name=\"a\"/></lijst>").isNull());
 
-    QByteArray deep = "<manuals>";
-    for (int i = 0; i < 100; ++i)
-        deep += "<category name=\"c\">";
-    deep += "<item name=\"deep\"/>";
-    for (int i = 0; i < 100; ++i)
-        deep += "</category>";
-    deep += "<item name=\"top\"/></manuals>";
+    // Nested as deep as a list may be, and one deeper.
+    const auto nested = [](int categories) {
+        QByteArray xml = "<manuals>";
+        for (int i = 0; i < categories; ++i)
+            xml += "<category name=\"c\">";
+        xml += "<item name=\"deep\"/>";
+        for (int i = 0; i < categories; ++i)
+            xml += "</category>";
+        return xml + "<item name=\"top\"/></manuals>";
+    };
+    EXPECT_TRUE(ParseManualList(nested(MaxManualDepth - 1)).isNull());
+    const QDomElement root = Root(nested(MaxManualDepth - 2));
+    ASSERT_FALSE(root.isNull());
     int count = 0;
-    const auto tree = BuildManualTree(Root(deep), {TManualFilter::TKind::All, QStringLiteral("Tout")},
-                                      TManualLanguage::French, count);
-    EXPECT_FALSE(Render(*tree).contains(QStringLiteral("deep")));
-    EXPECT_TRUE(Render(*tree).endsWith(QStringLiteral("top")));
-    EXPECT_EQ(count, MaxManualDepth + 1 + 1);
+    const auto tree = BuildManualTree(root, {TManualFilter::TKind::Model, QStringLiteral("XRL4")}, TManualLanguage::French, count);
+    EXPECT_EQ(Render(*tree), QStringLiteral("top"));
+    const auto whole = BuildManualTree(root, {TManualFilter::TKind::All, QStringLiteral("Tout")}, TManualLanguage::French, count);
+    EXPECT_TRUE(Render(*whole).contains(QStringLiteral("[deep]")));
+    EXPECT_EQ(count, MaxManualDepth - 2 + 2);
 }
 
 TEST(ManualList, LocalGuidesGoIntoTheFirstCategoryOrANewGeneralOne)
