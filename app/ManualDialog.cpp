@@ -297,7 +297,13 @@ TManualDialog::TManualDialog(QWidget *owner, TManualSources sources)
     connect(VTM->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { VTMAfterPaint(); });
 }
 
-TManualDialog::~TManualDialog() = default;
+TManualDialog::~TManualDialog()
+{
+    // Answers of the web site still awaited go unheard.
+    if (m_network)
+        for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+            reply->disconnect(this);
+}
 
 void TManualDialog::showEvent(QShowEvent *event)
 {
@@ -433,8 +439,8 @@ void TManualDialog::LanguageItemClick(QAction *item)
 
 void TManualDialog::IsSiteReachable(std::function<void(bool)> then)
 {
-    const QUrl list(m_sources.ListUrl, QUrl::StrictMode);
-    if (WebLinkUrl(m_sources.ListUrl).isEmpty()) {
+    const QUrl list = WebLinkUrl(m_sources.ListUrl);
+    if (list.isEmpty()) {
         then(false);
         return;
     }

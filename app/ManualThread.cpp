@@ -1,5 +1,6 @@
 #include "app/ManualThread.h"
 
+#include "app/UiServices.h"
 #include "bus/InstallationSettings.h"
 
 #include <QCoreApplication>
@@ -17,12 +18,6 @@ namespace {
 
 // How often a running download looks whether the window wants it stopped.
 constexpr int InterruptionPollMs = 50;
-
-bool IsWebUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 } // namespace
 
@@ -69,8 +64,8 @@ QByteArray TManualThread::LoadList()
 
 bool TManualThread::Download(QByteArray &bytes)
 {
-    const QUrl url(m_sources.ListUrl, QUrl::StrictMode);
-    if (m_sources.ListUrl.isEmpty() || !IsWebUrl(url) || isInterruptionRequested())
+    const QUrl url = WebLinkUrl(m_sources.ListUrl);
+    if (url.isEmpty() || isInterruptionRequested())
         return false;
 
     QNetworkAccessManager network;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -693,6 +694,22 @@ TEST_F(ManualDialogTest, CertificateErrorsAndStalledDownloadsFallBackToTheLocalL
     }
     QSslConfiguration::setDefaultConfiguration(previous);
     EXPECT_EQ(server.Count("GET"), 1) << "the downgrade was not followed";
+}
+
+TEST_F(ManualDialogTest, AWindowFreedWhileTheListDownloadsStopsTheDownload)
+{
+    server.Route("/manuals.xml", {200, {}, {}, true});
+    QElapsedTimer clock;
+    {
+        TManualSources sources = Sources(server.Url(QStringLiteral("/manuals.xml")));
+        sources.TransferTimeoutMs = 600000;
+        TManualDialog dialog(nullptr, sources);
+        dialog.show();
+        ASSERT_TRUE(sim::SpinUntil([&] { return server.Count("GET") == 1; }, 10000));
+        clock.start();
+    }
+    // Far sooner than the transfer time-out: the thread was told to stop.
+    EXPECT_LT(clock.elapsed(), 60000);
 }
 
 TEST_F(ManualDialogTest, ViewButtonsShowWithTheirRowsAndTheSubjectColumnMakesRoomForTheScrollBar)
