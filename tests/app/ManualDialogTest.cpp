@@ -2,18 +2,20 @@
 // folder, the local guides, the module filter, the language menu and what
 // its entries may open.
 #include "DialogTesting.h"
+#include "ProjectTesting.h"
 
 #include "app/AppServices.h"
+#include "app/MainForm.h"
 #include "app/ManualDialog.h"
 #include "app/ManualList.h"
 #include "app/ManualThread.h"
 #include "app/VersionInfo.h"
-#include "app/WindowRegistry.h"
 #include "bus/InstallationSettings.h"
 #include "support/LoopbackHttp.h"
 #include "support/NetPeers.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedUiServices.h"
+#include "support/TemporarySettings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -754,24 +756,35 @@ TEST_F(ManualDialogTest, ViewButtonsShowWithTheirRowsAndTheSubjectColumnMakesRoo
     EXPECT_TRUE(old.isNull());
 }
 
-TEST_F(ManualDialogTest, TheManualsCommandShowsOneWindowWithoutBlocking)
+class ManualsCommandTest : public ProjectTest
 {
-    TInstallationSettings values = InstallationSettings();
-    const TInstallationSettings saved = values;
+protected:
+    ManualsCommandTest() { store.Start(); }
+    TTemporarySettings store;
+    nettest::THttpServer server;
+};
+
+TEST_F(ManualsCommandTest, TheMainWindowShowsOneManualsWindowWithoutBlocking)
+{
+    server.Route("/manuals.xml", {200, ListXml, {}, false});
+    const TInstallationSettings saved = InstallationSettings();
+    TInstallationSettings values = saved;
     values.ManualsUrl = server.Url(QStringLiteral("/manuals.xml"));
     SetInstallationSettings(values);
-    TWindowRegistry registry;
-    RegisterProgramWindows(registry);
-    ASSERT_TRUE(registry.Contains(QStringLiteral("actManuals")));
     {
-        QWidget owner;
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ((*registry.Find(QStringLiteral("actManuals")))(TWindowContext{&owner, nullptr}).Result, mrNone);
-        const auto windows = owner.findChildren<TManualDialog *>();
+        TMainForm form;
+        form.UpdateActions();
+        QAction *manuals = form.Action(QStringLiteral("actManuals"));
+        ASSERT_NE(manuals, nullptr);
+        ASSERT_TRUE(manuals->isEnabled());
+        manuals->trigger();
+        manuals->trigger();
+        const auto windows = form.findChildren<TManualDialog *>();
         ASSERT_EQ(windows.size(), 1);
         EXPECT_TRUE(windows[0]->isVisible());
         EXPECT_FALSE(windows[0]->isModal());
         EXPECT_EQ(windows[0]->Sources().ListUrl, values.ManualsUrl);
+        EXPECT_EQ(windows[0]->Sources().ProgramFolder, QCoreApplication::applicationDirPath());
         ASSERT_TRUE(sim::SpinUntil([&] { return !windows[0]->tmrCheckForXML->isActive(); }, 15000));
         EXPECT_TRUE(windows[0]->Thread()->Online());
     }
