@@ -155,15 +155,21 @@ bool TUiServices::OpenUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-bool OpenWebLink(const QString &address)
+QUrl WebLinkUrl(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        return false;
+        return {};
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return false;
-    return UiServices().OpenUrl(url);
+        return {};
+    return url;
+}
+
+bool OpenWebLink(const QString &address)
+{
+    const QUrl url = WebLinkUrl(address);
+    return !url.isEmpty() && UiServices().OpenUrl(url);
 }
 
 TUiServices &QtUiServices()

@@ -107,6 +107,8 @@ TUiServices &QtUiServices();
 // the services; anything else, an empty text included, opens nothing and
 // gives false.
 bool OpenWebLink(const QString &address);
+// Address as a URL when it is an http or https address; empty otherwise.
+QUrl WebLinkUrl(const QString &address);
 
 // Converts "description|patterns|..." to Qt's "description (patterns);;..."
 // form. A description that already names its patterns in brackets is kept.

@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/AppServices.h"
+#include "app/ManualDialog.h"
 #include "app/PowerUsageForm.h"
 #include "app/Project.h"
 #include "app/ProjectInfoDialog.h"
@@ -56,6 +57,7 @@ void RegisterProgramWindows(TWindowRegistry &registry)
         TAboutBox box(VersionInfo, context.Owner);
         return TWindowOutcome{box.exec()};
     });
+    registry.Register(QStringLiteral("actManuals"), ShowManualDialog);
 }
 
 QString PrintReportFileName()

@@ -20,6 +20,7 @@ const char *const ControllerPinCodeKey = "Installation/ControllerPinCode";
 const char *const DownloadPageUrlKey = "Installation/DownloadPageUrl";
 const char *const ProductPageUrlKey = "Installation/ProductPageUrl";
 const char *const WebSiteUrlKey = "Installation/WebSiteUrl";
+const char *const ManualsUrlKey = "Installation/ManualsUrl";
 
 bool IsPinCode(const QString &text)
 {
@@ -73,6 +74,7 @@ TInstallationSettings TInstallationSettings::Read(QSettings &settings)
     values.DownloadPageUrl = settings.value(QLatin1String(DownloadPageUrlKey)).toString().trimmed();
     values.ProductPageUrl = settings.value(QLatin1String(ProductPageUrlKey)).toString().trimmed();
     values.WebSiteUrl = settings.value(QLatin1String(WebSiteUrlKey)).toString().trimmed();
+    values.ManualsUrl = settings.value(QLatin1String(ManualsUrlKey)).toString().trimmed();
     return values;
 }
 
@@ -86,6 +88,7 @@ void TInstallationSettings::Write(QSettings &settings) const
     settings.setValue(QLatin1String(DownloadPageUrlKey), DownloadPageUrl);
     settings.setValue(QLatin1String(ProductPageUrlKey), ProductPageUrl);
     settings.setValue(QLatin1String(WebSiteUrlKey), WebSiteUrl);
+    settings.setValue(QLatin1String(ManualsUrlKey), ManualsUrl);
 }
 
 const TInstallationSettings &InstallationSettings()

@@ -21,8 +21,10 @@ class QSettings;
 //   DownloadPageUrl                          the program's download page
 //   ProductPageUrl                           the program's product page
 //   WebSiteUrl                               the maker's web site
+//   ManualsUrl                               the manuals list (manuals.xml)
 // The addresses are empty by default, which hides their links; only http
-// and https addresses are ever opened.
+// and https addresses are ever opened. Without a manuals list address the
+// manuals window shows the list installed with the program.
 // The per-user store is read first, then the system-wide one (on Linux
 // /etc/xdg/Ostrane/Tarnwell.conf), so a deployment can set them once for all
 // users. Missing or unreadable values take the defaults below. Texts stored
@@ -38,6 +40,7 @@ struct TInstallationSettings
     QString DownloadPageUrl;
     QString ProductPageUrl;
     QString WebSiteUrl;
+    QString ManualsUrl;
 
     static TInstallationSettings Defaults();
 

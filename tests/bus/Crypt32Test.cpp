@@ -281,6 +281,7 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
         EXPECT_EQ(values.UsbVendorId, 0x1A2B);
         // The maker's pages are not assumed: no address, no link.
         EXPECT_TRUE(values.DownloadPageUrl.isEmpty() && values.ProductPageUrl.isEmpty() && values.WebSiteUrl.isEmpty());
+        EXPECT_TRUE(values.ManualsUrl.isEmpty());
     }
     {
         // A pass phrase takes the cipher's 8-bit form, and is written back as it was read.
@@ -305,6 +306,7 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
         values.UsbVendorId = 0x00AF;
         values.DownloadPageUrl = QStringLiteral("https://example.org/download");
         values.WebSiteUrl = QStringLiteral("https://example.org/");
+        values.ManualsUrl = QStringLiteral("https://example.org/downloads/manuals.xml");
         QSettings settings(file, QSettings::IniFormat);
         values.Write(settings);
         EXPECT_EQ(settings.value(QStringLiteral("Installation/UsbVendorId")).toString(),
