@@ -89,7 +89,8 @@ public:
     // The chosen file's full path; empty when cancelled.
     virtual QString ChooseFile(const TFileDialogRequest &request) = 0;
     // Hands a web address to the desktop's browser; false when it refused.
-    // Callers go through OpenWebLink, which lets only http and https pass.
+    // Callers go through OpenWebLink, which lets only http and https pass,
+    // or through a check of their own (the manuals window's ManualTargetUrl).
     virtual bool OpenUrl(const QUrl &url);
 };
 
