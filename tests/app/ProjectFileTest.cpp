@@ -323,8 +323,9 @@ TEST_F(ProjectTest, ModulesWithoutTheirModelAreKeptAsRead)
     const QString refused = QStringLiteral("<Module type=\"XDI8\" address=\"70\" build=\"0001\" serial=\"0002\"><Caption>Neuf</Caption>"
                                            "<Memory>ABCD</Memory><Snapshot>ABCD</Snapshot></Module>");
     const QString unknown = QStringLiteral("<Module type=\"XZZ9\" address=\"71\"/>");
-    // An OLED glass panel type whose class does not take its pages yet
-    // (XGL4H), and a second-generation panel without its model (XGL4_2).
+    // An OLED glass panel type without its class (XGL4H), and a
+    // second-generation panel without its model (XGL4_2).
+    const TWithoutModelClass noClass(XGL4H);
     const QString pages = QStringLiteral("<OledPages><Page HasReceivedData=\"True\" ForeColor=\"1\" BackColor=\"2\">"
                                          "<TextCenter>Mid</TextCenter></Page></OledPages>");
     TProject project;
@@ -380,6 +381,7 @@ class ProjectBadFileTest : public ProjectTest, public ::testing::WithParamInterf
 
 TEST_P(ProjectBadFileTest, FailsTheLoadAndLeavesTheProjectClosed)
 {
+    const TWithoutModelClass noClass(XGL4H); // KeptSectionChecked
     TProject project;
     try {
         LoadText(project, GetParam().xml);

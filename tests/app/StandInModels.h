@@ -135,6 +135,18 @@ private:
 // without a model class (a plain module that follows its image).
 constexpr TModuleType StandInTypes[] = {XRL4, XGL4D, XEG2, XEG4D, XAI4, XGL2_2};
 
+// Takes the model class of a type away for the lifetime of the object (a
+// module of that type is kept as read, file sections and all), then
+// registers the real classes again.
+class TWithoutModelClass
+{
+public:
+    explicit TWithoutModelClass(TModuleType type) { TModuleFactory::RegisterModelClass(type, nullptr); }
+    ~TWithoutModelClass() { RegisterModelClasses(); }
+    TWithoutModelClass(const TWithoutModelClass &) = delete;
+    TWithoutModelClass &operator=(const TWithoutModelClass &) = delete;
+};
+
 // Registers the stand-ins for the lifetime of the object.
 class TStandInRegistration
 {
