@@ -18,6 +18,7 @@
 #include "core/ModuleInfo.h"
 #include "core/ModuleInterfaces.h"
 #include "core/Modules.h"
+#include "models/OledPicture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -341,30 +342,16 @@ QDomElement TProject::FindChildByAttribute(const QDomElement &node, const QStrin
 
 QString TProject::BitmapToHex(const QImage &image)
 {
-    if (image.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "BMP"))
-        throw Exception(QStringLiteral("An icon could not be saved as a bitmap"));
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    return BitmapToHexText(image);
 }
 
 QImage TProject::HexToBitmap(const QString &text)
 {
-    if (text.isEmpty())
-        return {};
-    QByteArray bytes;
-    bytes.reserve(text.size() / 2);
-    for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
-        qint32 value = 0;
-        bytes.append(TryHex(text.mid(i, 2), value) ? static_cast<char>(value) : char(2));
-    }
-    QImage image;
-    if (!image.loadFromData(bytes, "BMP"))
+    try {
+        return HexTextToBitmap(text);
+    } catch (const Exception &) {
         throw EProjectFileError(QStringLiteral("Project file: an icon is not a valid bitmap"));
-    return image;
+    }
 }
 
 // Connection

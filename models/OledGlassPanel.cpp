@@ -32,7 +32,6 @@ constexpr int OledCaptionAddress = 2494;
 constexpr std::uint8_t GroupScrollBit = 0x08;
 constexpr std::uint8_t ActionOnWakeBit = 0x10;
 constexpr std::uint8_t InfraredBit = 0x20;
-constexpr std::uint8_t KeyBeepBit = 0x40;
 constexpr std::uint8_t Bit7 = 0x80;
 // Byte 756.
 constexpr std::uint8_t ClockPageBit = 0x10;

@@ -22,6 +22,19 @@ constexpr int BandHeight = 8;
 // A pair of characters that is not hexadecimal reads as this byte.
 constexpr char NotHexByte = 2;
 
+// 0-15, or -1 for a character that is no hexadecimal digit.
+int HexDigit(QChar c)
+{
+    const char latin = c.toLatin1();
+    if (latin >= '0' && latin <= '9')
+        return latin - '0';
+    if (latin >= 'a' && latin <= 'f')
+        return latin - 'a' + 10;
+    if (latin >= 'A' && latin <= 'F')
+        return latin - 'A' + 10;
+    return -1;
+}
+
 QRgb ToRgb(TColorNumber color)
 {
     return qRgb(static_cast<int>(color & 0xFF), static_cast<int>(color >> 8 & 0xFF), static_cast<int>(color >> 16 & 0xFF));
@@ -147,33 +160,43 @@ const QImage &TOledPicture::GetIcon(int slot) const
 
 QString TOledPicture::GetIconHex(int slot) const
 {
-    const QImage &icon = GetIcon(slot);
-    if (icon.isNull())
-        return QString();
-    QByteArray file;
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::WriteOnly);
-    if (!icon.save(&buffer, "BMP"))
-        throw Exception(QStringLiteral("OLED icon %1 cannot be stored as a bitmap file").arg(slot));
-    return QString::fromLatin1(file.toHex().toUpper());
+    return BitmapToHexText(GetIcon(slot));
 }
 
 void TOledPicture::SetIconHex(int slot, const QString &text)
 {
     CheckIconSlot(slot);
+    if (!text.isEmpty())
+        m_icons[static_cast<size_t>(slot)] = HexTextToBitmap(text);
+}
+
+QString BitmapToHexText(const QImage &image)
+{
+    if (image.isNull())
+        return QString();
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP"))
+        throw Exception(QStringLiteral("An icon could not be saved as a bitmap"));
+    return QString::fromLatin1(file.toHex().toUpper());
+}
+
+QImage HexTextToBitmap(const QString &text)
+{
     if (text.isEmpty())
-        return;
+        return QImage();
     QByteArray file;
     file.reserve(text.size() / 2);
     for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
-        bool ok = false;
-        const int value = text.mid(i, 2).toInt(&ok, 16);
-        file.append(ok ? static_cast<char>(value) : NotHexByte);
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        file.append(high < 0 || low < 0 ? NotHexByte : static_cast<char>(high * 16 + low));
     }
-    QImage icon;
-    if (!icon.loadFromData(file, "BMP"))
-        throw Exception(QStringLiteral("OLED icon %1 is not a bitmap file").arg(slot));
-    m_icons[static_cast<size_t>(slot)] = std::move(icon);
+    QImage image;
+    if (!image.loadFromData(file, "BMP"))
+        throw Exception(QStringLiteral("An icon is not a valid bitmap"));
+    return image;
 }
 
 void TOledPicture::Clear()

@@ -130,6 +130,15 @@ private:
     std::vector<std::unique_ptr<TOledPage>> m_pages;
 };
 
+// The hexadecimal form of a picture: its BMP file, two upper-case
+// hexadecimal digits a byte; an empty text for a null image. Raises an
+// Exception when the image cannot be stored.
+QString BitmapToHexText(const QImage &image);
+// The inverse: pairs of characters from the start (an odd last one is
+// ignored), a pair that is not hexadecimal read as the byte 2; an empty
+// text gives a null image. Raises an Exception for bytes that are no BMP file.
+QImage HexTextToBitmap(const QString &text);
+
 // The built-in page bitmaps "OLED_PAGE1" .. "OLED_PAGE8": white on black,
 // the labels "Chan. 4n+1" top left, "Chan. 4n+2" top right, "Chan. 4n+3"
 // bottom right and "Chan. 4n+4" bottom left of page n (0-based) in the

@@ -323,11 +323,10 @@ TEST_F(ProjectTest, ModulesWithoutTheirModelAreKeptAsRead)
     const QString refused = QStringLiteral("<Module type=\"XDI8\" address=\"70\" build=\"0001\" serial=\"0002\"><Caption>Neuf</Caption>"
                                            "<Memory>ABCD</Memory><Snapshot>ABCD</Snapshot></Module>");
     const QString unknown = QStringLiteral("<Module type=\"XZZ9\" address=\"71\"/>");
-    // An OLED glass panel type without its model (XGL4H, the fixture's
-    // classless type), and a second-generation panel without its model
-    // (XGL4_2, whose class this test takes away; the fixture's registration
-    // gives it back).
-    TModuleFactory::RegisterModelClass(XGL4_2, nullptr);
+    // OLED glass panel and second-generation panel types without their
+    // model classes.
+    const TWithoutModelClass noOledClass(XGL4H);
+    const TWithoutModelClass noSecondGenClass(XGL4_2);
     const QString pages = QStringLiteral("<OledPages><Page HasReceivedData=\"True\" ForeColor=\"1\" BackColor=\"2\">"
                                          "<TextCenter>Mid</TextCenter></Page></OledPages>");
     TProject project;
@@ -383,6 +382,7 @@ class ProjectBadFileTest : public ProjectTest, public ::testing::WithParamInterf
 
 TEST_P(ProjectBadFileTest, FailsTheLoadAndLeavesTheProjectClosed)
 {
+    const TWithoutModelClass noClass(XGL4H); // KeptSectionChecked
     TProject project;
     try {
         LoadText(project, GetParam().xml);

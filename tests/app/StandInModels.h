@@ -138,6 +138,18 @@ constexpr TModuleType StandInTypes[] = {XRL4, XGL4D, XEG2, XEG4D, XAI4, XGL2_2};
 // lives, should the program have one.
 constexpr TModuleType ClasslessType = XGL4H;
 
+// Takes the model class of a type away for the lifetime of the object (a
+// module of that type is kept as read, file sections and all), then
+// registers the real classes again.
+class TWithoutModelClass
+{
+public:
+    explicit TWithoutModelClass(TModuleType type) { TModuleFactory::RegisterModelClass(type, nullptr); }
+    ~TWithoutModelClass() { RegisterModelClasses(); }
+    TWithoutModelClass(const TWithoutModelClass &) = delete;
+    TWithoutModelClass &operator=(const TWithoutModelClass &) = delete;
+};
+
 // Registers the stand-ins for the lifetime of the object.
 class TStandInRegistration
 {
