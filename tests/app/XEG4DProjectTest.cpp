@@ -6,6 +6,7 @@
 
 #include "models/RLEncoder.h"
 #include "models/XEG4D.h"
+#include "support/OledStripes.h"
 
 namespace {
 
@@ -16,15 +17,6 @@ class XEG4DProjectTest : public ProjectTest
 public:
     XEG4DProjectTest() { RegisterModelClasses(); }
 };
-
-QImage Stripes(int every)
-{
-    QImage bitmap = NewOledBitmap();
-    for (int y = 0; y < 128; y += every)
-        for (int x = 0; x < 128; ++x)
-            bitmap.setPixel(x, y, 1);
-    return bitmap;
-}
 
 } // namespace
 
@@ -39,7 +31,7 @@ TEST_F(XEG4DProjectTest, PagesAndRemarksComeBackFromTheFile)
     picture.SetFontSize(10);
     picture.Lines().GetLine(1).TextRight = QStringLiteral("Cuisine");
     picture.Lines().GetLine(1).SetIconLeft(Icon(qRgb(255, 255, 255)));
-    picture.SetBitmap(Stripes(3));
+    picture.SetBitmap(OledStripes(3));
     panel->SetPaletteRemark(12, QStringLiteral("plafond"));
     ASSERT_TRUE(project.SaveToFile());
     EXPECT_TRUE(ReadFile(project.GetFileName()).contains("<Page Num=\"2\" Bold=\"1\" Size=\"10\">"));
@@ -56,7 +48,7 @@ TEST_F(XEG4DProjectTest, PagesAndRemarksComeBackFromTheFile)
     EXPECT_EQ(back.Lines().GetLine(1).IconLeft.size(), QSize(8, 6));
     EXPECT_TRUE(back.Lines().GetLine(1).IconRight.isNull());
     EXPECT_EQ(back.Lines().GetLine(4).TextLeft, QStringLiteral("Ch. 9"));
-    EXPECT_EQ(PackPicture(back.GetBitmap()), PackPicture(Stripes(3)));
+    EXPECT_EQ(PackPicture(back.GetBitmap()), PackPicture(OledStripes(3)));
     EXPECT_EQ(read->GetPaletteRemark(12), QStringLiteral("plafond"));
     EXPECT_FALSE(loaded.IsModified());
 }

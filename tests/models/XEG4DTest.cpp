@@ -16,6 +16,7 @@
 #include "models/TemperatureSensor.h"
 #include "models/XAI4.h"
 #include "models/XEG4D.h"
+#include "support/OledStripes.h"
 #include "support/ListPanel.h"
 
 #include "bus/Exception.h"
@@ -74,15 +75,6 @@ void SetLength(TModuleMemory &memory, int page, int length)
     memory.SetByte(TXEG4D::PictureAreaAddress + 2 * page + 1, static_cast<std::uint8_t>(length >> 8));
 }
 
-QImage Stripes(int every)
-{
-    QImage bitmap = NewOledBitmap();
-    for (int y = 0; y < 128; y += every)
-        for (int x = 0; x < 128; ++x)
-            bitmap.setPixel(x, y, 1);
-    return bitmap;
-}
-
 } // namespace
 
 MODEL_FILLER(XEG4D)
@@ -122,7 +114,7 @@ MODEL_FILLER(XEG4D)
     panel.Pages().GetItem(2).Visible = true;
     panel.Pages().GetItem(5).ShowMemo = true;
     panel.Pages().GetItem(7).FeedbackSlowBlinking.Top = 12;
-    panel.Pages().GetItem(1).Picture().SetBitmap(Stripes(3));
+    panel.Pages().GetItem(1).Picture().SetBitmap(OledStripes(3));
     panel.GetPrograms().Alarm2().WakeUpTime.SetTime(6, 45);
     TProgramStep_V2 *step = panel.GetPrograms().Steps().Add();
     step->Channel = panel.Button(20);
@@ -432,24 +424,24 @@ TEST_F(XEG4DTest, SaveDefaultPages)
 TEST_F(XEG4DTest, PicturesComeBackFromMemoryAndTextsStay)
 {
     auto panel = Panel();
-    panel->Pages().GetItem(2).Picture().SetBitmap(Stripes(2));
+    panel->Pages().GetItem(2).Picture().SetBitmap(OledStripes(2));
     panel->Pages().GetItem(2).Picture().Lines().GetLine(3).TextRight = QStringLiteral("kept");
     panel->SaveToMemory();
     const QImage drawn = panel->Pages().GetItem(0).Picture().GetBitmap();
-    panel->Pages().GetItem(0).Picture().SetBitmap(Stripes(5));
+    panel->Pages().GetItem(0).Picture().SetBitmap(OledStripes(5));
     panel->Pages().GetItem(2).Picture().SetBitmap(NewOledBitmap());
     panel->LoadFromMemory();
     EXPECT_EQ(PackPicture(panel->Pages().GetItem(0).Picture().GetBitmap()), PackPicture(drawn));
-    EXPECT_EQ(PackPicture(panel->Pages().GetItem(2).Picture().GetBitmap()), PackPicture(Stripes(2)));
+    EXPECT_EQ(PackPicture(panel->Pages().GetItem(2).Picture().GetBitmap()), PackPicture(OledStripes(2)));
     EXPECT_EQ(panel->Pages().GetItem(2).Picture().Lines().GetLine(3).TextRight, QStringLiteral("kept"));
 
     // A length word past a slot leaves that page as it was, the others are read.
-    panel->Pages().GetItem(1).Picture().SetBitmap(Stripes(7));
-    panel->Pages().GetItem(2).Picture().SetBitmap(Stripes(9));
+    panel->Pages().GetItem(1).Picture().SetBitmap(OledStripes(7));
+    panel->Pages().GetItem(2).Picture().SetBitmap(OledStripes(9));
     SetLength(panel->Memory(), 1, 0x0900);
     EXPECT_NO_THROW(panel->LoadFromMemory());
-    EXPECT_EQ(PackPicture(panel->Pages().GetItem(1).Picture().GetBitmap()), PackPicture(Stripes(7)));
-    EXPECT_EQ(PackPicture(panel->Pages().GetItem(2).Picture().GetBitmap()), PackPicture(Stripes(2)));
+    EXPECT_EQ(PackPicture(panel->Pages().GetItem(1).Picture().GetBitmap()), PackPicture(OledStripes(7)));
+    EXPECT_EQ(PackPicture(panel->Pages().GetItem(2).Picture().GetBitmap()), PackPicture(OledStripes(2)));
 }
 
 TEST_F(XEG4DTest, EncodingSkipsTheTailsOfCodedSlots)
@@ -490,7 +482,7 @@ TEST_F(XEG4DTest, PagesClearExchangeAndSetPicture)
 
     TEdgeLitOledPicture edited;
     edited.Lines().GetLine(2).TextLeft = QStringLiteral("Salle");
-    edited.SetBitmap(Stripes(4));
+    edited.SetBitmap(OledStripes(4));
     pages.GetItem(5).SetPicture(edited);
     edited.Lines().GetLine(2).TextLeft = QStringLiteral("changed later");
     EXPECT_EQ(pages.GetItem(5).Picture().Lines().GetLine(2).TextLeft, QStringLiteral("Salle"));
