@@ -1,7 +1,10 @@
 #include "app/MainForm.h"
 #include "models/EdgeLitOledPicture.h"
 
+#include "app/ActionCommands.h"
+#include "app/ActionDialogs.h"
 #include "app/AppServices.h"
+#include "app/MacroCommands.h"
 #include "app/ConfigForms.h"
 #include "app/ModResource.h"
 #include "app/QuickConnect.h"
@@ -140,6 +143,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_project->OnClose = [this](TProject *) { ProjectClosed(); };
     ConnectProjectLinks();
     CreateNavigator(findChild<QWidget *>(QStringLiteral("VT")));
+    ConnectActionCommands();
 
     if (settings) {
         m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
@@ -314,8 +318,7 @@ void TMainForm::CreateMenus()
     add(macroActions, {QStringLiteral("actMacroWizard"), {}, QStringLiteral("actMacroAllOn"), QStringLiteral("actMacroAllOff"),
                        QStringLiteral("actMacroAllOffAndMonitoring"), QStringLiteral("actMacroBlindsUp"),
                        QStringLiteral("actMacroBlindsDown"), QStringLiteral("actMacroMonitoring")});
-    QMenu *macro = menu("pmMacro");
-    macro->addActions(macroActions->actions());
+    menu("pmMacro");
 
     QMenu *module = menu("pmModule");
     add(module, {QStringLiteral("actOperateModule"), QStringLiteral("actChangeAddress"), QStringLiteral("actAssignLayers"),
@@ -337,8 +340,10 @@ void TMainForm::CreateMenus()
     add(channel, {QStringLiteral("actOperateChannel"), {}});
     add(sub(channel, Tr(QT_TRANSLATE_NOOP("TMainForm", "&Actions")), "miChannelActions"),
         {QStringLiteral("actAddAction"), QStringLiteral("actClearActions"), QStringLiteral("actCopyChannelActions")});
-    sub(channel, Tr(QT_TRANSLATE_NOOP("TMainForm", "Macro")), "miChannelMacro")->addActions(macroActions->actions());
+    sub(channel, Tr(QT_TRANSLATE_NOOP("TMainForm", "Macro")), "miChannelMacros");
     add(channel, {{}, QStringLiteral("actRename"), QStringLiteral("actSwapChannel")});
+
+    BuildMacroMenus(macroActions, Menu(QStringLiteral("miChannelMacros")), Menu(QStringLiteral("pmMacro")));
 
     add(menu("pmDetector"), {QStringLiteral("actRenameDetected"), QStringLiteral("actDetectorJumpToProject")});
     add(menu("pmActionViewStyle"), {QStringLiteral("actGroupedView"), QStringLiteral("actSimpleView")});
@@ -589,6 +594,26 @@ void TMainForm::CreateNavigator(QWidget *slot)
     };
 }
 
+void TMainForm::ConnectActionCommands()
+{
+    m_actionCommands = std::make_unique<TActionCommands>(*m_project, m_selection, this);
+    TActionViewsHooks &hooks = m_actionCommands->Hooks;
+    hooks.RebuildActionViews = [this] { m_navigator->RebuildActionViews(); };
+    hooks.SelectChannelNode = [this](TChannel *channel) { m_navigator->SelectChannelNode(channel); };
+    hooks.RefreshViews = [this] { RepaintViews(); };
+    m_actionCommands->BindActions([this](const QString &name) { return Action(name); });
+    // A plain drop opens the action dialog: none is taken without one.
+    m_navigator->CanLinkChannels = [](TChannel *source, TChannel *target, bool copy) {
+        return (copy || TActionCommands::CanOpenActionDialog()) && TActionCommands::CanLinkChannels(source, target, copy);
+    };
+    m_navigator->CopyChannelActions = [this](TChannel *source, TChannel *target) {
+        m_actionCommands->CopyChannelActions(source, target);
+    };
+    m_navigator->AddActionBetween = [this](TChannel *initiator, TChannel *subject) {
+        m_actionCommands->AddActionBetween(initiator, subject);
+    };
+}
+
 void TMainForm::CreateWorkspace()
 {
     m_workspace = new QTabWidget(m_splitCenter);
@@ -674,6 +699,9 @@ TCommandState TMainForm::CommandState() const
     s.HideDisabledChannels = m_hideDisabledChannels;
     s.ShowHintMarkers = ApplicationSettings && ApplicationSettings->GetShowHintMarkers();
     FillSelectionFacts(s);
+    s.ActionDialog = TActionCommands::CanOpenActionDialog();
+    s.MacroWizard = TMacroCommands::CanRunMacros();
+    s.ActionNodeSelected = m_actionCommands->InitiatorActionSelected() || m_actionCommands->SubjectActionSelected();
     return s;
 }
 

@@ -21,6 +21,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
+class TActionCommands;
 class TModule;
 class TChannel;
 class TProject;
@@ -125,6 +126,8 @@ public:
     TNavigator *Navigator() const { return m_navigator; }
     TDetectorView *DetectorView() const { return m_detectorView; }
     TSearchDialog *SearchDialog() const { return m_searchDialog; }
+    // The action and macro commands (app/ActionCommands, app/MacroCommands).
+    TActionCommands &ActionCommands() const { return *m_actionCommands; }
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
@@ -198,6 +201,7 @@ private:
     void CreateLeftPane();
     void CreateWorkspace();
     void CreateNavigator(QWidget *slot);
+    void ConnectActionCommands();
     QWidget *RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel = nullptr);
     void SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible);
     void CreateTimers();
@@ -255,4 +259,5 @@ private:
     TDetectorView *m_detectorView = nullptr;
     TSearchDialog *m_searchDialog = nullptr;
     std::unique_ptr<TProjectLink> m_navigatorLink;
+    std::unique_ptr<TActionCommands> m_actionCommands;
 };
