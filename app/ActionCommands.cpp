@@ -41,10 +41,12 @@ TChannelAction *StoreDialogAction(const IActionDialog &dialog, TChannel *subject
         subject = dialog.GetSubject();
     if (!subject)
         return nullptr;
-    TChannelAction *action = subject->Actions().Add(dialog.GetInitiator(), dialog.GetActionCode());
+    // Everything is read before the action exists, so that nothing half made stays.
+    const int code = dialog.GetActionCode();
+    const int parameters[] = {dialog.GetParameter1(), dialog.GetParameter2(), dialog.GetParameter3()};
+    TChannelAction *action = subject->Actions().Add(dialog.GetInitiator(), code);
     if (!action)
         return nullptr;
-    const int parameters[] = {dialog.GetParameter1(), dialog.GetParameter2(), dialog.GetParameter3()};
     for (int i = 0; i < 3; ++i)
         action->SetParam(i, static_cast<std::uint8_t>(parameters[i]));
     return action;

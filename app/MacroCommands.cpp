@@ -14,6 +14,7 @@
 #include "core/ChannelActions.h"
 #include "core/Module.h"
 #include "core/ModuleInterfaces.h"
+#include "core/Modules.h"
 #include "models/XSH.h"
 
 #include <QCoreApplication>
