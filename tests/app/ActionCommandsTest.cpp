@@ -423,11 +423,10 @@ TEST_F(ActionCommandsTest, AddRefusesAnUnaddressedModuleAndStoresNothingForAnIni
     EXPECT_TRUE(dialogs.ActionRuns.empty());
 
     // A nil action from the list: nothing is stored, the command ends as usual.
-    TChannel *hub = relays->Channels().FindByType(chHub);
-    ASSERT_NE(hub, nullptr);
-    ASSERT_FALSE(hub->HasActionType(atInitiator));
+    TChannel *mute = Relay(3);
+    mute->SetActionType({atSubject});
     selection.Channels = {Relay(0)};
-    dialogs.ActionAnswers.push_back(TStandInDialogs::Act(mrOk, Relay(0), hub, 101));
+    dialogs.ActionAnswers.push_back(TStandInDialogs::Act(mrOk, Relay(0), mute, 101));
     const int before = rebuilds;
     commands.actAddActionExecute();
     EXPECT_EQ(ActionTotal(project), 0);
@@ -480,7 +479,8 @@ TEST_F(ActionCommandsTest, AFailedEditKeepsTheOldActionAsItWas)
     TChannelAction *old = Link(Button(0), Relay(0), 101, 42);
     relays->SaveToMemory();
     const TRawMemory image = relays->Memory().GetMemory();
-    TChannel *hub = relays->Channels().FindByType(chHub);
+    TChannel *mute = Relay(3);
+    mute->SetActionType({atSubject});
     struct TCase
     {
         const char *Name;
@@ -491,7 +491,7 @@ TEST_F(ActionCommandsTest, AFailedEditKeepsTheOldActionAsItWas)
         {"the list refuses the action",
          TStandInDialogs::Act(mrOk, nullptr, nullptr, 102, {1, 2, 3}, QStringLiteral("Action limit reached")),
          "Action limit reached"},
-        {"no action returned", TStandInDialogs::Act(mrOk, nullptr, hub, 102), "Veuillez choisir un initiateur valable."},
+        {"no action returned", TStandInDialogs::Act(mrOk, nullptr, mute, 102), "Veuillez choisir un initiateur valable."},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -629,7 +629,7 @@ TEST_F(ActionCommandsTest, APlainDropOpensTheDialogWithBothPresetAndKeepsToTheAc
     // A full module takes no more.
     TChannel *target = ChannelOf(*relay, chRelay);
     for (int i = relay->GetActionCount(); i < relay->GetMaxActions(); ++i)
-        Link(ChannelOf(*otherButtons, chPushButton, i % 8), target, 101, i & 0xFF);
+        Link(ChannelOf(*otherButtons, chPushButton, i % 8), target, 101, i & 0xFF)->SetParam(1, static_cast<std::uint8_t>(i >> 8));
     dialogs.ActionAnswers.push_back(TStandInDialogs::Act(mrOk, nullptr, nullptr, 102));
     ui.Acknowledge(QStringLiteral("Quantité maximale d'actions déjà atteinte"));
     commands.AddActionBetween(Button(3), target);
@@ -795,8 +795,11 @@ TEST_F(MonitoringFeedbackTest, TheLedSettingReachesTheImageEvenWithoutANewAction
     ASSERT_NO_FATAL_FAILURE(Reopen());
     ASSERT_FALSE(FeedbackDisabledInImage(*buttons, 2));
 
+    ASSERT_EQ(Button(2)->Actions().GetCount(), 1);
+    const TChannelAction *stored = Button(2)->Actions().GetItem(0);
     selection.Channels = {Button(2)};
-    dialogs.WizardAnswers.push_back(TStandInDialogs::Wiz(mrOk, std::vector<TChannel *>{Relay(0)}, std::nullopt, 0, {}));
+    dialogs.WizardAnswers.push_back(TStandInDialogs::Wiz(mrOk, std::vector<TChannel *>{Relay(0)}, std::nullopt, 0,
+                                                         {stored->GetParam(0), stored->GetParam(1), stored->GetParam(2)}));
     commands.Macros().actMacroMonitoringExecute();
     EXPECT_EQ(Button(2)->Actions().GetCount(), 1);
     EXPECT_TRUE(dynamic_cast<ILedFeedback &>(*Button(2)).GetFeedbackDisabled());
