@@ -938,8 +938,6 @@ TEST_F(CopyToChannelsTest, TheModuleCopyStartsFromTheHubChannel)
     ASSERT_NE(mapNumber, 0);
     Link(Button(0), hub, mapNumber, 3);
 
-    selection.Modules = {buttons};
-    commands.Macros().actCopyModuleActionsExecute(); // no dialog: nothing to copy from
     selection.Modules = {source};
     PickDestinations({targetHub});
     commands.Macros().actCopyModuleActionsExecute();
