@@ -26,6 +26,11 @@ fi
 cmake --build build-asan -j "$(build_jobs)" --target test_core || status=$?
 echo "test_core under AddressSanitizer"
 LC_ALL=C.UTF-8 TZ=UTC ./build-asan/tests/test_core --gtest_brief=1 || status=$?
+# The action commands delete what the action views point at.
+cmake --build build-asan -j "$(build_jobs)" --target test_app || status=$?
+echo "action commands under AddressSanitizer"
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TZ=UTC ./build-asan/tests/test_app --gtest_brief=1 \
+  --gtest_filter='ActionCommandsTest.*:MonitoringFeedbackTest.*:CopyToChannelsTest.*' || status=$?
 
 ctest --test-dir build --output-on-failure -j "$(build_jobs)" --timeout 600 || status=$?
 exit $status

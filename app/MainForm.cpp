@@ -701,7 +701,8 @@ TCommandState TMainForm::CommandState() const
     FillSelectionFacts(s);
     s.ActionDialog = TActionCommands::CanOpenActionDialog();
     s.MacroWizard = TMacroCommands::CanRunMacros();
-    s.ActionNodeSelected = m_actionCommands->InitiatorActionSelected() || m_actionCommands->SubjectActionSelected();
+    s.ActionNodeSelected = m_actionCommands
+                           && (m_actionCommands->InitiatorActionSelected() || m_actionCommands->SubjectActionSelected());
     return s;
 }
 
