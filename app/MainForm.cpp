@@ -511,7 +511,8 @@ void TMainForm::CreateNavigator(QWidget *slot)
     auto action = [this](const QString &name) { return Action(name); };
     auto menu = [this](const QString &name) { return Menu(name); };
     m_navigator = new TNavigator(*m_project, m_selection, action, menu);
-    slot->parentWidget()->layout()->replaceWidget(slot, m_navigator);
+    // The layout hands back the item that held the placeholder.
+    delete slot->parentWidget()->layout()->replaceWidget(slot, m_navigator);
     delete slot;
     m_navigator->SetHideDisabledChannels(m_hideDisabledChannels);
     m_navigator->ShowActionsTab = [this] { SelectActionsPage(); };

@@ -677,7 +677,7 @@ TEST_F(ActionCommandsTest, AllOnPresetsTheWizardAndARunTwiceCreatesNoDuplicates)
         commands.Macros().actMacroAllOnExecute();
     }
     ASSERT_EQ(dialogs.WizardRuns.size(), 2u);
-    const TStandInDialogs::TWizardRun &run = dialogs.WizardRuns[0];
+    const TStandInDialogs::TWizardRun run = dialogs.WizardRuns[0];
     EXPECT_TRUE(run.Loaded);
     EXPECT_EQ(run.Name, QStringLiteral("Tout allumer"));
     EXPECT_EQ(run.MapNumber, 101);
@@ -731,7 +731,7 @@ TEST_F(ActionCommandsTest, BlindsUpUsesTheFirstGenerationMapOnFirstGenerationMod
     // The installer picks another action in the wizard: the blinds still go up.
     dialogs.WizardAnswers.push_back(TStandInDialogs::Wiz(mrOk, std::nullopt, std::nullopt, 113, {20, 0, 0}));
     commands.Macros().actMacroBlindsUpExecute();
-    const TStandInDialogs::TWizardRun &run = dialogs.WizardRuns[0];
+    const TStandInDialogs::TWizardRun run = dialogs.WizardRuns[0];
     EXPECT_EQ(run.Name, QStringLiteral("Monter tous les volets"));
     EXPECT_EQ(run.MapNumber, 109);
     EXPECT_TRUE(std::count(run.SubjectChoices.begin(), run.SubjectChoices.end(), firstBlind));
@@ -747,7 +747,7 @@ TEST_F(ActionCommandsTest, MonitorStatePresetsOnlySubjectsThatCanShowIt)
     ASSERT_FALSE(ChannelSupportsActionMap(ActionsLoader->GetActionMap(135), *Relay(0)));
     dialogs.WizardAnswers.push_back(TStandInDialogs::Wiz(mrCancel));
     commands.Macros().actMacroMonitoringExecute();
-    const TStandInDialogs::TWizardRun &run = dialogs.WizardRuns[0];
+    const TStandInDialogs::TWizardRun run = dialogs.WizardRuns[0];
     EXPECT_EQ(run.Name, QStringLiteral("Surveiller état"));
     EXPECT_EQ(run.MapNumber, 135);
     EXPECT_TRUE(run.Initiators.empty());
@@ -813,7 +813,7 @@ TEST_F(MonitoringFeedbackTest, AllOffWithMonitoringLinksBothWaysAndSetsTheButton
     selection.Channels = {Button(0), Relay(0)};
     dialogs.WizardAnswers.push_back(TStandInDialogs::Wiz(mrOk, std::nullopt, std::vector<TChannel *>{Relay(0), Relay(1)}, 0, {}));
     commands.Macros().actMacroAllOffAndMonitoringExecute();
-    const TStandInDialogs::TWizardRun &run = dialogs.WizardRuns[0];
+    const TStandInDialogs::TWizardRun run = dialogs.WizardRuns[0];
     EXPECT_EQ(run.Name, QStringLiteral("Tout éteindre avec surveillance des états"));
     EXPECT_EQ(run.MapNumber, 102);
     EXPECT_TRUE(run.RestrictInitiators);
