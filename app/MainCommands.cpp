@@ -12,6 +12,7 @@ using L = TCommandList;
 
 bool Always(const S &) { return true; }
 bool Never(const S &) { return false; }
+bool Macros(const S &s) { return s.MacroWizard; }
 bool CanConnect(const S &s) { return s.Open && !s.Online && !s.Connecting; }
 bool OperateModule(const S &s) { return s.Online && s.FmPresent && s.FmDetected && s.CanOperateModule; }
 bool OperateChannel(const S &s) { return s.Online && s.FcPresent && s.FcModuleDetected && s.CanOperateChannel; }
@@ -48,13 +49,13 @@ const std::vector<TCommandDef> &MainCommands()
         {"actRename", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "&Renommer"), QT_TRANSLATE_NOOP("TMainForm", "Renommer"), "", [](const S &s) { return s.FmPresent || (s.FcPresent && s.FcCanEditName); }, nullptr, nullptr},
         {"actChangeAddress", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "&Modifier adresse"), QT_TRANSLATE_NOOP("TMainForm", "Modifier l'adresse du module sélectionné (uniquement possible en mode connecté)."), "F3", [](const S &s) { return s.Online; }, nullptr, nullptr},
         {"actConfigureModule", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "&Configurer module"), QT_TRANSLATE_NOOP("TMainForm", "Modifier la configuration du module"), "F6", [](const S &s) { return s.CanConfigure; }, nullptr, nullptr},
-        {"actMacroWizard", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Assistant pour macros"), nullptr, "", Always, nullptr, nullptr},
-        {"actMacroAllOn", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Tout allumer'"), nullptr, "", Always, nullptr, nullptr},
-        {"actMacroAllOff", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Tout éteindre'"), nullptr, "", Always, nullptr, nullptr},
-        {"actMacroBlindsUp", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Monter tous les volets'"), nullptr, "", Always, nullptr, nullptr},
-        {"actMacroBlindsDown", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Descendre tous les volets'"), nullptr, "", Always, nullptr, nullptr},
-        {"actMacroMonitoring", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Surveiller état'"), nullptr, "", Always, nullptr, nullptr},
-        {"actMacroAllOffAndMonitoring", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Tout éteindre avec surveillance des états'"), nullptr, "", Always, nullptr, nullptr},
+        {"actMacroWizard", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Assistant pour macros"), nullptr, "", Macros, nullptr, nullptr},
+        {"actMacroAllOn", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Tout allumer'"), nullptr, "", Macros, nullptr, nullptr},
+        {"actMacroAllOff", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Tout éteindre'"), nullptr, "", Macros, nullptr, nullptr},
+        {"actMacroBlindsUp", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Monter tous les volets'"), nullptr, "", Macros, nullptr, nullptr},
+        {"actMacroBlindsDown", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Descendre tous les volets'"), nullptr, "", Macros, nullptr, nullptr},
+        {"actMacroMonitoring", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Surveiller état'"), nullptr, "", Macros, nullptr, nullptr},
+        {"actMacroAllOffAndMonitoring", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Ajouter 'Tout éteindre avec surveillance des états'"), nullptr, "", Macros, nullptr, nullptr},
         {"actDecimalAddresses", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Adresses &décimales"), nullptr, "Alt+D", Always, nullptr, [](const S &s) { return s.DecimalAddresses; }},
         {"actHexadecimalAddresses", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Adresses hexadécimales (défaut)"), nullptr, "Alt+H", Always, nullptr, [](const S &s) { return !s.DecimalAddresses; }},
         {"actAddressHelp", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Que veut dire...?"), nullptr, "", Always, nullptr, nullptr},
@@ -66,8 +67,8 @@ const std::vector<TCommandDef> &MainCommands()
         {"actAssignLayers", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Modifier &groupe..."), QT_TRANSLATE_NOOP("TMainForm", "Assigner à un groupe"), "", [](const S &s) { return s.M >= 1; }, nullptr, nullptr},
         {"actClearActions", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Tout &effacer"), QT_TRANSLATE_NOOP("TMainForm", "Supprimer toutes les actions"), "", [](const S &s) { return s.ActionViewsHaveNodes; }, nullptr, nullptr},
         {"actModuleRemark", L::ProjectToolbar, QT_TRANSLATE_NOOP("TMainForm", "Remarque"), nullptr, "", Always, nullptr, nullptr},
-        {"actAddAction", L::Actions, QT_TRANSLATE_NOOP("TMainForm", "&Ajouter"), QT_TRANSLATE_NOOP("TMainForm", "Ajouter une nouvelle action"), "", [](const S &s) { return s.ModuleActionsMenu || s.ChannelActionsMenu; }, nullptr, nullptr},
-        {"actEditAction", L::Actions, QT_TRANSLATE_NOOP("TMainForm", "&Modifier"), QT_TRANSLATE_NOOP("TMainForm", "Modifier l'action sélectionnée"), "", [](const S &s) { return s.ActionNodeSelected; }, nullptr, nullptr},
+        {"actAddAction", L::Actions, QT_TRANSLATE_NOOP("TMainForm", "&Ajouter"), QT_TRANSLATE_NOOP("TMainForm", "Ajouter une nouvelle action"), "", [](const S &s) { return s.ActionDialog && (s.ModuleActionsMenu || s.ChannelActionsMenu); }, nullptr, nullptr},
+        {"actEditAction", L::Actions, QT_TRANSLATE_NOOP("TMainForm", "&Modifier"), QT_TRANSLATE_NOOP("TMainForm", "Modifier l'action sélectionnée"), "", [](const S &s) { return s.ActionDialog && s.ActionNodeSelected; }, nullptr, nullptr},
         {"actDeleteAction", L::Actions, QT_TRANSLATE_NOOP("TMainForm", "&Supprimer"), QT_TRANSLATE_NOOP("TMainForm", "Supprimer l'action sélectionnée?"), "", [](const S &s) { return s.ActionNodeSelected; }, nullptr, nullptr},
         {"actExit", L::Common, QT_TRANSLATE_NOOP("TMainForm", "&Quitter"), QT_TRANSLATE_NOOP("TMainForm", "Quitter l'application"), "Alt+F4", Always, nullptr, nullptr},
         {"actShowAboutDlg", L::Common, QT_TRANSLATE_NOOP("TMainForm", "A &propos de"), nullptr, "", Always, nullptr, nullptr},

@@ -28,6 +28,8 @@ struct TCommandState
     bool FcModuleDetected = false;
     bool ModuleActionsMenu = false, ChannelActionsMenu = false;
     bool ActionNodeSelected = false, ActionViewsHaveNodes = false;
+    // The action dialog and the macro wizard are there (app/ActionDialogs).
+    bool ActionDialog = true, MacroWizard = true;
     bool DecimalAddresses = false;
     bool AutoBackup = false;
     bool HideDisabledChannels = true;

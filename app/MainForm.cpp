@@ -2,7 +2,10 @@
 #include "models/EdgeLitOledPicture.h"
 
 #include "app/ActionViews.h"
+#include "app/ActionCommands.h"
+#include "app/ActionDialogs.h"
 #include "app/AppServices.h"
+#include "app/MacroCommands.h"
 #include "app/ConfigForms.h"
 #include "app/ModResource.h"
 #include "app/QuickConnect.h"
@@ -142,6 +145,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     ConnectProjectLinks();
     CreateNavigator(findChild<QWidget *>(QStringLiteral("VT")));
     CreateActionViews();
+    ConnectActionCommands();
 
     if (settings) {
         m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
@@ -317,8 +321,7 @@ void TMainForm::CreateMenus()
     add(macroActions, {QStringLiteral("actMacroWizard"), {}, QStringLiteral("actMacroAllOn"), QStringLiteral("actMacroAllOff"),
                        QStringLiteral("actMacroAllOffAndMonitoring"), QStringLiteral("actMacroBlindsUp"),
                        QStringLiteral("actMacroBlindsDown"), QStringLiteral("actMacroMonitoring")});
-    QMenu *macro = menu("pmMacro");
-    macro->addActions(macroActions->actions());
+    menu("pmMacro");
 
     QMenu *module = menu("pmModule");
     add(module, {QStringLiteral("actOperateModule"), QStringLiteral("actChangeAddress"), QStringLiteral("actAssignLayers"),
@@ -340,8 +343,10 @@ void TMainForm::CreateMenus()
     add(channel, {QStringLiteral("actOperateChannel"), {}});
     add(sub(channel, Tr(QT_TRANSLATE_NOOP("TMainForm", "&Actions")), "miChannelActions"),
         {QStringLiteral("actAddAction"), QStringLiteral("actClearActions"), QStringLiteral("actCopyChannelActions")});
-    sub(channel, Tr(QT_TRANSLATE_NOOP("TMainForm", "Macro")), "miChannelMacro")->addActions(macroActions->actions());
+    sub(channel, Tr(QT_TRANSLATE_NOOP("TMainForm", "Macro")), "miChannelMacros");
     add(channel, {{}, QStringLiteral("actRename"), QStringLiteral("actSwapChannel")});
+
+    BuildMacroMenus(macroActions, Menu(QStringLiteral("miChannelMacros")), Menu(QStringLiteral("pmMacro")));
 
     add(menu("pmDetector"), {QStringLiteral("actRenameDetected"), QStringLiteral("actDetectorJumpToProject")});
     add(menu("pmActionViewStyle"), {QStringLiteral("actGroupedView"), QStringLiteral("actSimpleView")});
@@ -509,7 +514,8 @@ void TMainForm::CreateNavigator(QWidget *slot)
     auto action = [this](const QString &name) { return Action(name); };
     auto menu = [this](const QString &name) { return Menu(name); };
     m_navigator = new TNavigator(*m_project, m_selection, action, menu);
-    slot->parentWidget()->layout()->replaceWidget(slot, m_navigator);
+    // The layout hands back the item that held the placeholder.
+    delete slot->parentWidget()->layout()->replaceWidget(slot, m_navigator);
     delete slot;
     m_navigator->SetHideDisabledChannels(m_hideDisabledChannels);
     m_navigator->ShowActionsTab = [this] { SelectActionsPage(); };
@@ -603,6 +609,29 @@ void TMainForm::CreateNavigator(QWidget *slot)
     };
 }
 
+void TMainForm::ConnectActionCommands()
+{
+    m_actionCommands = std::make_unique<TActionCommands>(*m_project, m_selection, this);
+    TActionViewsHooks &hooks = m_actionCommands->Hooks;
+    hooks.RebuildActionViews = [this] { m_navigator->RebuildActionViews(); };
+    hooks.SelectChannelNode = [this](TChannel *channel) { m_navigator->SelectChannelNode(channel); };
+    hooks.RefreshViews = [this] { RepaintViews(); };
+    hooks.SelectedNodes = [this](TActionViewId view) { return m_actionViews->SelectedNodes(view); };
+    hooks.ColumnUnderMouse = [this](TActionViewId view) { return m_actionViews->ColumnUnderMouse(view); };
+    hooks.FocusActionNode = [this](TChannelAction *action) { m_actionViews->FocusActionNode(action); };
+    m_actionCommands->BindActions([this](const QString &name) { return Action(name); });
+    // A plain drop opens the action dialog: none is taken without one.
+    m_navigator->CanLinkChannels = [](TChannel *source, TChannel *target, bool copy) {
+        return (copy || TActionCommands::CanOpenActionDialog()) && TActionCommands::CanLinkChannels(source, target, copy);
+    };
+    m_navigator->CopyChannelActions = [this](TChannel *source, TChannel *target) {
+        m_actionCommands->CopyChannelActions(source, target);
+    };
+    m_navigator->AddActionBetween = [this](TChannel *initiator, TChannel *subject) {
+        m_actionCommands->AddActionBetween(initiator, subject);
+    };
+}
+
 void TMainForm::CreateWorkspace()
 {
     m_workspace = new QTabWidget(m_splitCenter);
@@ -689,6 +718,8 @@ TCommandState TMainForm::CommandState() const
     s.ShowHintMarkers = ApplicationSettings && ApplicationSettings->GetShowHintMarkers();
     FillSelectionFacts(s);
     FillActionViewFacts(s);
+    s.ActionDialog = TActionCommands::CanOpenActionDialog();
+    s.MacroWizard = TMacroCommands::CanRunMacros();
     return s;
 }
 

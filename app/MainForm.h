@@ -21,6 +21,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
+class TActionCommands;
 class TModule;
 class TChannel;
 class TProject;
@@ -128,6 +129,8 @@ public:
     TSearchDialog *SearchDialog() const { return m_searchDialog; }
     // The two action views of the "Actions" page.
     TActionViews *ActionViews() const { return m_actionViews; }
+    // The action and macro commands (app/ActionCommands, app/MacroCommands).
+    TActionCommands &ActionCommands() const { return *m_actionCommands; }
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
@@ -206,6 +209,7 @@ private:
     void CreateNavigator(QWidget *slot);
     void CreateActionViews();
     void FillActionViewFacts(TCommandState &state) const;
+    void ConnectActionCommands();
     QWidget *RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel = nullptr);
     void SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible);
     void CreateTimers();
@@ -264,4 +268,5 @@ private:
     TSearchDialog *m_searchDialog = nullptr;
     TActionViews *m_actionViews = nullptr;
     std::unique_ptr<TProjectLink> m_navigatorLink;
+    std::unique_ptr<TActionCommands> m_actionCommands;
 };

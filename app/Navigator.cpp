@@ -1,5 +1,6 @@
 #include "app/Navigator.h"
 
+#include "app/ActionCommands.h"
 #include "app/CategorySelectionFrame.h"
 #include "app/MainForm.h"
 #include "app/NavigatorIndicators.h"
@@ -48,16 +49,6 @@ void Guarded(F &&handler)
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
-}
-
-bool CanLinkChannelsRule(TChannel *source, TChannel *target, bool copy)
-{
-    if (source == target)
-        return false;
-    if (copy)
-        return target->HasActionType(atSubject);
-    return (target->HasActionType(atSubject) && source->HasActionType(atInitiator)) ||
-           (target->HasActionType(atInitiator) && source->HasActionType(atSubject));
 }
 
 } // namespace
@@ -167,7 +158,7 @@ TNavigator::TNavigator(TProject &project, TSelection &selection, std::function<Q
     : QWidget(parent), m_project(project), m_selection(selection), m_action(std::move(action)), m_menu(std::move(menu))
 {
     setObjectName(QStringLiteral("VTPanel"));
-    CanLinkChannels = CanLinkChannelsRule;
+    CanLinkChannels = &TActionCommands::CanLinkChannels;
 
     m_model = new TNavigatorModel(project, TNavigatorModel::TKind::Navigator, this);
     m_model->OnRename = [this](const NavigatorNode &node, const QString &text) { RenameNode(node, text); };

@@ -3,6 +3,7 @@
 // simulated installation over a real pseudo-terminal.
 
 #include "ProjectTesting.h"
+#include "app/ActionCommands.h"
 #include "app/MainForm.h"
 #include "app/Navigator.h"
 #include "app/NavigatorIndicators.h"
@@ -509,6 +510,8 @@ TEST_F(NavigatorTest, PlainDropsBothWaysGiveOnePairAfterTheTimer)
     nav.DragAndDropTimer()->setInterval(30);
     std::vector<std::pair<TChannel *, TChannel *>> pairs;
     nav.AddActionBetween = [&](TChannel *initiator, TChannel *subject) { pairs.emplace_back(initiator, subject); };
+    // The window takes plain drops only with an action dialog to open; the pair is all that counts here.
+    nav.CanLinkChannels = &TActionCommands::CanLinkChannels;
     TChannel *button = ModuleAt(form, 0x01)->Channels().GetItem(0);
     TChannel *relay = ModuleAt(form, 0x10)->Channels().GetItem(0);
 
