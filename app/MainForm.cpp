@@ -6,6 +6,7 @@
 #include "app/ModResource.h"
 #include "app/QuickConnect.h"
 #include "app/MemoryCommands.h"
+#include "app/ModuleCommands.h"
 #include "app/WindowRegistry.h"
 #include "app/Navigator.h"
 #include "app/NavigatorModel.h"
@@ -549,6 +550,25 @@ void TMainForm::CreateNavigator(QWidget *slot)
     });
     connect(Action(QStringLiteral("actConfigureModule")), &QAction::triggered, this,
             [this] { ReportExceptions([this] { actConfigureModuleExecute(); }); });
+    // Module and bus commands (app/ModuleCommands).
+    m_moduleCommands = new TModuleCommands(*m_project, m_selection, this);
+    m_moduleCommands->AddModuleNode = [this](TModule *module) { m_navigator->AddModuleNode(module, true, false); };
+    m_moduleCommands->RefreshViews = [this] { m_navigator->RefreshViews(); };
+    m_moduleCommands->ApplyNodeFilter = [this] { m_navigator->ApplyNodeFilter(); };
+    const std::pair<const char *, void (TModuleCommands::*)()> moduleCommands[] = {
+        {"actAddModule", &TModuleCommands::actAddModuleExecute},
+        {"actRemoveModule", &TModuleCommands::actRemoveModuleExecute},
+        {"actFactoryDefaults", &TModuleCommands::actFactoryDefaultsExecute},
+        {"actChangeAddress", &TModuleCommands::actChangeAddressExecute},
+        {"actConnect", &TModuleCommands::actConnectExecute},
+        {"actDisconnect", &TModuleCommands::actDisconnectExecute},
+        {"actSynchronize", &TModuleCommands::actSynchronizeExecute},
+    };
+    for (const auto &[name, execute] : moduleCommands)
+        connect(Action(QLatin1String(name)), &QAction::triggered, this, [this, execute] {
+            ReportExceptions([this, execute] { (m_moduleCommands->*execute)(); });
+            RequestUpdateActions();
+        });
     // Dump and name commands (app/MemoryCommands).
     connect(Action(QStringLiteral("actImportMemory")), &QAction::triggered, this, [this] {
         if (TModule *module = m_selection.FirstModule(); module && LoadMemoryDump(*module))

@@ -32,6 +32,7 @@ struct TBusLink;
 class TNavigator;
 class TDetectorView;
 class TSearchDialog;
+class TModuleCommands;
 struct TProjectLink;
 
 // The navigator's selection: modules or channels, never both.
@@ -125,6 +126,8 @@ public:
     TNavigator *Navigator() const { return m_navigator; }
     TDetectorView *DetectorView() const { return m_detectorView; }
     TSearchDialog *SearchDialog() const { return m_searchDialog; }
+    // Add, remove, factory defaults, address, connect, disconnect, synchronise.
+    TModuleCommands *ModuleCommands() const { return m_moduleCommands; }
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
@@ -254,5 +257,6 @@ private:
     TNavigator *m_navigator = nullptr;
     TDetectorView *m_detectorView = nullptr;
     TSearchDialog *m_searchDialog = nullptr;
+    TModuleCommands *m_moduleCommands = nullptr;
     std::unique_ptr<TProjectLink> m_navigatorLink;
 };
