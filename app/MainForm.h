@@ -33,6 +33,7 @@ class TNavigator;
 class TDetectorView;
 class TSearchDialog;
 class TModuleCommands;
+class TSelectionCommands;
 struct TProjectLink;
 
 // The navigator's selection: modules or channels, never both.
@@ -128,6 +129,8 @@ public:
     TSearchDialog *SearchDialog() const { return m_searchDialog; }
     // Add, remove, factory defaults, address, connect, disconnect, synchronise.
     TModuleCommands *ModuleCommands() const { return m_moduleCommands; }
+    // The commands on the selected modules and channels.
+    TSelectionCommands *SelectionCommands() const { return m_selectionCommands; }
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
@@ -258,5 +261,6 @@ private:
     TDetectorView *m_detectorView = nullptr;
     TSearchDialog *m_searchDialog = nullptr;
     TModuleCommands *m_moduleCommands = nullptr;
+    TSelectionCommands *m_selectionCommands = nullptr;
     std::unique_ptr<TProjectLink> m_navigatorLink;
 };

@@ -1,6 +1,7 @@
 // The add-module dialog: the lists of categories and types, the address
 // fields each type shows, the close check and the answers it hands over.
 
+#include "CommandTesting.h"
 #include "DialogTesting.h"
 
 #include "app/AddModuleDialog.h"
@@ -25,16 +26,6 @@
 #include <optional>
 
 namespace {
-
-class Notation
-{
-public:
-    explicit Notation(bool decimal) : m_saved(UseDecimalAddresses) { UseDecimalAddresses = decimal; }
-    ~Notation() { UseDecimalAddresses = m_saved; }
-
-private:
-    bool m_saved;
-};
 
 // A display panel with three page addresses and a sensor address.
 class TPagedPanel : public TEngineTestModule
@@ -113,7 +104,7 @@ protected:
                 dialog.txtAddressSensor};
     }
 
-    Notation hex{false};
+    TAddressNotation hex{false};
     TTemporarySettings settings;
     TPagedPanelRegistration paged;
     TBuildHistory catalogue;
@@ -200,7 +191,7 @@ TEST_F(AddModuleDialogTest, ProposesTheFirstFreeAddress)
         EXPECT_EQ(dialog.txtAddress->maxLength(), 2);
         EXPECT_EQ(dialog.txtAddress->toolTip(), "01-FF");
     }
-    Notation decimal(true);
+    TAddressNotation decimal(true);
     AddToProject("01,02");
     TAddModuleDialog dialog(engine);
     EXPECT_EQ(dialog.txtAddress->text(), "3");

@@ -3,6 +3,7 @@
 // renaming in the list, and the automatic selection of the module that
 // reports itself over the simulated installation behind a pseudo-terminal.
 
+#include "CommandTesting.h"
 #include "DialogTesting.h"
 
 #include "app/AddressDialog.h"
@@ -22,16 +23,6 @@
 #include <optional>
 
 namespace {
-
-class Notation
-{
-public:
-    explicit Notation(bool decimal) : m_saved(UseDecimalAddresses) { UseDecimalAddresses = decimal; }
-    ~Notation() { UseDecimalAddresses = m_saved; }
-
-private:
-    bool m_saved;
-};
 
 bool IsRed(const QLineEdit *edit) { return edit->palette().color(QPalette::Base) == QColor(Qt::red); }
 
@@ -74,7 +65,7 @@ protected:
         return texts;
     }
 
-    Notation hex{false};
+    TAddressNotation hex{false};
     TTestEngine engine;
     TScriptedUiServices ui;
 };
@@ -247,7 +238,7 @@ TEST_F(AddressDialogTest, FieldsTakeOnlyDigitsOfTheNotationAndColourBadValues)
         EXPECT_EQ(edit->text(), "");
         EXPECT_FALSE(IsRed(edit));
     }
-    Notation decimal(true);
+    TAddressNotation decimal(true);
     auto dialog = Open(module);
     QLineEdit *edit = dialog->SlotEdit(0);
     EXPECT_EQ(edit->toolTip(), "1-255");

@@ -2,6 +2,7 @@
 // their questions scripted, their dialogs answered as a person would, and
 // the bus a simulated installation behind a pseudo-terminal.
 
+#include "CommandTesting.h"
 #include "DialogTesting.h"
 #include "ProjectTesting.h"
 
@@ -32,39 +33,6 @@ namespace {
 
 constexpr std::uint8_t LearnModeCommand = 0xB5;
 constexpr std::uint8_t EraseTransmitters = 10;
-
-// Answers every dialog of type T shown while it lives with Answer, after
-// Prepare has had its go at the dialog.
-template <typename T>
-class TAnswerDialogs
-{
-public:
-    explicit TAnswerDialogs(int answer, std::function<void(T &)> prepare = {})
-        : m_watcher([this, answer, prepare](T &dialog) {
-              ++Shown;
-              QTimer::singleShot(0, &dialog, [&dialog, answer, prepare] {
-                  if (prepare)
-                      prepare(dialog);
-                  dialog.done(answer);
-              });
-          })
-    {
-    }
-    int Shown = 0;
-
-private:
-    TShownWatcher<T> m_watcher;
-};
-
-class Notation
-{
-public:
-    explicit Notation(bool decimal) : m_saved(UseDecimalAddresses) { UseDecimalAddresses = decimal; }
-    ~Notation() { UseDecimalAddresses = m_saved; }
-
-private:
-    bool m_saved;
-};
 
 class ModuleCommandsTest : public ::testing::Test
 {
@@ -102,7 +70,7 @@ protected:
         return count;
     }
 
-    Notation hex{false};
+    TAddressNotation hex{false};
     TPtyInstallation bus;
     TProject project;
     QWidget owner;
