@@ -11,6 +11,7 @@
 #include "bus/PacketLog.h"
 #include "support/ScriptedUiServices.h"
 #include "bus/Utils.h"
+#include "core/ModuleFactory.h"
 #include "core/Modules.h"
 
 #include <QApplication>
@@ -291,6 +292,49 @@ TEST_F(AddressDialogTest, CloseButtonEndsWithCancelAndTheBusLinkGoes)
     QTest::mouseClick(dialog->btnClose, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), mrCancel);
+}
+
+TEST_F(AddressDialogTest, AutomaticAssignmentOnlyAfterYes)
+{
+    Add(XRL4, "01,02", 0x0301);
+    TEngineTestModule *dynamic = Add(XBT8, "FF", 0x0302, true);
+    auto dialog = Open(dynamic);
+    ui.Answer(mrNo, QStringLiteral("Êtes-vous sur de vouloir assigner automatiquement des adresses à tous les modules?"));
+    QTest::mouseClick(dialog->btnAutoAssignAll, Qt::LeftButton);
+    EXPECT_NE(dynamic->NewAddresses().GetMainAddress(), 3);
+    ui.Answer(mrYes);
+    QTest::mouseClick(dialog->btnAutoAssignAll, Qt::LeftButton);
+    EXPECT_EQ(dynamic->NewAddresses().GetMainAddress(), 3) << "the first free address goes to the unaddressed module";
+}
+
+TEST_F(AddressDialogTest, CloseButtonReencodesModulesWithActionsAndTheCloseBoxDoesNot)
+{
+    std::unique_ptr<TModule> relay = TModuleFactory::CreateModule(XRL4);
+    std::unique_ptr<TModule> button = TModuleFactory::CreateModule(XBT8);
+    relay->Addresses().SetText(QStringLiteral("10"));
+    button->Addresses().SetText(QStringLiteral("11"));
+    TModule *r = relay.release(), *b = button.release();
+    engine.Modules().Add(r);
+    engine.Modules().Add(b);
+    ASSERT_NE(r->Channels().GetItem(0)->Actions().Add(b->Channels().GetItem(0), 1), nullptr);
+    ASSERT_TRUE(r->HasActions());
+    auto poked = [](TModule *m) {
+        for (int a = 0; a < m->Memory().GetSize(); ++a)
+            m->Memory().SetByte(a, 0xAA);
+    };
+    auto untouched = [](const TModule *m) {
+        const auto &image = m->Memory().GetMemory();
+        return std::all_of(image.begin(), image.end(), [](std::uint8_t v) { return v == 0xAA; });
+    };
+    {
+        poked(r);
+        auto dialog = Open(nullptr);
+        dialog->close();
+        EXPECT_TRUE(untouched(r)) << "the close box encodes nothing";
+    }
+    auto dialog = Open(nullptr);
+    QTest::mouseClick(dialog->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(untouched(r));
 }
 
 // The installation on the far end: the relay at 0x10 and the panel at 0x11
