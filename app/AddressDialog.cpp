@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -75,7 +76,10 @@ TWarningDialog::TWarningDialog(QWidget *owner) : QDialog(owner)
     // The instruction picture: the address switches of the module.
     auto *picture = new QLabel;
     picture->setObjectName(QStringLiteral("imgInstruction"));
-    picture->setPixmap(GetListImage(imlNavigationTree, 2).pixmap(48, 48));
+    QIcon instruction = GetListImage(imlNavigationTree, 2);
+    if (instruction.isNull())
+        instruction = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    picture->setPixmap(instruction.pixmap(48, 48));
     picture->setAlignment(Qt::AlignCenter);
     btnOK = NewResultButton(this, tr("&OK"), Accepted, true);
     auto *text = new QVBoxLayout;

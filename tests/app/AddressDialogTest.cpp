@@ -337,6 +337,21 @@ TEST_F(AddressDialogTest, CloseButtonReencodesModulesWithActionsAndTheCloseBoxDo
     EXPECT_FALSE(untouched(r));
 }
 
+TEST_F(AddressDialogTest, ScreenshotWithSubAddresses)
+{
+    Add(XRL4, "21", 0x0301);
+    TEngineTestModule *module = Add(XBT8, "20,21,FF", 0x0302);
+    module->Addresses().SetName(0, QStringLiteral("Adresse"));
+    module->Addresses().SetName(1, QStringLiteral("Thermostat"));
+    module->Addresses().SetName(2, QStringLiteral("Capteur"));
+    auto dialog = Open(module);
+    EXPECT_FALSE(dialog->SlotAutoButton(0)->isVisible());
+    EXPECT_TRUE(dialog->SlotAutoButton(1)->isVisible()) << "21 is used twice";
+    EXPECT_FALSE(dialog->SlotEdit(2)->isEnabled());
+    dialog->SlotEdit(0)->setText(QStringLiteral("00"));
+    SaveScreenshot(*dialog, "AddressDialogSlots");
+}
+
 // The installation on the far end: the relay at 0x10 and the panel at 0x11
 // report themselves; two project modules share 0x20.
 class AddressAutodetect : public AddressDialogTest
@@ -422,6 +437,20 @@ TEST_F(AddressAutodetect, Screenshot)
 {
     Emit(0x10, {0xFB, 0x01, 0x00});
     SaveScreenshot(*dialog, "AddressDialog");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AddressChangedNotice, Screenshot)
+{
+    TWarningDialog notice;
+    EXPECT_EQ(notice.windowTitle(), "Adresse modifiée");
+    EXPECT_TRUE(notice.btnOK->isDefault());
+    notice.show();
+    QCoreApplication::processEvents();
+    SaveScreenshot(notice, "AddressChangedNotice");
 }
 
 } // namespace
