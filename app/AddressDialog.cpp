@@ -376,6 +376,9 @@ TAddressDialog::TAddressDialog(TBrindo &engine, QWidget *owner) : QDialog(owner)
 
 TAddressDialog::~TAddressDialog()
 {
+    // The list's selection changes while Qt frees the children: nothing of
+    // this dialog may run then.
+    disconnect(VTM->selectionModel(), nullptr, this, nullptr);
     ClearEditors();
     if (m_busWrapper)
         m_busWrapper->RemoveLink(m_busLink.get());
