@@ -10,6 +10,8 @@
 #include "app/ModResource.h"
 #include "app/QuickConnect.h"
 #include "app/MemoryCommands.h"
+#include "app/ModuleCommands.h"
+#include "app/SelectionCommands.h"
 #include "app/WindowRegistry.h"
 #include "app/Navigator.h"
 #include "app/NavigatorModel.h"
@@ -570,6 +572,80 @@ void TMainForm::CreateNavigator(QWidget *slot)
                               {ClearActionViews, [this] { m_navigator->RefreshViews(); }});
             });
         });
+    // Module and bus commands (app/ModuleCommands).
+    m_moduleCommands = new TModuleCommands(*m_project, m_selection, this);
+    m_moduleCommands->AddModuleNode = [this](TModule *module) { m_navigator->AddModuleNode(module, true, false); };
+    m_moduleCommands->RefreshViews = [this] { m_navigator->RefreshViews(); };
+    m_moduleCommands->ApplyNodeFilter = [this] { m_navigator->ApplyNodeFilter(); };
+    const std::pair<const char *, void (TModuleCommands::*)()> moduleCommands[] = {
+        {"actAddModule", &TModuleCommands::actAddModuleExecute},
+        {"actRemoveModule", &TModuleCommands::actRemoveModuleExecute},
+        {"actFactoryDefaults", &TModuleCommands::actFactoryDefaultsExecute},
+        {"actChangeAddress", &TModuleCommands::actChangeAddressExecute},
+        {"actConnect", &TModuleCommands::actConnectExecute},
+        {"actDisconnect", &TModuleCommands::actDisconnectExecute},
+        {"actSynchronize", &TModuleCommands::actSynchronizeExecute},
+    };
+    // A command runs with its errors shown, then the command states follow.
+    auto bindCommand = [this](QAction *action, auto *commands, auto execute) {
+        connect(action, &QAction::triggered, this, [this, commands, execute] {
+            ReportExceptions([commands, execute] { (commands->*execute)(); });
+            RequestUpdateActions();
+        });
+    };
+    for (const auto &[name, execute] : moduleCommands)
+        bindCommand(Action(QLatin1String(name)), m_moduleCommands, execute);
+    // Commands on the selected modules and channels (app/SelectionCommands).
+    m_selectionCommands = new TSelectionCommands(*m_project, m_selection, this);
+    m_selectionCommands->FirstSelectedNodeKind = [this] {
+        const QModelIndexList rows = m_navigator->Tree()->selectionModel()->selectedRows();
+        if (rows.isEmpty())
+            return TSelectedNodeKind::None;
+        switch (NodeOfIndex(rows.first()).Kind) {
+        case nkProject:
+            return TSelectedNodeKind::Project;
+        case nkModule:
+            return TSelectedNodeKind::Module;
+        default:
+            return TSelectedNodeKind::Channel;
+        }
+    };
+    m_selectionCommands->ShowProjectInfo = [this] { Action(QStringLiteral("actProjectInfo"))->trigger(); };
+    m_selectionCommands->ShowGroupManager = [this] { Action(QStringLiteral("actEditLayers"))->trigger(); };
+    m_selectionCommands->RepaintNavigator = [this] { m_navigator->RefreshNavigator(); };
+    m_selectionCommands->RebuildNavigator = [this] { m_navigator->RebuildNavigator(); };
+    m_selectionCommands->ApplyNodeFilter = [this] { m_navigator->ApplyNodeFilter(); };
+    m_selectionCommands->RefreshViews = [this] { m_navigator->RefreshViews(); };
+    m_selectionCommands->ClearInitiatorView = [this] { m_actionViews->Clear(); };
+    m_selectionCommands->SelectChannelNode = [this](const TChannel *channel) { m_navigator->SelectChannelNode(channel); };
+    const std::pair<const char *, void (TSelectionCommands::*)()> selectionCommands[] = {
+        {"actScan", &TSelectionCommands::actScanExecute},
+        {"actScanModule", &TSelectionCommands::actScanModuleExecute},
+        {"actSetClock", &TSelectionCommands::actSetClockExecute},
+        {"actRequestTime", &TSelectionCommands::actRequestTimeExecute},
+        {"actRestartModule", &TSelectionCommands::actRestartModuleExecute},
+        {"actMemoryDebugger", &TSelectionCommands::actMemoryDebuggerExecute},
+        {"actTerminator", &TSelectionCommands::actTerminatorExecute},
+        {"actEnableWriteProtection", &TSelectionCommands::actEnableWriteProtectionExecute},
+        {"actDisableWriteProtection", &TSelectionCommands::actDisableWriteProtectionExecute},
+        {"actModuleRemark", &TSelectionCommands::actModuleRemarkExecute},
+        {"actEditRemark", &TSelectionCommands::actEditRemarkExecute},
+        {"actOperate", &TSelectionCommands::actOperateExecute},
+        {"actChangeSerial", &TSelectionCommands::actChangeSerialExecute},
+        {"actUnassignAddresses", &TSelectionCommands::actUnassignAddressesExecute},
+        {"actAssignLayers", &TSelectionCommands::actAssignLayersExecute},
+        {"actOperateChannel", &TSelectionCommands::actOperateChannelExecute},
+        {"actOperateModule", &TSelectionCommands::actOperateModuleExecute},
+        {"actSwapChannel", &TSelectionCommands::actSwapChannelExecute},
+        {"actClearActions", &TSelectionCommands::actClearActionsExecute},
+    };
+    for (const auto &[name, execute] : selectionCommands)
+        bindCommand(Action(QLatin1String(name)), m_selectionCommands, execute);
+    if (QMenu *testMode = Menu(QStringLiteral("miTestMode")); testMode && testMode->actions().size() == 2) {
+        bindCommand(testMode->actions()[0], m_selectionCommands, &TSelectionCommands::miEnableTestModeClick);
+        bindCommand(testMode->actions()[1], m_selectionCommands, &TSelectionCommands::miDisableTestModeClick);
+    }
+    // Dump and name commands (app/MemoryCommands).
     connect(Action(QStringLiteral("actImportMemory")), &QAction::triggered, this, [this] {
         if (TModule *module = m_selection.FirstModule(); module && LoadMemoryDump(*module, ClearActionViews))
             m_navigator->RefreshViews();

@@ -34,6 +34,8 @@ class TNavigator;
 class TDetectorView;
 class TSearchDialog;
 class TActionViews;
+class TModuleCommands;
+class TSelectionCommands;
 struct TProjectLink;
 
 // The navigator's selection: modules or channels, never both.
@@ -131,6 +133,10 @@ public:
     TActionViews *ActionViews() const { return m_actionViews; }
     // The action and macro commands (app/ActionCommands, app/MacroCommands).
     TActionCommands &ActionCommands() const { return *m_actionCommands; }
+    // Add, remove, factory defaults, address, connect, disconnect, synchronise.
+    TModuleCommands *ModuleCommands() const { return m_moduleCommands; }
+    // The commands on the selected modules and channels.
+    TSelectionCommands *SelectionCommands() const { return m_selectionCommands; }
     // Puts the welcome page of the project commands in place of the default one.
     void SetWelcomePage(QWidget *page);
 
@@ -267,6 +273,8 @@ private:
     TDetectorView *m_detectorView = nullptr;
     TSearchDialog *m_searchDialog = nullptr;
     TActionViews *m_actionViews = nullptr;
+    TModuleCommands *m_moduleCommands = nullptr;
+    TSelectionCommands *m_selectionCommands = nullptr;
     std::unique_ptr<TProjectLink> m_navigatorLink;
     std::unique_ptr<TActionCommands> m_actionCommands;
 };
