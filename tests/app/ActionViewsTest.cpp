@@ -3,6 +3,7 @@
 // inside the main window.
 
 #include "ProjectTesting.h"
+#include "app/ActionDialogs.h"
 #include "app/ActionViews.h"
 #include "app/ChannelTexts.h"
 #include "app/ImageLookups.h"
@@ -782,9 +783,40 @@ TEST_F(ActionViewsTest, PanesShareTheHeight)
 // ---------------------------------------------------------------------------
 // Inside the main window.
 
+// An action dialog that is always cancelled: the edit command then runs
+// without changing anything.
+class TCancelledActionDialog : public IActionDialog
+{
+public:
+    void SetCaption(const QString &) override {}
+    void SetInitiator(TChannel *) override {}
+    void SetSubject(TChannel *) override {}
+    void LoadAction(const TChannelAction *) override {}
+    int ShowModal() override { return mrCancel; }
+    int ShowEditModal() override { return mrCancel; }
+    TChannel *GetSubject() const override { return nullptr; }
+    TChannel *GetInitiator() const override { return nullptr; }
+    int GetActionCode() const override { return -1; }
+    int GetParameter1() const override { return 0; }
+    int GetParameter2() const override { return 0; }
+    int GetParameter3() const override { return 0; }
+};
+
 class ActionViewsWindowTest : public ActionViewsTest
 {
 protected:
+    void SetUp() override
+    {
+        ActionViewsTest::SetUp();
+        m_previousFactory = SetActionDialogFactory(
+            {[](QWidget *) { return std::unique_ptr<IActionDialog>(new TCancelledActionDialog); }, {}});
+    }
+    void TearDown() override
+    {
+        SetActionDialogFactory(m_previousFactory);
+        ActionViewsTest::TearDown();
+    }
+    TActionDialogFactory m_previousFactory;
     static QModelIndex ShownIn(TActionViews &views, TActionViewId view, int row, const QModelIndex &parent = {})
     {
         return views.Proxy(view)->index(row, 0, parent);
@@ -839,9 +871,15 @@ TEST_F(ActionViewsWindowTest, FollowsTheNavigatorAndDrivesTheCommands)
     EXPECT_TRUE(form.CommandState().ActionNodeSelected);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
     EXPECT_EQ(edits, 1);
+    // The edit ends by rebuilding the views: select the row again.
+    tree->expandAll();
+    const QModelIndex again = ShownIn(views, Subject, 1, ShownIn(views, Subject, 0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(again).center());
     tree->setFocus();
+    ui.Answer(mrNo, QStringLiteral("Supprimer les actions"));
     QTest::keyClick(tree, Qt::Key_Delete);
     EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(ui.PendingAnswers(), 0u);
 
     // A module: every channel of it.
     form.Navigator()->SelectModuleNode(r4);
