@@ -61,6 +61,8 @@ protected:
         ModResource->USBGroup().Refresh();
 
         // The relay editor: a person renames relay 2 and closes with OK.
+        if (const TConfigFormFactory *registered = ConfigFormRegistry().Find(RelayEditor))
+            previousEditor = *registered;
         ConfigFormRegistry().Register(RelayEditor, [this](QWidget *owner, TModule *module) {
             auto dialog = std::make_unique<QDialog>(owner);
             QDialog *shown = dialog.get();
@@ -92,7 +94,10 @@ protected:
     ~RoadTest() override
     {
         form.reset();
-        ConfigFormRegistry().Unregister(RelayEditor);
+        if (previousEditor)
+            ConfigFormRegistry().Register(RelayEditor, previousEditor);
+        else
+            ConfigFormRegistry().Unregister(RelayEditor);
         ModResource = previousResources;
         SetBusTaskIntervals(previousIntervals);
     }
@@ -139,6 +144,7 @@ protected:
     std::shared_ptr<TPluggedDevices> devices = std::make_shared<TPluggedDevices>();
     std::unique_ptr<TModResource> resources;
     TModResource *previousResources = nullptr;
+    TConfigFormFactory previousEditor;
     std::unique_ptr<TMainForm> form;
     TTransferMode syncMode = tmRead;
     int transfers = 0;
