@@ -4,6 +4,7 @@
 // save. The modules then hold the working images and the saved file gives
 // the same project back.
 
+#include "CommandTesting.h"
 #include "DialogTesting.h"
 #include "PluggedDevices.h"
 #include "app/BusTasks.h"
@@ -135,6 +136,8 @@ protected:
         return sim::Bytes(m.Memory().GetMemory().begin(), m.Memory().GetMemory().end());
     }
 
+    // The window takes the notation from the settings; the next tests get theirs back.
+    TAddressNotation notation{UseDecimalAddresses};
     TBusTaskIntervals previousIntervals = GetBusTaskIntervals();
     QTemporaryDir dir;
     TTemporarySettings store;
