@@ -4,6 +4,7 @@
 #include "ProjectTesting.h"
 #include "app/ConfigForms.h"
 #include "app/MainForm.h"
+#include "app/ModuleCommands.h"
 #include "bus/BusWrapper.h"
 #include "core/Channel.h"
 #include "app/UiServices.h"
@@ -189,6 +190,10 @@ TEST_F(MainFormCommandsTest, QuickConnectWithNothingRememberedRunsConnect)
     ASSERT_TRUE(quick->isEnabled());
     int wizards = 0;
     QObject::connect(connectCommand, &QAction::triggered, [&wizards] { ++wizards; });
+    // The connection wizard would look for servers and controllers on the
+    // network: a stand-in takes its place.
+    int wizardRuns = 0;
+    form.ModuleCommands()->ConnectionWizard = [&wizardRuns](QWidget *, TProject &) { ++wizardRuns; };
     // Whatever window the connect command opens is closed again.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
@@ -198,6 +203,7 @@ TEST_F(MainFormCommandsTest, QuickConnectWithNothingRememberedRunsConnect)
     closer.start(50);
     quick->trigger();
     EXPECT_EQ(wizards, 1);
+    EXPECT_EQ(wizardRuns, 1);
     EXPECT_EQ(form.Project().BusWrapper().Bus(), nullptr);
 }
 
