@@ -5,6 +5,7 @@ cd "$(dirname "$0")"
 source scripts/common.sh
 
 ensure_packages
+scripts/check-layers.sh
 configure_and_build build
 
 export QT_QPA_PLATFORM=offscreen
@@ -21,7 +22,8 @@ fi
 # dangling entry behind.
 if [[ ! -f build-asan/CMakeCache.txt ]]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_BUILD_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 fi
 cmake --build build-asan -j "$(build_jobs)" --target test_core || status=$?
 echo "test_core under AddressSanitizer"

@@ -1,15 +1,19 @@
-#include "app/AppServices.h"
-#include "app/MainForm.h"
-#include "app/Startup.h"
-#include "app/StartupWindows.h"
-#include "app/UiServices.h"
+#include "app/services/AppServices.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/Startup.h"
+#include "app/shell/StartupWindows.h"
+#include "app/services/UiServices.h"
+#include "tools/ConnectionDialog.h"
 
 #include <QApplication>
 #include <exception>
 
+// The program itself: it sits above every layer and installs the windows of
+// the upper layers into the hooks of the lower ones.
 int main(int argc, char *argv[])
 {
     InitializeUnits();
+    InstallConnectionWizard();
     int result = 0;
     {
         QApplication application(argc, argv);

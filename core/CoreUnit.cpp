@@ -6,7 +6,6 @@
 #include "catalogue/ProgramStepsActionsLoader.h"
 #include "core/Capabilities.h"
 #include "core/Checksum.h"
-#include "core/ModuleFactory.h"
 #include "core/ModuleInfo.h"
 #include "core/OledFont.h"
 
@@ -17,7 +16,6 @@ void InitializeCoreUnit()
     CreateActionsLoader();
     CreateProgramStepsActionsLoader();
     ProgramStepGroupFunc = &ProgramStepGroupOf;
-    RegisterModelClasses();
     AllowUnreleasedModules = false;
 }
 

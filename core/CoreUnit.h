@@ -5,8 +5,9 @@
 // Start-up of the module object model. Runs once, before any frame is built
 // or parsed and before any window is created: fills the text tables from the
 // translations, installs the frame checksum routine into the bus link,
-// builds the two catalogues, registers the model classes with the factory
-// and clears the admission of unreleased module types. Safe to call more than once.
+// builds the two catalogues and clears the admission of unreleased module
+// types. The model classes register on top of it (InitializeModelUnit in
+// models/ModelRegistry.h). Safe to call more than once.
 void InitializeCoreUnit();
 
 // End of the core unit: releases what InitializeCoreUnit built.

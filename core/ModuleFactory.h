@@ -9,7 +9,7 @@ class TModule;
 using TModuleCreator = std::unique_ptr<TModule> (*)();
 
 // Creates the model object of a module type. Every model class registers its
-// creator once at start-up (RegisterModelClasses); a supported type without a
+// creator once at start-up (RegisterModelClasses, models/ModelRegistry.h); a supported type without a
 // registered class gets a TPlainModule, which keeps its memory image.
 class TModuleFactory
 {
@@ -26,7 +26,3 @@ public:
     static void RegisterModelClass(TModuleType typeId, TModuleCreator creator);
     static bool HasModelClass(TModuleType typeId);
 };
-
-// Registers the creator of every model class built so far; defined with the
-// model classes and run by the core unit's start-up.
-void RegisterModelClasses();

@@ -1,3 +1,6 @@
+#include "models/ModelClasses.h"
+
+#include "core/CoreUnit.h"
 #include "models/ModelRegistry.h"
 
 #include "models/DisplayPanel.h"
@@ -97,4 +100,10 @@ void RegisterModelClasses()
     RegisterModel<TXEG4D, XEG4D>();
     InstallPaletteColourNames();
     InstallEdgeLitPageNames();
+}
+
+void InitializeModelUnit()
+{
+    InitializeCoreUnit();
+    RegisterModelClasses();
 }

@@ -25,6 +25,13 @@ ensure_packages() {
   fi
 }
 
+# ccache keys on absolute paths unless told the source folder: with the base
+# directory set, a clone in another folder (CI's) reuses this one's cache.
+# Precompiled headers need the two sloppiness flags to be cached at all.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+
 build_jobs() {
   nproc 2>/dev/null || echo 2
 }
@@ -47,8 +54,11 @@ configure_and_build() {
 run_fuzzers() {
   local dir=build-fuzz
   if [[ ! -f $dir/CMakeCache.txt ]]; then
+    # Line tables are all a crash report needs; full debug information would
+    # double the time of this build.
     CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_FUZZ=ON \
-      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
   fi
   cmake --build "$dir" -j "$(build_jobs)"
   local status=0

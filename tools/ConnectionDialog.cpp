@@ -1,9 +1,11 @@
 #include "tools/ConnectionDialog.h"
 
-#include "app/BusTasks.h"
-#include "app/Project.h"
-#include "app/Settings.h"
-#include "app/UiServices.h"
+#include "app/dialogs/BusTasks.h"
+#include "app/dialogs/ConnectionWizard.h"
+#include "app/project/Project.h"
+#include "app/services/Settings.h"
+#include "app/services/UiServices.h"
+#include "bus/BusLink.h"
 #include "bus/DomaryBus.h"
 #include "bus/SerialBus.h"
 #include "bus/TcpBus.h"
@@ -539,40 +541,37 @@ bool TConnectionDialog::ValidateInput()
 bool TConnectionDialog::Connect()
 {
     try {
-        std::unique_ptr<TCustomBus> bus;
-        switch (GetConnectionMethod()) {
-        case cnDomary: {
-            auto domary = std::make_unique<TDomaryBus>();
-            domary->SetHost(m_txtDomaryHost->text());
-            domary->SetPort(PortFromText(m_txtDomaryPort->text()));
-            domary->SetUserName(m_cbDomaryUsername->currentText());
-            domary->SetPassword(m_txtDomaryPassword->text());
-            bus = std::move(domary);
+        TBusLinkRequest request;
+        request.Method = GetConnectionMethod();
+        switch (request.Method) {
+        case cnDomary:
+            request.Host = m_txtDomaryHost->text();
+            request.Port = PortFromText(m_txtDomaryPort->text());
+            request.UserName = m_cbDomaryUsername->currentText();
+            request.Password = m_txtDomaryPassword->text();
             break;
-        }
-        case cnNetwork: {
-            auto network = std::make_unique<TGenericNetworkBus>();
-            network->SetPort(PortFromText(m_txtTcpPort->text()));
-            network->SetHost(m_txtTcpHost->text());
-            bus = std::move(network);
+        case cnNetwork:
+            request.Host = m_txtTcpHost->text();
+            request.Port = PortFromText(m_txtTcpPort->text());
             break;
-        }
         case cnNetworkBrindo: {
             THalyardServerNode node;
             if (!GetSelectedServer(node))
                 throw std::runtime_error("No server selected");
-            auto server = std::make_unique<TBrindoNetworkBus>();
-            server->SetHost(node.IP);
-            server->SetPort(node.Port);
-            server->SetServerName(node.HostName);
-            server->SetGreeting(m_authorizationKey);
-            bus = std::move(server);
+            request.Host = node.IP;
+            request.Port = node.Port;
+            request.ServerName = node.HostName;
+            request.Greeting = m_authorizationKey;
             break;
         }
-        default:
-            bus = TSerialBus::CreateForConnection(GetSerialConnection());
+        default: {
+            const TUSBConnectionInfo serial = GetSerialConnection();
+            request.Method = serial.ConnectionMethod;
+            request.SerialPort = serial.PortName;
             break;
         }
+        }
+        std::unique_ptr<TCustomBus> bus = CreateBusLink(request);
         ConnectBusWithProgress(this, m_project.BusWrapper(), std::move(bus));
         return true;
     } catch (const std::exception &) {
@@ -631,4 +630,16 @@ void TConnectionDialog::SaveSettings()
             connection.NetworkHostname = node.HostName;
         }
     }
+}
+
+void InstallConnectionWizard()
+{
+    SetConnectionWizardRunner([](QWidget *owner, TProject &project, TUSBPnPGroup *usbGroup) {
+        if (!ApplicationSettings)
+            return;
+        TUSBPnPGroup none;
+        TConnectionDialog dialog(owner, project, usbGroup ? *usbGroup : none, *ApplicationSettings);
+        if (IsPositiveResult(dialog.exec()))
+            dialog.Connect();
+    });
 }

@@ -103,3 +103,6 @@ private:
     QTimer *m_tmrHalyardRefresh = nullptr;
     int m_nextTarget = -1;
 };
+
+// Makes this wizard the one the windows below run (app/dialogs/ConnectionWizard.h).
+void InstallConnectionWizard();

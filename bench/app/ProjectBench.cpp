@@ -2,8 +2,8 @@
 // QXmlStreamReader/QXmlStreamWriter passes over the same file: reading every
 // token with its attributes and text, and writing the same tokens back
 // through a QSaveFile. The project target is at most twice the bare time.
-#include "app/Project.h"
-#include "core/CoreUnit.h"
+#include "app/project/Project.h"
+#include "models/ModelClasses.h"
 #include "core/Layers.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
@@ -133,7 +133,7 @@ BENCHMARK(BM_ProjectOpenSave)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    InitializeCoreUnit();
+    InitializeModelUnit();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

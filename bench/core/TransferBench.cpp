@@ -12,6 +12,7 @@
 #include "bus/SerialBus.h"
 #include "core/Brindo.h"
 #include "core/CoreUnit.h"
+#include "models/ModelClasses.h"
 #include "core/Module.h"
 #include "core/Modules.h"
 #include "support/BrindoSim.h"
@@ -150,7 +151,7 @@ BENCHMARK(BM_ReadBlocks_SerialPty)->UseManualTime()->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    InitializeCoreUnit();
+    InitializeModelUnit();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

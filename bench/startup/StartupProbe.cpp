@@ -1,10 +1,10 @@
 // The program's start-up up to the first paint of its main window, or (with
 // "empty") an empty QMainWindow's: prints "painted" at the first paint and
 // ends. Run by bench_startup.
-#include "app/AppServices.h"
-#include "app/MainForm.h"
-#include "app/Startup.h"
-#include "app/StartupWindows.h"
+#include "app/services/AppServices.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/Startup.h"
+#include "app/shell/StartupWindows.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,12 +3,12 @@
 // inside the main window.
 
 #include "ProjectTesting.h"
-#include "app/ActionDialogs.h"
-#include "app/ActionViews.h"
-#include "app/ChannelTexts.h"
-#include "app/ImageLookups.h"
-#include "app/MainForm.h"
-#include "app/Navigator.h"
+#include "app/services/ActionDialogs.h"
+#include "app/shell/ActionViews.h"
+#include "app/project/ChannelTexts.h"
+#include "app/services/ImageLookups.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/Navigator.h"
 #include "core/ActionLookup.h"
 #include "core/Channel.h"
 #include "core/Module.h"

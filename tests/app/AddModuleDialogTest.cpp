@@ -4,13 +4,14 @@
 #include "CommandTesting.h"
 #include "DialogTesting.h"
 
-#include "app/AddModuleDialog.h"
-#include "app/FirmwareCatalogueSeam.h"
-#include "app/Settings.h"
+#include "app/dialogs/AddModuleDialog.h"
+#include "app/services/FirmwareCatalogueSeam.h"
+#include "app/services/Settings.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
 #include "bus/Utils.h"
 #include "core/ModuleFactory.h"
+#include "models/ModelClasses.h"
 #include "core/ModuleInfo.h"
 #include "core/Modules.h"
 

@@ -6,8 +6,8 @@
 #include "CommandTesting.h"
 #include "DialogTesting.h"
 
-#include "app/AddressDialog.h"
-#include "app/CategorySelectionFrame.h"
+#include "app/dialogs/AddressDialog.h"
+#include "app/dialogs/CategorySelectionFrame.h"
 #include "bus/PacketLog.h"
 #include "support/ScriptedUiServices.h"
 #include "bus/Utils.h"

@@ -1,4 +1,4 @@
-#include "app/ArrowPainting.h"
+#include "app/shell/ArrowPainting.h"
 #include "core/ColorPalette.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // Channel state texts, action descriptions and action texts, and the
 // response-time choices.
 
-#include "app/ChannelTexts.h"
+#include "app/project/ChannelTexts.h"
 #include "catalogue/BrindoActions.h"
 #include "core/Channel.h"
 #include "core/ChannelActions.h"

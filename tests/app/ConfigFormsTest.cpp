@@ -2,12 +2,12 @@
 // the configure command applies, and what comes back from the editor.
 
 #include "ProjectTesting.h"
-#include "app/ConfigForms.h"
-#include "app/MainForm.h"
-#include "app/ModuleCommands.h"
+#include "app/dialogs/ConfigForms.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/ModuleCommands.h"
 #include "bus/BusWrapper.h"
 #include "core/Channel.h"
-#include "app/UiServices.h"
+#include "app/services/UiServices.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
 

@@ -3,9 +3,9 @@
 #include "LoopbackDatagrams.h"
 #include "UdpResponder.h"
 
-#include "app/BusTasks.h"
-#include "app/Project.h"
-#include "app/Settings.h"
+#include "app/dialogs/BusTasks.h"
+#include "app/project/Project.h"
+#include "app/services/Settings.h"
 #include "bus/UsbPnP.h"
 #include "core/Modules.h"
 #include "support/FakeController.h"

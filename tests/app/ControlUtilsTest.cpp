@@ -1,4 +1,4 @@
-#include "app/ControlUtils.h"
+#include "app/dialogs/ControlUtils.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

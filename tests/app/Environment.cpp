@@ -1,6 +1,9 @@
 #include "TestMain.h"
 
-#include "core/CoreUnit.h"
+#include "app/dialogs/QtUiServices.h"
+#include "app/services/UiServices.h"
+#include "models/ModelClasses.h"
+#include "tools/ConnectionDialog.h"
 
 #include <QDir>
 #include <QSettings>
@@ -22,5 +25,7 @@ void InstallTestEnvironment()
         QSettings::setPath(format, QSettings::UserScope, home.path() + QStringLiteral("/user-settings"));
         QSettings::setPath(format, QSettings::SystemScope, home.path() + QStringLiteral("/system-settings"));
     }
-    InitializeCoreUnit();
+    InitializeModelUnit();
+    SetDefaultUiServices(&QtUiServices());
+    InstallConnectionWizard();
 }

@@ -1,4 +1,4 @@
-#include "app/Formatting.h"
+#include "app/project/Formatting.h"
 
 #include "bus/Utils.h"
 #include "core/Enums.h"

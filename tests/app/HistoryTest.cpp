@@ -1,4 +1,4 @@
-#include "app/History.h"
+#include "app/shell/History.h"
 
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"

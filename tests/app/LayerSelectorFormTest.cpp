@@ -4,7 +4,7 @@
 
 #include "DialogTesting.h"
 #include "ProjectTesting.h"
-#include "app/LayerSelectorForm.h"
+#include "app/dialogs/LayerSelectorForm.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "ProjectTesting.h"
-#include "app/MainCommands.h"
-#include "app/MainForm.h"
-#include "app/Settings.h"
+#include "app/shell/MainCommands.h"
+#include "app/shell/MainForm.h"
+#include "app/services/Settings.h"
 #include "core/Channel.h"
 #include "core/Detector.h"
 

@@ -1,12 +1,12 @@
 // View options and window handling of the main window.
 
 #include "ProjectTesting.h"
-#include "app/MainForm.h"
+#include "app/shell/MainForm.h"
 #include "core/OledFont.h"
 #include "models/EdgeLitOledPicture.h"
-#include "app/Navigator.h"
-#include "app/NavigatorModel.h"
-#include "app/StartupWindows.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/NavigatorModel.h"
+#include "app/shell/StartupWindows.h"
 #include "bus/Utils.h"
 
 #include <QAbstractButton>
@@ -25,11 +25,11 @@ namespace {
 
 // The packet monitor as the main window sees it: a window it docks and
 // floats, whose list it refreshes when the notation changes.
-class TMonitorStandIn : public QWidget
+class TMonitorStandIn : public QWidget, public IPacketLogView
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void RefreshLog() { ++Refreshes; }
+    void RefreshLog() override { ++Refreshes; }
     int Refreshes = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "app/MemoryCommands.h"
+#include "app/shell/MemoryCommands.h"
 
 #include "StandInModels.h"
 #include "bus/Utils.h"

@@ -4,7 +4,7 @@
 
 #include "DialogTesting.h"
 
-#include "app/MemoryTransferDialog.h"
+#include "app/dialogs/MemoryTransferDialog.h"
 #include "support/ScriptedUiServices.h"
 #include "bus/Utils.h"
 #include "core/Modules.h"

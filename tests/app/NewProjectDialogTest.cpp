@@ -4,12 +4,12 @@
 
 #include "DialogTesting.h"
 
-#include "app/History.h"
-#include "app/MainForm.h"
-#include "app/MemoryTransferDialog.h"
-#include "app/NewProjectDialog.h"
-#include "app/Project.h"
-#include "app/ScanProgressDialog.h"
+#include "app/shell/History.h"
+#include "app/shell/MainForm.h"
+#include "app/dialogs/MemoryTransferDialog.h"
+#include "app/dialogs/NewProjectDialog.h"
+#include "app/project/Project.h"
+#include "app/dialogs/ScanProgressDialog.h"
 #include "core/Modules.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"

@@ -2,14 +2,14 @@
 // dialogs created at start-up and the main window's commands that show them.
 
 #include "ProjectTesting.h"
-#include "app/AboutBox.h"
-#include "app/AddressWarningDialog.h"
-#include "app/BusErrorForm.h"
-#include "app/LayerSelectorForm.h"
-#include "app/MainForm.h"
-#include "app/Project.h"
-#include "app/StartupWindows.h"
-#include "app/WindowRegistry.h"
+#include "app/dialogs/AboutBox.h"
+#include "app/dialogs/AddressWarningDialog.h"
+#include "app/dialogs/BusErrorForm.h"
+#include "app/dialogs/LayerSelectorForm.h"
+#include "app/shell/MainForm.h"
+#include "app/project/Project.h"
+#include "app/shell/StartupWindows.h"
+#include "app/shell/WindowRegistry.h"
 #include "core/Layers.h"
 
 #include <QAction>

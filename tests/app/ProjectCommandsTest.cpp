@@ -2,8 +2,8 @@
 // message boxes and file dialogs.
 
 #include "ProjectTesting.h"
-#include "app/History.h"
-#include "app/ProjectCommands.h"
+#include "app/shell/History.h"
+#include "app/shell/ProjectCommands.h"
 #include "bus/Diagnostics.h"
 
 #include <QAction>

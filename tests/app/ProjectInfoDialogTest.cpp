@@ -2,7 +2,7 @@
 // with the button or the close box.
 
 #include "ProjectTesting.h"
-#include "app/ProjectInfoDialog.h"
+#include "app/dialogs/ProjectInfoDialog.h"
 
 #include <QApplication>
 #include <QLabel>

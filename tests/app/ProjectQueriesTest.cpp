@@ -1,4 +1,4 @@
-#include "app/ProjectQueries.h"
+#include "app/project/ProjectQueries.h"
 
 #include "core/ActionLookup.h"
 #include "core/ModuleInfo.h"

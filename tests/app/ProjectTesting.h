@@ -5,9 +5,9 @@
 // module of every family of file data.
 
 #include "StandInModels.h"
-#include "app/Project.h"
-#include "app/AppServices.h"
-#include "app/VersionInfo.h"
+#include "app/project/Project.h"
+#include "app/services/AppServices.h"
+#include "app/services/VersionInfo.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"

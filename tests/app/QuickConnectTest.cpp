@@ -4,9 +4,9 @@
 
 #include "PluggedDevices.h"
 #include "DialogTesting.h"
-#include "app/BusTasks.h"
-#include "app/Project.h"
-#include "app/QuickConnect.h"
+#include "app/dialogs/BusTasks.h"
+#include "app/project/Project.h"
+#include "app/shell/QuickConnect.h"
 #include "bus/DomaryBus.h"
 #include "bus/TcpBus.h"
 #include "bus/UsbPnP.h"

@@ -5,12 +5,12 @@
 
 #include "DialogTesting.h"
 #include "ProjectTesting.h"
-#include "app/MainForm.h"
-#include "app/MemoryCommands.h"
-#include "app/MemoryTransferDialog.h"
-#include "app/Navigator.h"
-#include "app/ProjectQueries.h"
-#include "app/SoftwareUpdateForm.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/MemoryCommands.h"
+#include "app/dialogs/MemoryTransferDialog.h"
+#include "app/shell/Navigator.h"
+#include "app/project/ProjectQueries.h"
+#include "app/dialogs/SoftwareUpdateForm.h"
 #include "core/Brindo.h"
 
 #include <QAction>

@@ -4,15 +4,15 @@
 
 #include "DialogTesting.h"
 #include "ProjectTesting.h"
-#include "app/MainForm.h"
-#include "app/ReportModule.h"
-#include "app/WindowRegistry.h"
+#include "app/shell/MainForm.h"
+#include "app/dialogs/ReportModule.h"
+#include "app/shell/WindowRegistry.h"
 #include "bus/Diagnostics.h"
 #include "catalogue/BrindoActions.h"
 #include "catalogue/ParameterTexts.h"
 #include "core/Channel.h"
 #include "core/ModuleFactory.h"
-#include "editors/ChannelTypeNames.h"
+#include "app/project/ChannelTypeNames.h"
 
 #include <QAction>
 #include <QFont>

@@ -3,8 +3,8 @@
 
 #include "DialogTesting.h"
 
-#include "app/BusTasks.h"
-#include "app/ScanProgressDialog.h"
+#include "app/dialogs/BusTasks.h"
+#include "app/dialogs/ScanProgressDialog.h"
 #include "core/Modules.h"
 #include "core/Scanner.h"
 

@@ -3,9 +3,9 @@
 
 #include "DialogTesting.h"
 #include "ProjectTesting.h"
-#include "app/CategorySelectionFrame.h"
-#include "app/ChannelSelectionDialog.h"
-#include "app/ModuleSelectionDialog.h"
+#include "app/dialogs/CategorySelectionFrame.h"
+#include "app/dialogs/ChannelSelectionDialog.h"
+#include "app/dialogs/ModuleSelectionDialog.h"
 #include "core/Channel.h"
 
 #include <QAbstractItemModelTester>

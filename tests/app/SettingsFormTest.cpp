@@ -1,5 +1,5 @@
-#include "app/IntroForm.h"
-#include "app/SettingsForm.h"
+#include "app/dialogs/IntroForm.h"
+#include "app/dialogs/SettingsForm.h"
 #include "support/TemporarySettings.h"
 
 #include <QCheckBox>

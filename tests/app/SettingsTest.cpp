@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "app/services/Settings.h"
 
 #include "bus/Crypt32.h"
 #include "bus/Utils.h"

@@ -8,6 +8,7 @@
 #include "core/CapParameters.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
+#include "models/ModelClasses.h"
 #include "core/ModuleFileData.h"
 #include "core/ModuleInterfaces.h"
 

@@ -1,12 +1,12 @@
 // The windows created at start-up, the status notice and the shutdown order.
 
 #include "ProjectTesting.h"
-#include "app/IntroForm.h"
-#include "app/MainForm.h"
-#include "app/ModResource.h"
-#include "app/Startup.h"
-#include "app/StartupWindows.h"
-#include "app/StatusDialog.h"
+#include "app/dialogs/IntroForm.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/ModResource.h"
+#include "app/shell/Startup.h"
+#include "app/shell/StartupWindows.h"
+#include "app/dialogs/StatusDialog.h"
 #include "catalogue/BrindoActions.h"
 
 #include <QAbstractButton>

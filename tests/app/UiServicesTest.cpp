@@ -1,5 +1,6 @@
-#include "app/AppServices.h"
-#include "app/UiServices.h"
+#include "app/services/AppServices.h"
+#include "app/dialogs/QtUiServices.h"
+#include "app/services/UiServices.h"
 
 #include "bus/Diagnostics.h"
 #include "support/ExceptionText.h"

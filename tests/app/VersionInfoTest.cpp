@@ -1,4 +1,4 @@
-#include "app/VersionInfo.h"
+#include "app/services/VersionInfo.h"
 
 #include "support/ExceptionText.h"
 

@@ -2,10 +2,10 @@
 
 #include "DialogTesting.h"
 
-#include "app/BusTasks.h"
-#include "app/DelayWaitingForm.h"
-#include "app/NetworkConnectionDialog.h"
-#include "app/TaskDialog.h"
+#include "app/dialogs/BusTasks.h"
+#include "app/dialogs/DelayWaitingForm.h"
+#include "app/dialogs/NetworkConnectionDialog.h"
+#include "app/dialogs/TaskDialog.h"
 #include "support/ExceptionText.h"
 
 #include <QApplication>

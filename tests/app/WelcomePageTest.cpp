@@ -1,8 +1,8 @@
 // The welcome page's recent-projects list and its visibility rules.
 
 #include "ProjectTesting.h"
-#include "app/History.h"
-#include "app/WelcomePage.h"
+#include "app/shell/History.h"
+#include "app/shell/WelcomePage.h"
 
 #include <QListWidget>
 #include <QPushButton>

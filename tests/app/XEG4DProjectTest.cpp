@@ -4,6 +4,7 @@
 
 #include "ProjectTesting.h"
 
+#include "models/ModelClasses.h"
 #include "models/RLEncoder.h"
 #include "models/XEG4D.h"
 #include "support/OledStripes.h"

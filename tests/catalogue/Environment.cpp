@@ -1,8 +1,8 @@
 #include "TestMain.h"
 
-#include "core/CoreUnit.h"
+#include "models/ModelClasses.h"
 
 void InstallTestEnvironment()
 {
-    InitializeCoreUnit();
+    InitializeModelUnit();
 }

@@ -1,6 +1,7 @@
 #include "TestModel.h"
 
 #include "core/CoreUnit.h"
+#include "models/ModelClasses.h"
 #include "core/ModuleFactory.h"
 #include "core/ModuleInfo.h"
 #include "core/OledFont.h"
@@ -232,7 +233,7 @@ TEST(ShellSettings, StartUpValues)
     const bool allow = AllowUnreleasedModules;
     const QString font = OledFontName;
     EXPECT_EQ(font, QStringLiteral("Ubuntu"));
-    InitializeCoreUnit();
+    InitializeModelUnit();
     EXPECT_FALSE(AllowUnreleasedModules);
 
     ApplyShellSettings(false, true, {QStringLiteral("DejaVu Sans"), QStringLiteral("Ubuntu Mono")});

@@ -2,7 +2,7 @@
 // gives a document or none; the local guides always end up in it; and the
 // tree of every filter holds only what the whole list holds: a filtered tree
 // is flat (manuals only) and never has more manuals than the whole tree.
-#include "app/ManualList.h"
+#include "app/dialogs/ManualList.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // (checksum routine, catalogues, model classes) and the builds worth trying
 // per registered class. No event loop runs: nothing here needs one.
 
-#include "core/CoreUnit.h"
+#include "models/ModelClasses.h"
 #include "core/ModuleInfo.h"
 #include "models/ModelRegistry.h"
 
@@ -25,7 +25,7 @@ inline const std::vector<TFuzzedClass> &StartModelFuzzing()
     if (!started) {
         started = true;
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-        InitializeCoreUnit();
+        InitializeModelUnit();
         AllowUnreleasedModules = true;
         for (const TModelClass &c : TModelClasses::All())
             classes.push_back({c.Type, LayoutCheckBuilds(c.Layouts)});

@@ -2,9 +2,9 @@
 // either refuses the document with the system's own exception or fills the
 // project; a filled project writes out, and the written document reads back
 // and writes out again to the very same bytes from the second save on.
-#include "app/Project.h"
-#include "app/UiServices.h"
-#include "core/CoreUnit.h"
+#include "app/project/Project.h"
+#include "app/services/UiServices.h"
+#include "models/ModelClasses.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ bool Initialize()
     static char name[] = "fuzz_project";
     static char *argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
-    InitializeCoreUnit();
+    InitializeModelUnit();
     // Messages about single modules close at once.
     static TSilentUiServices silent;
     SetUiServices(&silent);

@@ -1,10 +1,10 @@
 #include "TestMain.h"
 
 #include "ModelKit.h"
-#include "core/CoreUnit.h"
+#include "models/ModelClasses.h"
 
 void InstallTestEnvironment()
 {
-    InitializeCoreUnit();
+    InitializeModelUnit();
     kit::RegisterRoundTripTests();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SecretStore.h"
+#include "app/services/SecretStore.h"
 
 #include <QString>
 #include <map>

@@ -6,7 +6,7 @@
 // fails the test on a question nobody scripted, on an answer of the wrong
 // kind or one the box does not offer, and on answers left unused.
 
-#include "app/UiServices.h"
+#include "app/services/UiServices.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -6,8 +6,8 @@
 // program does at start-up and makes it the global ApplicationSettings until
 // the helper goes away.
 
-#include "app/AppServices.h"
-#include "app/Settings.h"
+#include "app/services/AppServices.h"
+#include "app/services/Settings.h"
 #include "support/MemoryKeyring.h"
 
 #include <QSettings>

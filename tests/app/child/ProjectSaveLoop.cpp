@@ -1,8 +1,8 @@
 // Child of the interrupted-save test: saves one project to the file given
 // as argument over and over, each time under a new generation name, until
 // it is killed. "ready" on standard output follows the first save.
-#include "app/Project.h"
-#include "core/CoreUnit.h"
+#include "app/project/Project.h"
+#include "models/ModelClasses.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <project file>\n", argv[0]);
         return 2;
     }
-    InitializeCoreUnit();
+    InitializeModelUnit();
     TProject project;
     project.SetFileName(QString::fromLocal8Bit(argv[1]));
     const QString image = QStringLiteral("0123456789ABCDEF").repeated(256);

@@ -1,0 +1,134 @@
+#include "app/dialogs/QtUiServices.h"
+
+#include "app/services/UiServices.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(TMessageIcon icon)
+{
+    switch (icon) {
+    case TMessageIcon::Information:
+        return QMessageBox::Information;
+    case TMessageIcon::Error:
+        return QMessageBox::Critical;
+    case TMessageIcon::Warning:
+        return QMessageBox::Warning;
+    case TMessageIcon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct TStandardButton
+{
+    int Result;
+    QMessageBox::StandardButton Button;
+};
+
+constexpr TStandardButton StandardButtons[] = {
+    {mrOk, QMessageBox::Ok},        {mrCancel, QMessageBox::Cancel},     {mrAbort, QMessageBox::Abort},
+    {mrRetry, QMessageBox::Retry},  {mrIgnore, QMessageBox::Ignore},     {mrYes, QMessageBox::Yes},
+    {mrNo, QMessageBox::No},        {mrAll, QMessageBox::YesToAll},      {mrNoToAll, QMessageBox::NoToAll},
+    {mrYesToAll, QMessageBox::YesToAll}, {mrClose, QMessageBox::Close},
+};
+
+QMessageBox::StandardButton ToQtButton(int result)
+{
+    for (const TStandardButton &b : StandardButtons)
+        if (b.Result == result)
+            return b.Button;
+    return QMessageBox::NoButton;
+}
+
+// Shows a modal dialog over the whole program and gives the focus back to
+// the window that had it.
+template <typename Run>
+auto RunApplicationModal(QWidget &dialog, Run run)
+{
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto result = run();
+    if (previous)
+        previous->activateWindow();
+    return result;
+}
+
+class TQtUiServices final : public TUiServices
+{
+public:
+    int ShowMessageBox(const TMessageBox &box) override
+    {
+        QMessageBox dialog(ToQtIcon(box.Icon), box.Caption, box.Text);
+        std::vector<std::pair<QAbstractButton *, int>> buttons;
+        QMessageBox::StandardButtons used;
+        for (const TMessageButton &button : box.Buttons) {
+            const QMessageBox::StandardButton standard = ToQtButton(button.Result);
+            QAbstractButton *added = nullptr;
+            if (standard != QMessageBox::NoButton && !used.testFlag(standard)) {
+                used |= standard;
+                added = dialog.addButton(standard);
+                if (!button.Label.isEmpty())
+                    added->setText(button.Label);
+            } else {
+                added = dialog.addButton(button.Label, QMessageBox::AcceptRole);
+            }
+            buttons.emplace_back(added, button.Result);
+        }
+        if (!buttons.empty())
+            dialog.setDefaultButton(qobject_cast<QPushButton *>(buttons.front().first));
+        return RunApplicationModal(dialog, [&] {
+            dialog.exec();
+            for (const auto &[button, result] : buttons)
+                if (dialog.clickedButton() == button)
+                    return result;
+            return int(mrCancel); // closed without a button
+        });
+    }
+
+    QString InputText(const QString &caption, const QString &prompt) override
+    {
+        QInputDialog dialog;
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextValue(QString());
+        return RunApplicationModal(dialog, [&] {
+            return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+        });
+    }
+
+    QString ChooseFile(const TFileDialogRequest &request) override
+    {
+        QFileDialog dialog(nullptr, request.Title, request.Folder, ToQtNameFilters(request.Filter));
+        const bool save = request.Kind == TFileDialogKind::Save;
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save || !request.FileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
+        dialog.setDefaultSuffix(request.DefaultSuffix.startsWith(QLatin1Char('.')) ? request.DefaultSuffix.mid(1)
+                                                                                   : request.DefaultSuffix);
+        if (!request.FileName.isEmpty())
+            dialog.selectFile(request.FileName);
+        return RunApplicationModal(dialog, [&] {
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            return dialog.selectedFiles().constFirst();
+        });
+    }
+};
+
+} // namespace
+
+TUiServices &QtUiServices()
+{
+    static TQtUiServices services;
+    return services;
+}

@@ -1,0 +1,43 @@
+// The "Actions" page of the main window: the two action views follow the
+// navigator's selection, and their double click and Delete key run the
+// action commands.
+
+#include "app/shell/MainForm.h"
+
+#include "app/shell/ActionViews.h"
+#include "app/shell/Navigator.h"
+
+#include <QAction>
+#include <QVBoxLayout>
+
+void TMainForm::CreateActionViews()
+{
+    m_actionViews = new TActionViews(
+        m_selection, [this](const QString &name) { return Action(name); },
+        [this](const QString &name) { return Menu(name); }, m_actionsPage);
+    auto *layout = new QVBoxLayout(m_actionsPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_actionViews);
+
+    m_navigator->RebuildActionViews = [this] { m_actionViews->RebuildActionViews(); };
+    // Before a module's image is replaced: both trees let go of its actions
+    // (the subject tree lists actions the module owns).
+    ClearActionViews = [this] { m_actionViews->Clear(); };
+    m_actionViews->SelectionChanged = [this] { RequestUpdateActions(); };
+    // The commands' states follow the selection at once, so a double click
+    // or a Delete right after selecting finds the command enabled.
+    auto run = [this](const char *name) {
+        UpdateActions();
+        Action(QLatin1String(name))->trigger();
+    };
+    m_actionViews->EditAction = [run] { run("actEditAction"); };
+    m_actionViews->DeleteAction = [run] { run("actDeleteAction"); };
+}
+
+void TMainForm::FillActionViewFacts(TCommandState &s) const
+{
+    if (!m_actionViews)
+        return;
+    s.ActionNodeSelected = m_actionViews->InitiatorActionSelected() || m_actionViews->SubjectActionSelected();
+    s.ActionViewsHaveNodes = m_actionViews->HasNodes();
+}

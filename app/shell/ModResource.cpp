@@ -1,0 +1,73 @@
+#include "app/shell/ModResource.h"
+
+#include "bus/ChimeLink.h"
+#include "bus/UsbPnP.h"
+
+#include <QPainter>
+
+TModResource *ModResource = nullptr;
+
+TModResource::TModResource(QObject *owner) : TModResource(SystemUsbDeviceMonitor(), owner) {}
+
+TModResource::TModResource(std::shared_ptr<TUsbDeviceMonitor> monitor, QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("ModResource"));
+    // Image lists first (drawn on demand), then the interface group, then
+    // the chime group.
+    m_usbGroup = std::make_unique<TUSBPnPGroup>(monitor);
+    m_chimeGroup = std::make_unique<TUSBChimeGroup>(monitor);
+}
+
+TModResource::~TModResource()
+{
+    FreeImages();
+    m_usbGroup.reset();
+    m_chimeGroup.reset();
+}
+
+const std::vector<TModResource::TImageList> &TModResource::ImageLists()
+{
+    static const std::vector<TImageList> lists{
+        {"imlChannelType", {16, 16}, 54},       {"imlNavigationTree", {16, 16}, 11},
+        {"imgXGL4D", {215, 215}, 1},            {"imgXGL4DArrows", {7, 7}, 3},
+        {"imgThermometers", {85, 165}, 2},      {"imgQuickbar", {16, 16}, 5},
+        {"imgHint", {16, 16}, 1},               {"ilOptions", {16, 16}, 48},
+        {"ilXGL", {191, 191}, 9},               {"imlActionCategory", {16, 16}, 2},
+        {"ilXEG", {191, 191}, 5},               {"ilXEGSmall", {16, 16}, 0},
+        {"ilSettingsImages", {64, 64}, 5},      {"ilNormallyOpenClosed", {89, 32}, 2},
+        {"ilSunriseSunsetClock", {48, 48}, 3},  {"imlModuleType", {16, 16}, 35},
+        {"ilProjectToolbar", {16, 16}, 18},
+    };
+    return lists;
+}
+
+const TModResource::TImageList *TModResource::FindImageList(const QString &name)
+{
+    for (const TImageList &list : ImageLists())
+        if (name == QLatin1String(list.Name))
+            return &list;
+    return nullptr;
+}
+
+QPixmap TModResource::Image(const QString &list, int index) const
+{
+    const TImageList *found = FindImageList(list);
+    if (!found || index < 0 || index >= found->Count)
+        return {};
+    const QString key = list + QLatin1Char('/') + QString::number(index);
+    auto it = m_images.constFind(key);
+    if (it != m_images.constEnd())
+        return *it;
+    // A tile whose shade tells the pictures of one list apart.
+    QPixmap picture(found->Size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = QColor::fromHsv((index * 47) % 360, 90, 200);
+    painter.setPen(colour.darker(140));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, found->Size.width() - 1.0, found->Size.height() - 1.0), 2, 2);
+    painter.end();
+    m_images.insert(key, picture);
+    return picture;
+}

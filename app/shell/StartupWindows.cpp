@@ -1,0 +1,116 @@
+#include "app/shell/StartupWindows.h"
+
+#include "app/dialogs/AddressWarningDialog.h"
+#include "app/services/AppServices.h"
+#include "app/dialogs/BusErrorForm.h"
+#include "app/dialogs/IntroForm.h"
+#include "app/dialogs/LayerSelectorForm.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/ModResource.h"
+#include "app/shell/Startup.h"
+#include "app/dialogs/StatusDialog.h"
+#include "app/services/VersionInfo.h"
+
+#include <QStringList>
+#include <stdexcept>
+
+namespace {
+
+template <typename T>
+std::function<void(QObject *)> Into(T *&global)
+{
+    return [&global](QObject *object) { global = static_cast<T *>(object); };
+}
+
+template <typename T>
+std::function<QObject *()> Make()
+{
+    return [] { return new T; };
+}
+
+// The shared dialogs belong to the main window, created before them.
+TMainForm &CreatedMainForm()
+{
+    if (!MainForm)
+        throw std::logic_error("The main window must be created before its dialogs");
+    return *MainForm;
+}
+
+template <typename T>
+std::function<QObject *()> MakeOwned()
+{
+    return [] { return new T(&CreatedMainForm()); };
+}
+
+} // namespace
+
+std::vector<TStartupWindow> StartupWindowTable()
+{
+    return {
+        {"TModResource", Make<TModResource>(), Into(ModResource)},
+        {"TMainForm", Make<TMainForm>(), Into(MainForm)},
+        {"TIntroForm", Make<TIntroForm>(), Into(IntroForm)},
+        {"TLoggingForm", {}, Into(LoggingForm)},
+        {"TStatusDialog", Make<TStatusDialog>(), Into(StatusDialog)},
+        {"TPirLegendDialog", {}, {}},
+        {"TAssigningAddressesForm", {}, {}},
+        {"TWarningDialog", {}, {}},
+        {"TBusErrorForm", MakeOwned<TBusErrorForm>(), Into(BusErrorForm)},
+        {"TSensorWarningDialog", {}, {}},
+        {"TLayerSelectorForm", [] { return new TLayerSelectorForm(CreatedMainForm().Project(), MainForm); }, Into(LayerSelectorForm)},
+        {"TAddressWarningDialog", MakeOwned<TAddressWarningDialog>(), Into(AddressWarningDialog)},
+        {"TTransmitterDetectionForm", {}, {}},
+    };
+}
+
+TStartupWindows::TStartupWindows(std::vector<TStartupWindow> table) : m_table(std::move(table)) {}
+
+TStartupWindows::~TStartupWindows()
+{
+    Destroy();
+}
+
+void TStartupWindows::Create()
+{
+    try {
+        for (const TStartupWindow &row : m_table) {
+            if (!row.Create)
+                continue;
+            std::unique_ptr<QObject> object(row.Create());
+            if (row.Store)
+                row.Store(object.get());
+            m_created.push_back({&row, std::move(object)});
+        }
+    } catch (...) {
+        Destroy();
+        throw;
+    }
+}
+
+void TStartupWindows::Destroy()
+{
+    while (!m_created.empty()) {
+        TCreated &last = m_created.back();
+        // The global goes first, so nothing reaches a half-freed window.
+        if (last.Row->Store)
+            last.Row->Store(nullptr);
+        last.Object.reset();
+        m_created.pop_back();
+    }
+}
+
+QStringList TStartupWindows::Created() const
+{
+    QStringList names;
+    for (const TCreated &created : m_created)
+        names << QLatin1String(created.Row->ClassName);
+    return names;
+}
+
+void ShutdownProgram(TStartupWindows &windows)
+{
+    windows.Destroy();
+    ReplaceVersionInfo(nullptr);
+    FinalizeUnits();
+    FinalizeApplicationServices();
+}
