@@ -415,7 +415,8 @@ TEST(ModuleMemory, MultiByteValuesInBothOrdersAtTheEdgesOfTheImage)
         }
         // A value that reaches past either end: the error names the first
         // address outside, and a write stores none of its bytes.
-        const std::pair<int, int> outside[] = {{-1, -1}, {Size - accessor.Width + 1, Size}, {Size, Size}};
+        const std::pair<int, int> outside[] = {
+            {-1, -1}, {Size - accessor.Width + 1, Size}, {Size - 1, Size}, {Size, Size}};
         for (const auto &[address, reported] : outside) {
             SCOPED_TRACE(address);
             TModuleMemory memory;
