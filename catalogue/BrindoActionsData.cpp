@@ -985,14 +985,109 @@ constexpr int CommonActionMapNumbers[] = {
 
 // Module-type action lists: each line binds codes to action maps (code, full
 // number) for one channel type and one inclusive build range.
-constexpr TCodeRow XRL1Line0[] = {
+
+// Code tables that several module types use: their lines point at the same
+// table.
+// Relays: switching and timers 1 and 2: codes 0-7.
+constexpr TCodeRow FirstRelayCodes[] = {
     {0, 102}, {1, 101}, {2, 103}, {3, 105}, {4, 402}, {5, 404}, {6, 401}, {7, 403},
 };
+
+// Relays: switching, disabling timers, delays, forcing and inhibiting: codes 0-39.
+constexpr TCodeRow TimerRelayCodes[] = {
+    {0, 104}, {1, 102}, {2, 1204}, {3, 1205}, {4, 1206}, {5, 101}, {6, 1201}, {7, 1202}, {8, 1203},
+    {9, 103}, {10, 1207}, {11, 1208}, {12, 1209}, {13, 405}, {14, 412}, {15, 407}, {16, 406},
+    {17, 504}, {18, 505}, {19, 501}, {20, 502}, {21, 503}, {22, 415}, {23, 416}, {24, 417},
+    {25, 807}, {26, 808}, {27, 806}, {28, 810}, {29, 809}, {30, 802}, {31, 803}, {32, 801},
+    {33, 805}, {34, 804}, {35, 702}, {36, 703}, {37, 701}, {38, 705}, {39, 704},
+};
+
+// Blinds of the first generation: up and down.
+constexpr TCodeRow FirstBlindCodes[] = {
+    {0, 106}, {1, 107}, {2, 110}, {3, 111},
+};
+
+// Blinds of the first generation: up/down toggle.
+constexpr TCodeRow FirstBlindToggleCodes[] = {
+    {4, 114},
+};
+
+// Monitor the initiator, lock, program steps: codes 0-10.
+constexpr TCodeRow MonitorLockStepCodes[] = {
+    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
+    {9, 905}, {10, 901},
+};
+
+// Programs (select only), clock alarms, sunrise/sunset: codes 11-42.
+constexpr TCodeRow HubProgramSelectCodesFrom11[] = {
+    {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 1002}, {16, 1003}, {17, 1005}, {18, 1006},
+    {19, 1001}, {20, 1007}, {21, 1004}, {22, 1009}, {23, 1010}, {24, 1012}, {25, 1013}, {26, 1008},
+    {27, 1014}, {28, 1011}, {29, 1102}, {30, 1103}, {31, 1105}, {32, 1106}, {33, 1101}, {34, 1107},
+    {35, 1104}, {36, 1109}, {37, 1110}, {38, 1112}, {39, 1113}, {40, 1108}, {41, 1114}, {42, 1111},
+};
+
+// Programs (select only) and combined clock alarm/sunrise/sunset: codes 11-21.
+constexpr TCodeRow CombinedAlarmHubCodes[] = {
+    {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 914}, {16, 915}, {17, 917}, {18, 918},
+    {19, 913}, {20, 919}, {21, 916},
+};
+
+// Lock and program steps: codes 1-10.
+constexpr TCodeRow LockStepCodesFrom1[] = {
+    {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902}, {9, 905},
+    {10, 901},
+};
+
+// Thermostat modes: codes 43-53.
+constexpr TCodeRow ThermostatModeCodesFrom43[] = {
+    {43, 117}, {44, 118}, {45, 119}, {46, 120}, {47, 121}, {48, 122}, {49, 125}, {50, 124},
+    {51, 123}, {52, 127}, {53, 126},
+};
+
+// Toggle programs 1-3: codes 54-56.
+constexpr TCodeRow ProgramToggleCodesFrom54[] = {
+    {54, 910}, {55, 911}, {56, 912},
+};
+
+// Lock and program steps: codes 0-9.
+constexpr TCodeRow LockStepCodesFrom0[] = {
+    {0, 602}, {1, 603}, {2, 601}, {3, 605}, {4, 604}, {5, 903}, {6, 904}, {7, 902}, {8, 905},
+    {9, 901},
+};
+
+// Programs (select and toggle), clock alarms, sunrise/sunset: codes 10-44.
+constexpr TCodeRow HubProgramCodesFrom10[] = {
+    {10, 906}, {11, 907}, {12, 910}, {13, 908}, {14, 911}, {15, 909}, {16, 912}, {17, 1002},
+    {18, 1003}, {19, 1005}, {20, 1006}, {21, 1001}, {22, 1007}, {23, 1004}, {24, 1009}, {25, 1010},
+    {26, 1012}, {27, 1013}, {28, 1008}, {29, 1014}, {30, 1011}, {31, 1102}, {32, 1103}, {33, 1105},
+    {34, 1106}, {35, 1101}, {36, 1107}, {37, 1104}, {38, 1109}, {39, 1110}, {40, 1112}, {41, 1113},
+    {42, 1108}, {43, 1114}, {44, 1111},
+};
+
+// Thermostat modes: codes 54-59 and 90-94.
+constexpr TCodeRow ThermostatModeCodesFrom54[] = {
+    {54, 117}, {55, 118}, {56, 119}, {57, 120}, {58, 121}, {59, 122}, {90, 124}, {91, 125},
+    {92, 123}, {93, 127}, {94, 126},
+};
+
+// Open collectors: program steps, switching and timers.
+constexpr TCodeRow EdgeOpenCollectorCodes[] = {
+    {6, 903}, {7, 904}, {8, 902}, {9, 905}, {10, 901}, {46, 104}, {47, 102}, {48, 101}, {49, 103},
+    {50, 408}, {51, 410}, {52, 407}, {53, 406},
+};
+
+// Programs (select and toggle), clock alarms, sunrise/sunset: codes 11-45.
+constexpr TCodeRow HubProgramCodesFrom11[] = {
+    {11, 906}, {12, 907}, {13, 910}, {14, 908}, {15, 911}, {16, 909}, {17, 912}, {18, 1002},
+    {19, 1003}, {20, 1005}, {21, 1006}, {22, 1001}, {23, 1007}, {24, 1004}, {25, 1009}, {26, 1010},
+    {27, 1012}, {28, 1013}, {29, 1008}, {30, 1014}, {31, 1011}, {32, 1102}, {33, 1103}, {34, 1105},
+    {35, 1106}, {36, 1101}, {37, 1107}, {38, 1104}, {39, 1109}, {40, 1110}, {41, 1112}, {42, 1113},
+    {43, 1108}, {44, 1114}, {45, 1111},
+};
+
+// The lines of each module type, after the code tables only that type uses.
 constexpr TActionLine XRL1Lines[] = {
-    {chRelay, 0x0000, 0x9999, XRL1Line0},
-};
-constexpr TCodeRow XRL4Line0[] = {
-    {0, 102}, {1, 101}, {2, 103}, {3, 105}, {4, 402}, {5, 404}, {6, 401}, {7, 403},
+    {chRelay, 0x0000, 0x9999, FirstRelayCodes},
 };
 constexpr TCodeRow XRL4Line1[] = {
     {0, 104}, {1, 102}, {2, 101}, {3, 1201}, {4, 1202}, {5, 1203}, {6, 103}, {7, 1207}, {8, 1208},
@@ -1001,37 +1096,18 @@ constexpr TCodeRow XRL4Line1[] = {
     {25, 809}, {26, 802}, {27, 803}, {28, 801}, {29, 804}, {30, 702}, {31, 703}, {32, 701},
     {33, 704},
 };
-constexpr TCodeRow XRL4Line2[] = {
-    {0, 104}, {1, 102}, {2, 1204}, {3, 1205}, {4, 1206}, {5, 101}, {6, 1201}, {7, 1202}, {8, 1203},
-    {9, 103}, {10, 1207}, {11, 1208}, {12, 1209}, {13, 405}, {14, 412}, {15, 407}, {16, 406},
-    {17, 504}, {18, 505}, {19, 501}, {20, 502}, {21, 503}, {22, 415}, {23, 416}, {24, 417},
-    {25, 807}, {26, 808}, {27, 806}, {28, 810}, {29, 809}, {30, 802}, {31, 803}, {32, 801},
-    {33, 805}, {34, 804}, {35, 702}, {36, 703}, {37, 701}, {38, 705}, {39, 704},
-};
 constexpr TActionLine XRL4Lines[] = {
-    {chRelay, 0x0000, 0x1018, XRL4Line0},
+    {chRelay, 0x0000, 0x1018, FirstRelayCodes},
     {chRelay, 0x1019, 0x1024, XRL4Line1},
-    {chRelay, 0x1025, 0x9999, XRL4Line2},
-};
-constexpr TCodeRow XSH1Line0[] = {
-    {0, 106}, {1, 107}, {2, 110}, {3, 111},
-};
-constexpr TCodeRow XSH1Line1[] = {
-    {4, 114},
+    {chRelay, 0x1025, 0x9999, TimerRelayCodes},
 };
 constexpr TActionLine XSH1Lines[] = {
-    {chBlind, 0x0000, 0x9999, XSH1Line0},
-    {chBlind, 0x0804, 0x9999, XSH1Line1},
-};
-constexpr TCodeRow XSH2Line0[] = {
-    {0, 106}, {1, 107}, {2, 110}, {3, 111},
-};
-constexpr TCodeRow XSH2Line1[] = {
-    {4, 114},
+    {chBlind, 0x0000, 0x9999, FirstBlindCodes},
+    {chBlind, 0x0804, 0x9999, FirstBlindToggleCodes},
 };
 constexpr TActionLine XSH2Lines[] = {
-    {chBlind, 0x0000, 0x9999, XSH2Line0},
-    {chBlind, 0x0804, 0x9999, XSH2Line1},
+    {chBlind, 0x0000, 0x9999, FirstBlindCodes},
+    {chBlind, 0x0804, 0x9999, FirstBlindToggleCodes},
 };
 constexpr TCodeRow XTM1Line0[] = {
     {0, 136}, {1, 137}, {2, 138}, {3, 139}, {4, 121}, {5, 122}, {6, 128}, {7, 129},
@@ -1055,15 +1131,8 @@ constexpr TCodeRow XDV1BLine0[] = {
 constexpr TActionLine XDV1BLines[] = {
     {chDimmer, 0x0000, 0x9999, XDV1BLine0},
 };
-constexpr TCodeRow XRL4BLine0[] = {
-    {0, 104}, {1, 102}, {2, 1204}, {3, 1205}, {4, 1206}, {5, 101}, {6, 1201}, {7, 1202}, {8, 1203},
-    {9, 103}, {10, 1207}, {11, 1208}, {12, 1209}, {13, 405}, {14, 412}, {15, 407}, {16, 406},
-    {17, 504}, {18, 505}, {19, 501}, {20, 502}, {21, 503}, {22, 415}, {23, 416}, {24, 417},
-    {25, 807}, {26, 808}, {27, 806}, {28, 810}, {29, 809}, {30, 802}, {31, 803}, {32, 801},
-    {33, 805}, {34, 804}, {35, 702}, {36, 703}, {37, 701}, {38, 705}, {39, 704},
-};
 constexpr TActionLine XRL4BLines[] = {
-    {chRelay, 0x1019, 0x9999, XRL4BLine0},
+    {chRelay, 0x1019, 0x9999, TimerRelayCodes},
 };
 constexpr TCodeRow XDV4Line0[] = {
     {0, 104}, {1, 102}, {2, 1204}, {3, 1205}, {4, 1206}, {5, 303}, {6, 101}, {7, 1201}, {8, 1202},
@@ -1076,55 +1145,21 @@ constexpr TCodeRow XDV4Line0[] = {
 constexpr TActionLine XDV4Lines[] = {
     {chDimmer, 0x0000, 0x9999, XDV4Line0},
 };
-constexpr TCodeRow XLC1Line0[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
-constexpr TCodeRow XLC1Line1[] = {
-    {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 1002}, {16, 1003}, {17, 1005}, {18, 1006},
-    {19, 1001}, {20, 1007}, {21, 1004}, {22, 1009}, {23, 1010}, {24, 1012}, {25, 1013}, {26, 1008},
-    {27, 1014}, {28, 1011}, {29, 1102}, {30, 1103}, {31, 1105}, {32, 1106}, {33, 1101}, {34, 1107},
-    {35, 1104}, {36, 1109}, {37, 1110}, {38, 1112}, {39, 1113}, {40, 1108}, {41, 1114}, {42, 1111},
-};
 constexpr TActionLine XLC1Lines[] = {
-    {chPushButton, 0x0000, 0x9999, XLC1Line0},
-    {chHub, 0x0000, 0x9999, XLC1Line1},
-};
-constexpr TCodeRow XBT8BLine0[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
-constexpr TCodeRow XBT8BLine1[] = {
-    {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 914}, {16, 915}, {17, 917}, {18, 918},
-    {19, 913}, {20, 919}, {21, 916},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
+    {chHub, 0x0000, 0x9999, HubProgramSelectCodesFrom11},
 };
 constexpr TActionLine XBT8BLines[] = {
-    {chPushButton, 0x0000, 0x9999, XBT8BLine0},
-    {chHub, 0x0000, 0x9999, XBT8BLine1},
-};
-constexpr TCodeRow XRX4Line0[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
-constexpr TCodeRow XRX4Line1[] = {
-    {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 914}, {16, 915}, {17, 917}, {18, 918},
-    {19, 913}, {20, 919}, {21, 916},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
+    {chHub, 0x0000, 0x9999, CombinedAlarmHubCodes},
 };
 constexpr TActionLine XRX4Lines[] = {
-    {chReceiver, 0x0000, 0x9999, XRX4Line0},
-    {chHub, 0x0000, 0x9999, XRX4Line1},
-};
-constexpr TCodeRow XDI7Line0[] = {
-    {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902}, {9, 905},
-    {10, 901},
-};
-constexpr TCodeRow XDI7Line1[] = {
-    {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 914}, {16, 915}, {17, 917}, {18, 918},
-    {19, 913}, {20, 919}, {21, 916},
+    {chReceiver, 0x0000, 0x9999, MonitorLockStepCodes},
+    {chHub, 0x0000, 0x9999, CombinedAlarmHubCodes},
 };
 constexpr TActionLine XDI7Lines[] = {
-    {chPushButton, 0x0000, 0x9999, XDI7Line0},
-    {chHub, 0x0000, 0x9999, XDI7Line1},
+    {chPushButton, 0x0000, 0x9999, LockStepCodesFrom1},
+    {chHub, 0x0000, 0x9999, CombinedAlarmHubCodes},
 };
 constexpr TCodeRow XSH1BLine0[] = {
     {0, 106}, {1, 109}, {2, 108}, {3, 110}, {4, 113}, {5, 112}, {6, 114}, {7, 115}, {8, 116},
@@ -1148,74 +1183,25 @@ constexpr TActionLine XSH1BLines[] = {
     {chBlindV2, 0x0000, 0x9999, XSH1BLine0},
     {chHub, 0x0000, 0x9999, XSH1BLine1},
 };
-constexpr TCodeRow XGL1Line0[] = {
-    {43, 117}, {44, 118}, {45, 119}, {46, 120}, {47, 121}, {48, 122}, {49, 125}, {50, 124},
-    {51, 123}, {52, 127}, {53, 126},
-};
-constexpr TCodeRow XGL1Line1[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
-constexpr TCodeRow XGL1Line2[] = {
-    {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 1002}, {16, 1003}, {17, 1005}, {18, 1006},
-    {19, 1001}, {20, 1007}, {21, 1004}, {22, 1009}, {23, 1010}, {24, 1012}, {25, 1013}, {26, 1008},
-    {27, 1014}, {28, 1011}, {29, 1102}, {30, 1103}, {31, 1105}, {32, 1106}, {33, 1101}, {34, 1107},
-    {35, 1104}, {36, 1109}, {37, 1110}, {38, 1112}, {39, 1113}, {40, 1108}, {41, 1114}, {42, 1111},
-};
-constexpr TCodeRow XGL1Line3[] = {
-    {54, 910}, {55, 911}, {56, 912},
-};
 constexpr TActionLine XGL1Lines[] = {
-    {chSensor, 0x0000, 0x9999, XGL1Line0},
-    {chPushButton, 0x0000, 0x9999, XGL1Line1},
-    {chHub, 0x0000, 0x9999, XGL1Line2},
-    {chHub, 0x1415, 0x9999, XGL1Line3},
-};
-constexpr TCodeRow XGL4ELine0[] = {
-    {43, 117}, {44, 118}, {45, 119}, {46, 120}, {47, 121}, {48, 122}, {49, 125}, {50, 124},
-    {51, 123}, {52, 127}, {53, 126},
-};
-constexpr TCodeRow XGL4ELine1[] = {
-    {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 1002}, {16, 1003}, {17, 1005}, {18, 1006},
-    {19, 1001}, {20, 1007}, {21, 1004}, {22, 1009}, {23, 1010}, {24, 1012}, {25, 1013}, {26, 1008},
-    {27, 1014}, {28, 1011}, {29, 1102}, {30, 1103}, {31, 1105}, {32, 1106}, {33, 1101}, {34, 1107},
-    {35, 1104}, {36, 1109}, {37, 1110}, {38, 1112}, {39, 1113}, {40, 1108}, {41, 1114}, {42, 1111},
-};
-constexpr TCodeRow XGL4ELine2[] = {
-    {54, 910}, {55, 911}, {56, 912},
+    {chSensor, 0x0000, 0x9999, ThermostatModeCodesFrom43},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
+    {chHub, 0x0000, 0x9999, HubProgramSelectCodesFrom11},
+    {chHub, 0x1415, 0x9999, ProgramToggleCodesFrom54},
 };
 constexpr TCodeRow XGL4ELine3[] = {
     {57, 132}, {58, 133},
 };
-constexpr TCodeRow XGL4ELine4[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
 constexpr TActionLine XGL4ELines[] = {
-    {chSensor, 0x0000, 0x9999, XGL4ELine0},
-    {chHub, 0x0000, 0x9999, XGL4ELine1},
-    {chHub, 0x1415, 0x9999, XGL4ELine2},
+    {chSensor, 0x0000, 0x9999, ThermostatModeCodesFrom43},
+    {chHub, 0x0000, 0x9999, HubProgramSelectCodesFrom11},
+    {chHub, 0x1415, 0x9999, ProgramToggleCodesFrom54},
     {chHub, 0x1640, 0x9999, XGL4ELine3},
-    {chPushButton, 0x0000, 0x9999, XGL4ELine4},
-};
-constexpr TCodeRow XMS3Line0[] = {
-    {0, 602}, {1, 603}, {2, 601}, {3, 605}, {4, 604}, {5, 903}, {6, 904}, {7, 902}, {8, 905},
-    {9, 901},
-};
-constexpr TCodeRow XMS3Line1[] = {
-    {10, 906}, {11, 907}, {12, 910}, {13, 908}, {14, 911}, {15, 909}, {16, 912}, {17, 1002},
-    {18, 1003}, {19, 1005}, {20, 1006}, {21, 1001}, {22, 1007}, {23, 1004}, {24, 1009}, {25, 1010},
-    {26, 1012}, {27, 1013}, {28, 1008}, {29, 1014}, {30, 1011}, {31, 1102}, {32, 1103}, {33, 1105},
-    {34, 1106}, {35, 1101}, {36, 1107}, {37, 1104}, {38, 1109}, {39, 1110}, {40, 1112}, {41, 1113},
-    {42, 1108}, {43, 1114}, {44, 1111},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
 };
 constexpr TActionLine XMS3Lines[] = {
-    {chPirSensor, 0x0000, 0x9999, XMS3Line0},
-    {chHub, 0x0000, 0x9999, XMS3Line1},
-};
-constexpr TCodeRow XMS1Line0[] = {
-    {0, 602}, {1, 603}, {2, 601}, {3, 605}, {4, 604}, {5, 903}, {6, 904}, {7, 902}, {8, 905},
-    {9, 901},
+    {chPirSensor, 0x0000, 0x9999, LockStepCodesFrom0},
+    {chHub, 0x0000, 0x9999, HubProgramCodesFrom10},
 };
 constexpr TCodeRow XMS1Line1[] = {
     {10, 906}, {11, 907}, {12, 910}, {13, 908}, {14, 911}, {15, 909}, {16, 912}, {17, 1002},
@@ -1225,16 +1211,8 @@ constexpr TCodeRow XMS1Line1[] = {
     {42, 1108}, {43, 1114}, {44, 1111}, {45, 134},
 };
 constexpr TActionLine XMS1Lines[] = {
-    {chPirSensor, 0x0000, 0x9999, XMS1Line0},
+    {chPirSensor, 0x0000, 0x9999, LockStepCodesFrom0},
     {chHub, 0x0000, 0x9999, XMS1Line1},
-};
-constexpr TCodeRow XGL4MLine0[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
-constexpr TCodeRow XGL4MLine1[] = {
-    {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902}, {9, 905},
-    {10, 901},
 };
 constexpr TCodeRow XGL4MLine2[] = {
     {11, 906}, {12, 907}, {13, 908}, {14, 909}, {15, 1002}, {16, 1003}, {17, 1005}, {18, 1006},
@@ -1243,70 +1221,29 @@ constexpr TCodeRow XGL4MLine2[] = {
     {35, 1104}, {36, 1109}, {37, 1110}, {38, 1112}, {39, 1113}, {40, 1108}, {41, 1114}, {42, 1111},
     {54, 910}, {55, 911}, {56, 912}, {57, 134},
 };
-constexpr TCodeRow XGL4MLine3[] = {
-    {43, 117}, {44, 118}, {45, 119}, {46, 120}, {47, 121}, {48, 122}, {49, 125}, {50, 124},
-    {51, 123}, {52, 127}, {53, 126},
-};
 constexpr TActionLine XGL4MLines[] = {
-    {chPushButton, 0x0000, 0x9999, XGL4MLine0},
-    {chPirSensor, 0x0000, 0x9999, XGL4MLine1},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
+    {chPirSensor, 0x0000, 0x9999, LockStepCodesFrom1},
     {chHub, 0x0000, 0x9999, XGL4MLine2},
-    {chSensor, 0x0000, 0x9999, XGL4MLine3},
-};
-constexpr TCodeRow XWS1Line0[] = {
-    {0, 602}, {1, 603}, {2, 601}, {3, 605}, {4, 604}, {5, 903}, {6, 904}, {7, 902}, {8, 905},
-    {9, 901},
-};
-constexpr TCodeRow XWS1Line1[] = {
-    {10, 906}, {11, 907}, {12, 910}, {13, 908}, {14, 911}, {15, 909}, {16, 912}, {17, 1002},
-    {18, 1003}, {19, 1005}, {20, 1006}, {21, 1001}, {22, 1007}, {23, 1004}, {24, 1009}, {25, 1010},
-    {26, 1012}, {27, 1013}, {28, 1008}, {29, 1014}, {30, 1011}, {31, 1102}, {32, 1103}, {33, 1105},
-    {34, 1106}, {35, 1101}, {36, 1107}, {37, 1104}, {38, 1109}, {39, 1110}, {40, 1112}, {41, 1113},
-    {42, 1108}, {43, 1114}, {44, 1111},
+    {chSensor, 0x0000, 0x9999, ThermostatModeCodesFrom43},
 };
 constexpr TActionLine XWS1Lines[] = {
-    {chAlarmOutput, 0x0000, 0x9999, XWS1Line0},
-    {chHub, 0x0000, 0x9999, XWS1Line1},
-};
-constexpr TCodeRow XAI4Line0[] = {
-    {0, 602}, {1, 603}, {2, 601}, {3, 605}, {4, 604}, {5, 903}, {6, 904}, {7, 902}, {8, 905},
-    {9, 901},
+    {chAlarmOutput, 0x0000, 0x9999, LockStepCodesFrom0},
+    {chHub, 0x0000, 0x9999, HubProgramCodesFrom10},
 };
 constexpr TCodeRow XAI4Line1[] = {
     {0, 602}, {1, 603}, {2, 601}, {3, 605}, {4, 604}, {5, 903}, {6, 904}, {7, 902}, {8, 905},
     {9, 901}, {45, 140}, {46, 141}, {47, 142}, {48, 143},
 };
-constexpr TCodeRow XAI4Line2[] = {
-    {10, 906}, {11, 907}, {12, 910}, {13, 908}, {14, 911}, {15, 909}, {16, 912}, {17, 1002},
-    {18, 1003}, {19, 1005}, {20, 1006}, {21, 1001}, {22, 1007}, {23, 1004}, {24, 1009}, {25, 1010},
-    {26, 1012}, {27, 1013}, {28, 1008}, {29, 1014}, {30, 1011}, {31, 1102}, {32, 1103}, {33, 1105},
-    {34, 1106}, {35, 1101}, {36, 1107}, {37, 1104}, {38, 1109}, {39, 1110}, {40, 1112}, {41, 1113},
-    {42, 1108}, {43, 1114}, {44, 1111},
-};
 constexpr TActionLine XAI4Lines[] = {
-    {chAlarmOutput, 0x0000, 0x9999, XAI4Line0},
+    {chAlarmOutput, 0x0000, 0x9999, LockStepCodesFrom0},
     {chAnalogIn, 0x0000, 0x9999, XAI4Line1},
-    {chHub, 0x0000, 0x9999, XAI4Line2},
-};
-constexpr TCodeRow XSI1Line0[] = {
-    {0, 602}, {1, 603}, {2, 601}, {3, 605}, {4, 604}, {5, 903}, {6, 904}, {7, 902}, {8, 905},
-    {9, 901},
-};
-constexpr TCodeRow XSI1Line1[] = {
-    {0, 602}, {1, 603}, {2, 601}, {3, 605}, {4, 604}, {5, 903}, {6, 904}, {7, 902}, {8, 905},
-    {9, 901},
-};
-constexpr TCodeRow XSI1Line2[] = {
-    {10, 906}, {11, 907}, {12, 910}, {13, 908}, {14, 911}, {15, 909}, {16, 912}, {17, 1002},
-    {18, 1003}, {19, 1005}, {20, 1006}, {21, 1001}, {22, 1007}, {23, 1004}, {24, 1009}, {25, 1010},
-    {26, 1012}, {27, 1013}, {28, 1008}, {29, 1014}, {30, 1011}, {31, 1102}, {32, 1103}, {33, 1105},
-    {34, 1106}, {35, 1101}, {36, 1107}, {37, 1104}, {38, 1109}, {39, 1110}, {40, 1112}, {41, 1113},
-    {42, 1108}, {43, 1114}, {44, 1111},
+    {chHub, 0x0000, 0x9999, HubProgramCodesFrom10},
 };
 constexpr TActionLine XSI1Lines[] = {
-    {chPirSensor, 0x0000, 0x9999, XSI1Line0},
-    {chXSIGeneric, 0x0000, 0x9999, XSI1Line1},
-    {chHub, 0x0000, 0x9999, XSI1Line2},
+    {chPirSensor, 0x0000, 0x9999, LockStepCodesFrom0},
+    {chXSIGeneric, 0x0000, 0x9999, LockStepCodesFrom0},
+    {chHub, 0x0000, 0x9999, HubProgramCodesFrom10},
 };
 constexpr TCodeRow XEG1Line0[] = {
     {11, 906}, {12, 907}, {13, 910}, {14, 908}, {15, 911}, {16, 909}, {17, 912}, {18, 1002},
@@ -1319,18 +1256,6 @@ constexpr TCodeRow XEG1Line0[] = {
     {81, 1813}, {82, 1811}, {83, 1814}, {84, 1815}, {85, 1817}, {86, 1818}, {87, 1816}, {88, 1819},
     {89, 1820}, {95, 1706}, {96, 1713}, {97, 1714}, {98, 1712}, {99, 1716}, {100, 1715},
 };
-constexpr TCodeRow XEG1Line1[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
-constexpr TCodeRow XEG1Line2[] = {
-    {54, 117}, {55, 118}, {56, 119}, {57, 120}, {58, 121}, {59, 122}, {90, 124}, {91, 125},
-    {92, 123}, {93, 127}, {94, 126},
-};
-constexpr TCodeRow XEG1Line3[] = {
-    {6, 903}, {7, 904}, {8, 902}, {9, 905}, {10, 901}, {46, 104}, {47, 102}, {48, 101}, {49, 103},
-    {50, 408}, {51, 410}, {52, 407}, {53, 406},
-};
 constexpr TCodeRow XEG1Line4[] = {
     {101, 418}, {102, 1901}, {103, 1903}, {104, 1902}, {105, 1904}, {106, 1905}, {107, 1906},
 };
@@ -1339,9 +1264,9 @@ constexpr TCodeRow XEG1Line5[] = {
 };
 constexpr TActionLine XEG1Lines[] = {
     {chHub, 0x0000, 0x9999, XEG1Line0},
-    {chPushButton, 0x0000, 0x9999, XEG1Line1},
-    {chSensor, 0x0000, 0x9999, XEG1Line2},
-    {chOpenCollector, 0x0000, 0x9999, XEG1Line3},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
+    {chSensor, 0x0000, 0x9999, ThermostatModeCodesFrom54},
+    {chOpenCollector, 0x0000, 0x9999, EdgeOpenCollectorCodes},
     {chOpenCollector, 0x1925, 0x9999, XEG1Line4},
     {chOpenCollector, 0x1927, 0x9999, XEG1Line5},
 };
@@ -1357,17 +1282,9 @@ constexpr TCodeRow XEG4DLine0[] = {
     {89, 1820}, {90, 132}, {91, 133}, {92, 144}, {93, 145}, {94, 146}, {100, 1706}, {101, 1713},
     {102, 1714}, {103, 1712}, {104, 1716}, {105, 1715},
 };
-constexpr TCodeRow XEG4DLine1[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
 constexpr TCodeRow XEG4DLine2[] = {
     {54, 117}, {55, 118}, {56, 119}, {57, 120}, {58, 121}, {59, 122}, {95, 124}, {96, 125},
     {97, 123}, {98, 127}, {99, 126},
-};
-constexpr TCodeRow XEG4DLine3[] = {
-    {6, 903}, {7, 904}, {8, 902}, {9, 905}, {10, 901}, {46, 104}, {47, 102}, {48, 101}, {49, 103},
-    {50, 408}, {51, 410}, {52, 407}, {53, 406},
 };
 constexpr TCodeRow XEG4DLine4[] = {
     {106, 418}, {107, 1901}, {108, 1903}, {109, 1902}, {110, 1904}, {111, 1905}, {112, 1906},
@@ -1377,9 +1294,9 @@ constexpr TCodeRow XEG4DLine5[] = {
 };
 constexpr TActionLine XEG4DLines[] = {
     {chHub, 0x0000, 0x9999, XEG4DLine0},
-    {chPushButton, 0x0000, 0x9999, XEG4DLine1},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
     {chSensor, 0x0000, 0x9999, XEG4DLine2},
-    {chOpenCollector, 0x0000, 0x9999, XEG4DLine3},
+    {chOpenCollector, 0x0000, 0x9999, EdgeOpenCollectorCodes},
     {chOpenCollector, 0x1925, 0x9999, XEG4DLine4},
     {chOpenCollector, 0x1927, 0x9999, XEG4DLine5},
 };
@@ -1394,22 +1311,6 @@ constexpr TCodeRow XEG2MLine0[] = {
     {81, 1813}, {82, 1811}, {83, 1814}, {84, 1815}, {85, 1817}, {86, 1818}, {87, 1816}, {88, 1819},
     {89, 1820}, {95, 1706}, {96, 1713}, {97, 1714}, {98, 1712}, {99, 1716}, {100, 1715}, {101, 134},
 };
-constexpr TCodeRow XEG2MLine1[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
-constexpr TCodeRow XEG2MLine2[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
-};
-constexpr TCodeRow XEG2MLine3[] = {
-    {54, 117}, {55, 118}, {56, 119}, {57, 120}, {58, 121}, {59, 122}, {90, 124}, {91, 125},
-    {92, 123}, {93, 127}, {94, 126},
-};
-constexpr TCodeRow XEG2MLine4[] = {
-    {6, 903}, {7, 904}, {8, 902}, {9, 905}, {10, 901}, {46, 104}, {47, 102}, {48, 101}, {49, 103},
-    {50, 408}, {51, 410}, {52, 407}, {53, 406},
-};
 constexpr TCodeRow XEG2MLine5[] = {
     {102, 418}, {103, 1901}, {104, 1903}, {105, 1902}, {106, 1904}, {107, 1905}, {108, 1906},
 };
@@ -1418,46 +1319,24 @@ constexpr TCodeRow XEG2MLine6[] = {
 };
 constexpr TActionLine XEG2MLines[] = {
     {chHub, 0x0000, 0x9999, XEG2MLine0},
-    {chPushButton, 0x0000, 0x9999, XEG2MLine1},
-    {chPirSensor, 0x0000, 0x9999, XEG2MLine2},
-    {chSensor, 0x0000, 0x9999, XEG2MLine3},
-    {chOpenCollector, 0x0000, 0x9999, XEG2MLine4},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
+    {chPirSensor, 0x0000, 0x9999, MonitorLockStepCodes},
+    {chSensor, 0x0000, 0x9999, ThermostatModeCodesFrom54},
+    {chOpenCollector, 0x0000, 0x9999, EdgeOpenCollectorCodes},
     {chOpenCollector, 0x1925, 0x9999, XEG2MLine5},
     {chOpenCollector, 0x1927, 0x9999, XEG2MLine6},
 };
-constexpr TCodeRow XKY8Line0[] = {
-    {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902}, {9, 905},
-    {10, 901},
-};
-constexpr TCodeRow XKY8Line1[] = {
-    {11, 906}, {12, 907}, {13, 910}, {14, 908}, {15, 911}, {16, 909}, {17, 912}, {18, 1002},
-    {19, 1003}, {20, 1005}, {21, 1006}, {22, 1001}, {23, 1007}, {24, 1004}, {25, 1009}, {26, 1010},
-    {27, 1012}, {28, 1013}, {29, 1008}, {30, 1014}, {31, 1011}, {32, 1102}, {33, 1103}, {34, 1105},
-    {35, 1106}, {36, 1101}, {37, 1107}, {38, 1104}, {39, 1109}, {40, 1110}, {41, 1112}, {42, 1113},
-    {43, 1108}, {44, 1114}, {45, 1111},
-};
 constexpr TActionLine XKY8Lines[] = {
-    {chPushButton, 0x0000, 0x9999, XKY8Line0},
-    {chHub, 0x0000, 0x9999, XKY8Line1},
-};
-constexpr TCodeRow XBT4Line0[] = {
-    {0, 135}, {1, 602}, {2, 603}, {3, 601}, {4, 605}, {5, 604}, {6, 903}, {7, 904}, {8, 902},
-    {9, 905}, {10, 901},
+    {chPushButton, 0x0000, 0x9999, LockStepCodesFrom1},
+    {chHub, 0x0000, 0x9999, HubProgramCodesFrom11},
 };
 constexpr TCodeRow XBT4Line1[] = {
     {6, 903}, {7, 904}, {8, 902}, {9, 905}, {10, 901},
 };
-constexpr TCodeRow XBT4Line2[] = {
-    {11, 906}, {12, 907}, {13, 910}, {14, 908}, {15, 911}, {16, 909}, {17, 912}, {18, 1002},
-    {19, 1003}, {20, 1005}, {21, 1006}, {22, 1001}, {23, 1007}, {24, 1004}, {25, 1009}, {26, 1010},
-    {27, 1012}, {28, 1013}, {29, 1008}, {30, 1014}, {31, 1011}, {32, 1102}, {33, 1103}, {34, 1105},
-    {35, 1106}, {36, 1101}, {37, 1107}, {38, 1104}, {39, 1109}, {40, 1110}, {41, 1112}, {42, 1113},
-    {43, 1108}, {44, 1114}, {45, 1111},
-};
 constexpr TActionLine XBT4Lines[] = {
-    {chPushButton, 0x0000, 0x9999, XBT4Line0},
+    {chPushButton, 0x0000, 0x9999, MonitorLockStepCodes},
     {chOpenCollector, 0x0000, 0x9999, XBT4Line1},
-    {chHub, 0x0000, 0x9999, XBT4Line2},
+    {chHub, 0x0000, 0x9999, HubProgramCodesFrom11},
 };
 
 // The lists in creation order: copies take the source list as it stands then.

@@ -66,6 +66,89 @@ void TModuleMemory::CheckAddress(int address) const
         throw ERangeError(RangeErrorText(address, GetSize()));
 }
 
+void TModuleMemory::CheckSpan(int address, int count) const
+{
+    // Byte by byte, so that the error names the first address outside
+    // (and the sum cannot overflow once the first address is inside).
+    for (int i = 0; i < count; ++i)
+        CheckAddress(address + i);
+}
+
+std::uint32_t TModuleMemory::ReadValue(const TRawMemory &image, int address, int count, bool bigEndian) const
+{
+    CheckSpan(address, count);
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int at = bigEndian ? address + i : address + count - 1 - i;
+        value = value << 8 | image[static_cast<size_t>(at)];
+    }
+    return value;
+}
+
+void TModuleMemory::WriteValue(int address, int count, std::uint32_t value, bool bigEndian)
+{
+    CheckSpan(address, count);
+    for (int i = 0; i < count; ++i) {
+        const int shift = 8 * (bigEndian ? count - 1 - i : i);
+        SetByte(address + i, static_cast<std::uint8_t>((value >> shift) & 0xFF));
+    }
+}
+
+std::uint16_t TModuleMemory::ReadWordLE(int address) const
+{
+    return static_cast<std::uint16_t>(ReadValue(m_memory, address, 2, false));
+}
+
+std::uint16_t TModuleMemory::ReadWordBE(int address) const
+{
+    return static_cast<std::uint16_t>(ReadValue(m_memory, address, 2, true));
+}
+
+void TModuleMemory::WriteWordLE(int address, std::uint16_t value)
+{
+    WriteValue(address, 2, value, false);
+}
+
+void TModuleMemory::WriteWordBE(int address, std::uint16_t value)
+{
+    WriteValue(address, 2, value, true);
+}
+
+std::uint32_t TModuleMemory::ReadUInt24LE(int address) const
+{
+    return ReadValue(m_memory, address, 3, false);
+}
+
+void TModuleMemory::WriteUInt24LE(int address, std::uint32_t value)
+{
+    WriteValue(address, 3, value, false);
+}
+
+std::uint32_t TModuleMemory::ReadUInt32LE(int address) const
+{
+    return ReadValue(m_memory, address, 4, false);
+}
+
+std::uint32_t TModuleMemory::ReadUInt32BE(int address) const
+{
+    return ReadValue(m_memory, address, 4, true);
+}
+
+void TModuleMemory::WriteUInt32LE(int address, std::uint32_t value)
+{
+    WriteValue(address, 4, value, false);
+}
+
+void TModuleMemory::WriteUInt32BE(int address, std::uint32_t value)
+{
+    WriteValue(address, 4, value, true);
+}
+
+std::uint16_t TModuleMemory::ReadSnapshotWordLE(int address) const
+{
+    return static_cast<std::uint16_t>(ReadValue(m_snapshot, address, 2, false));
+}
+
 void TModuleMemory::Fill(int first, int last, std::uint8_t value)
 {
     CheckAddress(first);

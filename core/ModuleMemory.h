@@ -81,6 +81,25 @@ public:
     std::uint8_t GetByteRaw(int address) const { return m_memory[static_cast<size_t>(address)]; }
     void SetByteRaw(int address, std::uint8_t value) { m_memory[static_cast<size_t>(address)] = value; }
 
+    // Values of several bytes. The suffix names the byte order: LE keeps the
+    // low byte at the address, BE the high byte. A value that does not lie
+    // wholly inside the image raises the ERangeError GetByte raises for its
+    // first byte outside; a write then stores nothing. Writes go through
+    // SetByte (listeners run), lowest address first, and keep the low 16,
+    // 24 or 32 bits of the value.
+    std::uint16_t ReadWordLE(int address) const;
+    std::uint16_t ReadWordBE(int address) const;
+    void WriteWordLE(int address, std::uint16_t value);
+    void WriteWordBE(int address, std::uint16_t value);
+    std::uint32_t ReadUInt24LE(int address) const;
+    void WriteUInt24LE(int address, std::uint32_t value);
+    std::uint32_t ReadUInt32LE(int address) const;
+    std::uint32_t ReadUInt32BE(int address) const;
+    void WriteUInt32LE(int address, std::uint32_t value);
+    void WriteUInt32BE(int address, std::uint32_t value);
+    // A word of the snapshot, the state last synchronised with the module.
+    std::uint16_t ReadSnapshotWordLE(int address) const;
+
     bool IsChanged(int address) const;
     int GetChangedCount() const;
 
@@ -133,6 +152,10 @@ public:
 
 private:
     void CheckAddress(int address) const;
+    // Checks that count bytes from address lie inside the image.
+    void CheckSpan(int address, int count) const;
+    std::uint32_t ReadValue(const TRawMemory &image, int address, int count, bool bigEndian) const;
+    void WriteValue(int address, int count, std::uint32_t value, bool bigEndian);
     void SetFlag(int address, TMemoryFlag flag, bool value);
     void SetFlagRange(int first, int last, TMemoryFlag flag, bool value);
     static QString ToText(const TRawMemory &bytes);

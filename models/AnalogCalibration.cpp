@@ -307,13 +307,13 @@ void DecodeConfigurationPoints(const TModuleMemory &memory, TAnalogData &data, i
     data.Clear();
     for (int i = 0; i < TAnalogData::ConfigurationCapacity; ++i) {
         const int at = address + TAnalogSensorConfigurationPoint::RecordSize * i;
-        const auto byte = [&memory, at](int n) { return static_cast<std::uint32_t>(memory.GetByte(at + n)); };
-        const int bound = static_cast<int>(byte(0) | byte(1) << 8 | byte(2) << 16);
+        const int bound = static_cast<int>(memory.ReadUInt24LE(at));
         if (i == 0 && bound == TopRaw)
             break;
-        const auto offset = static_cast<std::int32_t>(byte(3) | byte(4) << 8 | byte(5) << 16 | byte(6) << 24);
-        const auto slope = static_cast<std::int16_t>(byte(7) | byte(8) << 8);
-        data.ConfigurationPoints().Add(TAnalogSensorConfigurationPoint(bound, static_cast<int>(byte(9)), slope, offset));
+        const auto offset = static_cast<std::int32_t>(memory.ReadUInt32LE(at + 3));
+        const auto slope = static_cast<std::int16_t>(memory.ReadWordLE(at + 7));
+        data.ConfigurationPoints().Add(
+            TAnalogSensorConfigurationPoint(bound, static_cast<int>(memory.GetByte(at + 9)), slope, offset));
         if (bound == TopRaw)
             break;
     }
@@ -326,14 +326,9 @@ void EncodeConfigurationPoints(TModuleMemory &memory, const TAnalogData &data, i
     for (int k = 0; k < points.GetCount(); ++k) {
         const TAnalogSensorConfigurationPoint &point = points.GetItem(k);
         const int at = address + TAnalogSensorConfigurationPoint::RecordSize * k;
-        const auto offset = static_cast<std::uint32_t>(point.Offset);
-        const auto slope = static_cast<std::uint16_t>(point.Slope);
-        const std::uint8_t record[TAnalogSensorConfigurationPoint::RecordSize] = {
-            GetByte0(point.RawBound), GetByte1(point.RawBound), GetByte2(point.RawBound),
-            static_cast<std::uint8_t>(offset & 0xFF), static_cast<std::uint8_t>((offset >> 8) & 0xFF),
-            static_cast<std::uint8_t>((offset >> 16) & 0xFF), static_cast<std::uint8_t>(offset >> 24),
-            static_cast<std::uint8_t>(slope & 0xFF), static_cast<std::uint8_t>(slope >> 8), point.Exponent};
-        for (int n = 0; n < TAnalogSensorConfigurationPoint::RecordSize; ++n)
-            memory.SetByte(at + n, record[n]);
+        memory.WriteUInt24LE(at, static_cast<std::uint32_t>(point.RawBound));
+        memory.WriteUInt32LE(at + 3, static_cast<std::uint32_t>(point.Offset));
+        memory.WriteWordLE(at + 7, static_cast<std::uint16_t>(point.Slope));
+        memory.SetByte(at + 9, point.Exponent);
     }
 }

@@ -321,8 +321,7 @@ void TEdgeLit::EncodeEdgeLitThermostat(int a)
     memory.SetByte(a + 21, static_cast<std::uint8_t>(t.PumpOnDelay & 0xFF));
     memory.SetByte(a + 22, static_cast<std::uint8_t>(t.PumpOffDelay & 0xFF));
     memory.SetByte(a + 23, static_cast<std::uint8_t>(t.ValveSwitchingTime & 0xFF));
-    memory.SetByte(a + 24, static_cast<std::uint8_t>(t.SleepTime & 0xFF));
-    memory.SetByte(a + 25, static_cast<std::uint8_t>((t.SleepTime >> 8) & 0xFF));
+    memory.WriteWordLE(a + 24, t.SleepTime);
     for (int i = 26; i <= 28; ++i)
         memory.SetByte(a + i, 0);
     temperature(a + 29, t.HeaterRange.Minimum);
@@ -367,7 +366,7 @@ void TEdgeLit::DecodeEdgeLitThermostat(int a)
     t.PumpOnDelay = memory.GetByte(a + 21);
     t.PumpOffDelay = memory.GetByte(a + 22);
     t.ValveSwitchingTime = memory.GetByte(a + 23);
-    t.SleepTime = memory.GetByte(a + 24) + 256 * memory.GetByte(a + 25);
+    t.SleepTime = memory.ReadWordLE(a + 24);
     t.HeaterRange.Minimum = temperature(a + 29);
     t.HeaterRange.Maximum = temperature(a + 31);
     for (int m = 0; m < 4; ++m)

@@ -219,8 +219,7 @@ void EncodeBlock(TModuleMemory &memory, const TBlockValues &v, const TBlockLayou
     memory.SetByte(address + FlagsOffset, flags);
     for (const TByteField &field : ByteFields)
         memory.SetByte(address + field.Offset, field.Get(t));
-    memory.SetByte(address + SleepTimeOffset, GetByte0(t.SleepTime));
-    memory.SetByte(address + SleepTimeOffset + 1, GetByte0(t.SleepTime >> 8));
+    memory.WriteWordLE(address + SleepTimeOffset, t.SleepTime);
     for (int i = 0; i < 4; ++i)
         memory.SetByte(address + AlarmsOffset + i,
                        TemperatureToByte(layout.SecondAlarms ? t.Alarms_V2.GetAlarm(i)->Value
@@ -243,7 +242,7 @@ void DecodeBlock(const TModuleMemory &memory, TBlockValues &v, const TBlockLayou
             SetFlag(v, layout.Flags[bit], (flags >> bit & 1) != 0);
     for (const TByteField &field : ByteFields)
         field.Set(t, memory.GetByte(address + field.Offset));
-    t.SleepTime = memory.GetByte(address + SleepTimeOffset) + 256 * memory.GetByte(address + SleepTimeOffset + 1);
+    t.SleepTime = memory.ReadWordLE(address + SleepTimeOffset);
     for (int i = 0; i < 4; ++i) {
         const double value = ByteToTemperature(memory.GetByte(address + AlarmsOffset + i));
         if (layout.SecondAlarms)
@@ -521,14 +520,13 @@ void TGlassPanel::DecodeProgramSettings(const TModuleMemory &memory, int flagsAd
 
 void TGlassPanel::EncodeLayerAndCaption(TModuleMemory &memory, int width)
 {
-    memory.SetByte(LayerAddress, GetByte0(GetLayer()));
-    memory.SetByte(LayerAddress + 1, GetByte0(GetLayer() >> 8));
+    memory.WriteWordLE(LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), CaptionAddress, width);
 }
 
 void TGlassPanel::DecodeLayerAndCaption(const TModuleMemory &memory, const QString &defaultCaption)
 {
-    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+    SetLayer(memory.ReadWordLE(LayerAddress));
     SetCaption(memory.ReadStringDef(CaptionAddress, GetCaptionSize(), defaultCaption));
 }
 

@@ -124,7 +124,7 @@ void TKeypadButtonsModule::DecodeMemory(int build)
     DecodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, true);
     LoadActionTable(m_layout.ActionTableAddress, ActionTableSize);
     DecodeProgramSteps(memory, m_programs->Group(), m_layout.ProgramStepsAddress);
-    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+    SetLayer(memory.ReadWordLE(LayerAddress));
     SetCaption(memory.ReadString(CaptionAddress, CaptionSize));
 }
 
@@ -147,8 +147,7 @@ void TKeypadButtonsModule::EncodeMemory(int build)
     EncodeProgramSteps(memory, m_programs->Group(), m_layout.ProgramStepsAddress);
     memory.SetByte(952, 0);
     memory.SetByte(953, 0);
-    memory.SetByte(LayerAddress, static_cast<std::uint8_t>(GetLayer() & 0xFF));
-    memory.SetByte(LayerAddress + 1, static_cast<std::uint8_t>((GetLayer() >> 8) & 0xFF));
+    memory.WriteWordLE(LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), CaptionAddress, CaptionSize);
 }
 

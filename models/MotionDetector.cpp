@@ -48,7 +48,7 @@ void DecodePirSetFields(const TModuleMemory &memory, std::span<const TPirValueFi
 {
     for (const TPirValueField &field : values)
         if (!field.Derived)
-            setOf(field.Set).Value = memory.GetByte(field.Address) | memory.GetByte(field.Address + 1) << 8;
+            setOf(field.Set).Value = memory.ReadWordLE(field.Address);
     for (const TPirBlockField &field : blocks) {
         TPirParamArray &set = setOf(field.Set);
         set.ReactionTime = memory.GetByte(field.Address);
@@ -66,8 +66,7 @@ void EncodePirSetFields(TModuleMemory &memory, std::span<const TPirValueField> v
         const int value = setOf(field.Set).Value;
         const auto stored =
             static_cast<std::uint16_t>(field.Derived ? static_cast<int>(std::nearbyint(0.98 * value)) : value);
-        memory.SetByte(field.Address, GetByte0(stored));
-        memory.SetByte(field.Address + 1, GetByte1(stored));
+        memory.WriteWordLE(field.Address, stored);
     }
     for (const TPirBlockField &field : blocks) {
         const TPirParamArray &set = setOf(field.Set);
@@ -434,7 +433,7 @@ void TXMS::DecodeMemory(int)
     if (m_outdoor)
         m_temperature->SetCaption(memory.ReadStringDef(TemperatureCaptionAddress, TemperatureCaptionSize, QString()));
     SetTerminator(memory.GetByte(TerminatorAddress) != 0);
-    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+    SetLayer(memory.ReadWordLE(LayerAddress));
     // An empty caption keeps the current one.
     if (const QString caption = memory.ReadStringDef(ModuleCaptionAddress, ModuleCaptionSize, GetCaption());
         !caption.isEmpty())
@@ -465,8 +464,7 @@ void TXMS::EncodeMemory(int)
     memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
     memory.SetByte(TerminatorAddress + 1, 0);
     memory.SetByte(TerminatorAddress + 2, 0);
-    memory.SetByte(LayerAddress, GetByte0(GetLayer()));
-    memory.SetByte(LayerAddress + 1, GetByte1(GetLayer()));
+    memory.WriteWordLE(LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), ModuleCaptionAddress, ModuleCaptionSize);
     SaveActions(ActionTableAddress);
     EncodeProgramSteps(memory, m_programs.Group(), ProgramStepsAddress);

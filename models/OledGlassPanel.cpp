@@ -1,7 +1,6 @@
 #include "models/OledGlassPanel.h"
 
 #include "bus/Exception.h"
-#include "bus/Utils.h"
 #include "core/Module.h"
 #include "core/ModuleMemory.h"
 #include "core/ProgramSteps.h"
@@ -491,8 +490,7 @@ void TOledGlassPanel_V2::EncodeSecondLayout(TModuleMemory &memory, int build)
     memory.WriteString(GetCaption(), OledCaptionAddress, CaptionSize);
     memory.SetByte(ProtectedAddress, 0);
     memory.SetByte(ProtectedAddress + 1, 0);
-    memory.SetByte(OledLayerAddress, GetByte0(GetLayer()));
-    memory.SetByte(OledLayerAddress + 1, GetByte0(GetLayer() >> 8));
+    memory.WriteWordLE(OledLayerAddress, GetLayer());
     if (screensaverBits) {
         memory.SetByte(OledTerminatorAddress, memory.GetByte(OledTerminatorAddress) | m_screensaverTime << 1);
         memory.SetByte(LanguageAddress,
@@ -524,7 +522,7 @@ void TOledGlassPanel_V2::DecodeSecondLayout(const TModuleMemory &memory, int bui
     LoadActions(SecondActionTableAddress);
     DecodeProgramSteps(memory, GetPrograms().Group(), StepsAddress);
     SetCaption(memory.ReadStringDef(OledCaptionAddress, GetCaptionSize(), GetCaption()));
-    SetLayer(memory.GetByte(OledLayerAddress) | memory.GetByte(OledLayerAddress + 1) << 8);
+    SetLayer(memory.ReadWordLE(OledLayerAddress));
     if (build > LastBuildWithoutScreensaver) {
         SetScreensaverTime(terminatorByte >> 1);
         for (TScreensaverPage page : ScreensaverSearchOrder) {

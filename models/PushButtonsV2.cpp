@@ -24,8 +24,7 @@ constexpr int LongPressedDelayAddress = 175;
 constexpr int CalendarAddress = 176;
 constexpr int TerminatorAddress = 248;
 constexpr int MainAddressAddress = 253;
-constexpr int SerialHighAddress = 254;
-constexpr int SerialLowAddress = 255;
+constexpr int SerialAddress = 254; // high byte first
 constexpr int ActionTableAddress = 256;
 constexpr int ActionTableSize = 256;
 constexpr int ProgramStepsAddress = 512;
@@ -49,17 +48,6 @@ constexpr TBuildLayout XDI7Layouts[] = {
 QString Translate(const char *text)
 {
     return QCoreApplication::translate("TXBT_V2", text);
-}
-
-void WriteWord(TModuleMemory &memory, int address, int value)
-{
-    memory.SetByte(address, static_cast<std::uint8_t>(value & 0xFF));
-    memory.SetByte(address + 1, static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-int ReadWord(const TModuleMemory &memory, int address)
-{
-    return memory.GetByte(address) | memory.GetByte(address + 1) << 8;
 }
 
 } // namespace
@@ -192,8 +180,7 @@ void TXBT_V2::EncodeMemory(int build)
     memory.SetByte(LongPressedTimeAddress, FormatDualModeLongPressedTime(*this, m_longPressedTime));
     memory.SetByte(LongPressedDelayAddress, FormatModuleLongPressedDelay(*this, m_longPressedDelay));
     memory.SetByte(MainAddressAddress, GetMainAddress());
-    memory.SetByte(SerialHighAddress, static_cast<std::uint8_t>((GetSerial() >> 8) & 0xFF));
-    memory.SetByte(SerialLowAddress, static_cast<std::uint8_t>(GetSerial() & 0xFF));
+    memory.WriteWordBE(SerialAddress, GetSerial());
     SaveActionTable(ActionTableAddress, ActionTableSize);
     EncodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, false);
     EncodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
@@ -224,7 +211,7 @@ void TXBT_V2Tail::DecodeMemory(int build)
         return;
     const TModuleMemory &memory = Memory();
     SetTerminator(memory.GetByte(TerminatorAddress) != 0);
-    SetLayer(ReadWord(memory, m_tail.LayerAddress));
+    SetLayer(memory.ReadWordLE(m_tail.LayerAddress));
     const QString caption = memory.ReadString(TailCaptionAddress, TailCaptionSize);
     if (!caption.isEmpty() || !m_tail.EmptyCaptionKeeps)
         SetCaption(caption);
@@ -238,8 +225,8 @@ void TXBT_V2Tail::EncodeMemory(int build)
     TModuleMemory &memory = Memory();
     memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
     if (m_tail.ZeroBeforeLayer)
-        WriteWord(memory, m_tail.LayerAddress - 2, 0);
-    WriteWord(memory, m_tail.LayerAddress, GetLayer());
+        memory.WriteWordLE(m_tail.LayerAddress - 2, 0);
+    memory.WriteWordLE(m_tail.LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), TailCaptionAddress, TailCaptionSize);
 }
 
@@ -358,7 +345,7 @@ void TXDI7::DecodeMemory(int build)
         settings.UnitType = unit == 0 ? cuKilowattHour : static_cast<TEnergyCounterUnit>(unit - 1);
         // 0xFFFF is also where a threshold above the word's range stops: read
         // it as the largest power that is written 0xFFFF again, if any.
-        const int on = ReadWord(memory, ThresholdsAddress + 4 * i);
+        const int on = memory.ReadWordLE(ThresholdsAddress + 4 * i);
         std::int64_t onPower = settings.ThresholdToPower(on);
         if (on == 0xFFFF) {
             std::int64_t p = onPower;
@@ -369,12 +356,12 @@ void TXDI7::DecodeMemory(int build)
         }
         settings.Alarm.OnValue = static_cast<int>(onPower);
         // The off threshold 1 is stored as 0xFFFF: read it back as 1.
-        const int off = ReadWord(memory, ThresholdsAddress + 2 + 4 * i);
+        const int off = memory.ReadWordLE(ThresholdsAddress + 2 + 4 * i);
         settings.Alarm.OffValue = static_cast<int>(settings.ThresholdToPower(off == 0xFFFF ? 1 : off));
         settings.Alarm.Inverted = (memory.GetByte(InvertedMaskAddress) >> i & 1) != 0;
         settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
     }
-    SetLayer(ReadWord(memory, CounterLayerAddress));
+    SetLayer(memory.ReadWordLE(CounterLayerAddress));
     const QString caption = memory.ReadString(CounterCaptionAddress, TailCaptionSize);
     if (!caption.isEmpty())
         SetCaption(caption);
@@ -405,17 +392,17 @@ void TXDI7::EncodeMemory(int build)
         memory.SetByte(pulses, static_cast<std::uint8_t>(memory.GetByte(pulses) | (settings.Factor & 3) << 6));
         units = static_cast<std::uint8_t>(units | (settings.UnitType + 1) << (2 * i));
         if (settings.Alarm.Enabled) {
-            WriteWord(memory, ThresholdsAddress + 4 * i, settings.PowerToThreshold(settings.Alarm.OnValue));
+            memory.WriteWordLE(ThresholdsAddress + 4 * i, settings.PowerToThreshold(settings.Alarm.OnValue));
             const int off = settings.PowerToThreshold(settings.Alarm.OffValue);
-            WriteWord(memory, ThresholdsAddress + 2 + 4 * i, off == 1 ? 0xFFFF : off);
+            memory.WriteWordLE(ThresholdsAddress + 2 + 4 * i, off == 1 ? 0xFFFF : off);
             enabled = static_cast<std::uint8_t>(enabled | 1u << i);
         }
         if (settings.Alarm.Inverted)
             inverted = static_cast<std::uint8_t>(inverted | 1u << i);
     }
     memory.SetByte(UnitsAddress, units);
-    WriteWord(memory, CounterTailAddress, 0);
-    WriteWord(memory, CounterLayerAddress, GetLayer());
+    memory.WriteWordLE(CounterTailAddress, 0);
+    memory.WriteWordLE(CounterLayerAddress, GetLayer());
     memory.WriteString(GetCaption(), CounterCaptionAddress, TailCaptionSize);
     memory.SetByte(CounterTerminatorAddress, GetTerminator() ? 1 : 0);
     memory.SetByte(InvertedMaskAddress, inverted);

@@ -37,11 +37,6 @@ void DrawGroup(QImage &bitmap, int index, std::uint8_t b)
     }
 }
 
-int ReadLengthWord(const TModuleMemory &memory, int address)
-{
-    return memory.GetByte(address) | memory.GetByte(address + 1) << 8;
-}
-
 } // namespace
 
 TRLEncoder::TRLEncoder(const QImage &bitmap)
@@ -241,15 +236,14 @@ void EncodeEdgeLitOledPages(TModuleMemory &memory, std::span<TEdgeLitOledPicture
 
         const int lengthAddress = base + 2 * i;
         const int start = base + 16 + PlainLength * i;
-        const int previous = memory.GetSnapshotByte(lengthAddress) | memory.GetSnapshotByte(lengthAddress + 1) << 8;
+        const int previous = memory.ReadSnapshotWordLE(lengthAddress);
         const bool coded = static_cast<int>(stream.size()) < PlainLength;
         if (coded)
             skipRanges.Add(start + static_cast<int>(stream.size()), start + PlainLength - 1);
         else
             stream = PackPicture(picture->GetBitmap());
         const int length = coded ? static_cast<int>(stream.size()) : PlainLength;
-        memory.SetByte(lengthAddress, static_cast<std::uint8_t>(length & 0xFF));
-        memory.SetByte(lengthAddress + 1, static_cast<std::uint8_t>(length >> 8));
+        memory.WriteWordLE(lengthAddress, length);
         for (int k = 0; k < length; ++k)
             memory.SetByte(start + k, stream[static_cast<size_t>(k)]);
         // Bytes the slot did not hold before (a shorter coded picture, read
@@ -266,7 +260,7 @@ void DecodeEdgeLitOledPages(const TModuleMemory &memory, std::span<TEdgeLitOledP
     const int pages = std::min<int>(static_cast<int>(pictures.size()), OledPictureSlotCount);
     for (int i = 0; i < pages; ++i) {
         TEdgeLitOledPicture *picture = pictures[static_cast<size_t>(i)];
-        const int length = ReadLengthWord(memory, base + 2 * i);
+        const int length = memory.ReadWordLE(base + 2 * i);
         if (!picture || length == 0 || length == NoPicture)
             continue;
         if (length > PlainLength) {

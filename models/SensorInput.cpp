@@ -204,7 +204,7 @@ void TXSI1::DecodeMemory(int)
     DecodeAlarmTimes(memory, m_programs.Alarm2(), AlarmTimesAddress[1]);
     DecodeSolarCalendar(memory, m_programs.Calendar(), SolarCalendarAddress, false);
     SetTerminator(memory.GetByte(TerminatorAddress) != 0);
-    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+    SetLayer(memory.ReadWordLE(LayerAddress));
     SetCaption(memory.ReadStringDef(ModuleCaptionAddress, ModuleCaptionSize, GetCaption()));
     LoadActions(ActionTableAddress);
     DecodeProgramSteps(memory, m_programs.Group(), ProgramStepsAddress);
@@ -227,8 +227,7 @@ void TXSI1::EncodeMemory(int)
     EncodeAlarmTimes(memory, m_programs.Alarm2(), AlarmTimesAddress[1]);
     EncodeSolarCalendar(memory, m_programs.Calendar(), SolarCalendarAddress, false);
     memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
-    memory.SetByte(LayerAddress, GetByte0(GetLayer()));
-    memory.SetByte(LayerAddress + 1, GetByte1(GetLayer()));
+    memory.WriteWordLE(LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), ModuleCaptionAddress, ModuleCaptionSize);
     SaveActions(ActionTableAddress);
     EncodeProgramSteps(memory, m_programs.Group(), ProgramStepsAddress);

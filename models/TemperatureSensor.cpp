@@ -292,7 +292,7 @@ void TXTM1::DecodeMemory(int build)
         sensor.HeaterSet.SetTemperature(PresetOrder[i], ByteToTemperature(memory.GetByte(AddrHeaterSet + i)));
         sensor.CoolerSet.SetTemperature(PresetOrder[i], ByteToTemperature(memory.GetByte(AddrCoolerSet + i)));
     }
-    sensor.SleepTime = memory.GetByte(AddrSleepTime) * 256 + memory.GetByte(AddrSleepTime + 1);
+    sensor.SleepTime = memory.ReadWordBE(AddrSleepTime);
     sensor.AutoSendInterval = memory.GetByte(AddrAutoSendInterval);
     sensor.SetCaption(memory.ReadStringDef(AddrCaption, CaptionLength, QString()));
 }
@@ -328,8 +328,7 @@ void TXTM1::EncodeMemory(int build)
         memory.SetByte(AddrHeaterSet + i, TemperatureToByte(sensor.HeaterSet.GetTemperature(PresetOrder[i])));
         memory.SetByte(AddrCoolerSet + i, TemperatureToByte(sensor.CoolerSet.GetTemperature(PresetOrder[i])));
     }
-    memory.SetByte(AddrSleepTime, static_cast<std::uint8_t>((sensor.SleepTime >> 8) & 0xFF));
-    memory.SetByte(AddrSleepTime + 1, static_cast<std::uint8_t>(sensor.SleepTime & 0xFF));
+    memory.WriteWordBE(AddrSleepTime, sensor.SleepTime);
     memory.SetByte(AddrAutoSendInterval, static_cast<std::uint8_t>(sensor.AutoSendInterval & 0xFF));
     memory.WriteString(sensor.GetCaption(), AddrCaption, CaptionLength);
 }

@@ -30,34 +30,6 @@ constexpr int EntryName = 16;
 
 static_assert(TXChime::BlockSize == TUSBChime::MaxBlockSize);
 
-std::uint32_t ReadBigEndian(const TModuleMemory &memory, int address)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = value << 8 | memory.GetByte(address + i);
-    return value;
-}
-
-void WriteBigEndian(TModuleMemory &memory, int address, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        memory.SetByte(address + i, static_cast<std::uint8_t>(value >> (24 - 8 * i)));
-}
-
-std::uint32_t ReadLittleEndian(const TModuleMemory &memory, int address, int count)
-{
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | memory.GetByte(address + i);
-    return value;
-}
-
-void WriteLittleEndian(TModuleMemory &memory, int address, std::uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i)
-        memory.SetByte(address + i, static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 QString Translate(const char *text)
 {
     return QCoreApplication::translate("TXChime", text);
@@ -193,11 +165,11 @@ void TXChime::EncodeSounds()
         }
         const TChimeSound &sound = *m_sounds.GetItem(k);
         const int end = address + sound.GetSize();
-        WriteLittleEndian(m_memory, entry, static_cast<std::uint32_t>(sound.Number), 4);
-        WriteBigEndian(m_memory, entry + EntryStart, static_cast<std::uint32_t>(address));
-        WriteBigEndian(m_memory, entry + EntryEnd, static_cast<std::uint32_t>(end));
-        WriteLittleEndian(m_memory, entry + EntryParam1, sound.Param1, 2);
-        WriteLittleEndian(m_memory, entry + EntryParam2, sound.Param2, 2);
+        m_memory.WriteUInt32LE(entry, static_cast<std::uint32_t>(sound.Number));
+        m_memory.WriteUInt32BE(entry + EntryStart, static_cast<std::uint32_t>(address));
+        m_memory.WriteUInt32BE(entry + EntryEnd, static_cast<std::uint32_t>(end));
+        m_memory.WriteWordLE(entry + EntryParam1, sound.Param1);
+        m_memory.WriteWordLE(entry + EntryParam2, sound.Param2);
         m_memory.WriteString(sound.Name, entry + EntryName, TChimeSound::NameSize);
         m_memory.WriteBytes(address, sound.Data);
         address = end + 1;
@@ -209,8 +181,8 @@ void TXChime::DecodeSounds()
     m_sounds.Clear();
     for (int k = 0; k < TChimeSounds::Capacity; ++k) {
         const int entry = EntrySize * k;
-        const std::uint32_t start = ReadBigEndian(m_memory, entry + EntryStart);
-        const std::uint32_t end = ReadBigEndian(m_memory, entry + EntryEnd);
+        const std::uint32_t start = m_memory.ReadUInt32BE(entry + EntryStart);
+        const std::uint32_t end = m_memory.ReadUInt32BE(entry + EntryEnd);
         if (end <= start)
             continue;
         if (start < static_cast<std::uint32_t>(SampleStart) || end > static_cast<std::uint32_t>(DeviceMemorySize)) {
@@ -218,9 +190,9 @@ void TXChime::DecodeSounds()
             continue;
         }
         TChimeSound *sound = m_sounds.Add();
-        sound->Number = static_cast<std::int32_t>(ReadLittleEndian(m_memory, entry, 4));
-        sound->Param1 = static_cast<std::uint16_t>(ReadLittleEndian(m_memory, entry + EntryParam1, 2));
-        sound->Param2 = static_cast<std::uint16_t>(ReadLittleEndian(m_memory, entry + EntryParam2, 2));
+        sound->Number = static_cast<std::int32_t>(m_memory.ReadUInt32LE(entry));
+        sound->Param1 = m_memory.ReadWordLE(entry + EntryParam1);
+        sound->Param2 = m_memory.ReadWordLE(entry + EntryParam2);
         sound->Name = m_memory.ReadString(entry + EntryName, TChimeSound::NameSize);
         const auto first = m_memory.GetMemory().begin() + start;
         sound->Data.assign(first, first + (end - start));

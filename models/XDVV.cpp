@@ -147,7 +147,7 @@ void TXDVV::DecodeMemory(int build)
     if (map.Terminator >= 0)
         SetTerminator(memory.GetByte(map.Terminator) != 0);
     if (map.Layer >= 0)
-        SetLayer(memory.GetByte(map.Layer) + 256 * memory.GetByte(map.Layer + 1));
+        SetLayer(memory.ReadWordLE(map.Layer));
 }
 
 void TXDVV::EncodeMemory(int build)
@@ -183,10 +183,8 @@ void TXDVV::EncodeMemory(int build)
         memory.SetByte(map.DimSpeed, m_dimSpeed == dsSlow ? DimSpeedSlowByte : DimSpeedFastByte);
     if (map.Terminator >= 0)
         memory.SetByte(map.Terminator, GetTerminator() ? 1 : 0);
-    if (map.Layer >= 0) {
-        memory.SetByte(map.Layer, std::uint8_t(GetLayer() & 0xFF));
-        memory.SetByte(map.Layer + 1, std::uint8_t((GetLayer() >> 8) & 0xFF));
-    }
+    if (map.Layer >= 0)
+        memory.WriteWordLE(map.Layer, GetLayer());
 }
 
 // TXDV4

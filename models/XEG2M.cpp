@@ -201,8 +201,7 @@ void TXEG2M::EncodeMemory(int build)
     for (const TValueField &field : ValueFields) {
         const int dark = GetPirParams(field.Channel).GetParamSet(true).Value;
         const int value = field.Derived ? DerivedValue(dark) : GetPirParams(field.Channel).GetParamSet(field.Dark).Value;
-        memory.SetByte(field.Address, static_cast<std::uint8_t>(value & 0xFF));
-        memory.SetByte(field.Address + 1, static_cast<std::uint8_t>((value >> 8) & 0xFF));
+        memory.WriteWordLE(field.Address, value);
     }
     for (const TBlockField &field : BlockFields) {
         const TPirParamArray &s = GetPirParams(field.Channel).GetParamSet(field.Dark);
@@ -224,8 +223,7 @@ void TXEG2M::EncodeMemory(int build)
         memory.SetByte(a, 0);
     memory.SetByte(1652, 0);
     memory.SetByte(1653, 0);
-    memory.SetByte(LayerAddress, static_cast<std::uint8_t>(GetLayer() & 0xFF));
-    memory.SetByte(LayerAddress + 1, static_cast<std::uint8_t>((GetLayer() >> 8) & 0xFF));
+    memory.WriteWordLE(LayerAddress, GetLayer());
 }
 
 void TXEG2M::DecodeMemory(int build)
@@ -235,7 +233,7 @@ void TXEG2M::DecodeMemory(int build)
     const TModuleMemory &memory = Memory();
     for (const TValueField &field : ValueFields)
         GetPirParams(field.Channel).GetParamSet(field.Dark).Value =
-            memory.GetByte(field.Address) | memory.GetByte(field.Address + 1) << 8;
+            memory.ReadWordLE(field.Address);
     for (const TBlockField &field : BlockFields) {
         TPirParamArray &s = GetPirParams(field.Channel).GetParamSet(field.Dark);
         s.ReactionTime = memory.GetByte(field.Address);
@@ -250,5 +248,5 @@ void TXEG2M::DecodeMemory(int build)
                                    &FeedbackFastBlinking};
     for (int i = 0; i < 5; ++i)
         DecodeColorEdgeOption(memory, *options[i], EdgeOptionsAddress + 4 * i);
-    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+    SetLayer(memory.ReadWordLE(LayerAddress));
 }

@@ -495,7 +495,7 @@ bool TXEG4D::IsUnusedAddress(int address) const
         return false;
     const int page = (address - SlotDataAddress) / SlotSize;
     const TModuleMemory &memory = Memory();
-    const int length = memory.GetByte(PictureAreaAddress + 2 * page) | memory.GetByte(PictureAreaAddress + 2 * page + 1) << 8;
+    const int length = memory.ReadWordLE(PictureAreaAddress + 2 * page);
     return address > SlotDataAddress + SlotSize * page + length;
 }
 

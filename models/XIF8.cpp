@@ -276,6 +276,5 @@ void TXIF8::EncodeMemory(int build)
         memory.SetByte(FeedbackAddress + kind, mask);
     }
     memory.SetByte(MainAddressAddress, GetMainAddress());
-    memory.SetByte(SerialAddress, static_cast<std::uint8_t>((GetSerial() >> 8) & 0xFF));
-    memory.SetByte(SerialAddress + 1, static_cast<std::uint8_t>(GetSerial() & 0xFF));
+    memory.WriteWordBE(SerialAddress, GetSerial());
 }

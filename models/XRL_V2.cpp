@@ -47,17 +47,6 @@ QString Translate(const char *text)
     return QCoreApplication::translate("TXRL_V2", text);
 }
 
-int ReadWord(const TModuleMemory &memory, int low)
-{
-    return memory.GetByte(low) + 256 * memory.GetByte(low + 1);
-}
-
-void WriteWord(TModuleMemory &memory, int low, int value)
-{
-    memory.SetByte(low, std::uint8_t(value & 0xFF));
-    memory.SetByte(low + 1, std::uint8_t((value >> 8) & 0xFF));
-}
-
 } // namespace
 
 const TXRLV2Layout TXRL_V2::Layouts[] = {
@@ -164,7 +153,7 @@ void TXRL_V2::DecodeMemory(int build)
     if (layout.StoresModule) {
         DecodeModuleCaption(V2CaptionPieces);
         SetTerminator(memory.GetByte(V2Terminator) != 0);
-        SetLayer(ReadWord(memory, V2LayerLow));
+        SetLayer(memory.ReadWordLE(V2LayerLow));
     }
 }
 
@@ -176,7 +165,7 @@ void TXRL_V2::EncodeMemory(int build)
     if (layout.StoresModule) {
         EncodeModuleCaption(V2CaptionPieces);
         memory.SetByte(V2Terminator, GetTerminator() ? 1 : 0);
-        WriteWord(memory, V2LayerLow, GetLayer());
+        memory.WriteWordLE(V2LayerLow, GetLayer());
     }
 }
 
@@ -237,7 +226,7 @@ void TXRL1D::DecodeMemory(int)
     m_input->SetCaption(inputCaption);
     m_input->SetResponseTime(ParseResponseTimeForType(XRL1D, memory.GetByte(XRL1DResponseTime)));
     m_longPressedDelay = ParseModuleLongPressedDelay(*this, memory.GetByte(XRL1DLongPressedDelay));
-    SetLayer(ReadWord(memory, XRL1DLayerLow));
+    SetLayer(memory.ReadWordLE(XRL1DLayerLow));
 }
 
 void TXRL1D::EncodeMemory(int)
@@ -257,5 +246,5 @@ void TXRL1D::EncodeMemory(int)
     }
     memory.SetByte(XRL1DResponseTime, FormatResponseTimeForType(XRL1D, m_input->GetResponseTime()));
     memory.SetByte(XRL1DLongPressedDelay, FormatModuleLongPressedDelay(*this, m_longPressedDelay));
-    WriteWord(memory, XRL1DLayerLow, GetLayer());
+    memory.WriteWordLE(XRL1DLayerLow, GetLayer());
 }

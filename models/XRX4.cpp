@@ -318,7 +318,7 @@ void TXRX4::DecodeMemory(int build)
         const QString caption = memory.ReadString(CaptionAddress, CaptionSize);
         if (!caption.isEmpty())
             SetCaption(caption);
-        SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+        SetLayer(memory.ReadWordLE(LayerAddress));
     }
 }
 
@@ -357,16 +357,13 @@ void TXRX4::EncodeMemory(int build)
     }
     memory.SetByte(ConstantAddress, ConstantValue);
     memory.SetByte(MainAddressAddress, GetMainAddress());
-    memory.SetByte(SerialAddress, static_cast<std::uint8_t>((GetSerial() >> 8) & 0xFF));
-    memory.SetByte(SerialAddress + 1, static_cast<std::uint8_t>(GetSerial() & 0xFF));
+    memory.WriteWordBE(SerialAddress, GetSerial());
 
     if (build > LastBuildWithoutTail) {
         memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
         memory.WriteString(GetCaption(), CaptionAddress, CaptionSize);
-        memory.SetByte(LayerAddress - 2, 0);
-        memory.SetByte(LayerAddress - 1, 0);
-        memory.SetByte(LayerAddress, static_cast<std::uint8_t>(GetLayer() & 0xFF));
-        memory.SetByte(LayerAddress + 1, static_cast<std::uint8_t>((GetLayer() >> 8) & 0xFF));
+        memory.WriteWordLE(LayerAddress - 2, 0);
+        memory.WriteWordLE(LayerAddress, GetLayer());
     }
 }
 

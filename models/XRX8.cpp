@@ -133,7 +133,7 @@ void TXRX8::DecodeMemory(int build)
     LoadActions(ActionTableAddress);
     DecodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, false);
     DecodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
-    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+    SetLayer(memory.ReadWordLE(LayerAddress));
     SetCaption(memory.ReadString(CaptionAddress, CaptionSize));
 }
 
@@ -151,10 +151,8 @@ void TXRX8::EncodeMemory(int build)
     SaveActions(ActionTableAddress);
     EncodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, false);
     EncodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
-    memory.SetByte(LayerAddress - 2, 0);
-    memory.SetByte(LayerAddress - 1, 0);
-    memory.SetByte(LayerAddress, static_cast<std::uint8_t>(GetLayer() & 0xFF));
-    memory.SetByte(LayerAddress + 1, static_cast<std::uint8_t>((GetLayer() >> 8) & 0xFF));
+    memory.WriteWordLE(LayerAddress - 2, 0);
+    memory.WriteWordLE(LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), CaptionAddress, CaptionSize);
 }
 

@@ -268,7 +268,7 @@ void TXSHB::DecodeMemory(int build)
     }
 
     if (layout.LayerAndCaption) {
-        SetLayer(memory.GetByte(LayerBlockAddress + 2) | memory.GetByte(LayerBlockAddress + 3) << 8);
+        SetLayer(memory.ReadWordLE(LayerBlockAddress + 2));
         SetCaption(memory.ReadStringDef(ModuleCaptionAddress, ModuleCaptionLength, GetCaption()));
         SetTerminator(memory.GetByte(TerminatorAddress) == 1);
     }
@@ -290,14 +290,10 @@ void TXSHB::EncodeMemory(int build)
         for (const TBlindByteField &field : BlindFields)
             if (!field.Requires || layout.*field.Requires)
                 memory.SetByte(field.Offset + i * field.Stride, field.Get(*blind));
-        const std::uint16_t speed = blind->GetSpeedWord();
-        memory.SetByte(SpeedWordAddress + i * SpeedWordStride, GetByte0(speed));
-        memory.SetByte(SpeedWordAddress + i * SpeedWordStride + 1, GetByte1(speed));
+        memory.WriteWordLE(SpeedWordAddress + i * SpeedWordStride, blind->GetSpeedWord());
         SaveActionRecords(blind->Actions(), ActionBlocksAddress + i * BlockSize, BlockSize);
-        if (layout.LayerAndCaption) {
-            memory.SetByte(LayerBlockAddress + i * LayerBlockStride + 2, GetByte0(GetLayer()));
-            memory.SetByte(LayerBlockAddress + i * LayerBlockStride + 3, GetByte1(GetLayer()));
-        }
+        if (layout.LayerAndCaption)
+            memory.WriteWordLE(LayerBlockAddress + i * LayerBlockStride + 2, GetLayer());
     }
     EncodeSolarCalendar(memory, m_calendar, SolarCalendarAddress, false);
     if (layout.LayerAndCaption) {

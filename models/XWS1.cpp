@@ -266,7 +266,7 @@ void TXWS1::DecodeMemory(int)
     LoadActions(ActionTableAddress);
     DecodeProgramSteps(memory, m_programs.Group(), ProgramStepsAddress);
     DecodeAlarmConditions();
-    SetLayer(memory.GetByte(LayerAddress) | memory.GetByte(LayerAddress + 1) << 8);
+    SetLayer(memory.ReadWordLE(LayerAddress));
     SetCaption(memory.ReadStringDef(ModuleCaptionAddress, GetCaptionSize(), GetCaption()));
 }
 
@@ -310,8 +310,7 @@ void TXWS1::EncodeMemory(int)
         memory.WriteString(caption.Channel(*this)->GetCaption(), caption.Address, CaptionLength);
     SaveActions(ActionTableAddress);
     EncodeProgramSteps(memory, m_programs.Group(), ProgramStepsAddress);
-    memory.SetByte(LayerAddress, GetByte0(GetLayer()));
-    memory.SetByte(LayerAddress + 1, GetByte1(GetLayer()));
+    memory.WriteWordLE(LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), ModuleCaptionAddress, GetCaptionSize());
 }
 

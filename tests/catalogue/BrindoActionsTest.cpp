@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -443,6 +444,60 @@ TEST(ActionCatalogue, ListsAreSortedByCodeAndCopiesEqualTheirSource)
     for (const auto &[copy, source] : copies)
         EXPECT_TRUE(same(Catalogue().GetModuleTypeActions(copy), Catalogue().GetModuleTypeActions(source)))
             << int(copy) << " differs from " << int(source);
+}
+
+// FNV-1a over every row of a list (code, map, channel type, builds, in list
+// order) and its hub flag.
+std::uint64_t Fingerprint(const TBrindoActionsList &list)
+{
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    const auto add = [&hash](int value) {
+        for (int i = 0; i < 4; ++i) {
+            hash ^= static_cast<std::uint8_t>(static_cast<unsigned>(value) >> (8 * i));
+            hash *= 0x100000001B3u;
+        }
+    };
+    add(list.HasHubActions ? 1 : 0);
+    for (const TBrindoAction &action : list) {
+        add(action.Code);
+        add(action.Map->GetFullNumber());
+        add(action.ChannelType);
+        add(action.MinBuild);
+        add(action.MaxBuild);
+    }
+    return hash;
+}
+
+TEST(ActionCatalogue, EveryModuleTypeResolvesItsCodesAsBefore)
+{
+    // Taken from the catalogue while every module type still had code tables
+    // of its own; tables shared since must give the very same lists.
+    const std::map<TModuleType, std::uint64_t> expected{
+        {XRL1, 0xE721568804F04F68u}, {XRL4, 0x967943FA0C3CC15Au}, {XSH1, 0xCE756EDB65FB4D06u},
+        {XSH2, 0xCE756EDB65FB4D06u}, {XTM1, 0x65C1E5BC8469257Bu}, {XDV1, 0x3FEAC6F2B73F2CF7u},
+        {XDV1C, 0x3FEAC6F2B73F2CF7u}, {XDV1B, 0x6350C56B5BFB5DF4u}, {XRL4B, 0xB7844AA7F7B1E973u},
+        {XRL4C, 0xB7844AA7F7B1E973u}, {XRL1B, 0xB7844AA7F7B1E973u}, {XDV4, 0x0F1F66ADA1139F71u},
+        {XDV1E, 0x0F1F66ADA1139F71u}, {XDV1D, 0x0F1F66ADA1139F71u}, {XLC1, 0x04844B0C52BC5429u},
+        {XBT8B, 0xB0A2DEBCA6D14C2Du}, {XBT6, 0xB0A2DEBCA6D14C2Du}, {XBT2, 0xB0A2DEBCA6D14C2Du},
+        {XRX8, 0xB0A2DEBCA6D14C2Du}, {XRX4, 0x2C946155A56EFC13u}, {XDI7, 0x4F939AD451AAF12Cu},
+        {XSH1B, 0xBCD3556B10EE5068u}, {XSH1C, 0xBCD3556B10EE5068u}, {XSH2B, 0xBCD3556B10EE5068u},
+        {XGL1, 0xB199348ADBFDD86Fu}, {XGL2, 0xB199348ADBFDD86Fu}, {XGL4, 0xB199348ADBFDD86Fu},
+        {XGL4D, 0xB199348ADBFDD86Fu}, {XGL4H, 0xB199348ADBFDD86Fu}, {XGL4E, 0xD6F16ACA1F5D39A1u},
+        {XRL1C, 0xB7844AA7F7B1E973u}, {XMS3, 0xA082005BA384EEE4u}, {XMS1, 0x6780C0C077AA0A70u},
+        {XMS2, 0x6780C0C077AA0A70u}, {XGL4M, 0xE29E0F0E0DA76CC6u}, {XWS1, 0xED06896D84FF2DE8u},
+        {XAI4, 0xB630A9BA72F1238Au}, {XSI1, 0x6BE062C2C6C943BAu}, {XEG1, 0xDB4587EB91EBDBA4u},
+        {XEG2, 0xDB4587EB91EBDBA4u}, {XEG4, 0xDB4587EB91EBDBA4u}, {XEG4D, 0x8F4970D16BB5C568u},
+        {XEG2M, 0x4416CF0F7FEBD42Cu}, {XGL1_2, 0xB199348ADBFDD86Fu}, {XGL2_2, 0xB199348ADBFDD86Fu},
+        {XGL4_2, 0xB199348ADBFDD86Fu}, {XGL4M_2, 0xE29E0F0E0DA76CC6u}, {XGL4E_2, 0xD6F16ACA1F5D39A1u},
+        {XRL1D, 0xB7844AA7F7B1E973u}, {XKY8, 0x4D3675C7447AEDADu}, {XBT4, 0x508DE663FFB59115u},
+        {XDI8, 0x4D3675C7447AEDADu}, {XBT4D, 0x4D25767F9DCE13F5u}, {XBT8, 0x4D25767F9DCE13F5u},
+        {XTM1C, 0x4D25767F9DCE13F5u}, {XTM1B, 0x4D25767F9DCE13F5u}, {XDI6, 0x4D25767F9DCE13F5u},
+        {XIF8, 0x4D25767F9DCE13F5u}, {XBT6B, 0x4D25767F9DCE13F5u},
+    };
+    const auto &lists = Catalogue().GetActionLists();
+    ASSERT_EQ(lists.size(), expected.size());
+    for (const TBrindoActionsList &list : lists)
+        EXPECT_EQ(Fingerprint(list), expected.at(list.ModuleType)) << "module type " << int(list.ModuleType);
 }
 
 TEST(ActionCatalogue, EveryRowNamesACatalogueMapAndCodesAgree)

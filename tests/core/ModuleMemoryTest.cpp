@@ -3,7 +3,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -355,4 +359,102 @@ TEST(ModuleMemory, CopyToNeedsAnImageAsLarge)
     TModuleMemory small;
     small.SetSize(2);
     EXPECT_THROW(source.CopyTo(small), ERangeError);
+}
+
+namespace {
+
+// One multi-byte accessor pair, with a value and the bytes it is stored as.
+struct TValueAccessor {
+    const char *Name;
+    int Width;
+    std::uint32_t (*Read)(const TModuleMemory &memory, int address);
+    void (*Write)(TModuleMemory &memory, int address, std::uint32_t value);
+    std::uint32_t Value;
+    TRawMemory Stored;
+};
+
+const TValueAccessor ValueAccessors[] = {
+    {"WordLE", 2, [](const TModuleMemory &m, int a) -> std::uint32_t { return m.ReadWordLE(a); },
+     [](TModuleMemory &m, int a, std::uint32_t v) { m.WriteWordLE(a, static_cast<std::uint16_t>(v)); }, 0xFE12,
+     {0x12, 0xFE}},
+    {"WordBE", 2, [](const TModuleMemory &m, int a) -> std::uint32_t { return m.ReadWordBE(a); },
+     [](TModuleMemory &m, int a, std::uint32_t v) { m.WriteWordBE(a, static_cast<std::uint16_t>(v)); }, 0xFE12,
+     {0xFE, 0x12}},
+    {"UInt24LE", 3, [](const TModuleMemory &m, int a) { return m.ReadUInt24LE(a); },
+     [](TModuleMemory &m, int a, std::uint32_t v) { m.WriteUInt24LE(a, v); }, 0xC23456, {0x56, 0x34, 0xC2}},
+    {"UInt32LE", 4, [](const TModuleMemory &m, int a) { return m.ReadUInt32LE(a); },
+     [](TModuleMemory &m, int a, std::uint32_t v) { m.WriteUInt32LE(a, v); }, 0x89ABCDEF, {0xEF, 0xCD, 0xAB, 0x89}},
+    {"UInt32BE", 4, [](const TModuleMemory &m, int a) { return m.ReadUInt32BE(a); },
+     [](TModuleMemory &m, int a, std::uint32_t v) { m.WriteUInt32BE(a, v); }, 0x89ABCDEF, {0x89, 0xAB, 0xCD, 0xEF}},
+};
+
+QString RangeMessage(int address, int size)
+{
+    return QStringLiteral("Index mémoire hors limite. Une tentative a été faite d'accéder à la mémoire du module à "
+                          "l'octet %1, mais seulement %2 octets sont disponibles.")
+        .arg(address)
+        .arg(size);
+}
+
+} // namespace
+
+TEST(ModuleMemory, MultiByteValuesInBothOrdersAtTheEdgesOfTheImage)
+{
+    constexpr int Size = 8;
+    for (const TValueAccessor &accessor : ValueAccessors) {
+        SCOPED_TRACE(accessor.Name);
+        for (int address : {0, 3, Size - accessor.Width}) {
+            SCOPED_TRACE(address);
+            TModuleMemory memory;
+            memory.SetSize(Size);
+            accessor.Write(memory, address, accessor.Value);
+            TRawMemory expected(Size, 0xFF);
+            std::copy(accessor.Stored.begin(), accessor.Stored.end(), expected.begin() + address);
+            EXPECT_EQ(memory.GetMemory(), expected);
+            EXPECT_EQ(accessor.Read(memory, address), accessor.Value);
+        }
+        // A value that reaches past either end: the error names the first
+        // address outside, and a write stores none of its bytes.
+        const std::pair<int, int> outside[] = {
+            {-1, -1}, {Size - accessor.Width + 1, Size}, {Size - 1, Size}, {Size, Size}};
+        for (const auto &[address, reported] : outside) {
+            SCOPED_TRACE(address);
+            TModuleMemory memory;
+            memory.SetSize(Size);
+            FillPattern(memory);
+            const TRawMemory before = memory.GetMemory();
+            try {
+                accessor.Read(memory, address);
+                ADD_FAILURE() << "read did not raise";
+            } catch (const ERangeError &e) {
+                EXPECT_EQ(e.Message(), RangeMessage(reported, Size));
+            }
+            try {
+                accessor.Write(memory, address, accessor.Value);
+                ADD_FAILURE() << "write did not raise";
+            } catch (const ERangeError &e) {
+                EXPECT_EQ(e.Message(), RangeMessage(reported, Size));
+            }
+            EXPECT_EQ(memory.GetMemory(), before);
+        }
+    }
+}
+
+TEST(ModuleMemory, MultiByteWritesRunTheListenersAndSnapshotWordsReadTheSnapshot)
+{
+    TModuleMemory memory;
+    memory.SetSize(4);
+    std::vector<std::pair<int, int>> seen;
+    for (int a = 0; a < 4; ++a)
+        memory.AddListener(std::make_unique<TMemoryListener>(
+            a, [&seen](TModuleMemory &, int address, std::uint8_t value) { seen.emplace_back(address, value); }));
+    memory.WriteWordBE(1, 0xABCD);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 0xAB}, {2, 0xCD}}));
+
+    memory.TakeSnapshot();
+    memory.WriteWordLE(2, 0x1234);
+    EXPECT_EQ(memory.ReadSnapshotWordLE(1), 0xCDAB);
+    EXPECT_EQ(memory.ReadWordLE(1), 0x34AB);
+    EXPECT_THROW(memory.ReadSnapshotWordLE(3), ERangeError);
+    EXPECT_THROW(memory.ReadSnapshotWordLE(-1), ERangeError);
 }
