@@ -1,5 +1,6 @@
 #include "bus/CustomBus.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Diagnostics.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,6 @@ const char *const BusErrorTexts[BusErrorCount] = {
     QT_TRANSLATE_NOOP("TCustomBus", "Connexion terminée de manière inattendue, vérifiez la connexion"),
     QT_TRANSLATE_NOOP("TCustomBus", "Une erreur inattendue s'est produit, vous avez été déconnecté du bus"),
 };
-
-constexpr std::uint8_t CmdBusOff = 0x09;
-constexpr std::uint8_t CmdBusActive = 0x0A;
-constexpr std::uint8_t CmdBufferFull = 0x0B;
-constexpr std::uint8_t CmdBufferReady = 0x0C;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "core/Brindo.h"
 
+#include "bus/BusCommands.h"
 #include "bus/BusWrapper.h"
 #include "bus/Diagnostics.h"
 #include "bus/PacketLog.h"
@@ -18,19 +19,6 @@
 
 namespace {
 
-constexpr std::uint8_t CmdBusOff = 0x09;
-constexpr std::uint8_t CmdBusActive = 0x0A;
-constexpr std::uint8_t CmdBufferFull = 0x0B;
-constexpr std::uint8_t CmdBufferReady = 0x0C;
-constexpr std::uint8_t CmdInterfaceStatus = 0x0E;
-constexpr std::uint8_t CmdBootloaderStarted = 0x65;
-constexpr std::uint8_t CmdModuleReplaced = 0xA8;
-constexpr std::uint8_t CmdPowerUp = 0xAB;
-constexpr std::uint8_t CmdDaylightSaving = 0xAF;
-constexpr std::uint8_t CmdSubtype = 0xB0;
-constexpr std::uint8_t CmdDate = 0xB7;
-constexpr std::uint8_t CmdRealTimeClock = 0xD8;
-constexpr std::uint8_t CmdModuleType = 0xFF;
 constexpr std::uint8_t Broadcast = 0x00;
 constexpr int LastTypeOrdinal = ModuleTypeCount - 1;
 
@@ -254,7 +242,7 @@ void TBrindo::ProcessPacket(const TPacket &packet)
     default:
         break;
     }
-    if (packet.GetAddress() != 0xFF || m_allow255Packets || packet.GetCommand() == CmdSubtype)
+    if (packet.GetAddress() != 0xFF || m_allow255Packets || packet.GetCommand() == CmdModuleSubtype)
         DispatchPacket(packet);
 }
 
@@ -315,8 +303,7 @@ void TBrindo::DispatchPacket(const TPacket &packet)
 {
     const std::uint8_t address = packet.GetAddress();
     const std::uint8_t command = packet.GetCommand();
-    const bool clock = address == Broadcast && packet.HasCommand()
-                       && (command == CmdRealTimeClock || command == CmdDaylightSaving || command == CmdDate);
+    const bool clock = address == Broadcast && packet.HasCommand() && IsClockCommand(command);
     bool owned = false;
     const std::vector<TModule *> modules(m_modules->begin(), m_modules->end());
     for (TModule *m : modules) {
@@ -364,11 +351,11 @@ void TBrindo::SendBroadcast(TPacketPriority priority, std::initializer_list<std:
 
 void TBrindo::SendDateTime(bool daylightSaving, const QTime &time, const QDate &date)
 {
-    SendBroadcast(ppLow, {CmdRealTimeClock, static_cast<std::uint8_t>(DayOfWeekMondayFirst(date)),
+    SendBroadcast(ppLow, {CmdRealTimeClockStatus, static_cast<std::uint8_t>(DayOfWeekMondayFirst(date)),
                           static_cast<std::uint8_t>(time.hour()), static_cast<std::uint8_t>(time.minute())});
     SendBroadcast(ppLow, {CmdDate, static_cast<std::uint8_t>(date.day()), static_cast<std::uint8_t>(date.month()),
                           High(date.year()), Low(date.year())});
-    SendBroadcast(ppLow, {CmdDaylightSaving, static_cast<std::uint8_t>(daylightSaving ? 1 : 0)});
+    SendBroadcast(ppLow, {CmdDaylightSavingStatus, static_cast<std::uint8_t>(daylightSaving ? 1 : 0)});
 }
 
 void TBrindo::RequestInterfaceStatus()

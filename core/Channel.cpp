@@ -1,5 +1,6 @@
 #include "core/Channel.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/ActionLookup.h"
@@ -144,7 +145,7 @@ void TChannel::RequestStatus()
     packet.SetAddress(module->GetMainAddress());
     packet.SetRtr(false);
     packet.SetDataSize(2);
-    packet.SetData(0, 0xFA);
+    packet.SetData(0, CmdStatusRequest);
     packet.SetData(1, m_id);
     SendPacket(packet);
 }

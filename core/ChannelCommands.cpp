@@ -1,5 +1,6 @@
 #include "core/ChannelCommands.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/ColorPalette.h"
@@ -130,8 +131,8 @@ void SendActivation(const TChannelArray &channels, bool active, std::uint8_t com
 std::uint8_t LockCommand(const TModule &module, bool lock)
 {
     if (IsBlindModule(module))
-        return lock ? 0x1A : 0x1B;
-    return lock ? 0x12 : 0x13;
+        return lock ? CmdLockBlind : CmdUnlockBlind;
+    return lock ? CmdForcedOff : CmdCancelForcedOff;
 }
 
 void SendModuleFrame(TModule &module, TPacketPriority priority, std::initializer_list<std::uint8_t> data)
@@ -154,14 +155,14 @@ void SendLockChannels(const TChannelArray &channels, bool lock)
         packet.SetData(0, LockCommand(*group.Module, lock));
     };
     if (lock)
-        SendPerGroup(channels, ppHigh, TTarget::MainAddress, {0x12, 0, 0xFF, 0xFF, 0xFF}, agkLock, setCommand);
+        SendPerGroup(channels, ppHigh, TTarget::MainAddress, {CmdForcedOff, 0, 0xFF, 0xFF, 0xFF}, agkLock, setCommand);
     else
-        SendPerGroup(channels, ppHigh, TTarget::MainAddress, {0x13, 0}, agkLock, setCommand);
+        SendPerGroup(channels, ppHigh, TTarget::MainAddress, {CmdCancelForcedOff, 0}, agkLock, setCommand);
 }
 
 void SendSwitchRelay(const TChannelArray &channels, bool on)
 {
-    SendPerGroup(channels, ppHigh, TTarget::MainAddress, {std::uint8_t(on ? 0x02 : 0x01), 0}, agkRelay);
+    SendPerGroup(channels, ppHigh, TTarget::MainAddress, {on ? CmdSwitchRelayOn : CmdSwitchRelayOff, 0}, agkRelay);
 }
 
 void SendButtonStatus(const TChannelArray &channels, TPushButtonStatus status)
@@ -174,7 +175,7 @@ void SendButtonStatus(const TChannelArray &channels, TPushButtonStatus status)
     TPacket packet;
     packet.SetPriority(ppHigh);
     packet.SetDataSize(4);
-    packet.SetCommand(0x00);
+    packet.SetCommand(CmdButtonStatus);
     for (const auto &group : *groups) {
         packet.SetAddress(group->Address);
         packet.SetData(1, 0);
@@ -188,47 +189,48 @@ void SendButtonStatus(const TChannelArray &channels, TPushButtonStatus status)
 void SendDimValue(const TChannelArray &channels, int value, int time)
 {
     SendPerGroup(channels, ppHigh, TTarget::GroupAddress,
-                 {0x07, 0, std::uint8_t(value & 0xFF), std::uint8_t((time >> 8) & 0xFF), std::uint8_t(time & 0xFF)});
+                 {CmdSetDimValue, 0, std::uint8_t(value & 0xFF), std::uint8_t((time >> 8) & 0xFF),
+                  std::uint8_t(time & 0xFF)});
 }
 
 void SendSwitchBlind(const TChannelArray &channels, TBlindStatus direction)
 {
     switch (direction) {
     case blHalt:
-        SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {0x04, 0});
+        SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {CmdSwitchBlindOff, 0});
         break;
     case blUp:
-        SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {0x05, 0, 0, 0, 0});
+        SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {CmdBlindUp, 0, 0, 0, 0});
         break;
     case blDown:
-        SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {0x06, 0, 0, 0, 0});
+        SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {CmdBlindDown, 0, 0, 0, 0});
         break;
     }
 }
 
 void SendBlindPosition(const TChannelArray &channels, int position)
 {
-    SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {0x1C, 0, std::uint8_t(position & 0xFF)});
+    SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {CmdSetBlindPosition, 0, std::uint8_t(position & 0xFF)});
 }
 
 void SendChannelSelectProgram(const TChannelArray &channels, int mode)
 {
-    SendPerGroup(channels, ppLow, TTarget::GroupAddress, {0xB3, 0, std::uint8_t(mode & 0xFF)});
+    SendPerGroup(channels, ppLow, TTarget::GroupAddress, {CmdSelectProgram, 0, std::uint8_t(mode & 0xFF)});
 }
 
 void SendInhibit(const TChannelArray &channels, bool active)
 {
-    SendActivation(channels, active, 0x16, 0x17);
+    SendActivation(channels, active, CmdInhibit, CmdCancelInhibit);
 }
 
 void SendForcedOff(const TChannelArray &channels, bool active)
 {
-    SendActivation(channels, active, 0x12, 0x13);
+    SendActivation(channels, active, CmdForcedOff, CmdCancelForcedOff);
 }
 
 void SendForcedOn(const TChannelArray &channels, bool active)
 {
-    SendActivation(channels, active, 0x14, 0x15);
+    SendActivation(channels, active, CmdForcedOn, CmdCancelForcedOn);
 }
 
 void SendForcedUp(const TChannelArray &channels, bool active)
@@ -243,20 +245,21 @@ void SendForcedDown(const TChannelArray &channels, bool active)
 
 void SendInhibitPresetUp(const TChannelArray &channels)
 {
-    SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {0x18, 0, 0xFF, 0xFF, 0xFF});
+    SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {CmdInhibitPresetUp, 0, 0xFF, 0xFF, 0xFF});
 }
 
 void SendInhibitPresetDown(const TChannelArray &channels)
 {
-    SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {0x19, 0, 0xFF, 0xFF, 0xFF});
+    SendPerGroup(channels, ppHigh, TTarget::GroupAddress, {CmdInhibitPresetDown, 0, 0xFF, 0xFF, 0xFF});
 }
 
 void SendEnableChannelProgram(const TChannelArray &channels, bool enable)
 {
     if (enable)
-        SendPerGroup(channels, ppLow, TTarget::MainAddress, {0xB2, 0}, agkChannelProgram);
+        SendPerGroup(channels, ppLow, TTarget::MainAddress, {CmdEnableProgram, 0}, agkChannelProgram);
     else
-        SendPerGroup(channels, ppLow, TTarget::MainAddress, {0xB1, 0, 0xFF, 0xFF, 0xFF}, agkChannelProgram);
+        SendPerGroup(channels, ppLow, TTarget::MainAddress, {CmdDisableProgram, 0, 0xFF, 0xFF, 0xFF},
+                     agkChannelProgram);
 }
 
 void SendChannelSensorMode(const TChannelArray &channels, TSensorMode mode)
@@ -281,9 +284,9 @@ void SendLockModule(TModule &module, bool lock)
 void SendEnableProgram(TModule &module, bool enable)
 {
     if (enable)
-        SendModuleFrame(module, ppLow, {0xB2, 0xFF});
+        SendModuleFrame(module, ppLow, {CmdEnableProgram, 0xFF});
     else
-        SendModuleFrame(module, ppLow, {0xB1, 0xFF, 0xFF, 0xFF, 0xFF});
+        SendModuleFrame(module, ppLow, {CmdDisableProgram, 0xFF, 0xFF, 0xFF, 0xFF});
 }
 
 void SendTestMode(TModule &module, int value)
@@ -291,7 +294,7 @@ void SendTestMode(TModule &module, int value)
     if (!dynamic_cast<ITestMode *>(&module))
         throw Exception(QStringLiteral("Module does not support Test Mode"));
     const int v = module.GetTypeId() == XEG2M ? value * 2 : value;
-    SendModuleFrame(module, ppLow, {0xB5, std::uint8_t(v & 0xFF)});
+    SendModuleFrame(module, ppLow, {CmdRfLearningMode, std::uint8_t(v & 0xFF)});
 }
 
 void SendColorPaletteEntry(TModule &module, const TColorPalette &entry, int index)
@@ -300,12 +303,13 @@ void SendColorPaletteEntry(TModule &module, const TColorPalette &entry, int inde
     const std::uint8_t brightness =
         static_cast<std::uint8_t>((entry.Brightness & 0x7F) | (entry.IsWhite() ? 0x80 : 0x00));
     SendModuleFrame(module, ppLow,
-                    {0xD4, std::uint8_t(index & 0xFF), brightness, entry.Red, entry.Green, entry.Blue});
+                    {CmdSetButtonBacklight, std::uint8_t(index & 0xFF), brightness, entry.Red, entry.Green,
+                     entry.Blue});
 }
 
 void SendColorPreview(TModule &module, bool active, bool flag, int colour)
 {
     const std::uint8_t e = flag ? 0x8F : 0x0F;
     const std::uint8_t c = active ? static_cast<std::uint8_t>(0x60 | (colour & 0xFF)) : 0x00;
-    SendModuleFrame(module, ppLow, {0xD4, e, 0xFF, c});
+    SendModuleFrame(module, ppLow, {CmdSetButtonBacklight, e, 0xFF, c});
 }

@@ -1,5 +1,6 @@
 #include "core/Detector.h"
 
+#include "bus/BusCommands.h"
 #include "bus/BusWrapper.h"
 #include "bus/Packet.h"
 #include "core/Module.h"
@@ -36,17 +37,17 @@ void TDetector::PacketReceived(const TPacket &packet)
         return;
     std::uint8_t mask = 0;
     switch (packet.GetCommand()) {
-    case 0x00:
-    case 0xEC:
+    case CmdButtonStatus:
+    case CmdBlindStatus:
         if (packet.GetDataSize() < 2)
             return;
         mask = packet.GetData(1);
         break;
-    case 0xEA:
-    case 0xEE:
+    case CmdTemperatureSensorStatus:
+    case CmdDimmerStatus:
         mask = 0x01;
         break;
-    case 0xB8:
+    case CmdVariableDimmerStatus:
         if (module->GetTypeId() == XAI4 && OnModuleDetected)
             OnModuleDetected(this, module);
         return;

@@ -1,5 +1,6 @@
 #include "core/Module.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
 #include "core/Brindo.h"
@@ -173,10 +174,10 @@ void TModule::DispatchPacket(const TPacket &packet)
     const bool hasCommand = packet.HasCommand();
     const std::uint8_t command = packet.GetCommand();
     const std::uint8_t address = packet.GetAddress();
-    const bool powerUpForMe = address == 0 && hasCommand && command == 0xAB && packet.GetDataSize() > 1
+    const bool powerUpForMe = address == 0 && hasCommand && command == CmdPowerUp && packet.GetDataSize() > 1
                               && packet.GetData(1) == GetMainAddress();
     const bool mine = hasCommand && m_addresses.Contains(address);
-    const bool clock = address == 0 && hasCommand && (command == 0xD8 || command == 0xB7 || command == 0xAF);
+    const bool clock = address == 0 && hasCommand && IsClockCommand(command);
     if (!powerUpForMe && !mine && !clock)
         return;
 
@@ -185,57 +186,52 @@ void TModule::DispatchPacket(const TPacket &packet)
         m_isInBootloader = false;
         DoChange();
     }
-    if (clock) {
-        if (command == 0xAF)
-            DaylightSavingReceived(packet);
-        else if (command == 0xB7)
-            DateReceived(packet);
-        else
-            RealTimeClockReceived(packet);
-        return;
-    }
-    if (address != GetMainAddress()) {
-        DispatchToChannels(packet);
-        return;
-    }
+    // A clock broadcast says nothing of this module's own state: it goes
+    // straight to its clock handler below.
+    if (!clock) {
+        if (address != GetMainAddress()) {
+            DispatchToChannels(packet);
+            return;
+        }
 
-    HandlePacket(packet);
+        HandlePacket(packet);
 
-    if (command == 0x65 || command == 0x67 || command == 0x68) {
-        if (!m_isInBootloader) {
-            m_isInBootloader = true;
+        if (command == CmdBootloaderStarted || command == CmdMemoryBlockStatus || command == CmdWriteConfirmation) {
+            if (!m_isInBootloader) {
+                m_isInBootloader = true;
+                DoChange();
+            }
+        } else if (command != CmdModuleType && m_isInBootloader) {
+            m_isInBootloader = false;
             DoChange();
         }
-    } else if (command != 0xFF && m_isInBootloader) {
-        m_isInBootloader = false;
-        DoChange();
     }
 
     switch (command) {
-    case 0xAF:
+    case CmdDaylightSavingStatus:
         DaylightSavingReceived(packet);
         break;
-    case 0xB7:
+    case CmdDate:
         DateReceived(packet);
         break;
-    case 0xD8:
+    case CmdRealTimeClockStatus:
         RealTimeClockReceived(packet);
         break;
-    case 0xB0:
+    case CmdModuleSubtype:
         ModuleSubtypeReceived(packet);
         break;
-    case 0xFE:
+    case CmdMemoryData:
         if (!m_writeProtected)
             MemoryDataReceived(packet);
         break;
-    case 0xCC:
+    case CmdMemoryBlock:
         if (!m_writeProtected)
             MemoryBlockReceived(packet);
         break;
-    case 0xFF:
+    case CmdModuleType:
         ModuleTypeReceived(packet);
         break;
-    case 0xED:
+    case CmdInputSwitchStatus:
         // Modules with programs take their program bits from this frame
         // before the model and the channels see it.
         ProgramStatusReceived(packet);
@@ -376,7 +372,8 @@ void TModule::SendWriteAddress(std::uint8_t target, std::uint8_t newMainAddress)
 {
     const auto high = static_cast<std::uint8_t>((m_serial >> 8) & 0xFF);
     const auto low = static_cast<std::uint8_t>(m_serial & 0xFF);
-    SendFrame(ppFirmware, target, {0x6A, ModuleTypeToBusByte(m_typeId), high, low, newMainAddress, high, low});
+    SendFrame(ppFirmware, target,
+              {CmdWriteAddress, ModuleTypeToBusByte(m_typeId), high, low, newMainAddress, high, low});
 }
 
 void TModule::SendWriteSubAddresses(std::uint8_t target, const TBusAddresses &source)
@@ -384,7 +381,7 @@ void TModule::SendWriteSubAddresses(std::uint8_t target, const TBusAddresses &so
     const auto high = static_cast<std::uint8_t>((m_serial >> 8) & 0xFF);
     const auto low = static_cast<std::uint8_t>(m_serial & 0xFF);
     SendFrame(ppFirmware, target,
-              {0x6B, ModuleTypeToBusByte(m_typeId), high, low, source.GetAddress(1), source.GetAddress(2),
+              {CmdWriteSubaddress, ModuleTypeToBusByte(m_typeId), high, low, source.GetAddress(1), source.GetAddress(2),
                source.GetAddress(3), source.GetAddress(4)});
 }
 
@@ -412,7 +409,7 @@ void TModule::ApplyAddresses(const TBusAddresses &source)
 void TModule::SendChangeSerial(int newSerial)
 {
     SendFrame(ppFirmware, GetMainAddress(),
-              {0x6A, ModuleTypeToBusByte(m_typeId), static_cast<std::uint8_t>((m_serial >> 8) & 0xFF),
+              {CmdWriteAddress, ModuleTypeToBusByte(m_typeId), static_cast<std::uint8_t>((m_serial >> 8) & 0xFF),
                static_cast<std::uint8_t>(m_serial & 0xFF), GetMainAddress(),
                static_cast<std::uint8_t>((newSerial >> 8) & 0xFF), static_cast<std::uint8_t>(newSerial & 0xFF)});
 }
@@ -420,7 +417,7 @@ void TModule::SendChangeSerial(int newSerial)
 void TModule::RequestStatus()
 {
     if (GetMainAddress() != TBusAddresses::Unassigned)
-        SendFrame(ppLow, GetMainAddress(), {0xFA, 0xFF});
+        SendFrame(ppLow, GetMainAddress(), {CmdStatusRequest, 0xFF});
 }
 
 // Properties

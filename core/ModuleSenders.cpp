@@ -1,5 +1,6 @@
 #include "core/ModuleSenders.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Capabilities.h"
@@ -29,14 +30,14 @@ std::uint8_t Byte(int value)
 void SendClockRequest(TModule &module)
 {
     const TModuleType type = module.GetTypeId();
-    Send(module, type == XBT4D || type == XLC1 ? 0 : module.GetMainAddress(), {0xD7});
+    Send(module, type == XBT4D || type == XLC1 ? 0 : module.GetMainAddress(), {CmdClockRequest});
 }
 
 void SendSunriseSunsetEnable(TModule &module)
 {
     const TSolarCalendar &calendar = GetSolarCalendarFromInterface(module);
     const int flags = (calendar.SunriseEnabled ? 1 : 0) | (calendar.SunsetEnabled ? 2 : 0);
-    Send(module, module.GetMainAddress(), {0xAE, 0xFF, Byte(flags)});
+    Send(module, module.GetMainAddress(), {CmdEnableSunriseSunset, 0xFF, Byte(flags)});
 }
 
 void SendAlarmClocks(TModule &module)
@@ -48,7 +49,7 @@ void SendAlarmClocks(TModule &module)
 void SendAlarmClock(TModule &module, const TAlarm &alarm, int number)
 {
     Send(module, alarm.Global ? 0 : module.GetMainAddress(),
-         {0xC3, Byte(number), Byte(alarm.WakeUpTime.Time.hour()), Byte(alarm.WakeUpTime.Time.minute()),
+         {CmdSetAlarmClock, Byte(number), Byte(alarm.WakeUpTime.Time.hour()), Byte(alarm.WakeUpTime.Time.minute()),
           Byte(alarm.BedTime.Time.hour()), Byte(alarm.BedTime.Time.minute()), Byte(alarm.Enabled ? 1 : 0)});
 }
 
@@ -58,7 +59,7 @@ void SendChannelAutoSendInterval(TChannel &channel)
     if (!autoSend)
         throw Exception(QStringLiteral("Channel does not support auto-send interval"));
     const int flags = autoSend->GetAutoSendFlags();
-    const std::uint8_t command = (flags & 0x01) ? 0xE5 : 0xAA;
+    const std::uint8_t command = (flags & 0x01) ? CmdTemperatureRequest : CmdLightValueRequest;
     const std::uint8_t interval = Byte(autoSend->GetAutoSendInterval());
     if (flags & 0x20) {
         channel.SendPacket(MakeFrame(ppLow, channel.GetAddress(), {command, channel.GetInternalId(), interval}));
@@ -76,20 +77,21 @@ void SendModuleAutoSendInterval(TModule &module)
     const int flags = autoSend->GetAutoSendFlags();
     const std::uint8_t interval = Byte(autoSend->GetAutoSendInterval());
     if (flags & 0x03)
-        Send(module, module.GetMainAddress(), {static_cast<std::uint8_t>((flags & 0x01) ? 0xE5 : 0xAA), interval});
+        Send(module, module.GetMainAddress(),
+             {(flags & 0x01) ? CmdTemperatureRequest : CmdLightValueRequest, interval});
     else
-        Send(module, module.GetMainAddress(), {0xBD, 0x0F, interval});
+        Send(module, module.GetMainAddress(), {CmdEnergyCounterStatusRequest, 0x0F, interval});
 }
 
 void SendActiveProgram(TModule &module)
 {
     IPrograms &programs = GetProgramsInterface(module);
-    Send(module, module.GetMainAddress(), {0xB3, programs.GetPrograms().ActiveProgram});
+    Send(module, module.GetMainAddress(), {CmdSelectProgram, programs.GetPrograms().ActiveProgram});
 }
 
 void SendSelectProgram(TModule &module, std::uint8_t program)
 {
-    Send(module, module.GetMainAddress(), {0xB3, program});
+    Send(module, module.GetMainAddress(), {CmdSelectProgram, program});
 }
 
 namespace {
@@ -128,7 +130,7 @@ void SendEnergyCounterValue(TChannel &channel, double value)
     const std::uint8_t address = module ? module->GetMainAddress() : 0xFF;
     const std::uint8_t index = Byte(channel.GetChannelIdx() - 1);
     if (!module || module->GetBuild() < FirstBuildWithCounterValue) {
-        channel.SendPacket(MakeFrame(ppLow, address, {0xAD, index}));
+        channel.SendPacket(MakeFrame(ppLow, address, {CmdSetEnergyCounter, index}));
         return;
     }
     // The scaled pulses as the module keeps them: a 32-bit number.
@@ -140,6 +142,6 @@ void SendEnergyCounterValue(TChannel &channel, double value)
         throw Exception(QStringLiteral("Energy counter value %1 is out of range").arg(value));
     const auto bits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(count)) & 0xFFFFFFFF);
     channel.SendPacket(MakeFrame(ppLow, address,
-                                 {0xAD, index, 0x00, Byte(int(bits >> 24)), Byte(int(bits >> 16)), Byte(int(bits >> 8)),
-                                  Byte(int(bits))}));
+                                 {CmdSetEnergyCounter, index, 0x00, Byte(int(bits >> 24)), Byte(int(bits >> 16)),
+                                  Byte(int(bits >> 8)), Byte(int(bits))}));
 }

@@ -2,6 +2,7 @@
 
 #include "core/Module.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Diagnostics.h"
 #include "bus/Packet.h"
 
@@ -9,12 +10,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr std::uint8_t CmdWriteMemoryBlock = 0xCA;
-constexpr std::uint8_t CmdMemoryDump = 0xCB;
-constexpr std::uint8_t CmdWriteMemory = 0xFC;
-constexpr std::uint8_t CmdReadMemory = 0xFD;
-constexpr std::uint8_t CmdReadMemoryBlock = 0xC9;
 
 constexpr int DefaultTransferInterval = 1000;
 constexpr int BlockSize = 4;

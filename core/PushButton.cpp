@@ -1,5 +1,6 @@
 #include "core/PushButton.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Frame.h"
@@ -44,11 +45,11 @@ bool TPushButton::IdBitsSet(const TPacket &packet, int index) const
 void TPushButton::HandlePacket(const TPacket &packet)
 {
     switch (packet.GetCommand()) {
-    case 0x00:
+    case CmdButtonStatus:
         if (packet.HasCommand())
             ButtonStatusReceived(packet);
         break;
-    case 0xEA:
+    case CmdTemperatureSensorStatus:
         SensorStatusReceived(packet);
         break;
     default:
@@ -122,10 +123,10 @@ void TPushButton_V2::CreatePowerSettings()
 void TPushButton_V2::HandlePacket(const TPacket &packet)
 {
     switch (packet.GetCommand()) {
-    case 0xBE:
+    case CmdEnergyCounterStatus:
         HandleEnergyCounterStatus(packet);
         break;
-    case 0xED:
+    case CmdInputSwitchStatus:
         HandleInputStatus(packet);
         break;
     default:

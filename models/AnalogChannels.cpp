@@ -1,5 +1,6 @@
 #include "models/AnalogChannels.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
@@ -16,18 +17,9 @@
 
 namespace {
 
-constexpr std::uint8_t ButtonStatusCommand = 0x00;
-constexpr std::uint8_t InputStatusCommand = 0xED;
-constexpr std::uint8_t SensorRawDataCommand = 0xA9;
-constexpr std::uint8_t SensorStatusCommand = 0xEA;
-constexpr std::uint8_t SensorConfigStatusCommand = 0xBB;
-constexpr std::uint8_t SensorConfigRequestCommand = 0xBA;
-constexpr std::uint8_t SetSensorCommand = 0xE4;
-constexpr std::uint8_t SetSleepTimeCommand = 0xE3;
-constexpr std::uint8_t SensorRequestCommand = 0xE5;
 constexpr std::uint8_t SensorTypeSetting = 0x11;
 // Indexed by TSensorMode: smSafe .. smComfort.
-constexpr std::uint8_t SensorModeCommands[] = {0xDE, 0xDD, 0xDC, 0xDB};
+constexpr std::uint8_t SensorModeCommands[] = {CmdSafeMode, CmdNightMode, CmdDayMode, CmdComfortMode};
 
 // Indexed by TSensorType.
 constexpr int HighestRawOf[] = {40000, 4000, 8000, 0xFFFFFF};
@@ -90,7 +82,7 @@ void TAnalogAlarmOutput::HandlePacket(const TPacket &packet)
     if (!packet.HasCommand())
         return;
     switch (packet.GetCommand()) {
-    case ButtonStatusCommand:
+    case CmdButtonStatus:
         if (IdBitAt(*this, packet, 1).value_or(false))
             SetStatus(bsPressed);
         else if (IdBitAt(*this, packet, 2).value_or(false))
@@ -98,7 +90,7 @@ void TAnalogAlarmOutput::HandlePacket(const TPacket &packet)
         else if (IdBitAt(*this, packet, 3).value_or(false))
             SetStatus(bsLongPressed);
         break;
-    case InputStatusCommand: {
+    case CmdInputSwitchStatus: {
         const auto on = IdBitAt(*this, packet, 1);
         if (!on)
             return;
@@ -197,23 +189,23 @@ void TAnalogInChannel::Send(std::initializer_list<std::uint8_t> data)
 
 void TAnalogInChannel::SendSensorType()
 {
-    Send({SetSensorCommand, GetInternalId(), SensorTypeSetting, m_sensorType});
+    Send({CmdSetTemperature, GetInternalId(), SensorTypeSetting, m_sensorType});
 }
 
 void TAnalogInChannel::SendSleepTime()
 {
-    Send({SetSleepTimeCommand, GetInternalId(), GetByte1(m_sleepTime), GetByte0(m_sleepTime)});
+    Send({CmdSetDefaultSleepTime, GetInternalId(), GetByte1(m_sleepTime), GetByte0(m_sleepTime)});
 }
 
 void TAnalogInChannel::RequestSensorReadout()
 {
-    Send({SensorRequestCommand, GetInternalId(), 0x00});
+    Send({CmdTemperatureRequest, GetInternalId(), 0x00});
 }
 
 void TAnalogInChannel::RequestCalibrationData()
 {
     for (int i = 0; i < CalibrationWordCount; ++i)
-        Send({SensorConfigRequestCommand, GetInternalId(), static_cast<std::uint8_t>(i)});
+        Send({CmdSensorConfigRequest, GetInternalId(), static_cast<std::uint8_t>(i)});
 }
 
 void TAnalogInChannel::ReceiveCalibrationData(int index, int value)
@@ -239,7 +231,7 @@ void TAnalogInChannel::SendCalibrationData()
     CheckCalibrationData();
     for (int i = 0; i < CalibrationWordCount; ++i) {
         const int word = m_calibration[static_cast<size_t>(i)];
-        Send({SetSensorCommand, GetInternalId(), static_cast<std::uint8_t>(i), GetByte0(word), GetByte1(word)});
+        Send({CmdSetTemperature, GetInternalId(), static_cast<std::uint8_t>(i), GetByte0(word), GetByte1(word)});
     }
 }
 
@@ -256,14 +248,14 @@ void TAnalogInChannel::HandlePacket(const TPacket &packet)
     if (!packet.HasCommand() || DataByte(packet, 1) != GetInternalId())
         return;
     switch (packet.GetCommand()) {
-    case SensorRawDataCommand:
+    case CmdSensorRawData:
         if (!HasData(packet, 6))
             return;
         m_sensorType = DataAt(packet, 2);
         m_currentValue = DataAt(packet, 3) << 16 | DataAt(packet, 4) << 8 | DataAt(packet, 5);
         Changed();
         break;
-    case SensorStatusCommand: {
+    case CmdTemperatureSensorStatus: {
         const auto flags = DataByte(packet, 2);
         if (!flags)
             return;
@@ -276,7 +268,7 @@ void TAnalogInChannel::HandlePacket(const TPacket &packet)
         Changed();
         break;
     }
-    case SensorConfigStatusCommand: {
+    case CmdSensorConfigStatus: {
         const auto index = DataByte(packet, 2);
         if (!index)
             return;

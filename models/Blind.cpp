@@ -1,5 +1,6 @@
 #include "models/Blind.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Packet.h"
 #include "models/FrameData.h"
 
@@ -7,8 +8,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr std::uint8_t BlindStatusCommand = 0xEC;
 
 // One index of the travel time in seconds, as the module counts it.
 constexpr double TimeoutUnit = 0.0131072;
@@ -38,7 +37,7 @@ TBlind::TBlind(TChannels *owner, std::uint8_t id) : TChannel(owner, id, chBlind)
 
 void TBlind::HandlePacket(const TPacket &packet)
 {
-    if (packet.GetCommand() != BlindStatusCommand) {
+    if (packet.GetCommand() != CmdBlindStatus) {
         TChannel::HandlePacket(packet);
         return;
     }
@@ -91,7 +90,7 @@ std::uint16_t TBlind_V2::GetSpeedWord() const
 
 void TBlind_V2::HandlePacket(const TPacket &packet)
 {
-    if (packet.GetCommand() != BlindStatusCommand) {
+    if (packet.GetCommand() != CmdBlindStatus) {
         TChannel::HandlePacket(packet);
         return;
     }

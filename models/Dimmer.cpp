@@ -1,13 +1,11 @@
 #include "models/Dimmer.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Frame.h"
 
 namespace {
-
-constexpr std::uint8_t CommandDimmerStatus = 0xEE;
-constexpr std::uint8_t CommandVariableDimmerStatus = 0xB8;
 
 template <typename T>
 T *TypedItem(const TSubChannels &view, int index, const char *what)
@@ -29,7 +27,7 @@ TDimmer::TDimmer(TChannels *owner, std::uint8_t id) : TChannel(owner, id, chDimm
 
 void TDimmer::HandlePacket(const TPacket &packet)
 {
-    if (packet.HasCommand() && packet.GetCommand() == CommandDimmerStatus)
+    if (packet.HasCommand() && packet.GetCommand() == CmdDimmerStatus)
         DimmerStatusReceived(packet);
     else
         TChannel::HandlePacket(packet);
@@ -73,7 +71,7 @@ void TVariableDimmer::ClearPresets()
 void TVariableDimmer::HandlePacket(const TPacket &packet)
 {
     if (packet.HasCommand()
-        && (packet.GetCommand() == CommandVariableDimmerStatus || packet.GetCommand() == CommandDimmerStatus))
+        && (packet.GetCommand() == CmdVariableDimmerStatus || packet.GetCommand() == CmdDimmerStatus))
         DimmerStatusReceived(packet);
     else
         TChannel::HandlePacket(packet);

@@ -1,5 +1,6 @@
 #include "models/DisplayPanel.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "core/Frame.h"
 #include "core/PushButton.h"
@@ -22,8 +23,6 @@ constexpr int SpareFlagAddress = 244;    // set when SpareTimerFlag is false
 constexpr int AnyButtonFlagAddress = 247; // set when any button is timed
 constexpr int UpperButtonsFlagAddress = 250; // always set; buttons 5-8 need it
 constexpr int BacklightEnabledBit = 0x20;
-constexpr std::uint8_t CmdLcdBacklight = 0xF3;
-constexpr std::uint8_t CmdButtonBacklight = 0xD4;
 
 const QString DecodeTag = QStringLiteral("LoadFromMemory");
 
@@ -216,6 +215,7 @@ void TXBT4D::EncodeMemory(int build)
 void TXBT4D::AfterLoad()
 {
     TXBT::AfterLoad();
-    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdLcdBacklight, static_cast<std::uint8_t>(m_lcdBacklight)}));
-    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdButtonBacklight, static_cast<std::uint8_t>(m_buttonBacklight)}));
+    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdSetLcdBacklight, static_cast<std::uint8_t>(m_lcdBacklight)}));
+    SendPacket(
+        MakeFrame(ppLow, GetMainAddress(), {CmdSetButtonBacklight, static_cast<std::uint8_t>(m_buttonBacklight)}));
 }

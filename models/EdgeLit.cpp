@@ -1,5 +1,6 @@
 #include "models/EdgeLit.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "catalogue/ParameterTexts.h"
@@ -204,11 +205,11 @@ void TEdgeLit::HandlePacket(const TPacket &packet)
 {
     if (packet.GetAddress() == GetMainAddress() && packet.GetDataSize() > 0) {
         switch (packet.GetData(0)) {
-        case 0xC6:
-        case 0xE6:
-        case 0xE8:
-        case 0xE9:
-        case 0xEA:
+        case CmdSensorSettingsPart3:
+        case CmdSensorTemperature:
+        case CmdSensorSettings1:
+        case CmdSensorSettings2:
+        case CmdTemperatureSensorStatus:
             m_thermostat->HandlePacket(packet);
             return;
         default:

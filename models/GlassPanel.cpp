@@ -1,5 +1,6 @@
 #include "models/GlassPanel.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Diagnostics.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
@@ -313,9 +314,8 @@ constexpr int ZeroWordAddress = 956;
 constexpr std::uint8_t ThermostatId = 0x09;
 constexpr std::uint8_t ThermostatInternalId = 128;
 
-constexpr std::uint8_t CmdSensorSettings1 = 0xE8;
-constexpr std::uint8_t ThermostatCommands[] = {0xC6, thermostat::CmdSensorTemperature, CmdSensorSettings1,
-                                               thermostat::CmdSensorSettings2, thermostat::CmdSensorStatus};
+constexpr std::uint8_t ThermostatCommands[] = {CmdSensorSettingsPart3, CmdSensorTemperature, CmdSensorSettings1,
+                                               CmdSensorSettings2, CmdTemperatureSensorStatus};
 
 // The types whose buttons from a position on are virtual.
 struct TVirtualFrom

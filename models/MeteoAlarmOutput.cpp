@@ -1,5 +1,6 @@
 #include "models/MeteoAlarmOutput.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Packet.h"
 #include "models/FrameData.h"
 
@@ -29,7 +30,7 @@ void TMeteoAlarmOutput::HandlePacket(const TPacket &packet)
     if (packet.GetAddress() != GetAddress() || !packet.HasCommand())
         return;
     switch (packet.GetCommand()) {
-    case 0x00:
+    case CmdButtonStatus:
         if (IdBitAt(packet, 1).value_or(false))
             m_status = bsPressed;
         else if (IdBitAt(packet, 2).value_or(false))
@@ -38,7 +39,7 @@ void TMeteoAlarmOutput::HandlePacket(const TPacket &packet)
             m_status = bsLongPressed;
         Changed();
         break;
-    case 0xED:
+    case CmdInputSwitchStatus:
         if (const auto on = IdBitAt(packet, 1))
             m_status = *on ? bsPressed : bsReleased;
         if (const auto locked = IdBitAt(packet, 2); locked && !GetOptions().Contains(coLocal))

@@ -1,5 +1,6 @@
 #include "models/MeteoSensor.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Packet.h"
 #include "core/BusAddresses.h"
 #include "core/Conversions.h"
@@ -8,10 +9,6 @@
 #include "models/FrameData.h"
 
 namespace {
-
-constexpr std::uint8_t SensorTemperatureCommand = 0xE6;
-constexpr std::uint8_t SensorRawDataCommand = 0xA9;
-constexpr std::uint8_t SensorRequestCommand = 0xE5;
 
 // The status request of a sensor goes to its module's main address.
 void SendRequest(TChannel &channel, std::initializer_list<std::uint8_t> data)
@@ -39,7 +36,7 @@ TMeteoSensorTemperature::TMeteoSensorTemperature(TChannels *owner)
 void TMeteoSensorTemperature::HandlePacket(const TPacket &packet)
 {
     TMeteoSensor::HandlePacket(packet);
-    if (packet.GetCommand() != SensorTemperatureCommand || !packet.HasCommand())
+    if (packet.GetCommand() != CmdSensorTemperature || !packet.HasCommand())
         return;
     bool taken = false;
     for (auto [index, field] : {std::pair{1, &m_temperature}, {3, &m_minTemperature}, {5, &m_maxTemperature}}) {
@@ -54,7 +51,7 @@ void TMeteoSensorTemperature::HandlePacket(const TPacket &packet)
 
 void TMeteoSensorTemperature::RequestStatus()
 {
-    SendRequest(*this, {SensorRequestCommand, 0x00});
+    SendRequest(*this, {CmdTemperatureRequest, 0x00});
 }
 
 // TMeteoRawSensor
@@ -68,7 +65,7 @@ TMeteoRawSensor::TMeteoRawSensor(TChannels *owner, std::uint8_t id, TChannelType
 void TMeteoRawSensor::HandlePacket(const TPacket &packet)
 {
     TMeteoSensor::HandlePacket(packet);
-    if (packet.GetCommand() != SensorRawDataCommand || !packet.HasCommand())
+    if (packet.GetCommand() != CmdSensorRawData || !packet.HasCommand())
         return;
     const auto value = DataWord(packet, m_dataIndex);
     if (!value)
@@ -79,5 +76,5 @@ void TMeteoRawSensor::HandlePacket(const TPacket &packet)
 
 void TMeteoRawSensor::RequestStatus()
 {
-    SendRequest(*this, {SensorRequestCommand, 0x04, 0x00});
+    SendRequest(*this, {CmdTemperatureRequest, 0x04, 0x00});
 }

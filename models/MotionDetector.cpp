@@ -1,5 +1,6 @@
 #include "models/MotionDetector.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
@@ -16,12 +17,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr std::uint8_t CmdButtonStatus = 0x00;
-constexpr std::uint8_t CmdLightValueRequest = 0xAA;
-constexpr std::uint8_t CmdTemperatureRequest = 0xE5;
-constexpr std::uint8_t CmdSensorSettings1 = 0xE8;
-constexpr std::uint8_t CmdInputSwitchStatus = 0xED;
 
 // Data bytes of the motion channel's 0xED status.
 constexpr int StatusOnByte = 1;

@@ -1,5 +1,6 @@
 #include "models/PushButtonsV2.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Packet.h"
 #include "core/Capabilities.h"
 #include "core/Frame.h"
@@ -34,9 +35,6 @@ constexpr int TailCaptionSize = 64;
 constexpr int LastBuildWithoutTail = 0x1408;
 constexpr int LastXBT2BuildWithoutTail = 0x1438;
 constexpr int ExtendedStepCapacity = 74;
-
-constexpr std::uint8_t CmdClearLeds = 0xF5;
-constexpr std::uint8_t CmdEnergyCounterStatus = 0xBD;
 
 constexpr TBuildLayout XBT8BLayouts[] = {
     {0, "base"}, {TXBT_V2::FirstBuildWithFeedback, "feedback byte"}, {LastBuildWithoutTail + 1, "tail at 956"}};
@@ -427,12 +425,12 @@ void TXDI7::RequestStatus()
 void SendClearAllLeds(TModule &module)
 {
     if (dynamic_cast<TXBT_V2 *>(&module))
-        module.SendPacket(MakeFrame(ppLow, module.GetMainAddress(), {CmdClearLeds, 0xFF}));
+        module.SendPacket(MakeFrame(ppLow, module.GetMainAddress(), {CmdClearLed, 0xFF}));
 }
 
 void SendEnergyCounterStatusRequest(TModule &module)
 {
-    module.SendPacket(MakeFrame(ppLow, module.GetMainAddress(), {CmdEnergyCounterStatus, 0x0F, 0x00}));
+    module.SendPacket(MakeFrame(ppLow, module.GetMainAddress(), {CmdEnergyCounterStatusRequest, 0x0F, 0x00}));
 }
 
 void SendEnergyCounters(TModule &module)

@@ -1,5 +1,6 @@
 #include "models/Relay.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Frame.h"
@@ -11,11 +12,6 @@ namespace {
 
 // Relay modules whose 0xFB frame carries state and status as bit pairs.
 constexpr TModuleTypes SecondStatusFormatTypes{XRL4B, XRL4C, XRL1B, XRL1C, XRL1D};
-
-constexpr std::uint8_t CommandRelayOff = 0x01;
-constexpr std::uint8_t CommandRelayOn = 0x02;
-constexpr std::uint8_t CommandRelayStatus = 0xFB;
-constexpr std::uint8_t CommandButtonStatus = 0x00;
 
 constexpr TChannelState States[] = {csNormal, csInhibited, csForcedOn, csDisabled};
 
@@ -40,7 +36,7 @@ void TRelay::SendSwitch(bool on)
     packet.SetPriority(ppHigh);
     packet.SetAddress(GetAddress());
     packet.SetDataSize(2);
-    packet.SetCommand(on ? CommandRelayOn : CommandRelayOff);
+    packet.SetCommand(on ? CmdSwitchRelayOn : CmdSwitchRelayOff);
     packet.SetData(1, GetId());
     SendPacket(packet);
 }
@@ -53,7 +49,7 @@ bool TRelay::UsesSecondStatusFormat() const
 
 void TRelay::HandlePacket(const TPacket &packet)
 {
-    if (packet.HasCommand() && packet.GetCommand() == CommandRelayStatus)
+    if (packet.HasCommand() && packet.GetCommand() == CmdRelayStatus)
         RelayStatusReceived(packet);
     else
         TChannel::HandlePacket(packet);
@@ -112,7 +108,7 @@ void TXRL1DInput::SetStatus(TPushButtonStatus value)
 
 void TXRL1DInput::HandlePacket(const TPacket &packet)
 {
-    if (!packet.HasCommand() || packet.GetCommand() != CommandButtonStatus) {
+    if (!packet.HasCommand() || packet.GetCommand() != CmdButtonStatus) {
         TChannel::HandlePacket(packet);
         return;
     }

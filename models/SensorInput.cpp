@@ -1,5 +1,6 @@
 #include "models/SensorInput.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
 #include "core/Frame.h"
@@ -10,9 +11,6 @@
 #include <QCoreApplication>
 
 namespace {
-
-constexpr std::uint8_t CmdButtonStatus = 0x00;
-constexpr std::uint8_t CmdInputSwitchStatus = 0xED;
 
 // Data bytes of the 0xED status.
 constexpr int StatusOnByte = 1;

@@ -1,5 +1,6 @@
 #include "models/TemperatureSensor.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Packet.h"
 #include "core/Conversions.h"
 #include "core/Frame.h"
@@ -167,7 +168,7 @@ void TSensor::HandlePacket(const TPacket &packet)
 {
     if (thermostat::HandleTemperatureReport(*this, packet, Temperature, AutoSendInterval))
         return;
-    if (packet.GetCommand() != CmdSensorStatus || !packet.HasCommand()) {
+    if (packet.GetCommand() != CmdTemperatureSensorStatus || !packet.HasCommand()) {
         TChannel::HandlePacket(packet);
         return;
     }

@@ -1,5 +1,6 @@
 #include "models/Thermostat.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Conversions.h"
@@ -93,15 +94,15 @@ std::uint8_t SensorModeCommand(TSensorMode mode)
 {
     switch (mode) {
     case smNight:
-        return 0xDD;
+        return CmdNightMode;
     case smDay:
-        return 0xDC;
+        return CmdDayMode;
     case smComfort:
-        return 0xDB;
+        return CmdComfortMode;
     case smSafe:
         break;
     }
-    return 0xDE;
+    return CmdSafeMode;
 }
 
 TSensorMode ModeFromStatus(std::uint8_t modeByte, TSensorMode current)
@@ -191,7 +192,7 @@ void TTemperatureOutput::HandlePacket(const TPacket &packet)
         else if (packet.GetDataSize() > 2 && DataBit(packet, 2, id))
             SetStatus(bsReleased);
         break;
-    case CmdSensorStatus:
+    case CmdTemperatureSensorStatus:
         if (packet.GetDataSize() > 3)
             SetStatus(DataBit(packet, 3, id) ? bsPressed : bsReleased);
         break;
@@ -362,7 +363,7 @@ void TTemperatureSensorWithOutputs::HandlePacket(const TPacket &packet)
         return;
     if (!packet.HasCommand())
         return;
-    if (packet.GetCommand() == CmdSensorStatus) {
+    if (packet.GetCommand() == CmdTemperatureSensorStatus) {
         if (packet.GetDataSize() < StatusSize)
             return;
         const std::uint8_t modeByte = packet.GetData(1);

@@ -99,20 +99,6 @@ public:
 // Frames and status bytes the thermostat channels share.
 namespace thermostat {
 
-// Commands of the thermostat frames.
-constexpr std::uint8_t CmdButtonStatus = 0x00;
-constexpr std::uint8_t CmdSetSensorZone = 0xC5;
-constexpr std::uint8_t CmdCoolingMode = 0xDF;
-constexpr std::uint8_t CmdHeatingMode = 0xE0;
-constexpr std::uint8_t CmdLockLocalControl = 0xE1;
-constexpr std::uint8_t CmdUnlockLocalControl = 0xE2;
-constexpr std::uint8_t CmdSetTemperature = 0xE4;
-constexpr std::uint8_t CmdTemperatureRequest = 0xE5;
-constexpr std::uint8_t CmdSensorTemperature = 0xE6;
-constexpr std::uint8_t CmdRequestSettings = 0xE7;
-constexpr std::uint8_t CmdSensorSettings2 = 0xE9;
-constexpr std::uint8_t CmdSensorStatus = 0xEA;
-constexpr std::uint8_t CmdStatusRequest = 0xFA;
 // Data bytes of a 0xEA status: 1 mode byte, 2 options, 3 outputs, 4 temperature, 5 target.
 constexpr int StatusSize = 6;
 

@@ -1,5 +1,6 @@
 #include "models/XEG2M.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Frame.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t CmdLightLevel = 0xA9;
-constexpr std::uint8_t CmdLightRequest = 0xAA;
 constexpr std::uint8_t TestModeBit = 0x80;
 constexpr std::uint8_t InhibitedBit = 0x08;
 constexpr std::uint8_t ThermostatId = 9;
@@ -127,12 +126,12 @@ TPirParams &TXEG2M::GetPirParams(int index) const
 
 void TXEG2M::RequestLightLevel()
 {
-    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdLightRequest, 0x00}));
+    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdLightValueRequest, 0x00}));
 }
 
 void TXEG2M::HandlePacket(const TPacket &packet)
 {
-    if (packet.GetAddress() == GetMainAddress() && HasData(packet, 1) && packet.GetData(0) == CmdLightLevel) {
+    if (packet.GetAddress() == GetMainAddress() && HasData(packet, 1) && packet.GetData(0) == CmdSensorRawData) {
         if (HasData(packet, 3)) {
             LightLevel = static_cast<std::uint16_t>(packet.GetData(1) * 256 + packet.GetData(2));
             DoChange();

@@ -1,5 +1,6 @@
 #include "models/XGL4M.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
@@ -28,10 +29,6 @@ constexpr int WrittenCaptionSize = 64;
 constexpr std::uint8_t ThermostatId = 0x01;
 constexpr std::uint8_t ButtonActionListType = 5;
 constexpr std::uint8_t MotionActionListType = 4;
-
-constexpr std::uint8_t CmdLightValueRequest = 0xAA;
-constexpr std::uint8_t CmdSensorSettings1 = 0xE8;
-constexpr std::uint8_t CmdSensorSettings2 = 0xE9;
 
 // Motion channels by position.
 enum { Twilight = 0, Motion = 1, LightMotion = 2, Absence = 3 };

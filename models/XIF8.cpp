@@ -1,5 +1,6 @@
 #include "models/XIF8.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Capabilities.h"
@@ -19,9 +20,6 @@ constexpr int FeedbackAddress = 250; // 250 normal, 251 slow, 252 fast
 constexpr int MainAddressAddress = 253;
 constexpr int SerialAddress = 254;
 constexpr std::uint8_t Unlinked = 0xFF;
-
-constexpr std::uint8_t CmdButtonStatus = 0x00;
-constexpr std::uint8_t CmdInfraredStatus = 0xEB;
 
 constexpr TFeedbackType FeedbackKinds[] = {pftNormal, pftSlow, pftFast};
 
@@ -186,7 +184,7 @@ void TXIF8::HandlePacket(const TPacket &packet)
                 sensor->SetStatus(bsLongPressed);
         }
         break;
-    case CmdInfraredStatus:
+    case CmdIrModuleStatus:
         ModuleStatusReceived(packet);
         break;
     default:

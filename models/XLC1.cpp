@@ -1,5 +1,6 @@
 #include "models/XLC1.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Capabilities.h"
@@ -46,7 +47,6 @@ constexpr std::uint8_t ShowClockBit = 0x08;
 constexpr int CounterPresentShift = 4;
 
 // [0x00, pressed, released, long pressed].
-constexpr std::uint8_t CmdButtonStatus = 0x00;
 constexpr int PressedByte = 1;
 constexpr int ReleasedByte = 2;
 constexpr int LongPressedByte = 3;

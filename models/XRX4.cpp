@@ -1,5 +1,6 @@
 #include "models/XRX4.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
@@ -38,11 +39,6 @@ constexpr int ProgramStepsAddress = 512;
 constexpr int CaptionAddress = 704;
 constexpr int CaptionSize = 64;
 constexpr std::uint8_t FreeRecord = 0xFF;
-
-constexpr std::uint8_t CmdButtonStatus = 0x00;
-constexpr std::uint8_t CmdReceiverStatus = 0xB4;
-constexpr std::uint8_t CmdLearnMode = 0xB5;
-constexpr std::uint8_t CmdTransmitter = 0xB6;
 
 QString Translate(const char *text)
 {
@@ -90,7 +86,7 @@ void TRFReceiver::HandlePacket(const TPacket &packet)
         else if (bit(3))
             SetStatus(bsLongPressed);
         break;
-    case CmdReceiverStatus:
+    case CmdRfReceiverStatus:
         if (!HasData(packet, 6))
             return;
         m_locked = bit(4);
@@ -224,13 +220,13 @@ void TXRX4::HandlePacket(const TPacket &packet)
     if (!packet.HasCommand())
         return;
     switch (packet.GetCommand()) {
-    case CmdReceiverStatus:
+    case CmdRfReceiverStatus:
         if (GetMainAddress() != TBusAddresses::Unassigned && HasData(packet, ProgramStatusIndex + 1)) {
             ProgramStatusReceived(packet);
             DoChange();
         }
         break;
-    case CmdTransmitter:
+    case CmdRfCode:
         TransmitterReceived(packet);
         break;
     default:
@@ -369,5 +365,5 @@ void TXRX4::EncodeMemory(int build)
 
 void SendRfLearnMode(TXRX4 &module)
 {
-    module.SendPacket(MakeFrame(ppLow, module.GetMainAddress(), {CmdLearnMode, 0x01}));
+    module.SendPacket(MakeFrame(ppLow, module.GetMainAddress(), {CmdRfLearningMode, 0x01}));
 }

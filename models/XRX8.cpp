@@ -1,5 +1,6 @@
 #include "models/XRX8.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "core/Capabilities.h"
@@ -24,7 +25,6 @@ constexpr int LayerAddress = 958;
 constexpr int CaptionAddress = 960;
 constexpr int CaptionSize = 64;
 
-constexpr std::uint8_t CmdLearnMode = 0xB5;
 constexpr int LearnStatusByte = 7;
 constexpr std::uint8_t StopLearning = 9;
 constexpr std::uint8_t EraseAll = 10;
@@ -158,7 +158,7 @@ void TXRX8::EncodeMemory(int build)
 
 void TXRX8::SendLearnCommand(std::uint8_t value)
 {
-    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdLearnMode, value}));
+    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdRfLearningMode, value}));
 }
 
 void TXRX8::StartLearnMode(int channel)

@@ -1,5 +1,6 @@
 #include "models/XSHB.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
@@ -21,8 +22,6 @@ constexpr int SolarCalendarAddress = 176;
 constexpr int LedFeedbackAddress = 228;
 constexpr int TerminatorAddress = 229;
 constexpr int ActionBlocksAddress = 256;
-constexpr std::uint8_t BlindStatusCommand = 0xEC;
-constexpr std::uint8_t BlindModeCommand = 0xB3;
 const QString LoadActionsTag = QStringLiteral("LoadActions");
 
 // A byte of each blind: blind i's at Offset + i x Stride.
@@ -112,7 +111,7 @@ bool TXSHB::IsPositionAction(int code)
 
 void TXSHB::SendBlindMode(TBlind_V2 &blind)
 {
-    blind.SendPacket(MakeFrame(ppLow, blind.GetAddress(), {BlindModeCommand, blind.GetId(), blind.GetMode()}));
+    blind.SendPacket(MakeFrame(ppLow, blind.GetAddress(), {CmdSelectProgram, blind.GetId(), blind.GetMode()}));
 }
 
 void TXSHB::BuildChanged()
@@ -128,7 +127,7 @@ void TXSHB::BuildChanged()
 
 void TXSHB::HandlePacket(const TPacket &packet)
 {
-    if (packet.GetCommand() == BlindStatusCommand && DataByte(packet, 1) == 1) {
+    if (packet.GetCommand() == CmdBlindStatus && DataByte(packet, 1) == 1) {
         if (const auto flags = DataByte(packet, 7)) {
             m_alarm1.Enabled = (*flags & 0x04) != 0;
             m_alarm1.Global = (*flags & 0x08) != 0;

@@ -1,5 +1,6 @@
 #include "models/XWS1.h"
 
+#include "bus/BusCommands.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr std::uint8_t SettingsCommand = 0xE4;
 constexpr int ActionTableAddress = 256;
 constexpr int ProgramStepsAddress = 512;
 constexpr int SolarCalendarAddress = 140;
@@ -163,18 +163,18 @@ int TXWS1::GetAlarmConditionCount() const
 
 void TXWS1::SendCalibrationOffset()
 {
-    SendPacket(MakeFrame(ppLow, GetMainAddress(), {SettingsCommand, 0x11, TemperatureToByte(m_calibrationOffset)}));
+    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdSetTemperature, 0x11, TemperatureToByte(m_calibrationOffset)}));
 }
 
 void TXWS1::SendParameterByte()
 {
-    SendPacket(MakeFrame(ppLow, GetMainAddress(), {SettingsCommand, 0x28, m_parameterByte}));
+    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdSetTemperature, 0x28, m_parameterByte}));
 }
 
 void TXWS1::ResetMinMax()
 {
-    SendPacket(MakeFrame(ppLow, GetMainAddress(), {SettingsCommand, 0x0C, 0x01}));
-    SendPacket(MakeFrame(ppLow, GetMainAddress(), {SettingsCommand, 0x0C, 0x02}));
+    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdSetTemperature, 0x0C, 0x01}));
+    SendPacket(MakeFrame(ppLow, GetMainAddress(), {CmdSetTemperature, 0x0C, 0x02}));
 }
 
 int TXWS1::GetAutoSendParameter(int kind) const
@@ -199,7 +199,7 @@ void TXWS1::HandlePacket(const TPacket &packet)
 {
     TModule::HandlePacket(packet);
     // The outputs get the button status from the base's dispatch.
-    if (packet.HasCommand() && packet.GetCommand() == 0x00)
+    if (packet.HasCommand() && packet.GetCommand() == CmdButtonStatus)
         Changed();
 }
 

@@ -203,6 +203,46 @@ TEST(ModuleClock, ClockFramesUpdateTheTimeOfModulesWithAClock)
     module.RemoveLink(&link);
 }
 
+TEST(ModuleClock, ClockFramesReachTheClockOnceWhereverTheyComeFrom)
+{
+    // A clock broadcast is no frame of the module itself: the module's own
+    // handling and its bootloader state are left alone. The same frame from
+    // the module's own address is one of its frames, and sets the clock once.
+    TTestClockModule module;
+    module.Addresses().StoreAddress(0, 0x40);
+    TModuleLink link;
+    link.OnPacket = [&](const TPacket &) { module.Trace << QStringLiteral("packet"); };
+    link.OnChange = [&](TModule *) { module.Trace << QStringLiteral("change"); };
+    link.OnTimeChanged = [&](TModule *) { module.Trace << QStringLiteral("time"); };
+    module.AddLink(&link);
+    module.DispatchPacket(MakePacket(0x40, {0x65}));
+    ASSERT_TRUE(module.GetIsInBootloader());
+    module.Trace.clear();
+
+    struct Case
+    {
+        const char *name;
+        TPacket packet;
+        bool inBootloader;
+        QStringList seen;
+    };
+    const Case cases[] = {
+        {"time broadcast", MakePacket(0x00, {0xD8, 3, 21, 5}), true, L({"packet", "time"})},
+        {"date broadcast", MakePacket(0x00, {0xB7, 14, 7, 0x07, 0xE9}), true, L({"packet", "time"})},
+        {"daylight saving broadcast", MakePacket(0x00, {0xAF, 1}), true, L({"packet", "time"})},
+        {"time from the module's own address", MakePacket(0x40, {0xD8, 3, 22, 5}), false,
+         L({"packet", "HandlePacket d8", "change", "time"})},
+    };
+    for (const Case &c : cases) {
+        module.DispatchPacket(c.packet);
+        EXPECT_EQ(module.GetIsInBootloader(), c.inBootloader) << c.name;
+        EXPECT_EQ(module.Trace, c.seen) << c.name;
+        module.Trace.clear();
+    }
+    EXPECT_EQ(module.GetTime().DateTime, QDateTime(QDate(2025, 7, 14), QTime(22, 5), Qt::UTC));
+    module.RemoveLink(&link);
+}
+
 TEST(ModuleLinks, EventsGoToTheLinksInRegistrationOrder)
 {
     TTestModule module;
