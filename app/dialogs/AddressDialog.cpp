@@ -7,6 +7,7 @@
 #include "app/services/ImageLookups.h"
 #include "app/project/ProjectQueries.h"
 #include "app/services/UiServices.h"
+#include "bus/BusCommands.h"
 #include "bus/BusWrapper.h"
 #include "bus/CustomBus.h"
 #include "bus/Diagnostics.h"
@@ -39,8 +40,8 @@ namespace {
 // The frames by which a module shows itself while it is operated: button,
 // radio receiver, variable dimmer, blind, input switch, dimmer and relay
 // status.
-constexpr std::uint8_t StatusCommands[] = {0x00, 0xB4, 0xB8, 0xEC, 0xED, 0xEE, 0xFB};
-constexpr std::uint8_t ModuleTypeCommand = 0xFF;
+constexpr std::uint8_t StatusCommands[] = {CmdButtonStatus,      CmdRfReceiverStatus, CmdVariableDimmerStatus, CmdBlindStatus,
+                                           CmdInputSwitchStatus, CmdDimmerStatus,     CmdRelayStatus};
 // A type answer of this type byte carries its serial number one byte later.
 constexpr std::uint8_t ShiftedSerialType = 0x0C;
 
@@ -798,7 +799,7 @@ void TAddressDialog::PacketReceived(TCustomBus *, const TPacket &packet)
         const std::uint8_t address = packet.GetAddress();
         const int size = packet.GetDataSize();
         TModule *found = nullptr;
-        if (command == ModuleTypeCommand) {
+        if (command == CmdModuleType) {
             // Command, type, then the serial number (one byte later for one type).
             if (size >= 4 && (packet.GetData(1) != ShiftedSerialType || size >= 5)) {
                 const int type = packet.GetData(1) - 1;

@@ -8,6 +8,7 @@
 #include "app/shell/ProjectCommands.h"
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
+#include "bus/BusCommands.h"
 #include "bus/BusWrapper.h"
 #include "bus/CustomBus.h"
 #include "bus/Diagnostics.h"
@@ -33,9 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A module announcing its type.
-constexpr std::uint8_t CmdModuleType = 0xFF;
 
 const char *const PageTitles[] = {
     QT_TRANSLATE_NOOP("TNewProjectDialog", "Général"),
