@@ -27,10 +27,8 @@ ensure_packages() {
 
 # ccache keys on absolute paths unless told the source folder: with the base
 # directory set, a clone in another folder (CI's) reuses this one's cache.
-# Precompiled headers need the two sloppiness flags to be cached at all.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 build_jobs() {
   nproc 2>/dev/null || echo 2
