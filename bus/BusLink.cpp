@@ -32,6 +32,8 @@ std::unique_ptr<TCustomBus> CreateBusLink(const TBusLinkRequest &request)
     }
     case cnDirectCable:
     case cnDirectCableHalyard:
+    case cnDirectCableXGW2:
+    case cnDirectCableXGW3:
         break;
     }
     return TSerialBus::CreateForConnection(TUSBConnectionInfo(request.SerialPort, request.Method));

@@ -10,7 +10,7 @@ class TCustomBus;
 // Everything needed to build one bus link, whichever window asks for it (the
 // connection wizard from its fields, quick connect from the project's stored
 // connection). Method picks the transport; the other fields belong to it:
-//   cnDirectCable, cnDirectCableHalyard  SerialPort
+//   cnDirectCable and the other cables    SerialPort
 //   cnNetwork                            Host, Port
 //   cnNetworkBrindo                      Host, Port, ServerName, Greeting
 //   cnDomary                             Host, Port, UserName, Password
