@@ -7,19 +7,13 @@
 #include "core/PlainModule.h"
 
 #include "bus/Utils.h"
+#include "support/ScopedFlags.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
 
 namespace {
-
-struct UnreleasedGuard
-{
-    explicit UnreleasedGuard(bool allow) : saved(AllowUnreleasedModules) { AllowUnreleasedModules = allow; }
-    ~UnreleasedGuard() { AllowUnreleasedModules = saved; }
-    bool saved;
-};
 
 const std::set<int> RefusedTypes{3, 5, 12, 24, 27, 34, 35, 37, 38};
 const std::set<int> UnreleasedTypes{66, 67};
@@ -91,7 +85,7 @@ TEST(ModuleTypeTable, TypesByName)
 TEST(ModuleFactory, EveryTypeIsRefusedAdmittedOrBehindTheFlag)
 {
     for (bool allow : {false, true}) {
-        UnreleasedGuard guard(allow);
+        TScopedUnreleasedModules unreleased(allow);
         for (int type = 0; type < 72; ++type) {
             const bool expected = type < 68 && !RefusedTypes.count(type) && (allow || !UnreleasedTypes.count(type));
             EXPECT_EQ(IsModuleTypeSupported(type), type >= 68 || (expected)) << type;
@@ -113,7 +107,7 @@ TEST(ModuleFactory, EveryTypeIsRefusedAdmittedOrBehindTheFlag)
 // Types with a model class go through the models' own round trip instead.
 TEST(ModuleFactory, EveryAdmittedTypeWithoutClassKeepsItsImageByteForByte)
 {
-    UnreleasedGuard guard(true);
+    TScopedUnreleasedModules unreleased(true);
     const QString memoryText = PatternText(300);
     QString snapshotText = memoryText;
     snapshotText.replace(0, 2, QStringLiteral("00"));
@@ -201,11 +195,11 @@ TEST(ModuleFactory, CloneOfATypeRefusedNowIsNil)
 {
     std::unique_ptr<TModule> module;
     {
-        UnreleasedGuard guard(true);
+        TScopedUnreleasedModules unreleased(true);
         module = TModuleFactory::CreateModule(XBT4);
         ASSERT_NE(module, nullptr);
     }
-    UnreleasedGuard guard(false);
+    TScopedUnreleasedModules unreleased(false);
     EXPECT_EQ(TModuleFactory::CloneModule(*module), nullptr);
 }
 
@@ -228,10 +222,11 @@ TEST(ModuleFactory, ModelClassesRegisterThemselves)
 
 TEST(ShellSettings, StartUpValues)
 {
-    const bool decimal = UseDecimalAddresses;
-    const bool allow = AllowUnreleasedModules;
-    const QString font = OledFontName;
-    EXPECT_EQ(font, QStringLiteral("Ubuntu"));
+    // The settings set all three flags; the guards put them back.
+    const TScopedDecimalAddresses notation;
+    const TScopedUnreleasedModules unreleased;
+    const TScopedOledFont font;
+    EXPECT_EQ(font.Saved(), QStringLiteral("Ubuntu"));
     InitializeCoreUnit();
     EXPECT_FALSE(AllowUnreleasedModules);
 
@@ -245,8 +240,4 @@ TEST(ShellSettings, StartUpValues)
     EXPECT_EQ(OledFontName, QStringLiteral("Ubuntu"));
     EXPECT_EQ(TModuleFactory::CreateModule(XDI8), nullptr);
     EXPECT_EQ(SelectOledFontName({QStringLiteral("ubuntu")}), QStringLiteral("Arial"));
-
-    UseDecimalAddresses = decimal;
-    AllowUnreleasedModules = allow;
-    OledFontName = font;
 }
