@@ -8,6 +8,7 @@
 //   TScopedOledFont font(QStringLiteral("DejaVu Sans"));
 //   TScopedDecimalAddresses notation;        // the code under test may change it
 //   notation.Set(true);
+//   TScopedShellFlags shellFlags;            // all three, e.g. around a main window
 //
 // Other process-wide variables (the name sources, the checksum routine) take
 // a TScopedValue directly.
@@ -42,4 +43,13 @@ class TScopedOledFont : public TScopedValue<QString>
 public:
     TScopedOledFont() : TScopedValue(OledFontName) {}
     explicit TScopedOledFont(const QString &name) : TScopedValue(OledFontName, name) {}
+};
+
+// The three flags the program takes from its settings (ApplyShellSettings),
+// kept for the end: the main window sets them when it opens.
+struct TScopedShellFlags
+{
+    TScopedDecimalAddresses Notation;
+    TScopedUnreleasedModules Unreleased;
+    TScopedOledFont OledFont;
 };
