@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstddef>
 
 int LayoutIndexOf(TBuildLayouts layouts, int build)
 {
@@ -97,7 +98,7 @@ TScopedModelRegistration::~TScopedModelRegistration()
     const TModuleType type = m_type;
     std::erase_if(classes, [type](const TModelClass &c) { return c.Type == type; });
     if (m_wasRegistered) {
-        const auto place = classes.begin() + static_cast<long>(std::min(m_previousPlace, classes.size()));
+        const auto place = classes.begin() + static_cast<std::ptrdiff_t>(std::min(m_previousPlace, classes.size()));
         classes.insert(place, {m_type, m_previousLayouts});
     }
 }
