@@ -5,6 +5,7 @@
 #include "core/PlainModule.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -39,9 +40,9 @@ std::unique_ptr<TModule> TModuleFactory::CloneModule(const TModule &source)
     return copy;
 }
 
-void TModuleFactory::RegisterModelClass(TModuleType typeId, TModuleCreator creator)
+TModuleCreator TModuleFactory::RegisterModelClass(TModuleType typeId, TModuleCreator creator)
 {
-    Creators()[typeId] = creator;
+    return std::exchange(Creators()[typeId], creator);
 }
 
 bool TModuleFactory::HasModelClass(TModuleType typeId)

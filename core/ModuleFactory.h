@@ -23,6 +23,28 @@ public:
     // callers must not hand that on.
     static std::unique_ptr<TModule> CloneModule(const TModule &source);
 
-    static void RegisterModelClass(TModuleType typeId, TModuleCreator creator);
+    // Puts Creator (nil: none) in place for TypeId; returns the creator it
+    // replaces.
+    static TModuleCreator RegisterModelClass(TModuleType typeId, TModuleCreator creator);
     static bool HasModelClass(TModuleType typeId);
+};
+
+// Puts Creator (nil: none, so the type becomes a TPlainModule) in place of
+// the creator registered for Type while it lives, and the previous one back
+// when it goes. For tests that need a type without its class, or with a
+// deliberately broken one; guards of one type end in reverse order.
+class TScopedModelClass
+{
+public:
+    TScopedModelClass(TModuleType type, TModuleCreator creator)
+        : m_type(type), m_previous(TModuleFactory::RegisterModelClass(type, creator))
+    {
+    }
+    ~TScopedModelClass() { TModuleFactory::RegisterModelClass(m_type, m_previous); }
+    TScopedModelClass(const TScopedModelClass &) = delete;
+    TScopedModelClass &operator=(const TScopedModelClass &) = delete;
+
+private:
+    TModuleType m_type;
+    TModuleCreator m_previous;
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstddef>
 
 int LayoutIndexOf(TBuildLayouts layouts, int build)
 {
@@ -72,8 +73,32 @@ TBuildLayouts TModelClasses::LayoutsOf(TModuleType type)
     return {};
 }
 
-void TModelClasses::Unregister(TModuleType type)
+TScopedModelRegistration::TScopedModelRegistration(TModuleType type, TModuleCreator creator, TBuildLayouts layouts)
+    : m_creator(type, creator), m_type(type)
 {
-    TModuleFactory::RegisterModelClass(type, nullptr);
-    std::erase_if(Classes(), [type](const TModelClass &c) { return c.Type == type; });
+    auto &classes = Classes();
+    const auto it = std::find_if(classes.begin(), classes.end(), [type](const TModelClass &c) { return c.Type == type; });
+    if (it != classes.end()) {
+        m_wasRegistered = true;
+        m_previousPlace = static_cast<size_t>(it - classes.begin());
+        m_previousLayouts = it->Layouts;
+        if (creator)
+            it->Layouts = layouts;
+        else
+            classes.erase(it);
+    } else if (creator) {
+        classes.push_back({type, layouts});
+    }
+}
+
+// The creator comes back afterwards, with m_creator.
+TScopedModelRegistration::~TScopedModelRegistration()
+{
+    auto &classes = Classes();
+    const TModuleType type = m_type;
+    std::erase_if(classes, [type](const TModelClass &c) { return c.Type == type; });
+    if (m_wasRegistered) {
+        const auto place = classes.begin() + static_cast<std::ptrdiff_t>(std::min(m_previousPlace, classes.size()));
+        classes.insert(place, {m_type, m_previousLayouts});
+    }
 }

@@ -70,8 +70,28 @@ public:
     static const std::vector<TModelClass> &All();
     // Empty for a type registered without layouts or not at all.
     static TBuildLayouts LayoutsOf(TModuleType type);
-    // Forgets the type again (tests only) and unregisters it from the factory.
-    static void Unregister(TModuleType type);
+};
+
+// Registers Creator with Layouts for Type in place of what was registered
+// while it lives (a nil Creator takes the class away: the type leaves All()
+// and the factory makes plain modules of it); the previous creator, layouts
+// and place in All() come back when it goes. For tests that must see the
+// model checks fail on a deliberately broken class, or need a type without
+// its class.
+class TScopedModelRegistration
+{
+public:
+    TScopedModelRegistration(TModuleType type, TModuleCreator creator, TBuildLayouts layouts);
+    ~TScopedModelRegistration();
+    TScopedModelRegistration(const TScopedModelRegistration &) = delete;
+    TScopedModelRegistration &operator=(const TScopedModelRegistration &) = delete;
+
+private:
+    TScopedModelClass m_creator;
+    TModuleType m_type;
+    bool m_wasRegistered = false;
+    size_t m_previousPlace = 0;
+    TBuildLayouts m_previousLayouts;
 };
 
 template <typename TModel>

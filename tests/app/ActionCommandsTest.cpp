@@ -23,6 +23,7 @@
 #include "core/Modules.h"
 #include "models/XSHB.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
 #include "DialogTesting.h"
@@ -333,6 +334,8 @@ protected:
     }
     static ActionNode Heading(TChannel *channel) { return {TActionNodeKind::akGroup, nullptr, channel}; }
 
+    // The main window sets the flags from the settings; they come back after each test.
+    TScopedShellFlags shellFlags;
     TTemporarySettings store;
     TScriptedUiServices ui;
     TStandInDialogs dialogs;

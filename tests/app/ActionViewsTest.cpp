@@ -58,7 +58,7 @@ protected:
     ActionViewsTest()
     {
         store.Start();
-        UseDecimalAddresses = false;
+        shellFlags.Notation.Set(false);
         for (const auto &[name, caption] : {std::pair{"actGroupedView", "&Groupé"}, std::pair{"actSimpleView", "&Simple"}}) {
             auto *action = new QAction(QString::fromUtf8(caption), &owner);
             commands.insert(QLatin1String(name), action);
@@ -305,7 +305,7 @@ TEST_F(ActionViewsTest, TextsFollowTheTableAndTheModuleNamesBox)
     EXPECT_EQ(Rows(Subject, 0), QStringList{outputByAddress});
 
     // Decimal notation.
-    UseDecimalAddresses = true;
+    shellFlags.Notation.Set(true);
     EXPECT_EQ(ActionChannelName(*Channel(far, 0), false), QStringLiteral("160. ") + Channel(far, 0)->GetFullCaption());
 }
 

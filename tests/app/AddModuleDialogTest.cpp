@@ -105,7 +105,7 @@ protected:
                 dialog.txtAddressSensor};
     }
 
-    TAddressNotation hex{false};
+    TScopedDecimalAddresses hex{false};
     TTemporarySettings settings;
     TPagedPanelRegistration paged;
     TBuildHistory catalogue;
@@ -192,7 +192,7 @@ TEST_F(AddModuleDialogTest, ProposesTheFirstFreeAddress)
         EXPECT_EQ(dialog.txtAddress->maxLength(), 2);
         EXPECT_EQ(dialog.txtAddress->toolTip(), "01-FF");
     }
-    TAddressNotation decimal(true);
+    TScopedDecimalAddresses decimal(true);
     AddToProject("01,02");
     TAddModuleDialog dialog(engine);
     EXPECT_EQ(dialog.txtAddress->text(), "3");

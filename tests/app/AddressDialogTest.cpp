@@ -66,7 +66,7 @@ protected:
         return texts;
     }
 
-    TAddressNotation hex{false};
+    TScopedDecimalAddresses hex{false};
     TTestEngine engine;
     TScriptedUiServices ui;
 };
@@ -239,7 +239,7 @@ TEST_F(AddressDialogTest, FieldsTakeOnlyDigitsOfTheNotationAndColourBadValues)
         EXPECT_EQ(edit->text(), "");
         EXPECT_FALSE(IsRed(edit));
     }
-    TAddressNotation decimal(true);
+    TScopedDecimalAddresses decimal(true);
     auto dialog = Open(module);
     QLineEdit *edit = dialog->SlotEdit(0);
     EXPECT_EQ(edit->toolTip(), "1-255");

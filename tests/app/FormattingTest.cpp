@@ -2,6 +2,7 @@
 
 #include "bus/Utils.h"
 #include "core/Enums.h"
+#include "support/ScopedFlags.h"
 #include "support/ExceptionText.h"
 
 #include <QLocale>
@@ -58,13 +59,11 @@ TEST(Formatting, BinaryTextAndAddressLists)
     TBusAddressInfo a, b;
     a.Address = 10;
     b.Address = 0xFE;
-    const bool saved = UseDecimalAddresses;
-    UseDecimalAddresses = false;
+    TScopedDecimalAddresses notation(false);
     EXPECT_EQ(AddressesToText({&a, &b}), QStringLiteral("0a,fe"));
-    UseDecimalAddresses = true;
+    notation.Set(true);
     EXPECT_EQ(AddressesToText({&a, &b}), QStringLiteral("10,254"));
     EXPECT_EQ(AddressesToText({}), QString());
-    UseDecimalAddresses = saved;
 }
 
 TEST(Formatting, SensorTypeStepsAndDecimals)

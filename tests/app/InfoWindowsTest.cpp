@@ -99,16 +99,6 @@ private:
     TInstallationSettings m_saved;
 };
 
-class TUnreleasedScope
-{
-public:
-    explicit TUnreleasedScope(bool allow) : m_saved(AllowUnreleasedModules) { AllowUnreleasedModules = allow; }
-    ~TUnreleasedScope() { AllowUnreleasedModules = m_saved; }
-
-private:
-    bool m_saved;
-};
-
 QStringList Column(const QTreeView &view, int column)
 {
     QStringList cells;
@@ -241,7 +231,7 @@ TEST(AboutBox, ListsSupportedTypesWithTheNewestReleasedAndCarriedBuilds)
     catalogue.Images[XRL4] = {0x1620, 0x1504};
     catalogue.History[XBT8] = {0x0102};
     catalogue.Images[XDV1] = {0x0300, 0x0301, 0x0301};
-    TUnreleasedScope released(false);
+    TScopedUnreleasedModules released(false);
     TVersionInfo version(QStringLiteral("tarnwell"), ProgramVersionRecord());
     TAboutBox box(&version);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("A propos de Tarnwell"));
@@ -290,7 +280,7 @@ TEST(AboutBox, ListsSupportedTypesWithTheNewestReleasedAndCarriedBuilds)
 
 TEST(AboutBox, TheTwoNewestTypesOnlyWithUnreleasedModules)
 {
-    TUnreleasedScope unreleased(true);
+    TScopedUnreleasedModules unreleased(true);
     TAboutBox box(nullptr);
     const QStringList models = Column(*box.VTT, 0);
     EXPECT_TRUE(models.contains(GetModuleInfo(66).GetName()));

@@ -296,7 +296,7 @@ TEST_F(MainFormViewTest, AddressWarningPanelWithDecimalNotationOnOpenAndBusError
 
 TEST_F(MainFormViewTest, OledFontFollowsTheSettingWhenThatFontIsInstalled)
 {
-    const QString saved = GetOledFontName();
+    // The fixture puts the font back.
     store.Settings().WriteString(QString::fromLatin1(OledFontSettingKey), QStringLiteral("DejaVu Sans"));
     {
         TMainForm form;
@@ -307,5 +307,4 @@ TEST_F(MainFormViewTest, OledFontFollowsTheSettingWhenThatFontIsInstalled)
         TMainForm form;
         EXPECT_EQ(GetOledFontName(), SelectOledFontName(QFontDatabase::families())) << "the built rule";
     }
-    SetOledFontName(saved);
 }

@@ -3,6 +3,7 @@
 #include "StandInModels.h"
 #include "bus/Utils.h"
 #include "core/Modules.h"
+#include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QFile>
@@ -10,16 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class Notation
-{
-public:
-    explicit Notation(bool decimal) : m_saved(UseDecimalAddresses) { UseDecimalAddresses = decimal; }
-    ~Notation() { UseDecimalAddresses = m_saved; }
-
-private:
-    bool m_saved;
-};
 
 QByteArray Image(const TModule &m)
 {
@@ -55,17 +46,17 @@ TEST_F(MemoryDumps, DefaultNameFollowsTheNotation)
 {
     module.SetMainAddress(0x3A);
     {
-        Notation hex(false);
+        TScopedDecimalAddresses hex(false);
         EXPECT_EQ(DefaultDumpFileName(module), "3A_XRL4.mod");
     }
-    Notation dec(true);
+    TScopedDecimalAddresses dec(true);
     EXPECT_EQ(DefaultDumpFileName(module), "58_XRL4.mod");
 }
 
 TEST_F(MemoryDumps, ExportThenImportGivesTheSameImage)
 {
     module.SetMainAddress(0x3A);
-    Notation hex(false);
+    TScopedDecimalAddresses hex(false);
     FillImage(module, 0x10);
     const QByteArray exported = Image(module);
     TScriptedUiServices ui;
@@ -144,7 +135,7 @@ TEST(ImportNames, MatchesKeysInTheNotationInUse)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Decimal);
-        Notation notation(c.Decimal);
+        TScopedDecimalAddresses notation(c.Decimal);
         TModules modules(nullptr, true);
         const std::uint8_t addresses[] = {0x3A, 0x0B, 0x40};
         for (std::uint8_t address : addresses) {
@@ -164,7 +155,7 @@ TEST(ImportNames, MatchesKeysInTheNotationInUse)
     }
 
     // No match: the error, nothing changed.
-    Notation dec(true);
+    TScopedDecimalAddresses dec(true);
     TModules modules(nullptr, true);
     auto *m = new TStandInModule(XRL4);
     m->SetMainAddress(0x20);

@@ -70,7 +70,7 @@ protected:
         return count;
     }
 
-    TAddressNotation hex{false};
+    TScopedDecimalAddresses hex{false};
     TPtyInstallation bus;
     TProject project;
     QWidget owner;

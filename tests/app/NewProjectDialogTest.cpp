@@ -11,6 +11,7 @@
 #include "app/project/Project.h"
 #include "app/dialogs/ScanProgressDialog.h"
 #include "core/Modules.h"
+#include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
 
@@ -81,6 +82,8 @@ protected:
         return false;
     }
 
+    // The main window sets the flags from the settings; they come back after each test.
+    TScopedShellFlags shellFlags;
     QTemporaryDir dir;
     TTemporarySettings settings;
     TScriptedUiServices ui;

@@ -282,7 +282,7 @@ TEST_F(ProjectTest, PerModelSectionsReadAsTheModelsHoldThem)
 
 TEST_F(ProjectTest, AShortMemoryResetsTheModuleWithAMessage)
 {
-    UseDecimalAddresses = false;
+    shellFlags.Notation.Set(false);
     ui.Acknowledge(QStringLiteral("corrompu"));
     TProject project;
     LoadText(project, QStringLiteral("<Project><Modules><Module type='XRL4' address='10' build='1' serial='2' layer='1'>"
@@ -301,7 +301,7 @@ TEST_F(ProjectTest, AShortMemoryResetsTheModuleWithAMessage)
 
 TEST_F(ProjectTest, AModuleThatDoesNotDecodeIsResetWithAMessage)
 {
-    UseDecimalAddresses = true; // the address as the user reads addresses
+    shellFlags.Notation.Set(true); // the address as the user reads addresses
     ui.Acknowledge(QStringLiteral("non valables"));
     TProject project;
     LoadText(project, QStringLiteral("<Project><Modules>"
@@ -360,12 +360,12 @@ TEST_F(ProjectTest, ModulesWithoutTheirModelAreKeptAsRead)
     // Once the type is offered again, the saved file gives it back.
     // XDI8 has its model class: the two stored bytes do not fill its image,
     // so it comes back reset, with the message.
-    AllowUnreleasedModules = true;
+    shellFlags.Unreleased.Set(true);
     ui.Acknowledge(QStringLiteral("corrompu"));
     TProject again;
     again.SetFileName(project.GetFileName());
     again.LoadFromFile();
-    AllowUnreleasedModules = false;
+    shellFlags.Unreleased.Set(false);
     EXPECT_NE(again.Modules().FindByAddress(0x70), nullptr);
 }
 

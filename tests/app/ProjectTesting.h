@@ -9,6 +9,7 @@
 #include "app/services/AppServices.h"
 #include "app/services/VersionInfo.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
 #include "bus/Utils.h"
@@ -33,7 +34,6 @@ public:
     ~ProjectTest() override
     {
         ReplaceVersionInfo(std::move(m_previousVersion));
-        UseDecimalAddresses = true;
     }
 
     QString Path(const QString &name) const { return dir.filePath(name); }
@@ -167,6 +167,9 @@ public:
     }
 
 protected:
+    // Tests and the main window set the notation and the other flags; they
+    // come back after each test.
+    TScopedShellFlags shellFlags;
     TStandInRegistration registration;
     QTemporaryDir dir;
     // Messages are scripted: an unexpected one fails the test.

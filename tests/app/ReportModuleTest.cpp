@@ -73,7 +73,7 @@ protected:
     ReportTest()
     {
         store.Start();
-        UseDecimalAddresses = false;
+        shellFlags.Notation.Set(false);
     }
 
     // Buttons with a module-level channel at 0x0A, a relay at 0x20 and a
@@ -205,7 +205,7 @@ TEST_F(ReportTest, ViewsGiveTheRowsOfTheTable)
     EXPECT_TRUE(ActionRow(hubAction)[2].startsWith("0a. Entrée, "));
 
     // Decimal notation: the address field and the full captions follow it.
-    UseDecimalAddresses = true;
+    shellFlags.Notation.Set(true);
     report.Module_CN.First();
     EXPECT_EQ(report.Module_CN.GetRow().at(1), "10");
     report.ModuleIndex = 2;
@@ -222,7 +222,7 @@ TEST_F(ReportTest, PrintsTheShippedReportInOrder)
     ASSERT_NO_FATAL_FAILURE(FillHouse());
     for (bool decimal : {false, true}) {
         SCOPED_TRACE(decimal ? "decimal" : "hexadecimal");
-        UseDecimalAddresses = decimal;
+        shellFlags.Notation.Set(decimal);
         const QString pdf = PrintToFile(QStringLiteral(TARNWELL_REPORT_FILE), decimal ? "dec.pdf" : "hex.pdf");
         ASSERT_FALSE(pdf.isEmpty());
         const QString text = Squeezed(RunTool(QStringLiteral("pdftotext"), {"-raw", "-enc", "UTF-8", pdf, "-"}));

@@ -137,8 +137,8 @@ protected:
         return sim::Bytes(m.Memory().GetMemory().begin(), m.Memory().GetMemory().end());
     }
 
-    // The window takes the notation from the settings; the next tests get theirs back.
-    TAddressNotation notation{UseDecimalAddresses};
+    // The window takes the flags from the settings; the next tests get theirs back.
+    TScopedShellFlags shellFlags;
     TBusTaskIntervals previousIntervals = GetBusTaskIntervals();
     QTemporaryDir dir;
     TTemporarySettings store;

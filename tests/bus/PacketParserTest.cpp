@@ -1,5 +1,6 @@
 #include "bus/Exception.h"
 #include "bus/PacketParser.h"
+#include "support/ScopedValue.h"
 #include "support/SimFrame.h"
 
 #include <gtest/gtest.h>
@@ -210,22 +211,22 @@ TEST(PacketParser, FeedReportsBadPriorityAndContinues)
 // same bytes: it reaches the caller instead of the error handler.
 TEST(PacketParser, FeedGivesUpOnAFailureThatTakesNoBytes)
 {
-    const TChecksumFunc installed = ChecksumFunc;
-    ChecksumFunc = nullptr; // every frame check now fails without consuming
     TPacketParser parser;
     int errors = 0;
     bool threw = false;
-    try {
-        parser.Feed(A.data(), static_cast<int>(A.size()), [](std::unique_ptr<TPacket>) {},
-                    [&](const std::exception &) {
-                        if (++errors > 10)
-                            throw std::runtime_error("the feed loops on the same bytes");
-                    });
-    } catch (const EBusError &) {
-        threw = true;
-    } catch (const std::exception &) {
+    {
+        const TScopedValue checksum(ChecksumFunc, nullptr); // every frame check now fails without consuming
+        try {
+            parser.Feed(A.data(), static_cast<int>(A.size()), [](std::unique_ptr<TPacket>) {},
+                        [&](const std::exception &) {
+                            if (++errors > 10)
+                                throw std::runtime_error("the feed loops on the same bytes");
+                        });
+        } catch (const EBusError &) {
+            threw = true;
+        } catch (const std::exception &) {
+        }
     }
-    ChecksumFunc = installed;
     EXPECT_TRUE(threw);
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(Drain(parser), std::vector<Bytes>{A}) << "the bytes stay for a later attempt";

@@ -2,6 +2,7 @@
 #include "bus/CommandNames.h"
 #include "bus/Exception.h"
 #include "bus/Utils.h"
+#include "support/ScopedValue.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -12,8 +13,7 @@ namespace {
 class AddressNotation : public ::testing::Test
 {
 protected:
-    void TearDown() override { UseDecimalAddresses = m_saved; }
-    bool m_saved = UseDecimalAddresses;
+    TScopedValue<bool> notation{UseDecimalAddresses};
 };
 
 TEST(Utils, NumbersAndBytes)
@@ -85,7 +85,7 @@ TEST(Utils, FieldSettersReplaceTheirFieldWhenSetAgain)
 
 TEST_F(AddressNotation, AddressTexts)
 {
-    UseDecimalAddresses = true;
+    notation.Set(true);
     EXPECT_EQ(AddressToStr(10), QStringLiteral("10"));
     EXPECT_EQ(AddressToStr(300), QStringLiteral("255"));
     EXPECT_EQ(AddressToStr(-4), QStringLiteral("0"));
@@ -95,7 +95,7 @@ TEST_F(AddressNotation, AddressTexts)
     EXPECT_TRUE(TryStrToAddress(QStringLiteral("31"), address));
     EXPECT_EQ(address, 31);
 
-    UseDecimalAddresses = false;
+    notation.Set(false);
     EXPECT_EQ(AddressToStr(10), QStringLiteral("0a"));
     EXPECT_EQ(AddressToStr(300), QStringLiteral("ff"));
     EXPECT_TRUE(TryStrToAddress(QStringLiteral("1F"), address));

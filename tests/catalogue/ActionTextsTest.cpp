@@ -5,6 +5,7 @@
 #include "catalogue/ParameterTexts.h"
 #include "core/ActionLookup.h"
 #include "core/ChannelActions.h"
+#include "support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -24,25 +25,13 @@ QString PageNameForTest(int pageCode)
 class NameSources : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_palette = PaletteColourNameFunc;
-        m_page = EdgeLitPageNameFunc;
-        PaletteColourNameFunc = &PaletteNameForTest;
-        EdgeLitPageNameFunc = &PageNameForTest;
-        panel.SetCaption(QStringLiteral("Salon"));
-    }
-    void TearDown() override
-    {
-        PaletteColourNameFunc = m_palette;
-        EdgeLitPageNameFunc = m_page;
-    }
+    void SetUp() override { panel.SetCaption(QStringLiteral("Salon")); }
 
     TCatalogueTestModule panel{XEG4, 0, {chPushButton}};
 
 private:
-    TPaletteColourNameFunc m_palette = nullptr;
-    TEdgeLitPageNameFunc m_page = nullptr;
+    TScopedValue<TPaletteColourNameFunc> m_palette{PaletteColourNameFunc, &PaletteNameForTest};
+    TScopedValue<TEdgeLitPageNameFunc> m_page{EdgeLitPageNameFunc, &PageNameForTest};
 };
 
 TEST_F(NameSources, ColourNumbersUseThePaletteOfTheChannelsModule)

@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "support/ExceptionText.h"
+#include "support/ScopedValue.h"
 #include "catalogue/ProgramStepsActionsLoader.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,6 @@ const TProgramStepGroup *GroupOfTestModule(const TModule &module)
 class StepGroupFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = ProgramStepGroupFunc;
-        ProgramStepGroupFunc = &GroupOfTestModule;
-    }
-    void TearDown() override { ProgramStepGroupFunc = m_previous; }
-
     TProgramStep_V2 *AddStep(TCatalogueTestModule &module, int channel, int code, int timeBase = 0)
     {
         TProgramStep_V2 *step = module.Steps->Add();
@@ -36,7 +30,7 @@ protected:
     }
 
 private:
-    TProgramStepGroupFunc m_previous = nullptr;
+    TScopedValue<TProgramStepGroupFunc> m_groupSource{ProgramStepGroupFunc, &GroupOfTestModule};
 };
 
 // Four push buttons, then a thermostat channel, then an open collector, the

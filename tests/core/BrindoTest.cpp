@@ -4,6 +4,7 @@
 #include "bus/PacketLog.h"
 #include "core/Layers.h"
 #include "core/ModuleInfo.h"
+#include "support/ScopedFlags.h"
 
 #include <QLoggingCategory>
 #include <gtest/gtest.h>
@@ -359,14 +360,12 @@ TEST_F(EngineTest, AssignToCopiesEveryModule)
 TEST_F(EngineTest, CopyLeavesOutAModuleTheFactoryRefusesNow)
 {
     // The unreleased types were admitted when this module was made.
-    const bool allow = AllowUnreleasedModules;
-    AllowUnreleasedModules = false;
+    const TScopedUnreleasedModules refused(false);
     AddModule(0x10, XRL4, 0x01);
     AddModule(0x11, XDI8, 0x02);
     AddModule(0x12, XRL4, 0x03);
     TTestEngine copy;
     engine.AssignTo(copy);
-    AllowUnreleasedModules = allow;
     ASSERT_EQ(copy.Modules().GetCount(), 2);
     EXPECT_EQ(copy.Modules().GetItem(0)->GetMainAddress(), 0x10);
     EXPECT_EQ(copy.Modules().GetItem(1)->GetMainAddress(), 0x12);

@@ -1,20 +1,9 @@
 #include "bus/Exception.h"
 #include "bus/Utils.h"
 #include "core/BusAddresses.h"
+#include "support/ScopedFlags.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Restores the address notation after a test.
-struct NotationGuard
-{
-    explicit NotationGuard(bool decimal) : saved(UseDecimalAddresses) { UseDecimalAddresses = decimal; }
-    ~NotationGuard() { UseDecimalAddresses = saved; }
-    bool saved;
-};
-
-} // namespace
 
 TEST(BusAddresses, NewSetHasOneUnassignedSlot)
 {
@@ -99,12 +88,12 @@ TEST(BusAddresses, DisplayTextInBothNotations)
     set.StoreAddress(1, 0xFF);
     set.StoreAddress(2, 0x12);
     {
-        NotationGuard guard(true);
+        TScopedDecimalAddresses guard(true);
         EXPECT_EQ(set.GetDisplayText(false), QStringLiteral("16,255,18"));
         EXPECT_EQ(set.GetDisplayText(true), QStringLiteral("16,18"));
     }
     {
-        NotationGuard guard(false);
+        TScopedDecimalAddresses guard(false);
         EXPECT_EQ(set.GetDisplayText(false), QStringLiteral("10,ff,12"));
         EXPECT_EQ(set.GetDisplayText(true), QStringLiteral("10,12"));
         set.StoreAddress(0, 0xFF);

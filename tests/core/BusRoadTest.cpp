@@ -7,6 +7,7 @@
 
 #include "bus/Utils.h"
 #include "core/ModuleInfo.h"
+#include "support/ScopedFlags.h"
 #include "support/SimLinks.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +73,6 @@ protected:
         engine.Holes[XDV4] = hole;
     }
 
-    void TearDown() override { UseDecimalAddresses = true; }
-
     // Puts a transport to the installation into Engine's wrapper and waits
     // until it is up. Requests leave 1 ms apart on the serial line.
     void Connect(TBrindo &e)
@@ -136,6 +135,8 @@ protected:
         return requests;
     }
 
+    // The scans below set the notation; it comes back after the test.
+    TScopedDecimalAddresses notation;
     sim::Installation installation;
     std::unique_ptr<sim::EngineLink> link;
     TTestEngine engine;
@@ -161,7 +162,7 @@ TEST_P(BusRoad, ScanInBothNotationsDetectsEveryModule)
         return project.Modules().GetCount() == 3 && !project.GetHasUndetectedModules();
     };
 
-    UseDecimalAddresses = true;
+    notation.Set(true);
     project.Scan(0, 0x3F);
     // The finished event follows the last write; the installation reads it a little later.
     ASSERT_TRUE(SpinUntil([&] { return finished == 1 && allDetected() && scanned().size() >= 64; }));
@@ -180,7 +181,7 @@ TEST_P(BusRoad, ScanInBothNotationsDetectsEveryModule)
 
     installation.ClearLogs();
     project.Modules().ResetDetected();
-    UseDecimalAddresses = false;
+    notation.Set(false);
     project.Scan(0, 0x3F);
     ASSERT_TRUE(SpinUntil([&] { return finished == 2 && allDetected() && scanned().size() >= 64; }));
     std::vector<int> digitsFirst;

@@ -8,6 +8,7 @@
 #include "core/Capabilities.h"
 #include "core/ModuleFactory.h"
 #include "core/ModuleInfo.h"
+#include "support/ScopedFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,7 @@ std::map<TModuleType, QStringList> ExpectedModuleInterfaces()
 
 TEST(CapabilityTable, EveryModelClassAnswersItsModuleInterfaces)
 {
-    const bool previous = AllowUnreleasedModules;
-    AllowUnreleasedModules = true;
+    const TScopedUnreleasedModules unreleased(true);
     const auto expected = ExpectedModuleInterfaces();
     int checked = 0;
     for (int ordinal = 0; ordinal < ModuleTypeCount; ++ordinal) {
@@ -108,6 +108,5 @@ TEST(CapabilityTable, EveryModelClassAnswersItsModuleInterfaces)
             EXPECT_EQ(programs->GetProgramStatusIndex(), four ? 4 : 6) << ModuleInfos[type].GetName().toStdString();
         }
     }
-    AllowUnreleasedModules = previous;
     EXPECT_GT(checked, 0) << "no model class is registered";
 }

@@ -8,19 +8,13 @@
 #include "core/PlainModule.h"
 
 #include "bus/Utils.h"
+#include "support/ScopedFlags.h"
 
 #include <gtest/gtest.h>
-#include <optional>
 #include <set>
+#include <typeindex>
 
 namespace {
-
-struct UnreleasedGuard
-{
-    explicit UnreleasedGuard(bool allow) : saved(AllowUnreleasedModules) { AllowUnreleasedModules = allow; }
-    ~UnreleasedGuard() { AllowUnreleasedModules = saved; }
-    bool saved;
-};
 
 const std::set<int> RefusedTypes{3, 5, 12, 24, 27, 34, 35, 37, 38};
 const std::set<int> UnreleasedTypes{66, 67};
@@ -92,7 +86,7 @@ TEST(ModuleTypeTable, TypesByName)
 TEST(ModuleFactory, EveryTypeIsRefusedAdmittedOrBehindTheFlag)
 {
     for (bool allow : {false, true}) {
-        UnreleasedGuard guard(allow);
+        TScopedUnreleasedModules unreleased(allow);
         for (int type = 0; type < 72; ++type) {
             const bool expected = type < 68 && !RefusedTypes.count(type) && (allow || !UnreleasedTypes.count(type));
             EXPECT_EQ(IsModuleTypeSupported(type), type >= 68 || (expected)) << type;
@@ -112,9 +106,14 @@ TEST(ModuleFactory, EveryTypeIsRefusedAdmittedOrBehindTheFlag)
 }
 
 // Types with a model class go through the models' own round trip instead.
+// Every admitted type has its class in this build: the test takes them away
+// while it runs, as for a project that names types this build has no class of.
 TEST(ModuleFactory, EveryAdmittedTypeWithoutClassKeepsItsImageByteForByte)
 {
-    UnreleasedGuard guard(true);
+    TScopedUnreleasedModules unreleased(true);
+    std::vector<std::unique_ptr<TScopedModelClass>> withoutClasses;
+    for (int type = 0; type < ModuleTypeCount; ++type)
+        withoutClasses.push_back(std::make_unique<TScopedModelClass>(static_cast<TModuleType>(type), nullptr));
     const QString memoryText = PatternText(300);
     QString snapshotText = memoryText;
     snapshotText.replace(0, 2, QStringLiteral("00"));
@@ -147,21 +146,14 @@ TEST(ModuleFactory, EveryAdmittedTypeWithoutClassKeepsItsImageByteForByte)
     }
 }
 
-// An admitted type without a model class in this build, when one is left.
-std::optional<TModuleType> PlainType()
-{
-    for (int type = 0; type < ModuleTypeCount; ++type)
-        if (IsModuleTypeSupported(type) && !TModuleFactory::HasModelClass(static_cast<TModuleType>(type)))
-            return static_cast<TModuleType>(type);
-    return std::nullopt;
-}
+// An admitted type that the plain-module tests take the model class of
+// while they run (every admitted type has its class in this build).
+constexpr TModuleType PlainType = XRL4;
 
 TEST(ModuleFactory, PlainModuleFromAProjectFile)
 {
-    const std::optional<TModuleType> type = PlainType();
-    if (!type)
-        GTEST_SKIP() << "every admitted type has its model class";
-    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(*type);
+    const TScopedModelClass withoutClass(PlainType, nullptr);
+    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(PlainType);
     ASSERT_NE(dynamic_cast<TPlainModule *>(module.get()), nullptr);
     module->Addresses().SetText(QStringLiteral("21,22"));
     module->Memory().SetMemoryText(QStringLiteral("0102FF"));
@@ -181,11 +173,9 @@ TEST(ModuleFactory, PlainModuleFromAProjectFile)
 
 TEST(ModuleFactory, PlainModuleReadsSerialAndBuildOfItsTypeAnswer)
 {
-    const std::optional<TModuleType> type = PlainType();
-    if (!type)
-        GTEST_SKIP() << "every admitted type has its model class";
-    const std::uint8_t typeByte = ModuleTypeToBusByte(*type);
-    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(*type);
+    const TScopedModelClass withoutClass(PlainType, nullptr);
+    const std::uint8_t typeByte = ModuleTypeToBusByte(PlainType);
+    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(PlainType);
     module->Addresses().StoreAddress(0, 0x20);
     module->Memory().SetMemoryText(QStringLiteral("0102"));
     module->DispatchPacket(MakePacket(0x20, {0xFF, typeByte, 0x12}, ppLow, 0x34));
@@ -202,21 +192,18 @@ TEST(ModuleFactory, CloneOfATypeRefusedNowIsNil)
 {
     std::unique_ptr<TModule> module;
     {
-        UnreleasedGuard guard(true);
+        TScopedUnreleasedModules unreleased(true);
         module = TModuleFactory::CreateModule(XBT4);
         ASSERT_NE(module, nullptr);
     }
-    UnreleasedGuard guard(false);
+    TScopedUnreleasedModules unreleased(false);
     EXPECT_EQ(TModuleFactory::CloneModule(*module), nullptr);
 }
 
 TEST(ModuleFactory, ModelClassesRegisterThemselves)
 {
-    const std::optional<TModuleType> plain = PlainType();
-    if (!plain)
-        GTEST_SKIP() << "every admitted type has its model class";
-    static TModuleType type;
-    type = *plain;
+    const TScopedModelClass withoutClass(PlainType, nullptr);
+    static constexpr TModuleType type = PlainType;
     EXPECT_FALSE(TModuleFactory::HasModelClass(type));
     TModuleFactory::RegisterModelClass(type, [] { return std::unique_ptr<TModule>(std::make_unique<TTestModule>(type, 16, 1)); });
     std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
@@ -227,12 +214,36 @@ TEST(ModuleFactory, ModelClassesRegisterThemselves)
     EXPECT_NE(dynamic_cast<TPlainModule *>(TModuleFactory::CreateModule(type).get()), nullptr);
 }
 
+// Guards of one type nest: each puts back the creator it found.
+TEST(ModuleFactory, AScopedModelClassPutsBackTheOneItReplaced)
+{
+    auto classOf = [] {
+        const std::unique_ptr<TModule> module = TModuleFactory::CreateModule(PlainType);
+        return std::type_index(typeid(*module));
+    };
+    ASSERT_TRUE(TModuleFactory::HasModelClass(PlainType));
+    const std::type_index real = classOf();
+    {
+        const TScopedModelClass test(PlainType, [] { return std::unique_ptr<TModule>(std::make_unique<TTestModule>(PlainType, 16, 1)); });
+        EXPECT_EQ(classOf(), std::type_index(typeid(TTestModule)));
+        {
+            const TScopedModelClass none(PlainType, nullptr);
+            EXPECT_FALSE(TModuleFactory::HasModelClass(PlainType));
+            EXPECT_EQ(classOf(), std::type_index(typeid(TPlainModule)));
+        }
+        EXPECT_EQ(classOf(), std::type_index(typeid(TTestModule)));
+    }
+    EXPECT_EQ(classOf(), real);
+    EXPECT_NE(real, std::type_index(typeid(TPlainModule)));
+}
+
 TEST(ShellSettings, StartUpValues)
 {
-    const bool decimal = UseDecimalAddresses;
-    const bool allow = AllowUnreleasedModules;
-    const QString font = OledFontName;
-    EXPECT_EQ(font, QStringLiteral("Ubuntu"));
+    // The settings set all three flags; the guards put them back.
+    const TScopedDecimalAddresses notation;
+    const TScopedUnreleasedModules unreleased;
+    const TScopedOledFont font;
+    EXPECT_EQ(font.Saved(), QStringLiteral("Ubuntu"));
     InitializeModelUnit();
     EXPECT_FALSE(AllowUnreleasedModules);
 
@@ -246,8 +257,4 @@ TEST(ShellSettings, StartUpValues)
     EXPECT_EQ(OledFontName, QStringLiteral("Ubuntu"));
     EXPECT_EQ(TModuleFactory::CreateModule(XDI8), nullptr);
     EXPECT_EQ(SelectOledFontName({QStringLiteral("ubuntu")}), QStringLiteral("Arial"));
-
-    UseDecimalAddresses = decimal;
-    AllowUnreleasedModules = allow;
-    OledFontName = font;
 }

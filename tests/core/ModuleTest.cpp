@@ -4,6 +4,7 @@
 #include "core/Frame.h"
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
+#include "support/ScopedFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -296,7 +297,7 @@ TEST(Module, InitGivesTheDefaults)
 
 TEST(Module, CaptionsTakeTheModelNameAndTheAddressNotation)
 {
-    const bool decimal = UseDecimalAddresses;
+    TScopedDecimalAddresses notation;
     TTestModule module(XGL1_2, 0, 0);
     module.SetCaption(QString());
     EXPECT_EQ(module.GetCaption(), QStringLiteral("XGL1-2"));
@@ -306,15 +307,14 @@ TEST(Module, CaptionsTakeTheModelNameAndTheAddressNotation)
 
     module.Addresses().SetText(QStringLiteral("10,FF,12"));
     module.SetSerial(0x1A2B);
-    UseDecimalAddresses = true;
+    notation.Set(true);
     EXPECT_EQ(module.GetFullCaption(), QStringLiteral("16,18. Entré"));
     EXPECT_EQ(module.GetFullCaptionWithSerial(), QStringLiteral("16. Entré"));
     module.SetDynamicAddress(true);
     EXPECT_EQ(module.GetFullCaptionWithSerial(), QStringLiteral("16. Entré (1A2B)"));
-    UseDecimalAddresses = false;
+    notation.Set(false);
     EXPECT_EQ(module.GetFullCaption(), QStringLiteral("10,12. Entré"));
     EXPECT_EQ(module.GetFullCaptionWithSerial(), QStringLiteral("10. Entré (1A2B)"));
-    UseDecimalAddresses = decimal;
     EXPECT_FALSE(module.GetIsVirtual());
     module.SetSerial(0);
     EXPECT_TRUE(module.GetIsVirtual());
@@ -523,10 +523,8 @@ TEST(Module, LogMessagesGoToTheEngine)
     module->SetBrindo(&engine);
     module->Addresses().StoreAddress(0, 0x20);
     module->SetCaption(QStringLiteral("Cave"));
-    const bool decimal = UseDecimalAddresses;
-    UseDecimalAddresses = true;
+    const TScopedDecimalAddresses decimal(true);
     module->LogMessage(QStringLiteral("LoadActions"), QStringLiteral("Référence incorrecte"));
-    UseDecimalAddresses = decimal;
     EXPECT_EQ(engine.Log(), QStringList({"32. Cave - LoadActions - Référence incorrecte"}));
 }
 

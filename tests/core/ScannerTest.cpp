@@ -4,6 +4,7 @@
 #include "bus/PacketLog.h"
 #include "bus/Utils.h"
 #include "core/Scanner.h"
+#include "support/ScopedFlags.h"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -101,7 +102,6 @@ protected:
     void TearDown() override
     {
         engine.RemoveProjectLink(&link);
-        UseDecimalAddresses = true;
     }
 
     std::vector<int> QueuedAddresses() const
@@ -112,6 +112,7 @@ protected:
         return a;
     }
 
+    TScopedDecimalAddresses notation{true};
     TTestEngine engine;
     TRecordingBus *bus = nullptr;
     TProjectLink link;
@@ -149,7 +150,7 @@ TEST_F(ScanTest, ScanAddressFollowsTheNotation)
     bus->WriteNext();
     EXPECT_TRUE(bus->queued.empty());
 
-    UseDecimalAddresses = false;
+    notation.Set(false);
     engine.ScanAddress(255);
     bus->WriteNext();
     bus->WriteNext();

@@ -1,6 +1,7 @@
 #include "models/EdgeLitOledDrawer.h"
 #include "models/EdgeLitOledPicture.h"
 #include "models/RLEncoder.h"
+#include "support/ScopedFlags.h"
 
 #include <QDir>
 #include <QFontInfo>
@@ -43,14 +44,11 @@ struct OledDrawing : ::testing::Test
 {
     void SetUp() override
     {
-        m_previous = GetOledFontName();
-        SetOledFontName(TestFont);
         ASSERT_TRUE(IsOledFontInstalled(TestFont)) << "install fonts-dejavu-core";
         ASSERT_EQ(QFontInfo(TEdgeLitOledDrawer::OledFont(12, false)).family(), TestFont);
     }
-    void TearDown() override { SetOledFontName(m_previous); }
 
-    QString m_previous;
+    TScopedOledFont m_font{TestFont};
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/ChannelCommands.h"
 #include "models/EdgeLit.h"
 #include "models/XEG2M.h"
+#include "support/ScopedFlags.h"
 #include "support/SimModels.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,8 @@ namespace {
 template <typename T>
 T *DetectPanel(TModelRig &rig, std::uint8_t address)
 {
-    const bool admitted = AllowUnreleasedModules;
-    AllowUnreleasedModules = true;
-    auto *panel = dynamic_cast<T *>(rig.Detect(address));
-    AllowUnreleasedModules = admitted;
-    return panel;
+    const TScopedUnreleasedModules admitted(true);
+    return dynamic_cast<T *>(rig.Detect(address));
 }
 
 // The working image of Module.

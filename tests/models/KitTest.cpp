@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <typeindex>
+
 using namespace kit;
 
 namespace {
@@ -49,6 +52,11 @@ TEST(ModelRegistry, HoldsTheModelClasses)
     }
 }
 
+// The type the kit's own tests lend to TKitModel: every admitted type has
+// its own class, so the registration below stands in for XBT8's while it
+// lives.
+constexpr TModuleType KitType = XBT8;
+
 // A small model for the kit's own tests: two bytes, one per property;
 // Skew makes the decoder read the second one wrongly.
 class TKitModel : public TModule
@@ -56,11 +64,10 @@ class TKitModel : public TModule
 public:
     static constexpr TBuildLayout BuildLayouts[] = {{0, "short"}, {0x20, "long"}};
     static inline bool Skew = false;
-    static inline TModuleType Type = XBT8;
 
     TKitModel()
     {
-        Init(Type);
+        Init(KitType);
         ResetToDefaults();
     }
     int GetMemorySize() const override { return LayoutIndexOf(BuildLayouts, GetBuild()) == 0 ? 2 : 4; }
@@ -85,44 +92,32 @@ public:
     std::uint8_t Second = 2;
 };
 
-// Registers TKitModel for a type that has no class of its own in this run
-// and takes it away again.
+// Registers TKitModel for KitType, with its layouts or without any, and
+// without a filler; the type's own class, layouts and filler come back
+// afterwards.
 class KitModelRegistration
 {
 public:
-    KitModelRegistration(bool withLayouts)
+    explicit KitModelRegistration(bool withLayouts)
+        : m_class(KitType, [] { return std::unique_ptr<TModule>(std::make_unique<TKitModel>()); },
+                  withLayouts ? TBuildLayouts(TKitModel::BuildLayouts) : TBuildLayouts()),
+          m_filler(FillerOf(KitType))
     {
-        AllowUnreleasedModules = true;
-        for (int ordinal = 0; ordinal < ModuleTypeCount; ++ordinal) {
-            const auto type = static_cast<TModuleType>(ordinal);
-            if (!TModuleFactory::HasModelClass(type) && TModuleFactory::CreateModule(type)) {
-                m_type = type;
-                break;
-            }
-        }
-        AllowUnreleasedModules = false;
-        if (m_type < 0)
-            return;
-        TKitModel::Type = Type();
-        if (withLayouts)
-            TModelClasses::Register(Type(), [] { return std::unique_ptr<TModule>(std::make_unique<TKitModel>()); },
-                                    TKitModel::BuildLayouts);
-        else
-            TModuleFactory::RegisterModelClass(Type(), [] { return std::unique_ptr<TModule>(std::make_unique<TKitModel>()); });
+        RegisterModelFiller(KitType, nullptr);
     }
     ~KitModelRegistration()
     {
-        if (m_type >= 0) {
-            TModelClasses::Unregister(Type());
-            RegisterModelFiller(Type(), nullptr);
-        }
+        RegisterModelFiller(KitType, m_filler);
         TKitModel::Skew = false;
     }
-    bool Found() const { return m_type >= 0; }
-    TModuleType Type() const { return static_cast<TModuleType>(m_type); }
+    KitModelRegistration(const KitModelRegistration &) = delete;
+    KitModelRegistration &operator=(const KitModelRegistration &) = delete;
+
+    TModuleType Type() const { return KitType; }
 
 private:
-    int m_type = -1;
+    TScopedModelRegistration m_class;
+    ModelFiller m_filler;
 };
 
 void FillKitModel(TModule &module, const Initiators &)
@@ -134,8 +129,6 @@ void FillKitModel(TModule &module, const Initiators &)
 TEST(ModelRoundTrip, CatchesADecoderThatDiffersFromItsEncoder)
 {
     KitModelRegistration registration(true);
-    if (!registration.Found())
-        GTEST_SKIP() << "every type has a class";
     RegisterModelFiller(registration.Type(), &FillKitModel);
     EXPECT_TRUE(RoundTrip(registration.Type(), 0x1F));
     EXPECT_TRUE(RoundTrip(registration.Type(), 0x20));
@@ -149,8 +142,6 @@ TEST(ModelRoundTrip, FailsWithoutLayoutsFillerOrChange)
 {
     {
         KitModelRegistration registration(false);
-        if (!registration.Found())
-            GTEST_SKIP() << "every type has a class";
         RegisterModelFiller(registration.Type(), &FillKitModel);
         const ::testing::AssertionResult result = RoundTrip(registration.Type(), 0);
         EXPECT_FALSE(result);
@@ -164,6 +155,50 @@ TEST(ModelRoundTrip, FailsWithoutLayoutsFillerOrChange)
         EXPECT_FALSE(result);
         EXPECT_NE(std::string(result.message()).find("changed no byte"), std::string::npos) << result.message();
     }
+}
+
+// A kit registration stands in for the type's own class and filler, and
+// nested registrations end in reverse order; afterwards the factory, the
+// registry (layouts and place) and the filler hold what they held before.
+TEST(ModelRegistry, AScopedRegistrationPutsBackWhatItReplaced)
+{
+    using FillerFunction = void (*)(TModule &, const Initiators &);
+    auto classOf = [] {
+        const std::unique_ptr<TModule> module = TModuleFactory::CreateModule(KitType);
+        return std::type_index(typeid(*module));
+    };
+    auto registered = [] {
+        std::vector<std::tuple<TModuleType, const TBuildLayout *, size_t>> rows;
+        for (const TModelClass &c : TModelClasses::All())
+            rows.emplace_back(c.Type, c.Layouts.data(), c.Layouts.size());
+        return rows;
+    };
+    auto fillerOf = [] {
+        const ModelFiller filler = FillerOf(KitType);
+        const FillerFunction *function = filler.target<FillerFunction>();
+        return function ? *function : nullptr;
+    };
+    const std::type_index ownClass = classOf();
+    const auto ownRows = registered();
+    const FillerFunction ownFiller = fillerOf();
+    ASSERT_NE(ownFiller, nullptr) << "the type's own tests give it a filler";
+    ASSERT_FALSE(TModelClasses::LayoutsOf(KitType).empty());
+    {
+        KitModelRegistration registration(false);
+        EXPECT_EQ(classOf(), std::type_index(typeid(TKitModel)));
+        EXPECT_TRUE(TModelClasses::LayoutsOf(KitType).empty());
+        EXPECT_FALSE(FillerOf(KitType));
+        {
+            const TScopedModelRegistration none(KitType, nullptr, {});
+            EXPECT_FALSE(TModuleFactory::HasModelClass(KitType));
+            EXPECT_EQ(TModelClasses::All().size(), ownRows.size() - 1);
+        }
+        EXPECT_EQ(classOf(), std::type_index(typeid(TKitModel)));
+        EXPECT_EQ(TModelClasses::All().size(), ownRows.size());
+    }
+    EXPECT_EQ(classOf(), ownClass);
+    EXPECT_TRUE(registered() == ownRows) << "layouts or place in the registry differ";
+    EXPECT_EQ(fillerOf(), ownFiller);
 }
 
 TEST(KitMatchers, GoldenRowsAndFrameTables)

@@ -7,6 +7,7 @@
 #include "core/Modules.h"
 #include "core/PushButton.h"
 #include "models/ModelRegistry.h"
+#include "support/ScopedFlags.h"
 
 #include <algorithm>
 #include <map>
@@ -32,17 +33,6 @@ int HexDigit(char c)
         return c - 'a' + 10;
     return -1;
 }
-
-// Admits the unreleased types while it lives.
-class AdmitAllTypes
-{
-public:
-    AdmitAllTypes() : m_previous(AllowUnreleasedModules) { AllowUnreleasedModules = true; }
-    ~AdmitAllTypes() { AllowUnreleasedModules = m_previous; }
-
-private:
-    bool m_previous;
-};
 
 // A first-generation push-button module that only lends its buttons to
 // actions.
@@ -93,7 +83,7 @@ std::string Differences(const Bytes &expected, const Bytes &got)
 
 std::unique_ptr<TModule> CreateAt(TModuleType type, int build, const TModule *placeLike)
 {
-    AdmitAllTypes admit;
+    const TScopedUnreleasedModules admitAllTypes(true);
     std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
     if (!module)
         throw std::runtime_error("the factory refuses " + TypeName(type));

@@ -9,6 +9,7 @@
 #include "core/Modules.h"
 #include "models/KeypadButtons.h"
 #include "models/PushButtonsV2.h"
+#include "support/ScopedFlags.h"
 #include "support/SimModels.h"
 
 #include <QCoreApplication>
@@ -41,10 +42,11 @@ TEST(PushButtonsV2OnTheBus, StatusRequestOrderAndTheButtonsAndOutputsFollow)
     // program steps, output 4 locked.
     peer.kept[sim::InputStatusKey] = Bytes{0x01, 0x00, 0x80, 0x02, 0x00, 0x00, 0x21};
     // XBT4 is not released yet: the engine detects it only when admitted.
-    const bool admitted = AllowUnreleasedModules;
-    AllowUnreleasedModules = true;
-    auto *xbt4 = dynamic_cast<TXBT4 *>(rig.Detect(0x44));
-    AllowUnreleasedModules = admitted;
+    TXBT4 *xbt4 = nullptr;
+    {
+        const TScopedUnreleasedModules admitted(true);
+        xbt4 = dynamic_cast<TXBT4 *>(rig.Detect(0x44));
+    }
     ASSERT_NE(xbt4, nullptr) << rig.Error();
     xbt4->SetLedConnectionType(2);
     xbt4->RequestStatus();

@@ -8,6 +8,7 @@
 #include "core/ModuleInfo.h"
 #include "models/RLEncoder.h"
 #include "models/XEG4D.h"
+#include "support/ScopedFlags.h"
 #include "support/SimEdgeLitDisplay.h"
 #include "support/SimModels.h"
 
@@ -23,11 +24,8 @@ constexpr std::uint8_t Address = 0x62;
 
 TXEG4D *DetectPanel(TModelRig &rig)
 {
-    const bool admitted = AllowUnreleasedModules;
-    AllowUnreleasedModules = true;
-    auto *panel = dynamic_cast<TXEG4D *>(rig.Detect(Address));
-    AllowUnreleasedModules = admitted;
-    return panel;
+    const TScopedUnreleasedModules admitted(true);
+    return dynamic_cast<TXEG4D *>(rig.Detect(Address));
 }
 
 std::vector<std::uint8_t> PixelsOf(const QImage &bitmap)

@@ -17,6 +17,7 @@
 #include "models/XAI4.h"
 #include "models/XEG4D.h"
 #include "support/OledStripes.h"
+#include "support/ScopedFlags.h"
 #include "support/ListPanel.h"
 
 #include "bus/Exception.h"
@@ -40,12 +41,9 @@ struct XEG4DTest : ::testing::Test
 {
     void SetUp() override
     {
-        m_font = GetOledFontName();
-        SetOledFontName(TestFont);
         ASSERT_TRUE(IsOledFontInstalled(TestFont)) << "install fonts-dejavu-core";
         ASSERT_EQ(QFontInfo(TEdgeLitOledDrawer::OledFont(12, false)).family(), TestFont);
     }
-    void TearDown() override { SetOledFontName(m_font); }
 
     std::unique_ptr<TXEG4D> Panel(int build = 6480)
     {
@@ -55,7 +53,7 @@ struct XEG4DTest : ::testing::Test
         return panel;
     }
 
-    QString m_font;
+    TScopedOledFont m_font{TestFont};
 };
 
 // The lit pixels' bounding box.
