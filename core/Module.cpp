@@ -1,5 +1,6 @@
 #include "core/Module.h"
 
+#include "bus/Diagnostics.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
 #include "core/Brindo.h"
@@ -279,6 +280,18 @@ void TModule::ModuleTypeReceived(const TPacket &)
 
 void TModule::ModuleStatusReceived(const TPacket &)
 {
+}
+
+void TModule::BuildFromTypeAnswer(const TPacket &packet, int high)
+{
+    if (HasData(packet, high + 2)) {
+        SetBuild(packet.GetData(high) * 256 + packet.GetData(high + 1));
+        return;
+    }
+    qCDebug(lcDebugOutput).noquote() << QStringLiteral("%1 - type answer of %2 data bytes holds no build; build %3 kept")
+                                            .arg(GetFullCaption())
+                                            .arg(packet.GetDataSize())
+                                            .arg(BuildToStr(m_build));
 }
 
 void TModule::ModuleSubtypeReceived(const TPacket &packet)

@@ -174,10 +174,10 @@ TEST(XSH, TypeAnswerBuild)
         std::initializer_list<std::uint8_t> Data;
         int Build;
     } const cases[] = {
-        {{0xFF, 0x09, 0x08, 0x15}, 0},             // four data bytes: d4 is missing
+        {{0xFF, 0x09, 0x08, 0x15}, 0x0900},        // four data bytes: d4 is missing, the build is kept
         {{0xFF, 0x09, 0x00, 0x08, 0x15}, 0x0815},  // build from d3 and d4
         {{0xFF, 0x09, 0x00, 0x08, 0x15, 0x55, 0x66, 0x77}, 0x0815},
-        {{0xFF}, 0},
+        {{0xFF}, 0x0900},
     };
     for (const auto &c : cases) {
         TKitEngine engine;
