@@ -585,8 +585,10 @@ void TModule::SaveToMemory()
     const TRawMemory snapshotBefore = m_memory.GetSnapshot();
     try {
         SaveToMemoryForBuild(m_build);
+        // The module's own bytes come back from the snapshot; the bytes that
+        // only a command sets keep the model's value.
         for (int a = 0; a < m_memory.GetSize(); ++a)
-            if (m_memory.IsWriteProtected(a))
+            if (m_memory.IsWriteProtected(a) && !m_memory.KeepsModelValue(a))
                 m_memory.SetByte(a, m_memory.GetSnapshotByte(a));
     } catch (...) {
         if (m_memory.GetSize() == static_cast<int>(before.size()))

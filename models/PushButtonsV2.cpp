@@ -326,6 +326,8 @@ void TXDI7::BuildChanged()
     for (int i = 0; i < EnergyInputs; ++i)
         Memory().WriteProtectRange(PulsesAddress + 1 + CounterStride * i, PulsesAddress + 4 + CounterStride * i, true);
     Memory().WriteProtect(IntervalAddress, true);
+    // The interval goes by command; the image keeps the model's.
+    Memory().KeepModelValue(IntervalAddress, true);
 }
 
 void TXDI7::ResetToDefaults()
@@ -393,6 +395,9 @@ void TXDI7::EncodeMemory(int build)
     memory.SetByte(138, 32);
     memory.SetByte(139, 0);
     memory.SetByte(143, 255);
+    // Past the listener: the snapshot keeps the module's byte.
+    if (memory.GetSize() > IntervalAddress)
+        memory.SetByteRaw(IntervalAddress, static_cast<std::uint8_t>(m_interval & 0xFF));
     if (GetBuild() < FirstBuildWithCounters)
         return;
     memory.Fill(ThresholdsAddress, CounterTerminatorAddress, 0xFF);
@@ -420,13 +425,6 @@ void TXDI7::EncodeMemory(int build)
     memory.SetByte(CounterTerminatorAddress, GetTerminator() ? 1 : 0);
     memory.SetByte(InvertedMaskAddress, inverted);
     memory.SetByte(EnabledMaskAddress, enabled);
-}
-
-void TXDI7::SaveToMemory()
-{
-    const int interval = m_interval;
-    TXBT_V2::SaveToMemory();
-    m_interval = interval;
 }
 
 void TXDI7::RequestStatus()

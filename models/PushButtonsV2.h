@@ -177,9 +177,10 @@ public:
 // XDI7: buttons 1-4 count energy pulses, button 8 is virtual. Its own bytes:
 //   137/138/139/143 written 0/32/0/255; 228 + 5·i pulses of counter i (bits
 //   0-5) and, from build 0x1324 on, the factor (bits 6-7); 229-232 + 5·i
-//   write-protected; 248 the auto-send interval (protected, never written:
-//   a listener takes every value put there into the interval and both
-//   images). From build 0x1324 on: 936/937 zero, 938 layer, 940 caption
+//   write-protected; 248 the auto-send interval (protected, never written
+//   to the module: a listener takes every value put there into the
+//   interval and both images; the encoder keeps the interval there in the
+//   working image only). From build 0x1324 on: 936/937 zero, 938 layer, 940 caption
 //   (empty keeps), thresholds of counter i at 1004 + 4·i (on) and 1006 + 4·i
 //   (off) when its alarm is enabled (else 0xFF), 1020 inverted bits,
 //   1021 enabled bits, 1022 unit codes (2 bits each), 1023 terminator.
@@ -204,8 +205,6 @@ public:
     void ResetToDefaults() override;
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;
-    // Keeps the interval: putting the protected bytes back must not change it.
-    void SaveToMemory() override;
     // Status, clock, then the energy-counter status request.
     void RequestStatus() override;
 

@@ -341,7 +341,7 @@ TEST(XSHB, MemoryMap)
                              {168, "06 2D 15 0F 08 00 17 1E"}, // ... again for blind 1
                              {176, "08 2A"},
                              {228, "00"},                     // LED feedback off
-                             {244, "00 69 00 69"},            // modes (write-protected) and program flags
+                             {244, "02 69 02 69"},            // modes (never written: kept in the image) and program flags
                          }));
 
     // Only blind 0's copies are read.

@@ -399,11 +399,14 @@ TEST(SevenInputs, IntervalByteIsNeverAChange)
     EXPECT_EQ(module->GetAutoSendParameter(8), 2);
     EXPECT_EQ(module->GetAutoSendParameter(7), 248);
 
-    // A save puts the protected bytes back and keeps the interval set since.
+    // A save keeps the interval set since in the image (it goes to the
+    // module by command); the snapshot keeps the module's, and it is no change.
     module->SetAutoSendInterval(45);
     module->SaveToMemory();
     EXPECT_EQ(module->GetAutoSendInterval(), 45);
-    EXPECT_TRUE(ImageHas(module->Memory(), {{248, "1E"}}));
+    EXPECT_TRUE(ImageHas(module->Memory(), {{248, "2D"}}));
+    EXPECT_EQ(module->Memory().GetSnapshotByte(248), 30);
+    EXPECT_EQ(module->Memory().GetChangedCount(), 0);
 }
 
 TEST(SevenInputs, CounterBytesByBuild)
