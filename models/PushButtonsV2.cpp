@@ -328,6 +328,23 @@ void TXDI7::BuildChanged()
     Memory().WriteProtect(IntervalAddress, true);
     // The interval goes by command; the image keeps the model's.
     Memory().KeepModelValue(IntervalAddress, true);
+    ProtectDisabledThresholds();
+}
+
+void TXDI7::ProtectDisabledThresholds()
+{
+    TModuleMemory &memory = Memory();
+    // Init sizes the image before the channels exist.
+    if (memory.GetSize() < ImageSize || Channels().GetCount() == 0)
+        return;
+    for (int i = 0; i < EnergyInputs; ++i) {
+        const TPowerSettings *settings = Button(i)->GetPowerSettings();
+        const bool keep = settings && GetBuild() >= FirstBuildWithCounters && !settings->Alarm.Enabled;
+        for (int a = ThresholdsAddress + 4 * i; a < ThresholdsAddress + 4 * (i + 1); ++a) {
+            memory.WriteProtect(a, keep);
+            memory.KeepModelValue(a, keep);
+        }
+    }
 }
 
 void TXDI7::ResetToDefaults()
@@ -340,6 +357,7 @@ void TXDI7::ResetToDefaults()
         button->SetHasFeedback(false);
     }
     MakeVirtual(7, 1);
+    ProtectDisabledThresholds();
 }
 
 void TXDI7::DecodeMemory(int build)
@@ -358,9 +376,17 @@ void TXDI7::DecodeMemory(int build)
         settings.Factor = static_cast<TEnergyCounterFactor>(memory.GetByte(PulsesAddress + CounterStride * i) >> 6);
         const int unit = (units >> (2 * i)) & 3;
         settings.UnitType = unit == 0 ? cuKilowattHour : static_cast<TEnergyCounterUnit>(unit - 1);
+        settings.Alarm.Inverted = (memory.GetByte(InvertedMaskAddress) >> i & 1) != 0;
+        settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
+        const int on = ReadWord(memory, ThresholdsAddress + 4 * i);
+        const int off = ReadWord(memory, ThresholdsAddress + 2 + 4 * i);
+        // A disabled alarm whose four bytes are the module's 0xFF holds no
+        // thresholds: the values stay as they are. Otherwise they are the
+        // thresholds the image keeps for it.
+        if (!settings.Alarm.Enabled && on == 0xFFFF && off == 0xFFFF)
+            continue;
         // 0xFFFF is also where a threshold above the word's range stops: read
         // it as the largest power that is written 0xFFFF again, if any.
-        const int on = ReadWord(memory, ThresholdsAddress + 4 * i);
         std::int64_t onPower = settings.ThresholdToPower(on);
         if (on == 0xFFFF) {
             std::int64_t p = onPower;
@@ -371,16 +397,14 @@ void TXDI7::DecodeMemory(int build)
         }
         settings.Alarm.OnValue = static_cast<int>(onPower);
         // The off threshold 1 is stored as 0xFFFF: read it back as 1.
-        const int off = ReadWord(memory, ThresholdsAddress + 2 + 4 * i);
         settings.Alarm.OffValue = static_cast<int>(settings.ThresholdToPower(off == 0xFFFF ? 1 : off));
-        settings.Alarm.Inverted = (memory.GetByte(InvertedMaskAddress) >> i & 1) != 0;
-        settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
     }
     SetLayer(ReadWord(memory, CounterLayerAddress));
     const QString caption = memory.ReadString(CounterCaptionAddress, TailCaptionSize);
     if (!caption.isEmpty())
         SetCaption(caption);
     SetTerminator(memory.GetByte(CounterTerminatorAddress) == 1);
+    ProtectDisabledThresholds();
 }
 
 void TXDI7::EncodeMemory(int build)
@@ -409,12 +433,18 @@ void TXDI7::EncodeMemory(int build)
         const int pulses = PulsesAddress + CounterStride * i;
         memory.SetByte(pulses, static_cast<std::uint8_t>(memory.GetByte(pulses) | (settings.Factor & 3) << 6));
         units = static_cast<std::uint8_t>(units | (settings.UnitType + 1) << (2 * i));
-        if (settings.Alarm.Enabled) {
+        // A disabled alarm's thresholds stay in the image only: those bytes
+        // are write-protected then (ProtectDisabledThresholds). With the
+        // thresholds of no alarm set they keep the module's 0xFF.
+        const TPowerAlarm none;
+        const bool unset = settings.Alarm.OnValue == none.OnValue && settings.Alarm.OffValue == none.OffValue;
+        if (settings.Alarm.Enabled || !unset) {
             WriteWord(memory, ThresholdsAddress + 4 * i, settings.PowerToThreshold(settings.Alarm.OnValue));
             const int off = settings.PowerToThreshold(settings.Alarm.OffValue);
             WriteWord(memory, ThresholdsAddress + 2 + 4 * i, off == 1 ? 0xFFFF : off);
-            enabled = static_cast<std::uint8_t>(enabled | 1u << i);
         }
+        if (settings.Alarm.Enabled)
+            enabled = static_cast<std::uint8_t>(enabled | 1u << i);
         if (settings.Alarm.Inverted)
             inverted = static_cast<std::uint8_t>(inverted | 1u << i);
     }
@@ -425,6 +455,7 @@ void TXDI7::EncodeMemory(int build)
     memory.SetByte(CounterTerminatorAddress, GetTerminator() ? 1 : 0);
     memory.SetByte(InvertedMaskAddress, inverted);
     memory.SetByte(EnabledMaskAddress, enabled);
+    ProtectDisabledThresholds();
 }
 
 void TXDI7::RequestStatus()

@@ -182,7 +182,9 @@ public:
 //   interval and both images; the encoder keeps the interval there in the
 //   working image only). From build 0x1324 on: 936/937 zero, 938 layer, 940 caption
 //   (empty keeps), thresholds of counter i at 1004 + 4·i (on) and 1006 + 4·i
-//   (off) when its alarm is enabled (else 0xFF), 1020 inverted bits,
+//   (off) (written to the module only when its alarm is enabled; a
+//   disabled alarm's stay in the image, and four 0xFF read as none),
+//   1020 inverted bits,
 //   1021 enabled bits, 1022 unit codes (2 bits each), 1023 terminator.
 // The build test uses the module's own build.
 class TXDI7 final : public TXBT_V2, public IAutoSendInterval
@@ -209,6 +211,11 @@ public:
     void RequestStatus() override;
 
 private:
+    // The thresholds of a disabled alarm (1004 + 4·i .. 1007 + 4·i) stay in
+    // the image and are never written to the module, which keeps its 0xFF
+    // there; an enabled alarm's are written.
+    void ProtectDisabledThresholds();
+
     int m_interval = 0;
     TMemoryListener *m_intervalListener = nullptr;
 };
