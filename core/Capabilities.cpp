@@ -112,6 +112,11 @@ TModuleType ParentType(const TChannel &channel)
 
 } // namespace
 
+bool HasResponseTimeTable(TModuleType type)
+{
+    return FindResponseTimeTable(type) != nullptr;
+}
+
 std::uint8_t ParseResponseTimeForType(TModuleType type, std::uint8_t value)
 {
     const TResponseTimeTable *table = FindResponseTimeTable(type);

@@ -37,6 +37,9 @@ std::uint8_t ParseResponseTime(const TChannel &channel, std::uint8_t value);
 std::uint8_t FormatResponseTime(const TChannel &channel);
 // The same by module type, for callers that hold a level of their own.
 std::uint8_t ParseResponseTimeForType(TModuleType type, std::uint8_t value);
+// Whether the module type has a response-time byte table at all (the
+// codecs above raise for a type without one).
+bool HasResponseTimeTable(TModuleType type);
 std::uint8_t FormatResponseTimeForType(TModuleType type, std::uint8_t level);
 
 // Long-pressed time (level 0-2) and long-pressed delay (level 0-1) bytes.

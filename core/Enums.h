@@ -153,7 +153,9 @@ enum TSensorType : std::uint8_t { stVoltage, stCurrent, stResistance, stPeriod }
 enum TSensorDisposition : std::uint8_t { sdHeater, sdCooler };
 enum TFeedbackType : std::uint8_t { pftNormal, pftSlow, pftFast };
 enum TPushButtonStatus : std::uint8_t { bsReleased, bsPressed, bsLongPressed };
-enum TMemoryFlag : std::uint8_t { mfReadProtect, mfWriteProtect };
+// mfModelValue: a write-protected byte whose image value is the model's own
+// (see TModuleMemory::KeepModelValue).
+enum TMemoryFlag : std::uint8_t { mfReadProtect, mfWriteProtect, mfModelValue };
 enum TMeteoAlarmType : std::uint8_t { matTemperature, matRain, matLight, matWind };
 enum TAlarmComperator : std::uint8_t { mcGreaterOrEqual, mcLessThan };
 enum TBrindoActionParameterType : std::uint8_t {

@@ -1,6 +1,7 @@
 #include "core/Module.h"
 
 #include "bus/BusCommands.h"
+#include "bus/Diagnostics.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
 #include "core/Brindo.h"
@@ -275,6 +276,18 @@ void TModule::ModuleTypeReceived(const TPacket &)
 
 void TModule::ModuleStatusReceived(const TPacket &)
 {
+}
+
+void TModule::BuildFromTypeAnswer(const TPacket &packet, int high)
+{
+    if (HasData(packet, high + 2)) {
+        SetBuild(packet.GetData(high) * 256 + packet.GetData(high + 1));
+        return;
+    }
+    qCDebug(lcDebugOutput).noquote() << QStringLiteral("%1 - type answer of %2 data bytes holds no build; build %3 kept")
+                                            .arg(GetFullCaption())
+                                            .arg(packet.GetDataSize())
+                                            .arg(BuildToStr(m_build));
 }
 
 void TModule::ModuleSubtypeReceived(const TPacket &packet)
@@ -569,8 +582,10 @@ void TModule::SaveToMemory()
     const TRawMemory snapshotBefore = m_memory.GetSnapshot();
     try {
         SaveToMemoryForBuild(m_build);
+        // The module's own bytes come back from the snapshot; the bytes that
+        // only a command sets keep the model's value.
         for (int a = 0; a < m_memory.GetSize(); ++a)
-            if (m_memory.IsWriteProtected(a))
+            if (m_memory.IsWriteProtected(a) && !m_memory.KeepsModelValue(a))
                 m_memory.SetByte(a, m_memory.GetSnapshotByte(a));
     } catch (...) {
         if (m_memory.GetSize() == static_cast<int>(before.size()))

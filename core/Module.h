@@ -324,6 +324,12 @@ protected:
     void ProgramStatusReceived(const TPacket &packet);
     // For models that report a terminator without having a setting for it.
     void StoreTerminator(bool value) { m_terminator = value; }
+    // The build of a module-type answer from its data bytes High (high byte)
+    // and High + 1, set through SetBuild when the answer holds both. An
+    // answer too short for them leaves the build as it is (a known build,
+    // and with it the image layout and the stored action codes, never falls
+    // back to 0) and is written to the debugger output.
+    void BuildFromTypeAnswer(const TPacket &packet, int high);
 
 private:
     friend class TChannel;

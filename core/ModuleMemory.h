@@ -109,6 +109,13 @@ public:
     void ReadProtectRange(int first, int last, bool value);
     bool IsWriteProtected(int address) const { return m_flags[static_cast<size_t>(address)].Contains(mfWriteProtect); }
     bool IsReadProtected(int address) const { return m_flags[static_cast<size_t>(address)].Contains(mfReadProtect); }
+    // A write-protected byte whose value reaches the module only by command
+    // (a blind mode, a thermostat target, an auto-send interval): the working
+    // image keeps what the model encodes there, so that it survives a save
+    // and a reload, where other write-protected bytes take the snapshot's
+    // byte back on a save. Transfers never write it either way.
+    void KeepModelValue(int address, bool value) { SetFlag(address, mfModelValue, value); }
+    bool KeepsModelValue(int address) const { return m_flags[static_cast<size_t>(address)].Contains(mfModelValue); }
 
     // The image owns the listener from now on.
     TMemoryListener *AddListener(std::unique_ptr<TMemoryListener> listener);

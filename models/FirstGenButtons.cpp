@@ -40,7 +40,7 @@ int TXBT::GetButtonCount() const
 void TXBT::ModuleTypeReceived(const TPacket &packet)
 {
     // Only an answer that holds both build bytes carries a build.
-    SetBuild(HasData(packet, 7) ? packet.GetData(5) * 256 + packet.GetData(6) : 0);
+    BuildFromTypeAnswer(packet, 5);
 }
 
 void TXBT::ResetToDefaults()

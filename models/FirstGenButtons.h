@@ -30,7 +30,7 @@ public:
     int GetButtonCount() const;
 
     // The build is data 5 (high) and 6 (low) of a full answer; a shorter
-    // answer means build 0. The serial number is not read.
+    // answer keeps the build. The serial number is not read.
     void ModuleTypeReceived(const TPacket &packet) override;
     void ResetToDefaults() override;
     void DecodeMemory(int build) override;

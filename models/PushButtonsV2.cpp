@@ -311,6 +311,25 @@ void TXDI7::BuildChanged()
     for (int i = 0; i < EnergyInputs; ++i)
         Memory().WriteProtectRange(PulsesAddress + 1 + CounterStride * i, PulsesAddress + 4 + CounterStride * i, true);
     Memory().WriteProtect(IntervalAddress, true);
+    // The interval goes by command; the image keeps the model's.
+    Memory().KeepModelValue(IntervalAddress, true);
+    ProtectDisabledThresholds();
+}
+
+void TXDI7::ProtectDisabledThresholds()
+{
+    TModuleMemory &memory = Memory();
+    // Init sizes the image before the channels exist.
+    if (memory.GetSize() < ImageSize || Channels().GetCount() == 0)
+        return;
+    for (int i = 0; i < EnergyInputs; ++i) {
+        const TPowerSettings *settings = Button(i)->GetPowerSettings();
+        const bool keep = settings && GetBuild() >= FirstBuildWithCounters && !settings->Alarm.Enabled;
+        for (int a = ThresholdsAddress + 4 * i; a < ThresholdsAddress + 4 * (i + 1); ++a) {
+            memory.WriteProtect(a, keep);
+            memory.KeepModelValue(a, keep);
+        }
+    }
 }
 
 void TXDI7::ResetToDefaults()
@@ -323,6 +342,7 @@ void TXDI7::ResetToDefaults()
         button->SetHasFeedback(false);
     }
     MakeVirtual(7, 1);
+    ProtectDisabledThresholds();
 }
 
 void TXDI7::DecodeMemory(int build)
@@ -341,9 +361,17 @@ void TXDI7::DecodeMemory(int build)
         settings.Factor = static_cast<TEnergyCounterFactor>(memory.GetByte(PulsesAddress + CounterStride * i) >> 6);
         const int unit = (units >> (2 * i)) & 3;
         settings.UnitType = unit == 0 ? cuKilowattHour : static_cast<TEnergyCounterUnit>(unit - 1);
+        settings.Alarm.Inverted = (memory.GetByte(InvertedMaskAddress) >> i & 1) != 0;
+        settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
+        const int on = memory.ReadWordLE(ThresholdsAddress + 4 * i);
+        const int off = memory.ReadWordLE(ThresholdsAddress + 2 + 4 * i);
+        // A disabled alarm whose four bytes are the module's 0xFF holds no
+        // thresholds: the values stay as they are. Otherwise they are the
+        // thresholds the image keeps for it.
+        if (!settings.Alarm.Enabled && on == 0xFFFF && off == 0xFFFF)
+            continue;
         // 0xFFFF is also where a threshold above the word's range stops: read
         // it as the largest power that is written 0xFFFF again, if any.
-        const int on = memory.ReadWordLE(ThresholdsAddress + 4 * i);
         std::int64_t onPower = settings.ThresholdToPower(on);
         if (on == 0xFFFF) {
             std::int64_t p = onPower;
@@ -354,16 +382,14 @@ void TXDI7::DecodeMemory(int build)
         }
         settings.Alarm.OnValue = static_cast<int>(onPower);
         // The off threshold 1 is stored as 0xFFFF: read it back as 1.
-        const int off = memory.ReadWordLE(ThresholdsAddress + 2 + 4 * i);
         settings.Alarm.OffValue = static_cast<int>(settings.ThresholdToPower(off == 0xFFFF ? 1 : off));
-        settings.Alarm.Inverted = (memory.GetByte(InvertedMaskAddress) >> i & 1) != 0;
-        settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
     }
     SetLayer(memory.ReadWordLE(CounterLayerAddress));
     const QString caption = memory.ReadString(CounterCaptionAddress, TailCaptionSize);
     if (!caption.isEmpty())
         SetCaption(caption);
     SetTerminator(memory.GetByte(CounterTerminatorAddress) == 1);
+    ProtectDisabledThresholds();
 }
 
 void TXDI7::EncodeMemory(int build)
@@ -378,6 +404,9 @@ void TXDI7::EncodeMemory(int build)
     memory.SetByte(138, 32);
     memory.SetByte(139, 0);
     memory.SetByte(143, 255);
+    // Past the listener: the snapshot keeps the module's byte.
+    if (memory.GetSize() > IntervalAddress)
+        memory.SetByteRaw(IntervalAddress, static_cast<std::uint8_t>(m_interval & 0xFF));
     if (GetBuild() < FirstBuildWithCounters)
         return;
     memory.Fill(ThresholdsAddress, CounterTerminatorAddress, 0xFF);
@@ -389,12 +418,18 @@ void TXDI7::EncodeMemory(int build)
         const int pulses = PulsesAddress + CounterStride * i;
         memory.SetByte(pulses, static_cast<std::uint8_t>(memory.GetByte(pulses) | (settings.Factor & 3) << 6));
         units = static_cast<std::uint8_t>(units | (settings.UnitType + 1) << (2 * i));
-        if (settings.Alarm.Enabled) {
+        // A disabled alarm's thresholds stay in the image only: those bytes
+        // are write-protected then (ProtectDisabledThresholds). With the
+        // thresholds of no alarm set they keep the module's 0xFF.
+        const TPowerAlarm none;
+        const bool unset = settings.Alarm.OnValue == none.OnValue && settings.Alarm.OffValue == none.OffValue;
+        if (settings.Alarm.Enabled || !unset) {
             memory.WriteWordLE(ThresholdsAddress + 4 * i, settings.PowerToThreshold(settings.Alarm.OnValue));
             const int off = settings.PowerToThreshold(settings.Alarm.OffValue);
             memory.WriteWordLE(ThresholdsAddress + 2 + 4 * i, off == 1 ? 0xFFFF : off);
-            enabled = static_cast<std::uint8_t>(enabled | 1u << i);
         }
+        if (settings.Alarm.Enabled)
+            enabled = static_cast<std::uint8_t>(enabled | 1u << i);
         if (settings.Alarm.Inverted)
             inverted = static_cast<std::uint8_t>(inverted | 1u << i);
     }
@@ -405,13 +440,7 @@ void TXDI7::EncodeMemory(int build)
     memory.SetByte(CounterTerminatorAddress, GetTerminator() ? 1 : 0);
     memory.SetByte(InvertedMaskAddress, inverted);
     memory.SetByte(EnabledMaskAddress, enabled);
-}
-
-void TXDI7::SaveToMemory()
-{
-    const int interval = m_interval;
-    TXBT_V2::SaveToMemory();
-    m_interval = interval;
+    ProtectDisabledThresholds();
 }
 
 void TXDI7::RequestStatus()

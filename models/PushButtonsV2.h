@@ -177,11 +177,14 @@ public:
 // XDI7: buttons 1-4 count energy pulses, button 8 is virtual. Its own bytes:
 //   137/138/139/143 written 0/32/0/255; 228 + 5·i pulses of counter i (bits
 //   0-5) and, from build 0x1324 on, the factor (bits 6-7); 229-232 + 5·i
-//   write-protected; 248 the auto-send interval (protected, never written:
-//   a listener takes every value put there into the interval and both
-//   images). From build 0x1324 on: 936/937 zero, 938 layer, 940 caption
+//   write-protected; 248 the auto-send interval (protected, never written
+//   to the module: a listener takes every value put there into the
+//   interval and both images; the encoder keeps the interval there in the
+//   working image only). From build 0x1324 on: 936/937 zero, 938 layer, 940 caption
 //   (empty keeps), thresholds of counter i at 1004 + 4·i (on) and 1006 + 4·i
-//   (off) when its alarm is enabled (else 0xFF), 1020 inverted bits,
+//   (off) (written to the module only when its alarm is enabled; a
+//   disabled alarm's stay in the image, and four 0xFF read as none),
+//   1020 inverted bits,
 //   1021 enabled bits, 1022 unit codes (2 bits each), 1023 terminator.
 // The build test uses the module's own build.
 class TXDI7 final : public TXBT_V2, public IAutoSendInterval
@@ -204,12 +207,15 @@ public:
     void ResetToDefaults() override;
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;
-    // Keeps the interval: putting the protected bytes back must not change it.
-    void SaveToMemory() override;
     // Status, clock, then the energy-counter status request.
     void RequestStatus() override;
 
 private:
+    // The thresholds of a disabled alarm (1004 + 4·i .. 1007 + 4·i) stay in
+    // the image and are never written to the module, which keeps its 0xFF
+    // there; an enabled alarm's are written.
+    void ProtectDisabledThresholds();
+
     int m_interval = 0;
     TMemoryListener *m_intervalListener = nullptr;
 };

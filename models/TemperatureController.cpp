@@ -120,7 +120,18 @@ void TXTM1C::SetPinCode(const QString &value)
     // The message leaves the code out.
     if (!IsValidPinCode(value))
         throw Exception(Translate(QT_TRANSLATE_NOOP("TXTM1C", "Le code PIN compte au plus quatre chiffres.")));
+    if (value == m_pinCode)
+        return;
     m_pinCode = value;
+    m_keptPinBytes.reset();
+}
+
+void TXTM1C::SetLanguage(TModuleLanguageOld value)
+{
+    if (value == m_language)
+        return;
+    m_language = value;
+    m_keptLanguageByte.reset();
 }
 
 void TXTM1C::SetContrast(int value)
@@ -171,7 +182,9 @@ void TXTM1C::ResetToDefaults()
     m_pinCode = InstallationSettings().ControllerPinCode;
     if (!IsValidPinCode(m_pinCode))
         m_pinCode.clear();
-    Language = mlOldEnglish;
+    m_keptPinBytes.reset();
+    m_language = mlOldEnglish;
+    m_keptLanguageByte.reset();
     LowBatteryWarning = false;
     SyncClock = false;
     AlarmsEnabled = false;
@@ -192,26 +205,40 @@ void TXTM1C::DecodeMemory(int build)
     const TModuleMemory &memory = Memory();
 
     QString pin;
+    std::array<std::uint8_t, PinCodeLength> pinBytes{};
+    bool pinReadable = true;
+    bool pinEnded = false;
     for (int i = 0; i < PinCodeLength; ++i) {
         const std::uint8_t digit = memory.GetByte(AddrPinCode + i);
+        pinBytes[static_cast<size_t>(i)] = digit;
         if (digit == 0xFF)
-            break;
-        if (digit > 9) {
-            // The code itself stays out of the log.
-            LogMessage(LoadTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Code PIN illisible : le code actuel est gardé.")));
-            pin = m_pinCode;
-            break;
-        }
-        pin += QChar(QLatin1Char(static_cast<char>('0' + digit)));
+            pinEnded = true;
+        if (pinEnded)
+            continue;
+        if (digit > 9)
+            pinReadable = false;
+        else if (pinReadable)
+            pin += QChar(QLatin1Char(static_cast<char>('0' + digit)));
     }
-    m_pinCode = pin;
+    if (pinReadable) {
+        m_pinCode = pin;
+        m_keptPinBytes.reset();
+    } else {
+        // The module's bytes go back as they are; the code stays out of the log.
+        LogMessage(LoadTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Code PIN illisible : les octets du module sont gardés.")));
+        m_pinCode.clear();
+        m_keptPinBytes = pinBytes;
+    }
 
     const std::uint8_t language = memory.GetByte(AddrLanguage);
-    if (language <= mlOldGerman)
-        Language = static_cast<TModuleLanguageOld>(language);
-    else
-        LogMessage(LoadTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Langue inconnue %1 : la langue actuelle est gardée."))
+    if (language <= mlOldGerman) {
+        m_language = static_cast<TModuleLanguageOld>(language);
+        m_keptLanguageByte.reset();
+    } else {
+        LogMessage(LoadTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Langue inconnue %1 : l'octet du module est gardé."))
                                 .arg(language));
+        m_keptLanguageByte = language;
+    }
     const std::uint8_t flags = memory.GetByte(AddrFlags);
     LowBatteryWarning = (flags & FlagLowBatteryWarning) != 0;
     SyncClock = (flags & FlagSyncClock) != 0;
@@ -263,10 +290,13 @@ void TXTM1C::EncodeMemory(int build)
     TModule::EncodeMemory(build);
     TModuleMemory &memory = Memory();
 
-    for (int i = 0; i < PinCodeLength; ++i)
-        memory.SetByte(AddrPinCode + i,
-                       i < m_pinCode.size() ? static_cast<std::uint8_t>(m_pinCode[i].unicode() - '0') : 0xFF);
-    memory.SetByte(AddrLanguage, Language);
+    if (m_keptPinBytes)
+        memory.WriteBytes(AddrPinCode, *m_keptPinBytes);
+    else
+        for (int i = 0; i < PinCodeLength; ++i)
+            memory.SetByte(AddrPinCode + i,
+                           i < m_pinCode.size() ? static_cast<std::uint8_t>(m_pinCode[i].unicode() - '0') : 0xFF);
+    memory.SetByte(AddrLanguage, m_keptLanguageByte.value_or(m_language));
     memory.SetByte(AddrFlags, static_cast<std::uint8_t>((LowBatteryWarning ? FlagLowBatteryWarning : 0)
                                                         | (SyncClock ? FlagSyncClock : 0)
                                                         | (AlarmsEnabled ? FlagAlarmsEnabled : 0)

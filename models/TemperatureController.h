@@ -24,7 +24,10 @@
 
 #include <QString>
 #include <QTime>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class TXTM1C : public TModule, public ITime
 {
@@ -41,11 +44,22 @@ public:
     ~TXTM1C() override;
 
     // Up to four decimal digits. The factory default is a setting of the
-    // installation. The code is never written to a log.
+    // installation. The code is never written to a log. A code the module
+    // holds in digits that do not read (a byte above 9) reads as empty, and
+    // its four bytes go back to the module as they were until another code
+    // is set.
     QString GetPinCode() const { return m_pinCode; }
-    // Raises an Exception, changing nothing, for anything but up to four digits.
+    // Raises an Exception, changing nothing, for anything but up to four
+    // digits. Setting the code it already has changes nothing.
     void SetPinCode(const QString &value);
     static bool IsValidPinCode(const QString &value);
+    bool HasUnreadablePinCode() const { return m_keptPinBytes.has_value(); }
+
+    // A language byte the tool does not know leaves the language as it was
+    // and goes back to the module as it was until another language is set.
+    TModuleLanguageOld GetLanguage() const { return m_language; }
+    void SetLanguage(TModuleLanguageOld value);
+    bool HasUnknownLanguage() const { return m_keptLanguageByte.has_value(); }
 
     // The value stored is 74 - Contrast in one byte.
     int GetContrast() const { return m_contrast; }
@@ -55,7 +69,6 @@ public:
     static constexpr int MinContrast = ContrastBase - 255;
     static constexpr int MaxContrast = ContrastBase;
 
-    TModuleLanguageOld Language = mlOldEnglish;
     bool LowBatteryWarning = false;
     bool SyncClock = false;
     bool AlarmsEnabled = false;
@@ -86,6 +99,9 @@ private:
     void EncodeSensorPrograms();
 
     QString m_pinCode;
+    std::optional<std::array<std::uint8_t, PinCodeLength>> m_keptPinBytes;
+    TModuleLanguageOld m_language = mlOldEnglish;
+    std::optional<std::uint8_t> m_keptLanguageByte;
     int m_contrast = ContrastBase;
     TTimeCollection m_time{true};
     std::unique_ptr<TZonePrograms> m_zonePrograms;

@@ -217,6 +217,8 @@ void TXTM1::BuildChanged()
     TModule::BuildChanged();
     Memory().WriteProtectRange(AddrLiveMode, AddrTarget, true);
     Memory().WriteProtectRange(ProtectedFirst, ProtectedLast, true);
+    // The target reaches the module by command; the image keeps the model's.
+    Memory().KeepModelValue(AddrTarget, true);
 }
 
 void TXTM1::ModuleTypeReceived(const TPacket &packet)
@@ -325,6 +327,7 @@ void TXTM1::EncodeMemory(int build)
     memory.SetByte(AddrZone, static_cast<std::uint8_t>(sensor.Zone & 0xFF));
     memory.SetByte(AddrOptionBits, static_cast<std::uint8_t>((sensor.OptionBits & ~0x03) | (sensor.UnjamPump ? 0x01 : 0)
                                                              | (sensor.UnjamValve ? 0x02 : 0)));
+    memory.SetByte(AddrTarget, TemperatureToByte(sensor.Target));
     for (int i = 0; i < 4; ++i) {
         memory.SetByte(AddrHeaterSet + i, TemperatureToByte(sensor.HeaterSet.GetTemperature(PresetOrder[i])));
         memory.SetByte(AddrCoolerSet + i, TemperatureToByte(sensor.CoolerSet.GetTemperature(PresetOrder[i])));

@@ -7,7 +7,9 @@
 // Memory, 256 bytes: the sensor's action masks from 0 (8 groups of 26 bytes
 // below build 2377, 10 groups of 20 bytes from it), the settings at 216-239
 // (temperature bytes unless said), the sensor caption at 240-255. Bytes
-// 204-207, 225 (live mode) and 226 (target, read only) are never written.
+// 204-207, 225 (live mode) and 226 (target) are never written to the
+// module; the image keeps the model's target at 226 (it reaches the module
+// by command after a load).
 
 #include "core/Module.h"
 #include "core/ModuleInterfaces.h"

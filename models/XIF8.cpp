@@ -1,10 +1,13 @@
 #include "models/XIF8.h"
 
 #include "bus/BusCommands.h"
+#include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 #include "bus/Packet.h"
+#include "bus/Utils.h"
 #include "core/Capabilities.h"
 #include "core/Frame.h"
+#include "core/ModuleInfo.h"
 
 #include <QCoreApplication>
 
@@ -52,6 +55,7 @@ void TIrButton::SetPushButton(TPushButton *button)
         return;
     TPushButton *old = m_pushButton;
     m_pushButton = button;
+    m_responseByte = NeutralResponseByte;
     if (m_module) {
         if (old)
             m_module->Unwatch(old);
@@ -238,6 +242,8 @@ void TXIF8::DecodeMemory(int build)
         // Only a push button of the project can take the code.
         auto *button = dynamic_cast<TPushButton *>(FindInitiator(address, memory.GetByte(record + 2)));
         slot->SetPushButton(button);
+        if (button)
+            slot->SetResponseByte(memory.GetByte(record));
     }
     for (int i = 0; i < SensorCount; ++i) {
         TIrSensor *sensor = Sensor(i);
@@ -246,6 +252,32 @@ void TXIF8::DecodeMemory(int build)
             if (Bit(memory.GetByte(FeedbackAddress + kind), sensor->GetId()))
                 sensor->Feedback.Include(FeedbackKinds[kind]);
     }
+}
+
+std::uint8_t TXIF8::SlotResponseByte(const TIrButton &slot) const
+{
+    const TPushButton &button = *slot.GetPushButton();
+    const TModule *owner = button.GetParent();
+    QString reason;
+    if (!owner) {
+        reason = QStringLiteral("belongs to no module");
+    } else if (!HasResponseTimeTable(owner->GetTypeId())) {
+        reason = QStringLiteral("has no response-time byte on a %1").arg(ModuleInfos[owner->GetTypeId()].GetName());
+    } else {
+        // A level that type cannot store (a disabled first-generation button).
+        try {
+            return FormatResponseTime(button);
+        } catch (const Exception &e) {
+            reason = e.Message();
+        }
+    }
+    qCDebug(lcDebugOutput).noquote() << QStringLiteral("%1 - code slot %2: button %3 at %4 %5; the slot keeps 0x%6")
+                                            .arg(GetFullCaption())
+                                            .arg(slot.GetIndex())
+                                            .arg(button.GetChannelIdx())
+                                            .arg(AddressToStr(button.GetAddress()), reason)
+                                            .arg(slot.GetResponseByte(), 2, 16, QLatin1Char('0'));
+    return slot.GetResponseByte();
 }
 
 void TXIF8::EncodeMemory(int build)
@@ -257,7 +289,7 @@ void TXIF8::EncodeMemory(int build)
     for (const auto &slot : m_buttons) {
         const int record = SlotsAddress + SlotSize * slot->GetIndex();
         if (const TPushButton *button = slot->GetPushButton()) {
-            memory.SetByte(record, FormatResponseTime(*button));
+            memory.SetByte(record, SlotResponseByte(*slot));
             memory.SetByte(record + 1, button->GetAddress());
             memory.SetByte(record + 2, button->GetId());
         } else {

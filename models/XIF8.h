@@ -9,7 +9,9 @@
 //   0-127   sensor names, 16 characters at 16·i
 //   128     code slot s at 128 + 3·s: response-time byte of the linked
 //           button (by its module's type), its bus address, its Id;
-//           FF FF FF when unlinked
+//           FF FF FF when unlinked. A button whose module type has no
+//           response-time byte (a relay's local button, a thermostat's
+//           output) keeps the byte the slot held.
 //   248     0; 249 0x80
 //   250-252 feedback normal, slow, fast (bit i: sensor i)
 //   253     main address; 254/255 serial (written, not read)
@@ -53,16 +55,26 @@ public:
     void SetFixed(bool value) { m_fixed = value; }
     TPushButton *GetPushButton() const { return m_pushButton; }
     // Links the slot; the module is told when the button goes away and the
-    // slot then reads unlinked. Nil unlinks.
+    // slot then reads unlinked. Nil unlinks. Linking another button gives
+    // the slot the neutral response-time byte.
     void SetPushButton(TPushButton *button);
     // The linked button was destroyed: forget it.
     void Forget() { m_pushButton = nullptr; }
+
+    // The slot's own response-time byte, as read from the image (or the
+    // neutral byte of a new link): written back for a button whose module
+    // type has no response-time byte of its own.
+    std::uint8_t GetResponseByte() const { return m_responseByte; }
+    void SetResponseByte(std::uint8_t value) { m_responseByte = value; }
+    // Level 0 of the receiver's own response-time bytes.
+    static constexpr std::uint8_t NeutralResponseByte = 0x05;
 
 private:
     TXIF8 *m_module;
     int m_index;
     bool m_fixed;
     TPushButton *m_pushButton = nullptr;
+    std::uint8_t m_responseByte = NeutralResponseByte;
 };
 
 // The module's slots, in index order.
@@ -129,6 +141,8 @@ private:
     // goes, as long as one slot links it.
     void Watch(TPushButton *button);
     void Unwatch(TPushButton *button);
+    // Byte 0 of a linked slot's record.
+    std::uint8_t SlotResponseByte(const TIrButton &slot) const;
 
     std::unique_ptr<TIrSensors> m_sensors;
     TIrButtons m_buttons{this};

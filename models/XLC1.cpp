@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -161,12 +162,41 @@ TXLC1::TXLC1()
 
 TXLC1::~TXLC1() = default;
 
+namespace {
+
+// A panel button. Each button on the sender's address, the sub-addresses'
+// included (the module only sees its main address's frames), takes the
+// first byte of a button status frame [0x00, pressed, released, long
+// pressed] that names it; a byte the frame lacks names nobody, and a button
+// named nowhere keeps its status.
+class TLcdButton final : public TPushButton_V2
+{
+public:
+    using TPushButton_V2::TPushButton_V2;
+
+    void HandlePacket(const TPacket &packet) override
+    {
+        if (!packet.HasCommand() || packet.GetCommand() != CmdButtonStatus) {
+            TPushButton_V2::HandlePacket(packet);
+            return;
+        }
+        for (const auto &[index, status] : {std::pair{PressedByte, bsPressed}, std::pair{ReleasedByte, bsReleased},
+                                            std::pair{LongPressedByte, bsLongPressed}})
+            if (HasData(packet, index + 1) && (packet.GetData(index) & GetId()) != 0) {
+                SetStatus(status);
+                return;
+            }
+    }
+};
+
+} // namespace
+
 void TXLC1::CreateChannels()
 {
     m_hub = static_cast<THub *>(Channels().Add(std::make_unique<THub>(&Channels(), 0)));
     for (int i = 0; i < ButtonCount; ++i) {
         const auto id = static_cast<std::uint8_t>(1u << (i % ButtonsPerAddress));
-        auto *button = static_cast<TPushButton_V2 *>(Channels().Add(std::make_unique<TPushButton_V2>(&Channels(), id)));
+        auto *button = static_cast<TPushButton_V2 *>(Channels().Add(std::make_unique<TLcdButton>(&Channels(), id)));
         button->SetAddressIdx(i / ButtonsPerAddress);
         button->SetInternalId(static_cast<std::uint8_t>(i + 1));
         button->SetChannelIdx(i + 1);
@@ -174,27 +204,6 @@ void TXLC1::CreateChannels()
     }
     m_pushButtons = std::make_unique<TPushButtons_V2>(&Channels(), 1, ButtonCount);
     m_programs->Group().AddStepType(0, 0, m_pushButtons.get());
-}
-
-void TXLC1::HandlePacket(const TPacket &packet)
-{
-    if (!packet.HasCommand() || packet.GetCommand() != CmdButtonStatus)
-        return;
-    const auto named = [&packet](int index, std::uint8_t id) {
-        return HasData(packet, index + 1) && (packet.GetData(index) & id) != 0;
-    };
-    for (int i = 0; i < ButtonCount; ++i) {
-        TPushButton_V2 *button = Button(i);
-        if (button->GetAddress() != packet.GetAddress())
-            continue;
-        const std::uint8_t id = button->GetId();
-        if (named(PressedByte, id))
-            button->SetStatus(bsPressed);
-        else if (named(ReleasedByte, id))
-            button->SetStatus(bsReleased);
-        else if (named(LongPressedByte, id))
-            button->SetStatus(bsLongPressed);
-    }
 }
 
 void TXLC1::ModuleTypeReceived(const TPacket &packet)

@@ -129,10 +129,10 @@ public:
     int GetProgramStatusIndex() const override { return ProgramStatusIndex; }
 
     int GetMemorySize() const override { return ImageSize; }
-    // [0x00, pressed, released, long pressed]: each button on the sender's
-    // address whose Id bit is set takes the first of these that names it;
-    // the others keep their status. A byte the frame lacks names nobody.
-    void HandlePacket(const TPacket &packet) override;
+    // Button status frames [0x00, pressed, released, long pressed] from any
+    // of the four addresses go to the buttons on that address: each takes
+    // the first of these bytes that has its Id bit, a byte the frame lacks
+    // names nobody, and a button named nowhere keeps its status.
     // Serial (data 2/3) and build (data 5/6), each when the answer holds it.
     void ModuleTypeReceived(const TPacket &packet) override;
     void ResetToDefaults() override;

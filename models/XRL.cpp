@@ -69,11 +69,9 @@ TXRL::~TXRL() = default;
 
 void TXRL::ModuleTypeReceived(const TPacket &packet)
 {
+    // Data bytes 2 .. n + 1 are the relays' (not read), the build follows.
     const int n = Channels().GetCount() / 2;
-    if (!HasData(packet, n + 4))
-        SetBuild(0);
-    else
-        SetBuild(packet.GetData(n + 2) * 256 + packet.GetData(n + 3));
+    BuildFromTypeAnswer(packet, n + 2);
 }
 
 void TXRL::ResetToDefaults()
@@ -145,7 +143,9 @@ TXRL4::TXRL4()
 
 void TXRL4::SetBuild(int value)
 {
-    ConvertActionCodes(GetBuild(), value);
+    // Build 0 is no build: codes are converted only between two known ones.
+    if (GetBuild() != 0 && value != 0)
+        ConvertActionCodes(GetBuild(), value);
     TXRL::SetBuild(value);
 }
 

@@ -31,8 +31,8 @@ public:
     TPushButtons &PushButtons() { return *m_pushButtons; }
     int GetRelayCount() const { return m_relayCount; }
 
-    // The build from data bytes n+2 and n+3 (n relays); 0 when the answer is
-    // shorter than n+4 data bytes. No serial number.
+    // The build from data bytes n+2 and n+3 (n relays); an answer shorter
+    // than n+4 data bytes keeps the build. No serial number.
     void ModuleTypeReceived(const TPacket &packet) override;
     void ResetToDefaults() override;
 
@@ -81,7 +81,8 @@ public:
     TXRL4();
 
     int GetMemorySize() const override { return 1024; }
-    // Converts the action codes when the build crosses 4132/4133, then sets it.
+    // Converts the action codes when the build crosses 4132/4133 (between
+    // two known builds: 0 is none), then sets it.
     void SetBuild(int value) override;
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;

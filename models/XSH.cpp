@@ -1,7 +1,6 @@
 #include "models/XSH.h"
 
 #include "bus/Packet.h"
-#include "models/FrameData.h"
 
 #include <QCoreApplication>
 
@@ -24,11 +23,7 @@ void TXSH::Create(TModuleType typeId, int blindCount)
 
 void TXSH::ModuleTypeReceived(const TPacket &packet)
 {
-    const auto high = DataByte(packet, 3);
-    const auto low = DataByte(packet, 4);
-    const int build = high && low ? *high * 256 + *low : 0;
-    if (build != GetBuild())
-        SetBuild(build);
+    BuildFromTypeAnswer(packet, 3);
 }
 
 void TXSH::ResetToDefaults()

@@ -31,7 +31,7 @@ public:
     TBlinds &Blinds() { return *m_blinds; }
     const TBlinds &Blinds() const { return *m_blinds; }
 
-    // Build from data bytes 3 (high) and 4 (low); 0 from a shorter answer.
+    // Build from data bytes 3 (high) and 4 (low); a shorter answer keeps it.
     void ModuleTypeReceived(const TPacket &packet) override;
     // Inherited reset; blind i is "Volet i+1" without actions.
     void ResetToDefaults() override;

@@ -21,6 +21,8 @@ constexpr int ModuleCaptionLength = 64;
 constexpr int SolarCalendarAddress = 176;
 constexpr int LedFeedbackAddress = 228;
 constexpr int TerminatorAddress = 229;
+constexpr int ModeAddress = 244; // blind i at 244 + 2i
+constexpr int ModeStride = 2;
 constexpr int ActionBlocksAddress = 256;
 const QString LoadActionsTag = QStringLiteral("LoadActions");
 
@@ -44,7 +46,7 @@ constexpr TBlindByteField BlindFields[] = {
      [](TBlind_V2 &b, std::uint8_t v) { b.SetCollapse(v); }},
     {42, 1, &TXSHBLayout::SlatsMode, true, [](const TBlind_V2 &b) { return b.GetSlatsRotateTime(); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetSlatsRotateTime(v); }},
-    {244, 2, nullptr, false, [](const TBlind_V2 &b) { return b.GetMode(); },
+    {ModeAddress, ModeStride, nullptr, false, [](const TBlind_V2 &b) { return b.GetMode(); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetMode(v); }},
 };
 
@@ -87,6 +89,17 @@ constexpr int LayerBlockStride = 8;
 
 constexpr int PositionActionCodes[] = {7, 8, 16, 17, 30, 31, 42, 43};
 
+// A write-protected byte that reaches the module only by command, whose
+// image byte is the model's: the module's own byte (the snapshot) while it
+// reads as the model's value, so that a byte the model reads only in part
+// stays whole; else the model's value.
+std::uint8_t CommandOnlyByte(const TModuleMemory &memory, int address, std::uint8_t value,
+                             std::uint8_t (*read)(std::uint8_t))
+{
+    const std::uint8_t own = memory.GetSnapshotByte(address);
+    return read(own) == read(value) ? own : value;
+}
+
 } // namespace
 
 TXSHB::TXSHB() = default;
@@ -94,6 +107,7 @@ TXSHB::~TXSHB() = default;
 
 void TXSHB::Create(int blindCount, TModuleType typeId)
 {
+    m_blindCount = blindCount;
     Init(typeId);
     SetDynamicAddress(true);
     m_hub = Channels().Add(std::make_unique<THub>(&Channels(), 0));
@@ -123,6 +137,9 @@ void TXSHB::BuildChanged()
     memory.WriteProtectRange(248, 255, true);
     if (Layout(GetBuild()).LedFeedback)
         memory.WriteProtect(LedFeedbackAddress, false);
+    for (int i = 0; i < m_blindCount; ++i)
+        memory.KeepModelValue(ModeAddress + ModeStride * i, true);
+    memory.KeepModelValue(TerminatorAddress, Layout(GetBuild()).LayerAndCaption);
 }
 
 void TXSHB::HandlePacket(const TPacket &packet)
@@ -289,6 +306,9 @@ void TXSHB::EncodeMemory(int build)
         for (const TBlindByteField &field : BlindFields)
             if (!field.Requires || layout.*field.Requires)
                 memory.SetByte(field.Offset + i * field.Stride, field.Get(*blind));
+        const int mode = ModeAddress + ModeStride * i;
+        memory.SetByte(mode, CommandOnlyByte(memory, mode, blind->GetMode(),
+                                             [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 3); }));
         memory.WriteWordLE(SpeedWordAddress + i * SpeedWordStride, blind->GetSpeedWord());
         SaveActionRecords(blind->Actions(), ActionBlocksAddress + i * BlockSize, BlockSize);
         if (layout.LayerAndCaption)
@@ -297,7 +317,9 @@ void TXSHB::EncodeMemory(int build)
     EncodeSolarCalendar(memory, m_calendar, SolarCalendarAddress, false);
     if (layout.LayerAndCaption) {
         memory.WriteString(GetCaption(), ModuleCaptionAddress, ModuleCaptionLength);
-        memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
+        memory.SetByte(TerminatorAddress,
+                       CommandOnlyByte(memory, TerminatorAddress, GetTerminator() ? 1 : 0,
+                                       [](std::uint8_t b) { return static_cast<std::uint8_t>(b == 1 ? 1 : 0); }));
     }
     if (layout.LedFeedback)
         memory.SetByte(LedFeedbackAddress, m_ledFeedback ? 0xFF : 0x00);

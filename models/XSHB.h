@@ -86,6 +86,10 @@ public:
     // [0xB3, Id, Mode] to the blind's address.
     static void SendBlindMode(TBlind_V2 &blind);
 
+    // The bytes 228-244, 246 and 248-255 are the module's own; of them the
+    // mode bytes (244 + 2i) and, with the layer layout, the terminator (229)
+    // hold the model's values in the image, as the modes reach the module
+    // by command.
     void BuildChanged() override;
     // A blind status of the first blind also reports the alarm and sunrise
     // and sunset switches (data byte 7).
@@ -128,6 +132,7 @@ private:
     TTimeCollection m_time{true};
     THub *m_hub = nullptr;
     std::unique_ptr<TBlinds_V2> m_blinds;
+    int m_blindCount = 0; // known before the channels exist (BuildChanged runs from Init)
 };
 
 class TXSH1B : public TXSHB

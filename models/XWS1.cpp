@@ -23,27 +23,27 @@ constexpr int LayerAddress = 938;
 constexpr int ModuleCaptionAddress = 960;
 constexpr int CaptionLength = 16;
 
-// The module's own bytes.
+// The single-byte settings.
 struct TByteField
 {
     int Address;
-    bool Written; // false: read only (the module's own, never written)
     std::uint8_t (*Get)(TXWS1 &module);
     void (*Set)(TXWS1 &module, std::uint8_t value);
 };
 
 constexpr TByteField ByteFields[] = {
-    {128, true, [](TXWS1 &m) { return TemperatureToByte(m.GetCalibrationOffset()); },
+    {128, [](TXWS1 &m) { return TemperatureToByte(m.GetCalibrationOffset()); },
      [](TXWS1 &m, std::uint8_t v) { m.SetCalibrationOffset(ByteToTemperature(v)); }},
-    {129, true, [](TXWS1 &m) { return m.GetParameterByte(); }, [](TXWS1 &m, std::uint8_t v) { m.SetParameterByte(v); }},
-    {130, true, [](TXWS1 &m) { return GetByte0(m.GetTerminator() ? 1 : 0); },
+    {129, [](TXWS1 &m) { return m.GetParameterByte(); }, [](TXWS1 &m, std::uint8_t v) { m.SetParameterByte(v); }},
+    {130, [](TXWS1 &m) { return GetByte0(m.GetTerminator() ? 1 : 0); },
      [](TXWS1 &m, std::uint8_t v) { m.SetTerminator(v != 0); }},
-    {131, true, [](TXWS1 &m) { return EncodeProgramFlags(m); }, [](TXWS1 &m, std::uint8_t v) { DecodeProgramFlags(m, v); }},
-    {244, false, [](TXWS1 &m) { return GetByte0(m.GetAutoSendInterval()); },
+    {131, [](TXWS1 &m) { return EncodeProgramFlags(m); }, [](TXWS1 &m, std::uint8_t v) { DecodeProgramFlags(m, v); }},
+    // 244-247 are write-protected: they go by command, the image keeps the model's.
+    {244, [](TXWS1 &m) { return GetByte0(m.GetAutoSendInterval()); },
      [](TXWS1 &m, std::uint8_t v) { m.SetAutoSendInterval(v); }},
-    {245, true, [](TXWS1 &m) { return m.GetPrograms().ActiveProgram; },
+    {245, [](TXWS1 &m) { return m.GetPrograms().ActiveProgram; },
      [](TXWS1 &m, std::uint8_t v) { m.GetPrograms().ActiveProgram = v; }},
-    {246, true,
+    {246,
      [](TXWS1 &m) {
          std::uint8_t bits = 0;
          for (int i = 0; i < m.Outputs().GetCount(); ++i)
@@ -55,7 +55,7 @@ constexpr TByteField ByteFields[] = {
          for (int i = 0; i < m.Outputs().GetCount(); ++i)
              m.Outputs().GetItem(i)->SetProgramsEnabled((v & 1 << i) == 0);
      }},
-    {247, true,
+    {247,
      [](TXWS1 &m) {
          std::uint8_t bits = 0;
          for (int i = 0; i < m.Outputs().GetCount(); ++i)
@@ -193,6 +193,10 @@ void TXWS1::BuildChanged()
 {
     Memory().WriteProtectRange(0, 767, false);
     Memory().WriteProtectRange(244, 255, true);
+    // The interval, the selected program and the outputs' program and lock
+    // bits reach the module by command only; the image keeps the model's.
+    for (int a = 244; a <= 247; ++a)
+        Memory().KeepModelValue(a, true);
 }
 
 void TXWS1::HandlePacket(const TPacket &packet)
@@ -301,8 +305,7 @@ void TXWS1::EncodeMemory(int)
     for (int i = 0; i < m_outputs->GetCount(); ++i)
         memory.WriteString(m_outputs->GetItem(i)->GetCaption(), CaptionLength * i, CaptionLength);
     for (const TByteField &field : ByteFields)
-        if (field.Written)
-            memory.SetByte(field.Address, field.Get(*this));
+        memory.SetByte(field.Address, field.Get(*this));
     EncodeAlarmTimes(memory, m_programs.Alarm1(), AlarmTimesAddress[0]);
     EncodeAlarmTimes(memory, m_programs.Alarm2(), AlarmTimesAddress[1]);
     EncodeSolarCalendar(memory, m_programs.Calendar(), SolarCalendarAddress, false);

@@ -10,9 +10,11 @@
 //   129       parameter byte; 130 terminator; 131 program flags
 //   132, 136  alarm clock 1 and 2 times; 140 solar calendar (narrow layout)
 //   192, 208, 224, 944   rain, illuminance, wind, temperature sensor captions (16)
-//   244       auto-send interval (the module's own: never written)
+//   244       auto-send interval
 //   245       selected program; 246 bit i: output i+1 off the program steps;
 //   247       bit i: output i+1 locked
+//             (244-255 are never written to the module; 244-247 go by
+//             command and the image keeps the model's values there)
 //   256       5-byte action table (51 actions); 512 program steps (42 x 6)
 //   768       24 alarm-condition records of 7 bytes
 //   938, 939  layer, low byte first; 960 module caption (64)

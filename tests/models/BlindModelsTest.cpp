@@ -174,10 +174,10 @@ TEST(XSH, TypeAnswerBuild)
         std::initializer_list<std::uint8_t> Data;
         int Build;
     } const cases[] = {
-        {{0xFF, 0x09, 0x08, 0x15}, 0},             // four data bytes: d4 is missing
+        {{0xFF, 0x09, 0x08, 0x15}, 0x0900},        // four data bytes: d4 is missing, the build is kept
         {{0xFF, 0x09, 0x00, 0x08, 0x15}, 0x0815},  // build from d3 and d4
         {{0xFF, 0x09, 0x00, 0x08, 0x15, 0x55, 0x66, 0x77}, 0x0815},
-        {{0xFF}, 0},
+        {{0xFF}, 0x0900},
     };
     for (const auto &c : cases) {
         TKitEngine engine;
@@ -341,7 +341,7 @@ TEST(XSHB, MemoryMap)
                              {168, "06 2D 15 0F 08 00 17 1E"}, // ... again for blind 1
                              {176, "08 2A"},
                              {228, "00"},                     // LED feedback off
-                             {244, "00 69 00 69"},            // modes (write-protected) and program flags
+                             {244, "02 69 02 69"},            // modes (never written: kept in the image) and program flags
                          }));
 
     // Only blind 0's copies are read.

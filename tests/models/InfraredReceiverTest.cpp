@@ -147,6 +147,72 @@ TEST(XIF8, SlotsLinkOnlyPushButtonsOfTheProject)
     EXPECT_EQ(xif8.IrButtons().GetButton(13)->GetPushButton(), xif8.Sensor(0));
 }
 
+// A slot may name a push button of a module type that has no response-time
+// byte of its own (a relay's local button, a thermostat's output, the
+// controller's alarm buttons): the slot keeps the byte it held, a new link
+// gets the neutral 0x05, and the project stays saveable.
+TEST(XIF8, SlotsOnButtonsWithoutAResponseTimeByteKeepTheirByte)
+{
+    TKitEngine engine;
+    engine.AddModel(XRL4, 0x30);
+    engine.AddModel(XRL1, 0x31);
+    engine.AddModel(XTM1, 0x32);
+    engine.AddModel(XTM1C, 0x33);
+    TModule *buttons = engine.AddModel(XBT8, 0x21);
+    auto &xif8 = dynamic_cast<TXIF8 &>(*engine.AddModel(XIF8, 0x62));
+    struct Row
+    {
+        int slot;
+        const char *record; // as the module holds it
+        std::uint8_t address;
+        std::uint8_t id;
+    };
+    const Row rows[] = {
+        {8, "4C 30 10", 0x30, 0x10},  // XRL4 local button 1
+        {9, "99 30 80", 0x30, 0x80},  // XRL4 local button 4
+        {10, "E0 31 10", 0x31, 0x10}, // XRL1 local button
+        {11, "05 32 04", 0x32, 0x04}, // XTM1 output "Central heating"
+        {12, "FF 33 20", 0x33, 0x20}, // XTM1C bed-time alarm
+    };
+    // An image the module sent: only the slots are set.
+    for (const Row &r : rows)
+        PutRows(xif8.Memory(), {{128 + 3 * r.slot, r.record}});
+    xif8.Memory().TakeSnapshot();
+    xif8.LoadFromMemory();
+    for (const Row &r : rows) {
+        TPushButton *button = xif8.IrButtons().GetButton(r.slot)->GetPushButton();
+        ASSERT_NE(button, nullptr) << "slot " << r.slot;
+        EXPECT_EQ(button->GetAddress(), r.address) << "slot " << r.slot;
+        EXPECT_EQ(button->GetId(), r.id) << "slot " << r.slot;
+    }
+    ASSERT_NO_THROW(xif8.SaveToMemory());
+    for (const Row &r : rows)
+        EXPECT_TRUE(ImageHas(xif8.Memory(), {{128 + 3 * r.slot, r.record}})) << "slot " << r.slot;
+
+    // Links made in the editor: the neutral byte without a table, the
+    // button's own byte with one.
+    auto *relayButton = dynamic_cast<TPushButton *>(engine.Modules().FindChannel(0x30, 0x20, atInitiator));
+    auto *thermostatOutput = dynamic_cast<TPushButton *>(engine.Modules().FindChannel(0x32, 0x40, atInitiator));
+    auto *wallButton = dynamic_cast<TPushButton *>(buttons->Channels().GetItem(4));
+    ASSERT_TRUE(relayButton && thermostatOutput && wallButton);
+    wallButton->SetResponseTime(3);
+    xif8.IrButtons().GetButton(8)->SetPushButton(thermostatOutput); // relinked: the old byte goes
+    xif8.IrButtons().GetButton(20)->SetPushButton(relayButton);
+    xif8.IrButtons().GetButton(21)->SetPushButton(wallButton);
+    ASSERT_NO_THROW(xif8.SaveToMemory());
+    EXPECT_TRUE(ImageHas(xif8.Memory(), {{128 + 3 * 8, "05 32 40"}, {128 + 3 * 20, "05 30 20 E0 21 10"}}));
+
+    // A fresh receiver reading that image (a project opened again) writes it back the same.
+    const TRawMemory memory = xif8.Memory().GetMemory();
+    const TRawMemory snapshot = xif8.Memory().GetSnapshot();
+    delete &xif8;
+    TModule *copy = engine.AddModel(XIF8, 0x62);
+    copy->Memory().RestoreImages(memory, snapshot);
+    copy->LoadFromMemory();
+    ASSERT_NO_THROW(copy->SaveToMemory());
+    EXPECT_EQ(copy->Memory().GetMemory(), memory);
+}
+
 TEST(XIF8, FreeingALinkedModuleUnlinksItsSlot)
 {
     TKitEngine engine;

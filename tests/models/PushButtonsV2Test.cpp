@@ -399,11 +399,14 @@ TEST(SevenInputs, IntervalByteIsNeverAChange)
     EXPECT_EQ(module->GetAutoSendParameter(8), 2);
     EXPECT_EQ(module->GetAutoSendParameter(7), 248);
 
-    // A save puts the protected bytes back and keeps the interval set since.
+    // A save keeps the interval set since in the image (it goes to the
+    // module by command); the snapshot keeps the module's, and it is no change.
     module->SetAutoSendInterval(45);
     module->SaveToMemory();
     EXPECT_EQ(module->GetAutoSendInterval(), 45);
-    EXPECT_TRUE(ImageHas(module->Memory(), {{248, "1E"}}));
+    EXPECT_TRUE(ImageHas(module->Memory(), {{248, "2D"}}));
+    EXPECT_EQ(module->Memory().GetSnapshotByte(248), 30);
+    EXPECT_EQ(module->Memory().GetChangedCount(), 0);
 }
 
 TEST(SevenInputs, CounterBytesByBuild)
@@ -445,8 +448,11 @@ TEST(SevenInputs, CounterBytesByBuild)
     EXPECT_TRUE(ImageHas(module->Memory(), {{228, "4A"},
                                             {233, "4A"},
                                             {936, "00 00 02 01 43 6F 6D 70 74 65 75 72 73 FF"},
-                                            {1004, "01 00 FF FF FF FF FF FF"},
+                                            {1004, "01 00 FF FF"},
                                             {1020, "01 01 55 01"}}));
+    // The disabled alarms' thresholds stay in the image, never written to the module.
+    for (int a = 1004; a < 1020; ++a)
+        EXPECT_EQ(module->Memory().IsWriteProtected(a), a >= 1008) << a;
 
     // Units: 0xFF and 0x00 both read kilowatt hour.
     for (const char *units : {"FF", "00"}) {
@@ -482,6 +488,52 @@ TEST(SevenInputs, OffThresholdWrittenAsFFFFReadsBackTheSame)
         copy->SaveToMemory();
         EXPECT_EQ(copy->Memory().GetMemory(), module->Memory().GetMemory()) << counter;
     }
+}
+
+// A disabled alarm keeps the thresholds the user set: the image keeps them
+// (those four bytes are not written to the module, which holds 0xFF there),
+// and four 0xFF bytes, as the module sends them, read as no threshold
+// instead of a number.
+TEST(SevenInputs, ADisabledAlarmKeepsItsThresholds)
+{
+    auto module = Make<TXDI7>(0x1324);
+    // The module as read: counter 1 counts 35 pulses per kWh, its alarm is
+    // disabled and its threshold bytes are the module's 0xFF.
+    PutRows(module->Memory(), {{228, "23"}, {1004, "FF FF FF FF"}, {1020, "00 00 FF"}});
+    module->Memory().TakeSnapshot();
+    TPowerSettings &settings = *module->Button(0)->GetPowerSettings();
+    settings.Alarm.OnValue = 1000;
+    settings.Alarm.OffValue = 500;
+    module->LoadFromMemory();
+    EXPECT_FALSE(settings.Alarm.Enabled);
+    EXPECT_EQ(settings.Alarm.OnValue, 1000) << "0xFFFF is no threshold";
+    EXPECT_EQ(settings.Alarm.OffValue, 500) << "0xFFFF is no threshold";
+
+    // The user's thresholds for the disabled alarm: saved, written, reopened.
+    settings.Alarm.OnValue = static_cast<int>(settings.QuantizePower(1000));
+    settings.Alarm.OffValue = static_cast<int>(settings.QuantizePower(500));
+    const int on = settings.Alarm.OnValue;
+    const int off = settings.Alarm.OffValue;
+    module->SaveToMemory();
+    for (int a = 1004; a < 1008; ++a) {
+        EXPECT_TRUE(module->Memory().IsWriteProtected(a)) << a;
+        EXPECT_FALSE(module->Memory().IsChanged(a)) << a;
+    }
+    EXPECT_FALSE(ImageHas(module->Memory(), {{1004, "FF FF FF FF"}})) << "the image keeps them";
+    auto reopened = Make<TXDI7>(0x1324);
+    reopened->Memory().RestoreImages(module->Memory().GetMemory(), module->Memory().GetSnapshot());
+    reopened->LoadFromMemory();
+    const TPowerSettings &again = *reopened->Button(0)->GetPowerSettings();
+    EXPECT_FALSE(again.Alarm.Enabled);
+    EXPECT_EQ(again.Alarm.OnValue, on);
+    EXPECT_EQ(again.Alarm.OffValue, off);
+
+    // Enabled, the same thresholds are bytes to write.
+    reopened->Button(0)->GetPowerSettings()->Alarm.Enabled = true;
+    reopened->SaveToMemory();
+    for (int a = 1004; a < 1008; ++a)
+        EXPECT_TRUE(reopened->Memory().IsChanged(a)) << a;
+    EXPECT_EQ(reopened->Memory().GetByte(1004) | reopened->Memory().GetByte(1005) << 8, settings.PowerToThreshold(on));
 }
 
 TEST(SevenInputs, ProtectedCounterBytesAndTheIntervalAreKept)

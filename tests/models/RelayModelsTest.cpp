@@ -6,11 +6,15 @@
 #include "core/Channel.h"
 #include "core/ChannelActions.h"
 #include "core/Frame.h"
+#include "core/ModuleInfo.h"
 #include "core/PushButton.h"
 #include "models/XRL.h"
 #include "models/XRL_V2.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 using namespace kit;
 
@@ -253,6 +257,89 @@ TEST(RelayModels, XRL4ConvertsActionCodesAcrossTheRecordBuild)
     EXPECT_EQ(started->GetActionCode(), 1);
 }
 
+// A first-generation type answer too short for the build leaves the build,
+// the image and the stored action codes as they are; codes change only when
+// the build moves between two known builds.
+TEST(RelayModels, AShortTypeAnswerKeepsTheBuildAndTheActionCodes)
+{
+    TKitEngine engine;
+    auto &xrl4 = Model<TXRL4>(engine, XRL4, 4133);
+    const int codes[] = {1, 3, 5, 6, 13};
+    std::vector<TChannelAction *> actions;
+    for (int i = 0; i < 5; ++i)
+        actions.push_back(xrl4.Relays().GetItem(i % 4)->Actions().Add(engine.Button(0, i), codes[i]));
+    const auto codesNow = [&] {
+        std::vector<int> now;
+        for (const TChannelAction *action : actions)
+            now.push_back(action->GetActionCode());
+        return now;
+    };
+    const std::vector<int> stored(std::begin(codes), std::end(codes));
+    PutRows(xrl4.Memory(), {{0, "01 02 03 04"}, {1023, "5A"}});
+    const TRawMemory image = xrl4.Memory().GetMemory();
+
+    // Every answer shorter than n + 4 = 8 data bytes.
+    for (int size = 1; size < 8; ++size) {
+        TPacket answer = MakeFrame(ppLow, 0x40, {0xFF, 0x08, 0x00, 0x00, 0x00, 0x00, 0x10});
+        answer.SetDataSize(static_cast<std::uint8_t>(size));
+        xrl4.DispatchPacket(answer);
+        EXPECT_EQ(xrl4.GetBuild(), 4133) << size << " data bytes";
+        EXPECT_EQ(codesNow(), stored) << size << " data bytes";
+        EXPECT_EQ(xrl4.Memory().GetMemory(), image) << size << " data bytes";
+    }
+    xrl4.DispatchPacket(MakeFrame(ppLow, 0x40, {0xFF, 0x08, 0x00, 0x00, 0x00, 0x00, 0x10, 0x25}));
+    EXPECT_EQ(xrl4.GetBuild(), 4133);
+    EXPECT_EQ(codesNow(), stored);
+
+    // No build (0) is none to convert from or to.
+    auto &fresh = Model<TXRL4>(engine, XRL4, 0, 0x41);
+    TChannelAction *action = fresh.Relays().GetItem(0)->Actions().Add(engine.Button(1, 0), 2);
+    fresh.SetBuild(4133);
+    EXPECT_EQ(action->GetActionCode(), 2);
+    fresh.SetBuild(0);
+    EXPECT_EQ(action->GetActionCode(), 2);
+    fresh.SetBuild(4132);
+    EXPECT_EQ(action->GetActionCode(), 2) << "from no build";
+    fresh.SetBuild(4133);
+    EXPECT_EQ(action->GetActionCode(), 9) << "between two known builds";
+}
+
+// The same for every first-generation family that reads its build from the
+// type answer only when the answer holds it: a short answer changes neither
+// the build nor the image (whose size may follow the build).
+TEST(RelayModels, FirstGenerationShortTypeAnswersKeepTheBuild)
+{
+    struct Row
+    {
+        TModuleType type;
+        int build;
+        std::initializer_list<std::uint8_t> shortAnswer;
+        std::initializer_list<std::uint8_t> fullAnswer;
+        int fullBuild;
+    };
+    const Row rows[] = {
+        {XRL1, 2068, {0xFF, 0x02, 0x00, 0x08}, {0xFF, 0x02, 0x00, 0x08, 0x15}, 0x0815},
+        {XRL4, 4133, {0xFF, 0x08, 0, 0, 0, 0, 0x10}, {0xFF, 0x08, 0, 0, 0, 0, 0x10, 0x26}, 0x1026},
+        {XSH1, 2069, {0xFF, 0x03, 0x00, 0x08}, {0xFF, 0x03, 0x00, 0x08, 0x16}, 0x0816},
+        {XSH2, 2069, {0xFF, 0x09, 0x00, 0x08}, {0xFF, 0x09, 0x00, 0x08, 0x16}, 0x0816},
+        {XBT8, 0x1405, {0xFF, 0x01, 0x12, 0x34, 0x00, 0x14}, {0xFF, 0x01, 0x12, 0x34, 0x00, 0x14, 0x06}, 0x1406},
+        {XDI6, 0x1405, {0xFF, 0x07, 0x12}, {0xFF, 0x07, 0x12, 0x34, 0x00, 0x14, 0x06}, 0x1406},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(ModuleInfos[r.type].GetName().toStdString());
+        TKitEngine engine;
+        TModule *module = engine.AddModel(r.type, 0x40, r.build);
+        const int size = module->Memory().GetSize();
+        PutRows(module->Memory(), {{0, "12 34"}, {size - 1, "56"}});
+        const TRawMemory image = module->Memory().GetMemory();
+        module->DispatchPacket(MakeFrame(ppLow, 0x40, r.shortAnswer));
+        EXPECT_EQ(module->GetBuild(), r.build);
+        EXPECT_EQ(module->Memory().GetMemory(), image);
+        module->DispatchPacket(MakeFrame(ppLow, 0x40, r.fullAnswer));
+        EXPECT_EQ(module->GetBuild(), r.fullBuild);
+    }
+}
+
 TEST(RelayModels, SecondGenerationLayoutByBuild)
 {
     struct Case
@@ -481,13 +568,13 @@ TEST(RelayModels, TypeAnswers)
     xrl1.DispatchPacket(MakeFrame(ppLow, 0x21, {0xFF, 0x02, 0x00, 0x08, 0x34}));
     EXPECT_EQ(xrl1.GetBuild(), 0x0834);
     xrl1.DispatchPacket(MakeFrame(ppLow, 0x21, {0xFF, 0x02, 0x00, 0x08}));
-    EXPECT_EQ(xrl1.GetBuild(), 0);
+    EXPECT_EQ(xrl1.GetBuild(), 0x0834) << "a short answer keeps the build";
 
     auto &xrl4 = Model<TXRL4>(engine, XRL4, 0x1000, 0x22);
     xrl4.DispatchPacket(MakeFrame(ppLow, 0x22, {0xFF, 0x08, 0x12, 0x34, 0x00, 0x00, 0x10, 0x25}));
     EXPECT_EQ(xrl4.GetBuild(), 0x1025);
     xrl4.DispatchPacket(MakeFrame(ppLow, 0x22, {0xFF, 0x08, 0x12, 0x34, 0x00, 0x00, 0x10}));
-    EXPECT_EQ(xrl4.GetBuild(), 0);
+    EXPECT_EQ(xrl4.GetBuild(), 0x1025) << "a short answer keeps the build";
 
     auto &xrl4b = Model<TXRL4B>(engine, XRL4B, 0, 0x23);
     xrl4b.DispatchPacket(MakeFrame(ppLow, 0x23, {0xFF, 0x10, 0xAB, 0xCD, 0x00, 0x14, 0x09, 0x01}));

@@ -53,7 +53,7 @@ MODEL_FILLER(XTM1C)
 {
     auto &controller = dynamic_cast<TXTM1C &>(module);
     controller.SetPinCode(QStringLiteral("0713"));
-    controller.Language = mlOldDutch;
+    controller.SetLanguage(mlOldDutch);
     controller.SyncClock = true;
     controller.TemperatureUnit = tuFahrenheit;
     controller.SyncAlarms = true;
@@ -135,7 +135,7 @@ TEST_F(ControllerTest, SettingsRows)
     controller->LowBatteryWarning = true;
     controller->AlarmsEnabled = true;
     controller->SyncAlarms = true;
-    controller->Language = mlOldGerman;
+    controller->SetLanguage(mlOldGerman);
     controller->DayTimer.Init(6, 30, 50);
     controller->NightTimer.Init(21, 5, 10);
     controller->WakeUpTime = QTime(5, 55);
@@ -185,17 +185,73 @@ TEST_F(ControllerTest, ContrastAndPinAreChecked)
     EXPECT_TRUE(ImageHas(controller->Memory(), {{227, "FF FF FF FF"}}));
 }
 
-TEST_F(ControllerTest, UnreadablePinKeepsTheCodeAndLogsWithoutIt)
+TEST_F(ControllerTest, UnreadablePinKeepsTheModuleBytesAndLogsWithoutIt)
 {
     controller->SetPinCode(QStringLiteral("8642"));
     PutRows(controller->Memory(), {{227, "07 0C 03 01"}, {237, "09"}});
     engine.Log().clear();
     controller->LoadFromMemory();
-    EXPECT_EQ(controller->GetPinCode(), QStringLiteral("8642"));
-    EXPECT_EQ(controller->Language, mlOldEnglish);
+    EXPECT_EQ(controller->GetPinCode(), QString()) << "not the tool's code";
+    EXPECT_TRUE(controller->HasUnreadablePinCode());
+    EXPECT_EQ(controller->GetLanguage(), mlOldEnglish);
+    EXPECT_TRUE(controller->HasUnknownLanguage());
     ASSERT_EQ(engine.Log().size(), 2);
     for (const QString &line : engine.Log())
         EXPECT_FALSE(line.contains(QStringLiteral("8642"))) << line.toStdString();
+}
+
+// Bytes the controller cannot map go back to the module as they came, until
+// the user sets that field; the fields it can read are written as read.
+TEST_F(ControllerTest, BytesThatDoNotReadAreWrittenBackUnchanged)
+{
+    struct Row
+    {
+        const char *name;
+        const char *pin;      // bytes 227-230 as the module holds them
+        const char *language; // byte 237
+        const char *readPin;  // the code read, or null when it does not read
+        bool languageKnown;
+    };
+    const Row rows[] = {
+        {"digit above 9", "01 02 0A 03", "02", nullptr, true},
+        {"first digit 0x0F", "0F 00 00 00", "00", nullptr, true},
+        {"unknown language", "01 02 03 04", "09", "1234", false},
+        {"both", "FE 01 02 03", "80", nullptr, false},
+        {"short code", "05 06 FF FF", "03", "56", true},
+        {"no code", "FF FF FF FF", "01", "", true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        // A controller as read from the module, the tool's own code set before.
+        TModule *module = engine.AddModel(XTM1C, 0x41, 0x1001);
+        auto &read = dynamic_cast<TXTM1C &>(*module);
+        read.SetPinCode(QStringLiteral("9486"));
+        read.SetLanguage(mlOldDutch);
+        PutRows(read.Memory(), {{227, r.pin}, {237, r.language}});
+        read.Memory().TakeSnapshot();
+        read.LoadFromMemory();
+        EXPECT_EQ(read.HasUnreadablePinCode(), r.readPin == nullptr);
+        if (r.readPin) {
+            EXPECT_EQ(read.GetPinCode(), QString::fromLatin1(r.readPin));
+        }
+        EXPECT_EQ(read.HasUnknownLanguage(), !r.languageKnown);
+        read.SaveToMemory();
+        EXPECT_TRUE(ImageHas(read.Memory(), {{227, r.pin}, {237, r.language}}));
+        EXPECT_FALSE(read.Memory().IsChanged(227) || read.Memory().IsChanged(229) || read.Memory().IsChanged(237));
+
+        // Setting what the field shows changes nothing; another value is written.
+        read.SetPinCode(read.GetPinCode());
+        read.SetLanguage(read.GetLanguage());
+        read.SaveToMemory();
+        EXPECT_TRUE(ImageHas(read.Memory(), {{227, r.pin}, {237, r.language}}));
+        read.SetPinCode(QStringLiteral("2580"));
+        read.SetLanguage(read.GetLanguage() == mlOldGerman ? mlOldFrench : mlOldGerman);
+        read.SaveToMemory();
+        EXPECT_TRUE(ImageHas(read.Memory(), {{227, "02 05 08 00"}}));
+        EXPECT_EQ(read.Memory().GetByte(237), read.GetLanguage());
+        EXPECT_FALSE(read.HasUnreadablePinCode() || read.HasUnknownLanguage());
+        delete module;
+    }
 }
 
 TEST_F(ControllerTest, ZoneNamesAreReadWithTheirSixteenCharacters)

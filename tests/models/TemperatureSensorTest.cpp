@@ -145,9 +145,14 @@ TEST(TemperatureSensor, WritingNeverChangesTheProtectedBytes)
             xtm.GetSensorChannel()->Actions().Add(engine.Button(i % 3, i), 7);
         xtm.SaveToMemory();
         for (int a : {204, 205, 206, 207, 225, 226}) {
-            EXPECT_EQ(xtm.Memory().GetByte(a), a - 0x80) << "byte " << a << " at build " << build;
+            EXPECT_TRUE(xtm.Memory().IsWriteProtected(a)) << "byte " << a << " at build " << build;
             EXPECT_FALSE(xtm.Memory().IsChanged(a)) << "byte " << a << " at build " << build;
         }
+        // The module's own bytes stay as it sent them; the target, which
+        // goes by command, is the model's in the image.
+        for (int a : {204, 205, 206, 207, 225})
+            EXPECT_EQ(xtm.Memory().GetByte(a), a - 0x80) << "byte " << a << " at build " << build;
+        EXPECT_EQ(xtm.Memory().GetByte(226), 0x18) << "build " << build;
     }
 }
 

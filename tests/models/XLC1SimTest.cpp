@@ -104,6 +104,11 @@ TEST(XLC1OnTheBus, ButtonReportsSetTheStatusesOfTheirAddress)
         {2, 0x00, 0x00, 0x04, 18, bsLongPressed}, // button 19 on the third address
         {3, 0x00, 0x80, 0x00, 31, bsReleased},
         {0, 0x00, 0x01, 0x00, 0, bsReleased},
+        {0, 0x01, 0x01, 0x00, 0, bsPressed},     // pressed wins over released
+        {0, 0x00, 0x01, 0x01, 0, bsReleased},    // released wins over long pressed
+        {1, 0x01, 0x01, 0x00, 8, bsPressed},     // the same on the second address
+        {1, 0x00, 0x01, 0x01, 8, bsReleased},
+        {2, 0x04, 0x00, 0x04, 18, bsPressed},
     };
     for (const Row &r : rows) {
         sim::ReportLcdButtons(rig.Sim, peer, r.slot, r.pressed, r.released, r.longPressed);
@@ -112,7 +117,7 @@ TEST(XLC1OnTheBus, ButtonReportsSetTheStatusesOfTheirAddress)
             << "button " << r.button + 1 << " holds " << int(button->GetStatus());
     }
     // The same bits from another address name other buttons.
-    EXPECT_EQ(panel->Button(8)->GetStatus(), bsReleased);
+    EXPECT_EQ(panel->Button(16)->GetStatus(), bsReleased);
     EXPECT_EQ(panel->Button(24)->GetStatus(), bsReleased);
     EXPECT_EQ(panel->Button(2)->GetStatus(), bsReleased);
     EXPECT_GT(changes, 0);

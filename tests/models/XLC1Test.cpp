@@ -7,6 +7,7 @@
 
 #include "core/ActionLookup.h"
 #include "core/ChannelActions.h"
+#include "core/Frame.h"
 #include "core/Module.h"
 #include "core/Modules.h"
 #include "core/ModuleMemory.h"
@@ -401,6 +402,55 @@ TEST(XLC1, ButtonStatusFrames)
     EXPECT_EQ(panel.Button(31)->GetStatus(), bsReleased);
     EXPECT_EQ(panel.Button(7)->GetStatus(), bsPressed);
     EXPECT_EQ(panel.Button(15)->GetStatus(), bsLongPressed);
+}
+
+// Pressed (data byte 1) before released (2) before long pressed (3), for
+// the buttons of every one of the four addresses.
+TEST(XLC1, ButtonStatusPrecedence)
+{
+    TKitEngine engine;
+    TXLC1 &panel = AddPanel(engine);
+    constexpr int P = bsPressed, R = bsReleased, L = bsLongPressed, Kept = -1;
+    struct Row
+    {
+        bool pressed, released, longPressed;
+        int status; // Kept: named nowhere
+    };
+    const Row rows[] = {
+        {true, false, false, P},  {false, true, false, R}, {false, false, true, L}, {true, true, false, P},
+        {true, false, true, P},   {false, true, true, R},  {true, true, true, P},   {false, false, false, Kept},
+    };
+    for (int slot = 0; slot < 4; ++slot) {
+        for (const int bit : {0, 5}) {
+            const int index = slot * 8 + bit;
+            const auto id = static_cast<std::uint8_t>(1u << bit);
+            TPushButton_V2 *button = panel.Button(index);
+            TPushButton_V2 *neighbour = panel.Button(slot * 8 + (bit + 1) % 8); // same address, not named
+            TPushButton_V2 *namesake = panel.Button((slot + 1) % 4 * 8 + bit);  // same Id, other address
+            for (const Row &r : rows) {
+                // Start from a status the row must change (or keep).
+                const auto before = static_cast<TPushButtonStatus>(r.status == L ? P : L);
+                button->SetStatus(before);
+                neighbour->SetStatus(bsLongPressed);
+                namesake->SetStatus(bsLongPressed);
+                TPacket frame = MakeFrame(ppLow, static_cast<std::uint8_t>(Address + slot),
+                                          {0x00, r.pressed ? id : std::uint8_t{0}, r.released ? id : std::uint8_t{0},
+                                           r.longPressed ? id : std::uint8_t{0}});
+                panel.DispatchPacket(frame);
+                EXPECT_EQ(button->GetStatus(), r.status == Kept ? before : r.status)
+                    << "button " << index + 1 << ", bytes " << r.pressed << r.released << r.longPressed;
+                EXPECT_EQ(neighbour->GetStatus(), bsLongPressed) << "button " << index + 1;
+                EXPECT_EQ(namesake->GetStatus(), bsLongPressed) << "button " << index + 1;
+            }
+        }
+    }
+    // As the module reports them: button 1 and button 9 with both bytes.
+    panel.Button(0)->SetStatus(bsReleased);
+    panel.Button(8)->SetStatus(bsReleased);
+    panel.DispatchPacket(FrameFrom(Address, "00 01 01 00"));
+    panel.DispatchPacket(FrameFrom(Address + 1, "00 01 01 00"));
+    EXPECT_EQ(panel.Button(0)->GetStatus(), bsPressed);
+    EXPECT_EQ(panel.Button(8)->GetStatus(), bsPressed);
 }
 
 TEST(XLC1, TypeAnswer)
