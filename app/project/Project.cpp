@@ -150,11 +150,15 @@ bool TProject::LoadFromFile()
     QFile file(m_fileName);
     if (!file.exists())
         return false;
-    Clear();
     if (!file.open(QIODevice::ReadOnly))
         throw EProjectFileError(QStringLiteral("Cannot open the project file %1: %2")
                                     .arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
-    ReadFromBytes(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // A document no project file looks like is refused while the open
+    // project is still whole.
+    CheckDocumentShape(bytes);
+    Clear();
+    ReadDocument(bytes);
     m_opened = true;
     RenewSavedCopy(false);
     DoOpen();

@@ -67,9 +67,14 @@ public:
     using Exception::Exception;
 };
 
+// How deep elements of a project file may nest. A written project goes
+// seven levels deep; anything near this limit is no project file.
+inline constexpr int MaxProjectDepth = 64;
+
 // A copy of one XML element as read: name, attributes in their order, text
 // and child elements. The project keeps what it has no model for this way
-// and writes it back unchanged.
+// and writes it back unchanged. Copying and writing walk the tree without
+// recursion; a read document never nests deeper than MaxProjectDepth.
 struct TXmlElementCopy
 {
     QString Name;
@@ -170,6 +175,13 @@ public:
     void ReadFromBytes(const QByteArray &bytes);
     void WriteToDevice(QIODevice &device);
 
+    // Refuses, with EProjectFileError, what no project file holds and what
+    // the document reader must not be given: a document type declaration
+    // (its entities could swell a small file beyond any memory), elements
+    // nested deeper than MaxProjectDepth, or any XML error. One streaming
+    // pass; nothing is built.
+    static void CheckDocumentShape(const QByteArray &bytes);
+
     // What the project keeps of a module's element for want of a model.
     const TKeptModuleData *KeptData(const TModule *module) const;
     // Module elements of types the factory does not offer now, as read.
@@ -206,6 +218,7 @@ protected:
 private:
     void RenewSavedCopy(bool empty);
     void WriteToFile();
+    void ReadDocument(const QByteArray &bytes);
     TKeptModuleData &KeepFor(TModule *module);
     void ReadModule(const QDomElement &element);
     void WriteModule(QXmlStreamWriter &writer, TModule &module);
