@@ -31,7 +31,8 @@ bool SameMemory(const TModule &a, const TModule &b)
 
 namespace {
 
-// The file-only data of a module as one comparable value.
+// The file-only data of a module as one comparable value: what the project
+// file holds of it, nothing the model derives from its image.
 struct TFileOnlyData
 {
     std::vector<TOledPageFileData> OledPages;
@@ -47,8 +48,13 @@ TFileOnlyData FileOnlyData(const TModule &module)
 {
     TFileOnlyData data;
     if (auto *pages = dynamic_cast<const IOledPagesFileData *>(&module))
-        for (int i = 0; i < pages->GetOledPageCount(); ++i)
-            data.OledPages.push_back(pages->GetOledPageFileData(i));
+        for (int i = 0; i < pages->GetOledPageCount(); ++i) {
+            TOledPageFileData page = pages->GetOledPageFileData(i);
+            // Whether a page is shown comes from the image, compared on its
+            // own; a saved copy holds the image undecoded.
+            page.Visible = false;
+            data.OledPages.push_back(page);
+        }
     if (auto *palette = dynamic_cast<const IColorPaletteRemarks *>(&module))
         for (int i = 0; i < palette->GetPaletteCount(); ++i)
             data.PaletteRemarks.push_back(palette->GetPaletteRemark(i));

@@ -2,6 +2,8 @@
 
 #include "bus/BusWrapper.h"
 #include "bus/FakeBus.h"
+#include "core/ModuleFileData.h"
+#include "models/ModelClasses.h"
 
 #include <QDir>
 #include <QProcess>
@@ -265,4 +267,55 @@ TEST_F(ProjectTest, ASaveKilledAtAnyPointLeavesALoadableProject)
     // The child got past its first save in most rounds: interrupted saves were really tested.
     seen.removeDuplicates();
     EXPECT_GT(seen.size(), 3);
+}
+
+namespace {
+
+// The project fixture with the real model classes in place of the stand-ins
+// (the registration puts the real ones back at the end as well).
+class ProjectWithModelClassesTest : public ProjectTest
+{
+public:
+    ProjectWithModelClassesTest() { RegisterModelClasses(); }
+};
+
+} // namespace
+
+TEST_F(ProjectWithModelClassesTest, AnOledGlassPanelShowingTwoPagesIsUnmodifiedWhenOpenedAndWhenSaved)
+{
+    // The image of a panel as it leaves the factory, with pages 1 and 2 shown.
+    std::unique_ptr<TModule> blank = TModuleFactory::CreateModule(XGL4D);
+    ASSERT_NE(dynamic_cast<IOledPagesFileData *>(blank.get()), nullptr);
+    blank->SetBuild(0x0102);
+    blank->SaveToMemory();
+    constexpr int VisiblePages = 755;
+    QString image = blank->Memory().GetMemoryText();
+    ASSERT_GT(image.size(), 2 * VisiblePages);
+    image.replace(2 * VisiblePages, 2, QStringLiteral("03"));
+
+    TProject project;
+    LoadText(project, QStringLiteral("<Project>\n<Settings><Name>Hall</Name></Settings>\n<Modules>\n"
+                                     "<Module build='0102' address='21' type='XGL4D' serial='ABCD'>"
+                                     "<Caption>Entrée</Caption><Memory>%1</Memory><Snapshot>%1</Snapshot></Module>\n"
+                                     "</Modules>\n<Layers><Layer>Rez</Layer></Layers>\n</Project>\n")
+                          .arg(image));
+    ASSERT_TRUE(project.GetOpened());
+    const auto *panel = dynamic_cast<const IOledPagesFileData *>(project.Modules().FindByAddress(0x21));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->GetOledPageFileData(0).Visible);
+    EXPECT_TRUE(panel->GetOledPageFileData(1).Visible);
+    EXPECT_FALSE(panel->GetOledPageFileData(2).Visible);
+    EXPECT_FALSE(project.IsModified());
+
+    ASSERT_TRUE(project.SaveToFile());
+    EXPECT_FALSE(project.IsModified());
+    ASSERT_TRUE(project.LoadFromFile());
+    EXPECT_FALSE(project.IsModified());
+
+    // What the file holds of a page still counts.
+    auto *editable = dynamic_cast<IOledPagesFileData *>(project.Modules().FindByAddress(0x21));
+    TOledPageFileData page = editable->GetOledPageFileData(1);
+    page.Texts[1] = QStringLiteral("Cuisine");
+    editable->SetOledPageFileData(1, page);
+    EXPECT_TRUE(project.IsModified());
 }
