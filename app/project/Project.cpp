@@ -1,6 +1,7 @@
 #include "app/project/Project.h"
 
 #include "app/services/AppServices.h"
+#include "app/services/UiServices.h"
 #include "app/services/VersionInfo.h"
 #include "bus/BusWrapper.h"
 #include "core/Layers.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <utility>
 
 bool SameModule(const TModule &a, const TModule &b)
 {
@@ -173,6 +175,11 @@ bool TProject::LoadFromFile()
 
 bool TProject::SaveToFile()
 {
+    return Save(true);
+}
+
+bool TProject::Save(bool reportUnencoded)
+{
     if (m_fileName.isEmpty())
         throw Exception(QStringLiteral("Trying to save a project with no filename"));
     RenewSavedCopy(true);
@@ -183,6 +190,10 @@ bool TProject::SaveToFile()
     m_version = VersionInfo ? VersionInfo->GetFileVersion() : QString();
     WriteToFile();
     RenewSavedCopy(false);
+    const QStringList unencoded = std::exchange(m_unencoded, {});
+    if (reportUnencoded)
+        for (const QString &text : unencoded)
+            ShowWarningMessage(text);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -153,6 +154,8 @@ public:
     bool LoadFromFile();
     // Writes the project to FileName, replacing the old file only once the
     // new one is complete. Raises without a file name and on write errors.
+    // A module whose encoder raises keeps its last good image in the file
+    // and is named in a warning once the file is written.
     bool SaveToFile();
     // Writes the next numbered backup of the project into the backups
     // folder, then deletes the oldest backups beyond the kept number.
@@ -171,7 +174,9 @@ public:
     static void PrunePacketLogs();
 
     // The project document. Reading follows Clear and fills this project;
-    // writing first lets every module encode itself into its image.
+    // writing first lets every module encode itself into its image. A
+    // module whose encoder raises is written with its last good image (the
+    // encode gives the old bytes back); SaveToFile then warns about it.
     void ReadFromBytes(const QByteArray &bytes);
     void WriteToDevice(QIODevice &device);
 
@@ -217,6 +222,7 @@ protected:
 
 private:
     void RenewSavedCopy(bool empty);
+    bool Save(bool reportUnencoded);
     void WriteToFile();
     void ReadDocument(const QByteArray &bytes);
     TKeptModuleData &KeepFor(TModule *module);
@@ -238,6 +244,7 @@ private:
     std::unique_ptr<TProjectLink> m_packetLogLink;
     std::map<const TModule *, TKeptModuleData> m_kept;
     std::vector<TXmlElementCopy> m_keptModules;
+    QStringList m_unencoded; // warnings about the modules the last write could not encode
 };
 
 // The base name of a packet-log file: the part before the "." that precedes

@@ -13,6 +13,7 @@
 
 #include "app/services/UiServices.h"
 #include "bus/Crypt32.h"
+#include "bus/Diagnostics.h"
 #include "bus/Utils.h"
 #include "core/Layers.h"
 #include "core/Module.h"
@@ -33,6 +34,7 @@
 #include <QXmlStreamWriter>
 #include <array>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -270,6 +272,9 @@ const char *const CorruptMemoryText = QT_TRANSLATE_NOOP(
 const char *const InvalidDataText = QT_TRANSLATE_NOOP(
     "TProject",
     "Un module de type %1 à l'adresse %2 contient des données non valables.\r\n\r\nCe module a été RÉINITIALISÉ vers la configuration d'usine.");
+
+const char *const UnencodedText = QT_TRANSLATE_NOOP(
+    "TProject", "Le module '%1' (adresse %2) n'a pas pu être encodé; sa dernière image valable a été enregistrée.");
 
 } // namespace
 
@@ -674,6 +679,7 @@ void TProject::WriteToFile()
 
 void TProject::WriteToDevice(QIODevice &device)
 {
+    m_unencoded.clear();
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
     writer.setAutoFormatting(true);
@@ -741,7 +747,17 @@ void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
         writer.writeAttribute(Str("touch_print_revision"), kept->TouchPrintRevision);
     WriteText(writer, "Caption", module.GetCaption());
     WriteText(writer, "Remark", module.GetRemark());
-    module.SaveToMemory();
+    try {
+        module.SaveToMemory();
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &error) {
+        // The encode gave the image its old bytes back: the module's last
+        // good image goes into the file, and the rest of the project too.
+        qCWarning(lcDebugOutput) << "Encoding a module for the project file failed:" << error.what();
+        m_unencoded << QCoreApplication::translate("TProject", UnencodedText)
+                           .arg(module.GetCaption(), AddressToStr(module.GetMainAddress()));
+    }
     writer.writeTextElement(Str("Memory"), module.Memory().GetMemoryText());
     writer.writeTextElement(Str("Snapshot"), module.Memory().GetSnapshotText());
 

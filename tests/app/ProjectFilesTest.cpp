@@ -100,9 +100,9 @@ TEST_F(ProjectFilesTest, AFailedBackupKeepsTheOldOnesAndTheFileName)
     TProject project;
     project.SetFileName(Path(QStringLiteral("Maison.tnp")));
     FillFixture(project);
-    TStandInModule::FailEncode = true;
-    EXPECT_THROW(project.SaveBackup(), Exception);
-    TStandInModule::FailEncode = false;
+    TStandInModule::ExhaustMemory = true;
+    EXPECT_THROW(project.SaveBackup(), std::bad_alloc);
+    TStandInModule::ExhaustMemory = false;
     EXPECT_EQ(project.GetFileName(), Path(QStringLiteral("Maison.tnp")));
     EXPECT_EQ(Names(backups), Backups({1, 2, 3, 4, 5}));
     // Later saves go to the project file.

@@ -195,9 +195,9 @@ TEST_F(ProjectTest, AWriteThatBreaksOffLeavesTheOldFile)
     const QByteArray before = ReadFile(project.GetFileName());
 
     project.SetName(QStringLiteral("changed"));
-    TStandInModule::FailEncode = true; // the relay's encode raises half-way through the document
-    EXPECT_THROW(project.SaveToFile(), Exception);
-    TStandInModule::FailEncode = false;
+    TStandInModule::ExhaustMemory = true; // the relay's encode breaks off half-way through the document
+    EXPECT_THROW(project.SaveToFile(), std::bad_alloc);
+    TStandInModule::ExhaustMemory = false;
     EXPECT_EQ(ReadFile(project.GetFileName()), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("w.tnp")});
     EXPECT_TRUE(project.IsModified());
@@ -205,6 +205,36 @@ TEST_F(ProjectTest, AWriteThatBreaksOffLeavesTheOldFile)
     // A folder that is gone: raised, nothing written.
     project.SetFileName(Path(QStringLiteral("gone/w.tnp")));
     EXPECT_THROW(project.SaveToFile(), Exception);
+}
+
+TEST_F(ProjectTest, AModuleThatCannotEncodeKeepsItsLastGoodImageAndTheRestIsSaved)
+{
+    TProject project;
+    OpenSavedFixture(project, QStringLiteral("e.tnp"));
+    auto *relay = dynamic_cast<TStandInModule *>(project.Modules().FindByAddress(0x10));
+    ASSERT_NE(relay, nullptr);
+    relay->Memory().SetByte(2, 0x99);
+    relay->EncodeRaises = true;
+    project.SetName(QStringLiteral("changed"));
+    project.Modules().FindByAddress(0x30)->SetCaption(QStringLiteral("Couloir"));
+
+    ui.Acknowledge(QStringLiteral("Le module 'Salon' (adresse %1) n'a pas pu être encodé; sa dernière image valable a été enregistrée.")
+                       .arg(AddressToStr(0x10)));
+    ASSERT_TRUE(project.SaveToFile());
+    EXPECT_FALSE(project.IsModified());
+
+    TProject saved;
+    saved.SetFileName(project.GetFileName());
+    ASSERT_TRUE(saved.LoadFromFile());
+    EXPECT_EQ(saved.GetName(), QStringLiteral("changed"));
+    EXPECT_EQ(saved.Modules().GetCount(), project.Modules().GetCount());
+    EXPECT_EQ(saved.Modules().FindByAddress(0x10)->Memory().GetByte(2), 0x99);
+    EXPECT_TRUE(SameMemory(*saved.Modules().FindByAddress(0x10), *relay));
+    EXPECT_EQ(saved.Modules().FindByAddress(0x30)->GetCaption(), QStringLiteral("Couloir"));
+
+    // Once it encodes again, saving says nothing more.
+    relay->EncodeRaises = false;
+    EXPECT_TRUE(project.SaveToFile());
 }
 
 TEST_F(ProjectTest, ClearEndsTheBusConnection)
