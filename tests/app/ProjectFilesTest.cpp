@@ -110,6 +110,29 @@ TEST_F(ProjectFilesTest, AFailedBackupKeepsTheOldOnesAndTheFileName)
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Maison.tnp"))));
 }
 
+TEST_F(ProjectFilesTest, ABackupThatCannotBeWrittenLeavesTheSavedProjectUnmodified)
+{
+    TProject project;
+    OpenSavedFixture(project, QStringLiteral("Maison.tnp"));
+    // A file where the backups folder belongs.
+    const QString folder = QDir::cleanPath(backups.path());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    WriteFile(folder, "not a folder");
+    struct TRemove
+    {
+        QString path;
+        ~TRemove() { QFile::remove(path); }
+    } remove{folder};
+
+    project.SetName(QStringLiteral("changed"));
+    ASSERT_TRUE(project.SaveToFile());
+    EXPECT_THROW(project.SaveBackup(), Exception);
+    EXPECT_EQ(project.GetFileName(), Path(QStringLiteral("Maison.tnp")));
+    EXPECT_FALSE(project.IsModified());
+    project.SetName(QStringLiteral("changed again"));
+    EXPECT_TRUE(project.IsModified());
+}
+
 TEST_F(ProjectFilesTest, LogFileBaseNames)
 {
     const std::pair<const char *, const char *> cases[] = {
