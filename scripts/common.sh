@@ -66,8 +66,14 @@ run_fuzzers() {
     local scratch
     scratch=$(mktemp -d)
     cp -r "$corpus". "$scratch"/
+    # libFuzzer guesses its input limit from the corpus it starts with; a
+    # target whose hostile seeds are big gets a fixed limit that reaches them.
+    local options=()
+    case $name in
+      project) options=(-max_len=600000) ;;
+    esac
     echo "fuzz_$name: 10 s over its corpus"
-    "./$dir/tests/fuzz/fuzz_$name" -max_total_time=10 -print_final_stats=0 -artifact_prefix="$scratch.crash-" "$scratch" \
+    "./$dir/tests/fuzz/fuzz_$name" -max_total_time=10 -print_final_stats=0 "${options[@]}" -artifact_prefix="$scratch.crash-" "$scratch" \
       >"$scratch.log" 2>&1 || { status=1; tail -n 40 "$scratch.log"; }
     rm -rf "$scratch" "$scratch.log" "$scratch".crash-*
   done

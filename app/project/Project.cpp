@@ -1,6 +1,7 @@
 #include "app/project/Project.h"
 
 #include "app/services/AppServices.h"
+#include "app/services/UiServices.h"
 #include "app/services/VersionInfo.h"
 #include "bus/BusWrapper.h"
 #include "core/Layers.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <utility>
 
 bool SameModule(const TModule &a, const TModule &b)
 {
@@ -31,7 +33,8 @@ bool SameMemory(const TModule &a, const TModule &b)
 
 namespace {
 
-// The file-only data of a module as one comparable value.
+// The file-only data of a module as one comparable value: what the project
+// file holds of it, nothing the model derives from its image.
 struct TFileOnlyData
 {
     std::vector<TOledPageFileData> OledPages;
@@ -47,8 +50,13 @@ TFileOnlyData FileOnlyData(const TModule &module)
 {
     TFileOnlyData data;
     if (auto *pages = dynamic_cast<const IOledPagesFileData *>(&module))
-        for (int i = 0; i < pages->GetOledPageCount(); ++i)
-            data.OledPages.push_back(pages->GetOledPageFileData(i));
+        for (int i = 0; i < pages->GetOledPageCount(); ++i) {
+            TOledPageFileData page = pages->GetOledPageFileData(i);
+            // Whether a page is shown comes from the image, compared on its
+            // own; a saved copy holds the image undecoded.
+            page.Visible = false;
+            data.OledPages.push_back(page);
+        }
     if (auto *palette = dynamic_cast<const IColorPaletteRemarks *>(&module))
         for (int i = 0; i < palette->GetPaletteCount(); ++i)
             data.PaletteRemarks.push_back(palette->GetPaletteRemark(i));
@@ -150,11 +158,15 @@ bool TProject::LoadFromFile()
     QFile file(m_fileName);
     if (!file.exists())
         return false;
-    Clear();
     if (!file.open(QIODevice::ReadOnly))
         throw EProjectFileError(QStringLiteral("Cannot open the project file %1: %2")
                                     .arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
-    ReadFromBytes(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // A document no project file looks like is refused while the open
+    // project is still whole.
+    CheckDocumentShape(bytes);
+    Clear();
+    ReadDocument(bytes);
     m_opened = true;
     RenewSavedCopy(false);
     DoOpen();
@@ -162,6 +174,11 @@ bool TProject::LoadFromFile()
 }
 
 bool TProject::SaveToFile()
+{
+    return Save(true);
+}
+
+bool TProject::Save(bool reportUnencoded)
 {
     if (m_fileName.isEmpty())
         throw Exception(QStringLiteral("Trying to save a project with no filename"));
@@ -173,6 +190,10 @@ bool TProject::SaveToFile()
     m_version = VersionInfo ? VersionInfo->GetFileVersion() : QString();
     WriteToFile();
     RenewSavedCopy(false);
+    const QStringList unencoded = std::exchange(m_unencoded, {});
+    if (reportUnencoded)
+        for (const QString &text : unencoded)
+            ShowWarningMessage(text);
     return true;
 }
 

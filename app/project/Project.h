@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,9 +68,14 @@ public:
     using Exception::Exception;
 };
 
+// How deep elements of a project file may nest. A written project goes
+// seven levels deep; anything near this limit is no project file.
+inline constexpr int MaxProjectDepth = 64;
+
 // A copy of one XML element as read: name, attributes in their order, text
 // and child elements. The project keeps what it has no model for this way
-// and writes it back unchanged.
+// and writes it back unchanged. Copying and writing walk the tree without
+// recursion; a read document never nests deeper than MaxProjectDepth.
 struct TXmlElementCopy
 {
     QString Name;
@@ -148,6 +154,8 @@ public:
     bool LoadFromFile();
     // Writes the project to FileName, replacing the old file only once the
     // new one is complete. Raises without a file name and on write errors.
+    // A module whose encoder raises keeps its last good image in the file
+    // and is named in a warning once the file is written.
     bool SaveToFile();
     // Writes the next numbered backup of the project into the backups
     // folder, then deletes the oldest backups beyond the kept number.
@@ -166,9 +174,18 @@ public:
     static void PrunePacketLogs();
 
     // The project document. Reading follows Clear and fills this project;
-    // writing first lets every module encode itself into its image.
+    // writing first lets every module encode itself into its image. A
+    // module whose encoder raises is written with its last good image (the
+    // encode gives the old bytes back); SaveToFile then warns about it.
     void ReadFromBytes(const QByteArray &bytes);
     void WriteToDevice(QIODevice &device);
+
+    // Refuses, with EProjectFileError, what no project file holds and what
+    // the document reader must not be given: a document type declaration
+    // (its entities could swell a small file beyond any memory), elements
+    // nested deeper than MaxProjectDepth, or any XML error. One streaming
+    // pass; nothing is built.
+    static void CheckDocumentShape(const QByteArray &bytes);
 
     // What the project keeps of a module's element for want of a model.
     const TKeptModuleData *KeptData(const TModule *module) const;
@@ -205,7 +222,9 @@ protected:
 
 private:
     void RenewSavedCopy(bool empty);
+    bool Save(bool reportUnencoded);
     void WriteToFile();
+    void ReadDocument(const QByteArray &bytes);
     TKeptModuleData &KeepFor(TModule *module);
     void ReadModule(const QDomElement &element);
     void WriteModule(QXmlStreamWriter &writer, TModule &module);
@@ -225,6 +244,7 @@ private:
     std::unique_ptr<TProjectLink> m_packetLogLink;
     std::map<const TModule *, TKeptModuleData> m_kept;
     std::vector<TXmlElementCopy> m_keptModules;
+    QStringList m_unencoded; // warnings about the modules the last write could not encode
 };
 
 // The base name of a packet-log file: the part before the "." that precedes

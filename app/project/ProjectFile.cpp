@@ -1,5 +1,8 @@
 // The project document: one XML element tree, read with QDomDocument and
-// written with QXmlStreamWriter through QSaveFile.
+// written with QXmlStreamWriter through QSaveFile. Before the document is
+// built, one streaming pass refuses a document type declaration and nesting
+// deeper than MaxProjectDepth, so that no file can make the reader expand
+// entities without end or nest beyond what the program can walk.
 //
 // Value forms: text as it stands; hex4 (at least four upper-case digits);
 // decimal; flag ("1"/"0"); boolean word ("True"/"False"); hex image (two
@@ -10,6 +13,7 @@
 
 #include "app/services/UiServices.h"
 #include "bus/Crypt32.h"
+#include "bus/Diagnostics.h"
 #include "bus/Utils.h"
 #include "core/Layers.h"
 #include "core/Module.h"
@@ -26,9 +30,11 @@
 #include <QDomDocument>
 #include <QImage>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -267,11 +273,17 @@ const char *const InvalidDataText = QT_TRANSLATE_NOOP(
     "TProject",
     "Un module de type %1 à l'adresse %2 contient des données non valables.\r\n\r\nCe module a été RÉINITIALISÉ vers la configuration d'usine.");
 
+const char *const UnencodedText = QT_TRANSLATE_NOOP(
+    "TProject", "Le module '%1' (adresse %2) n'a pas pu être encodé; sa dernière image valable a été enregistrée.");
+
 } // namespace
 
 // Supporting routines
 
-TXmlElementCopy TXmlElementCopy::FromElement(const QDomElement &element)
+namespace {
+
+// The element's name and attributes, without its content.
+TXmlElementCopy ShallowCopy(const QDomElement &element)
 {
     TXmlElementCopy copy;
     copy.Name = element.tagName();
@@ -293,27 +305,67 @@ TXmlElementCopy TXmlElementCopy::FromElement(const QDomElement &element)
             return x < 0 ? false : y < 0 ? true : x < y;
         return a.first < b.first;
     });
-    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (n.isElement())
-            copy.Children.push_back(FromElement(n.toElement()));
-        else if (n.isText() || n.isCDATASection())
-            copy.Text += n.toCharacterData().data();
-    }
-    if (!copy.Children.empty())
-        copy.Text = copy.Text.trimmed();
     return copy;
+}
+
+} // namespace
+
+TXmlElementCopy TXmlElementCopy::FromElement(const QDomElement &element)
+{
+    // Depth first with a stack of its own: how deep a file nests is up to
+    // the file, the call stack's depth is not.
+    struct TFrame
+    {
+        TXmlElementCopy Copy;
+        QDomNode Next; // the next child node to copy
+    };
+    std::vector<TFrame> stack;
+    stack.push_back({ShallowCopy(element), element.firstChild()});
+    for (;;) {
+        TFrame &top = stack.back();
+        if (top.Next.isNull()) {
+            TXmlElementCopy done = std::move(top.Copy);
+            stack.pop_back();
+            if (!done.Children.empty())
+                done.Text = done.Text.trimmed();
+            if (stack.empty())
+                return done;
+            stack.back().Copy.Children.push_back(std::move(done));
+            continue;
+        }
+        const QDomNode node = top.Next;
+        top.Next = node.nextSibling();
+        if (node.isElement())
+            stack.push_back({ShallowCopy(node.toElement()), node.firstChild()}); // top is stale from here
+        else if (node.isText() || node.isCDATASection())
+            top.Copy.Text += node.toCharacterData().data();
+    }
 }
 
 void TXmlElementCopy::Write(QXmlStreamWriter &writer) const
 {
-    writer.writeStartElement(Name);
-    for (const auto &[name, value] : Attributes)
-        writer.writeAttribute(name, value);
-    if (!Text.isEmpty())
-        writer.writeCharacters(Text);
-    for (const TXmlElementCopy &child : Children)
-        child.Write(writer);
-    writer.writeEndElement();
+    auto start = [&writer](const TXmlElementCopy &element) {
+        writer.writeStartElement(element.Name);
+        for (const auto &[name, value] : element.Attributes)
+            writer.writeAttribute(name, value);
+        if (!element.Text.isEmpty())
+            writer.writeCharacters(element.Text);
+    };
+    // Each element with the index of its next child to write.
+    std::vector<std::pair<const TXmlElementCopy *, size_t>> stack;
+    start(*this);
+    stack.emplace_back(this, 0);
+    while (!stack.empty()) {
+        auto &[element, next] = stack.back();
+        if (next == element->Children.size()) {
+            writer.writeEndElement();
+            stack.pop_back();
+            continue;
+        }
+        const TXmlElementCopy &child = element->Children[next++];
+        start(child);
+        stack.emplace_back(&child, 0);
+    }
 }
 
 bool TProject::HasChildNode(const QDomElement &node, const QString &name)
@@ -627,6 +679,7 @@ void TProject::WriteToFile()
 
 void TProject::WriteToDevice(QIODevice &device)
 {
+    m_unencoded.clear();
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
     writer.setAutoFormatting(true);
@@ -694,7 +747,17 @@ void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
         writer.writeAttribute(Str("touch_print_revision"), kept->TouchPrintRevision);
     WriteText(writer, "Caption", module.GetCaption());
     WriteText(writer, "Remark", module.GetRemark());
-    module.SaveToMemory();
+    try {
+        module.SaveToMemory();
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &error) {
+        // The encode gave the image its old bytes back: the module's last
+        // good image goes into the file, and the rest of the project too.
+        qCWarning(lcDebugOutput) << "Encoding a module for the project file failed:" << error.what();
+        m_unencoded << QCoreApplication::translate("TProject", UnencodedText)
+                           .arg(module.GetCaption(), AddressToStr(module.GetMainAddress()));
+    }
     writer.writeTextElement(Str("Memory"), module.Memory().GetMemoryText());
     writer.writeTextElement(Str("Snapshot"), module.Memory().GetSnapshotText());
 
@@ -718,7 +781,44 @@ void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
 
 // Reading
 
+void TProject::CheckDocumentShape(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            throw EProjectFileError(
+                QStringLiteral("The project file holds a document type declaration (line %1), which no project file has")
+                    .arg(reader.lineNumber()));
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxProjectDepth)
+                throw EProjectFileError(QStringLiteral("The project file nests its elements more than %1 levels deep (line %2)")
+                                            .arg(MaxProjectDepth)
+                                            .arg(reader.lineNumber()));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        throw EProjectFileError(QStringLiteral("The project file is not well-formed XML (line %1, column %2): %3")
+                                    .arg(reader.lineNumber())
+                                    .arg(reader.columnNumber())
+                                    .arg(reader.errorString()));
+}
+
 void TProject::ReadFromBytes(const QByteArray &bytes)
+{
+    CheckDocumentShape(bytes);
+    ReadDocument(bytes);
+}
+
+void TProject::ReadDocument(const QByteArray &bytes)
 {
     QDomDocument document;
     QString message;

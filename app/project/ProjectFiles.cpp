@@ -79,11 +79,15 @@ bool TProject::SaveBackup()
     const int next = backups.empty() ? 1 : backups.back().Revision + 1;
 
     const QString projectFile = m_fileName;
+    // The saved copy stands for the project file written before the backup;
+    // a backup that fails must not make that file count as unsaved.
+    std::unique_ptr<TProject> savedCopy = std::move(m_savedCopy);
     m_fileName = folder.filePath(QStringLiteral("%1.%2.tnp").arg(base).arg(next));
     try {
-        SaveToFile();
+        Save(false);
     } catch (...) {
         m_fileName = projectFile;
+        m_savedCopy = std::move(savedCopy);
         throw;
     }
     m_fileName = projectFile;

@@ -476,6 +476,116 @@ TEST_F(ProjectTest, GoodNeighboursOfTheBadFilesLoad)
     EXPECT_FALSE(As<TStandInAnalog>(project, 0x40).GetCalibrationReceived(2, 10));
 }
 
+namespace {
+
+// Files built to hurt the reader (the fuzz corpus of the project reader
+// holds the same shapes): each is refused before a document is built.
+struct THostileFile
+{
+    const char *name;
+    QByteArray bytes;
+    friend void PrintTo(const THostileFile &c, std::ostream *os) { *os << c.name; }
+};
+
+QByteArray Nested(const char *tag, int levels)
+{
+    return (QByteArray("<") + tag + ">").repeated(levels) + (QByteArray("</") + tag + ">").repeated(levels);
+}
+
+// One entity of 4,000 characters referenced 50,000 times: 154 KB that
+// would expand to 200 million characters.
+QByteArray EntityExpansion()
+{
+    return "<!DOCTYPE Project [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><Project><Settings><Name>"
+           + QByteArray("&e;").repeated(50000) + "</Name></Settings></Project>";
+}
+
+const THostileFile HostileFiles[] = {
+    // 15,000 levels kept as read under a module of unknown type (105 KB).
+    {"DeepUnknownModule", "<Project><Modules><Module type='XZZ9' address='71'>" + Nested("a", 15000)
+                              + "</Module></Modules></Project>"},
+    // The same under a per-model section kept for a type without its class.
+    {"DeepKeptSection", "<Project><Modules><Module type='XGL4H' address='72' build='1' serial='5'><OledPages>"
+                            "<Page ForeColor='1' BackColor='1'>" + Nested("a", 15000) + "</Page></OledPages></Module></Modules></Project>"},
+    {"EntityExpansion", EntityExpansion()},
+    // 80,000 levels under Settings (560 KB).
+    {"DeepSettings", "<Project><Settings>" + Nested("a", 80000) + "</Settings></Project>"},
+    // A declaration without entities is no project file either.
+    {"PlainDoctype", "<!DOCTYPE Project><Project><Settings><Name>x</Name></Settings></Project>"},
+    // One level more than a project file may nest: Project, Modules, Module and 62.
+    {"OneLevelTooDeep", "<Project><Modules><Module type='XZZ9' address='71'>" + Nested("a", MaxProjectDepth - 2)
+                            + "</Module></Modules></Project>"},
+    {"TwoRootElements", "<Project><Settings><Name>x</Name></Settings></Project><Project/>"},
+};
+
+class ProjectHostileFileTest : public ProjectTest, public ::testing::WithParamInterface<THostileFile>
+{
+};
+
+} // namespace
+
+TEST_P(ProjectHostileFileTest, IsRefusedAndTheOpenProjectStaysAsItWas)
+{
+    const TWithoutModelClass noClass(XGL4H); // DeepKeptSection
+    TProject project;
+    OpenSavedFixture(project, QStringLiteral("open.tnp"));
+    const QString comments = project.GetComments();
+    project.SetComments(QStringLiteral("changed since the save"));
+    const int modules = project.Modules().GetCount();
+
+    const QString hostile = Path(QStringLiteral("hostile.tnp"));
+    WriteFile(hostile, GetParam().bytes);
+    project.SetFileName(hostile);
+    try {
+        project.LoadFromFile();
+        FAIL() << "the file loaded";
+    } catch (const EProjectFileError &error) {
+        EXPECT_FALSE(error.Message().isEmpty());
+    }
+    EXPECT_TRUE(project.GetOpened());
+    EXPECT_EQ(project.GetName(), QStringLiteral("Maison"));
+    EXPECT_EQ(project.GetComments(), QStringLiteral("changed since the save"));
+    EXPECT_EQ(project.Modules().GetCount(), modules);
+    EXPECT_EQ(project.Layers().GetCount(), 2);
+    EXPECT_TRUE(project.IsModified()); // the saved copy is the one of the save, the change still shows
+    project.SetComments(comments);
+    EXPECT_FALSE(project.IsModified());
+
+    // The reader of bytes refuses them the same way.
+    TProject other;
+    EXPECT_THROW(other.ReadFromBytes(GetParam().bytes), EProjectFileError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProjectHostileFileTest, ::testing::ValuesIn(HostileFiles),
+                         [](const ::testing::TestParamInfo<THostileFile> &info) { return std::string(info.param.name); });
+
+TEST_F(ProjectTest, NestingUpToTheLimitIsKeptAndWrittenBack)
+{
+    // Project, Modules, Module and 61 levels: the deepest a file may go.
+    const QByteArray deepest = Nested("a", MaxProjectDepth - 3);
+    TProject project;
+    LoadText(project, QString::fromUtf8("<Project><Modules><Module type='XZZ9' address='71'>" + deepest
+                                        + "</Module></Modules></Project>"));
+    ASSERT_TRUE(project.GetOpened());
+    ASSERT_EQ(project.KeptModules().size(), 1u);
+    int depth = 0;
+    for (const TXmlElementCopy *e = &project.KeptModules().front(); !e->Children.empty(); e = &e->Children.front())
+        ++depth;
+    EXPECT_EQ(depth, MaxProjectDepth - 3);
+
+    project.SetFileName(Path(QStringLiteral("deep.tnp")));
+    ASSERT_TRUE(project.SaveToFile());
+    QByteArray written = ReadFile(project.GetFileName());
+    written.replace(' ', "").replace('\n', "");
+    QByteArray expected = deepest;
+    expected.replace("<a></a>", "<a/>");
+    EXPECT_TRUE(written.contains("<Moduleaddress=\"71\"type=\"XZZ9\">" + expected + "</Module>"));
+    TProject again;
+    again.SetFileName(project.GetFileName());
+    ASSERT_TRUE(again.LoadFromFile());
+    EXPECT_EQ(again.KeptModules(), project.KeptModules());
+}
+
 TEST_F(ProjectTest, BitmapHex)
 {
     const QImage icon = Icon(qRgb(10, 20, 30));

@@ -100,14 +100,37 @@ TEST_F(ProjectFilesTest, AFailedBackupKeepsTheOldOnesAndTheFileName)
     TProject project;
     project.SetFileName(Path(QStringLiteral("Maison.tnp")));
     FillFixture(project);
-    TStandInModule::FailEncode = true;
-    EXPECT_THROW(project.SaveBackup(), Exception);
-    TStandInModule::FailEncode = false;
+    TStandInModule::ExhaustMemory = true;
+    EXPECT_THROW(project.SaveBackup(), std::bad_alloc);
+    TStandInModule::ExhaustMemory = false;
     EXPECT_EQ(project.GetFileName(), Path(QStringLiteral("Maison.tnp")));
     EXPECT_EQ(Names(backups), Backups({1, 2, 3, 4, 5}));
     // Later saves go to the project file.
     EXPECT_TRUE(project.SaveToFile());
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Maison.tnp"))));
+}
+
+TEST_F(ProjectFilesTest, ABackupThatCannotBeWrittenLeavesTheSavedProjectUnmodified)
+{
+    TProject project;
+    OpenSavedFixture(project, QStringLiteral("Maison.tnp"));
+    // A file where the backups folder belongs.
+    const QString folder = QDir::cleanPath(backups.path());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    WriteFile(folder, "not a folder");
+    struct TRemove
+    {
+        QString path;
+        ~TRemove() { QFile::remove(path); }
+    } remove{folder};
+
+    project.SetName(QStringLiteral("changed"));
+    ASSERT_TRUE(project.SaveToFile());
+    EXPECT_THROW(project.SaveBackup(), Exception);
+    EXPECT_EQ(project.GetFileName(), Path(QStringLiteral("Maison.tnp")));
+    EXPECT_FALSE(project.IsModified());
+    project.SetName(QStringLiteral("changed again"));
+    EXPECT_TRUE(project.IsModified());
 }
 
 TEST_F(ProjectFilesTest, LogFileBaseNames)

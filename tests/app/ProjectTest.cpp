@@ -2,6 +2,8 @@
 
 #include "bus/BusWrapper.h"
 #include "bus/FakeBus.h"
+#include "core/ModuleFileData.h"
+#include "models/ModelClasses.h"
 
 #include <QDir>
 #include <QProcess>
@@ -193,9 +195,9 @@ TEST_F(ProjectTest, AWriteThatBreaksOffLeavesTheOldFile)
     const QByteArray before = ReadFile(project.GetFileName());
 
     project.SetName(QStringLiteral("changed"));
-    TStandInModule::FailEncode = true; // the relay's encode raises half-way through the document
-    EXPECT_THROW(project.SaveToFile(), Exception);
-    TStandInModule::FailEncode = false;
+    TStandInModule::ExhaustMemory = true; // the relay's encode breaks off half-way through the document
+    EXPECT_THROW(project.SaveToFile(), std::bad_alloc);
+    TStandInModule::ExhaustMemory = false;
     EXPECT_EQ(ReadFile(project.GetFileName()), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("w.tnp")});
     EXPECT_TRUE(project.IsModified());
@@ -203,6 +205,36 @@ TEST_F(ProjectTest, AWriteThatBreaksOffLeavesTheOldFile)
     // A folder that is gone: raised, nothing written.
     project.SetFileName(Path(QStringLiteral("gone/w.tnp")));
     EXPECT_THROW(project.SaveToFile(), Exception);
+}
+
+TEST_F(ProjectTest, AModuleThatCannotEncodeKeepsItsLastGoodImageAndTheRestIsSaved)
+{
+    TProject project;
+    OpenSavedFixture(project, QStringLiteral("e.tnp"));
+    auto *relay = dynamic_cast<TStandInModule *>(project.Modules().FindByAddress(0x10));
+    ASSERT_NE(relay, nullptr);
+    relay->Memory().SetByte(2, 0x99);
+    relay->EncodeRaises = true;
+    project.SetName(QStringLiteral("changed"));
+    project.Modules().FindByAddress(0x30)->SetCaption(QStringLiteral("Couloir"));
+
+    ui.Acknowledge(QStringLiteral("Le module 'Salon' (adresse %1) n'a pas pu être encodé; sa dernière image valable a été enregistrée.")
+                       .arg(AddressToStr(0x10)));
+    ASSERT_TRUE(project.SaveToFile());
+    EXPECT_FALSE(project.IsModified());
+
+    TProject saved;
+    saved.SetFileName(project.GetFileName());
+    ASSERT_TRUE(saved.LoadFromFile());
+    EXPECT_EQ(saved.GetName(), QStringLiteral("changed"));
+    EXPECT_EQ(saved.Modules().GetCount(), project.Modules().GetCount());
+    EXPECT_EQ(saved.Modules().FindByAddress(0x10)->Memory().GetByte(2), 0x99);
+    EXPECT_TRUE(SameMemory(*saved.Modules().FindByAddress(0x10), *relay));
+    EXPECT_EQ(saved.Modules().FindByAddress(0x30)->GetCaption(), QStringLiteral("Couloir"));
+
+    // Once it encodes again, saving says nothing more.
+    relay->EncodeRaises = false;
+    EXPECT_TRUE(project.SaveToFile());
 }
 
 TEST_F(ProjectTest, ClearEndsTheBusConnection)
@@ -265,4 +297,55 @@ TEST_F(ProjectTest, ASaveKilledAtAnyPointLeavesALoadableProject)
     // The child got past its first save in most rounds: interrupted saves were really tested.
     seen.removeDuplicates();
     EXPECT_GT(seen.size(), 3);
+}
+
+namespace {
+
+// The project fixture with the real model classes in place of the stand-ins
+// (the registration puts the real ones back at the end as well).
+class ProjectWithModelClassesTest : public ProjectTest
+{
+public:
+    ProjectWithModelClassesTest() { RegisterModelClasses(); }
+};
+
+} // namespace
+
+TEST_F(ProjectWithModelClassesTest, AnOledGlassPanelShowingTwoPagesIsUnmodifiedWhenOpenedAndWhenSaved)
+{
+    // The image of a panel as it leaves the factory, with pages 1 and 2 shown.
+    std::unique_ptr<TModule> blank = TModuleFactory::CreateModule(XGL4D);
+    ASSERT_NE(dynamic_cast<IOledPagesFileData *>(blank.get()), nullptr);
+    blank->SetBuild(0x0102);
+    blank->SaveToMemory();
+    constexpr int VisiblePages = 755;
+    QString image = blank->Memory().GetMemoryText();
+    ASSERT_GT(image.size(), 2 * VisiblePages);
+    image.replace(2 * VisiblePages, 2, QStringLiteral("03"));
+
+    TProject project;
+    LoadText(project, QStringLiteral("<Project>\n<Settings><Name>Hall</Name></Settings>\n<Modules>\n"
+                                     "<Module build='0102' address='21' type='XGL4D' serial='ABCD'>"
+                                     "<Caption>Entrée</Caption><Memory>%1</Memory><Snapshot>%1</Snapshot></Module>\n"
+                                     "</Modules>\n<Layers><Layer>Rez</Layer></Layers>\n</Project>\n")
+                          .arg(image));
+    ASSERT_TRUE(project.GetOpened());
+    const auto *panel = dynamic_cast<const IOledPagesFileData *>(project.Modules().FindByAddress(0x21));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->GetOledPageFileData(0).Visible);
+    EXPECT_TRUE(panel->GetOledPageFileData(1).Visible);
+    EXPECT_FALSE(panel->GetOledPageFileData(2).Visible);
+    EXPECT_FALSE(project.IsModified());
+
+    ASSERT_TRUE(project.SaveToFile());
+    EXPECT_FALSE(project.IsModified());
+    ASSERT_TRUE(project.LoadFromFile());
+    EXPECT_FALSE(project.IsModified());
+
+    // What the file holds of a page still counts.
+    auto *editable = dynamic_cast<IOledPagesFileData *>(project.Modules().FindByAddress(0x21));
+    TOledPageFileData page = editable->GetOledPageFileData(1);
+    page.Texts[1] = QStringLiteral("Cuisine");
+    editable->SetOledPageFileData(1, page);
+    EXPECT_TRUE(project.IsModified());
 }

@@ -2,8 +2,9 @@
 
 // Stand-in model classes for the project tests: one per family of per-model
 // file data, each with a fixed image size. A module decodes nothing, except
-// that a first image byte of 0xEE makes its decode fail, and a module told
-// to fail its encode raises there (a write that breaks off).
+// that a first image byte of 0xEE makes its decode fail. A module told to
+// fail its encode (EncodeRaises) raises there; ExhaustMemory makes every
+// encode run out of memory, which breaks off any write.
 
 #include "core/CapParameters.h"
 #include "core/Module.h"
@@ -15,12 +16,14 @@
 #include <QImage>
 #include <array>
 #include <memory>
+#include <new>
 
 class TStandInModule : public TModule
 {
 public:
     static constexpr int Size = 24;
-    static inline bool FailEncode = false;
+    static inline bool ExhaustMemory = false;
+    bool EncodeRaises = false;
 
     explicit TStandInModule(TModuleType type)
     {
@@ -36,7 +39,9 @@ public:
     }
     void SaveToMemoryForBuild(int) override
     {
-        if (FailEncode)
+        if (ExhaustMemory)
+            throw std::bad_alloc();
+        if (EncodeRaises)
             throw Exception(QStringLiteral("encode broke off"));
     }
 };
@@ -164,14 +169,14 @@ public:
         TModuleFactory::RegisterModelClass(XAI4, [] { return std::unique_ptr<TModule>(std::make_unique<TStandInAnalog>()); });
         TModuleFactory::RegisterModelClass(XGL2_2, [] { return std::unique_ptr<TModule>(std::make_unique<TStandInTouch>()); });
         TModuleFactory::RegisterModelClass(ClasslessType, nullptr);
-        TStandInModule::FailEncode = false;
+        TStandInModule::ExhaustMemory = false;
     }
     ~TStandInRegistration()
     {
         for (TModuleType type : StandInTypes)
             TModuleFactory::RegisterModelClass(type, nullptr);
         RegisterModelClasses(); // the real classes of these types, once there are
-        TStandInModule::FailEncode = false;
+        TStandInModule::ExhaustMemory = false;
     }
     TStandInRegistration(const TStandInRegistration &) = delete;
     TStandInRegistration &operator=(const TStandInRegistration &) = delete;
