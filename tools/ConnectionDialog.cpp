@@ -3,6 +3,7 @@
 #include "app/dialogs/BusTasks.h"
 #include "app/dialogs/ConnectionWizard.h"
 #include "app/project/Project.h"
+#include "app/services/AppServices.h"
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
 #include "bus/BusLink.h"
