@@ -68,8 +68,11 @@ run_fuzzers() {
     local scratch
     scratch=$(mktemp -d)
     cp -r "$corpus". "$scratch"/
+    local extra=()
+    # Lists nested deep enough to matter are larger than the default input size.
+    case $name in manuals) extra+=(-max_len=700000) ;; esac
     echo "fuzz_$name: 10 s over its corpus"
-    "./$dir/tests/fuzz/fuzz_$name" -max_total_time=10 -print_final_stats=0 -artifact_prefix="$scratch.crash-" "$scratch" \
+    "./$dir/tests/fuzz/fuzz_$name" -max_total_time=10 -print_final_stats=0 "${extra[@]}" -artifact_prefix="$scratch.crash-" "$scratch" \
       >"$scratch.log" 2>&1 || { status=1; tail -n 40 "$scratch.log"; }
     rm -rf "$scratch" "$scratch.log" "$scratch".crash-*
   done
