@@ -71,6 +71,7 @@ run_fuzzers() {
     local options=()
     case $name in
       project) options=(-max_len=600000) ;;
+      manuals) options=(-max_len=700000) ;;
     esac
     echo "fuzz_$name: 10 s over its corpus"
     "./$dir/tests/fuzz/fuzz_$name" -max_total_time=10 -print_final_stats=0 "${options[@]}" -artifact_prefix="$scratch.crash-" "$scratch" \

@@ -73,11 +73,15 @@ QDomElement GuidesCategory(QDomDocument &document)
     return category;
 }
 
-// Whether no element of Bytes lies deeper than MaxManualDepth; whether the
-// rest is well-formed is left to the DOM parser.
+// Whether no element of Bytes lies deeper than MaxManualDepth. It reads the
+// bytes as the DOM parser will, without namespace processing, so a prefix
+// nobody declared does not stop it early; any other error it meets refuses
+// the list, as the DOM parser would. A list that merely ends too soon is
+// left to the DOM parser, which refuses it as well.
 bool WithinDepth(const QByteArray &bytes)
 {
     QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
     int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -86,7 +90,7 @@ bool WithinDepth(const QByteArray &bytes)
         if (token == QXmlStreamReader::EndElement)
             --depth;
     }
-    return true;
+    return !reader.hasError() || reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
 }
 
 } // namespace

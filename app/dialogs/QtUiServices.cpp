@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -100,6 +101,19 @@ public:
         dialog.setWindowTitle(caption);
         dialog.setLabelText(prompt);
         dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextValue(QString());
+        return RunApplicationModal(dialog, [&] {
+            return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+        });
+    }
+
+    QString InputPassword(const QString &caption, const QString &prompt) override
+    {
+        QInputDialog dialog;
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextEchoMode(QLineEdit::Password);
         dialog.setTextValue(QString());
         return RunApplicationModal(dialog, [&] {
             return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();

@@ -423,12 +423,16 @@ void TApplicationSettings::SaveCredential(const QString &userName, const QString
     if (userName.isEmpty())
         return;
     WriteString(CredentialValueName(EncryptString(userName, UserNameKey)), QString());
+    KeepPassword(userName, password);
+}
+
+bool TApplicationSettings::KeepPassword(const QString &userName, const QString &password)
+{
     if (!m_keyring)
-        return;
+        return false;
     if (password.isEmpty())
-        m_keyring->DeleteSecret(userName);
-    else
-        m_keyring->WriteSecret(userName, password);
+        return m_keyring->DeleteSecret(userName);
+    return m_keyring->WriteSecret(userName, password);
 }
 
 void TApplicationSettings::ClearCredential(const QString &userName)
@@ -457,8 +461,17 @@ QStringList TApplicationSettings::GetCredentialUserNames() const
 TDomaryCredential TApplicationSettings::LoadCredential(const QString &userName) const
 {
     TDomaryCredential credential{userName, QString()};
-    if (m_keyring && !userName.isEmpty())
-        credential.Password = m_keyring->ReadSecret(userName).value_or(QString());
+    if (userName.isEmpty())
+        return credential;
+    if (m_keyring)
+        if (const auto secret = m_keyring->ReadSecret(userName)) {
+            credential.Password = *secret;
+            return credential;
+        }
+    // A password an older version stored that no keyring has taken yet.
+    const QString stored = ReadValue(CredentialValueName(EncryptString(userName, UserNameKey))).toString();
+    if (!stored.isEmpty())
+        credential.Password = DecryptString(stored, PasswordKey);
     return credential;
 }
 
@@ -480,10 +493,23 @@ void TApplicationSettings::MigrateCredentials()
         // Older stores kept the password in the value: plain under plain
         // names, enciphered under enciphered ones.
         const QString userName = namesEnciphered ? DecryptString(*it, UserNameKey) : *it;
+        if (userName.isEmpty()) {
+            RemoveValue(valueName);
+            continue;
+        }
         const QString password = namesEnciphered ? DecryptString(data.toString(), PasswordKey) : data.toString();
-        RemoveValue(valueName);
-        if (!userName.isEmpty())
-            SaveCredential(userName, password);
+        // The old value goes only once the keyring has the password. Without
+        // one the password stays in the store, enciphered, until a later
+        // start finds a keyring to take it.
+        const QString listedName = CredentialValueName(EncryptString(userName, UserNameKey));
+        if (KeepPassword(userName, password) || password.isEmpty())
+            WriteString(listedName, QString());
+        else if (namesEnciphered)
+            continue; // already enciphered: left as it is
+        else
+            WriteString(listedName, EncryptString(password, PasswordKey));
+        if (listedName != valueName)
+            RemoveValue(valueName);
     }
 
     if (!namesEnciphered)

@@ -24,8 +24,10 @@ class TApplicationSettings;
 // that is missing or does not convert to its type reads its default.
 //
 // Home-controller passwords never go into the store: they live in the system
-// keyring (TSecretStore). The group "Credentials" only lists the remembered
-// user names, enciphered with key index 0 of the stored-string cipher.
+// keyring (TSecretStore). The group "Credentials" lists the remembered user
+// names, enciphered with key index 0 of the stored-string cipher; only a
+// password an older version stored there, enciphered with key index 1, stays
+// beside its name until a keyring has taken it.
 
 // Developer switches, booleans in the same store, all false by default.
 class TDebugSettings
@@ -173,13 +175,16 @@ public:
     void ClearCredential(const QString &userName);
     // The listed user names, deciphered, in the store's order.
     QStringList GetCredentialUserNames() const;
-    // The user with the password the keyring holds; an empty password when
-    // there is none or no keyring.
+    // The user with the password the keyring holds, else the one an older
+    // version left in the store that no keyring has taken yet; an empty
+    // password when there is neither.
     TDomaryCredential LoadCredential(const QString &userName) const;
-    // Moves every password still in the store into the keyring (or drops it
-    // when there is no keyring) and deletes it from the store; a store of an
-    // older version with plain user names gets them enciphered first. Safe
-    // to run again: a migrated store is left as it is.
+    // Moves every password still in the store into the keyring and deletes
+    // it from the store once the keyring has confirmed it; a store of an
+    // older version with plain user names gets them enciphered first. A
+    // password no keyring takes (none there, or it refuses) stays in the
+    // store, enciphered, for a later start. Safe to run again: a migrated
+    // store is left as it is.
     void MigrateCredentials();
 
     // Advanced (service) mode of the main window, for this run only.
@@ -198,6 +203,9 @@ private:
     QVariant ReadValue(const QString &name) const;
     void WriteValue(const QString &name, const QVariant &value);
     void RemoveValue(const QString &name);
+    // Puts Password into the keyring under UserName (an empty one is
+    // removed from it); true once the keyring has confirmed it.
+    bool KeepPassword(const QString &userName, const QString &password);
     template <typename F>
     void Change(const QString &name, F change);
 

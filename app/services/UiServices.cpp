@@ -26,6 +26,11 @@ public:
         qWarning("Unanswered input box: %s", qUtf8Printable(caption));
         return {};
     }
+    QString InputPassword(const QString &caption, const QString &) override
+    {
+        qWarning("Unanswered password box: %s", qUtf8Printable(caption));
+        return {};
+    }
     QString ChooseFile(const TFileDialogRequest &request) override
     {
         qWarning("Unanswered file dialog: %s", qUtf8Printable(request.Title));

@@ -9,6 +9,7 @@
 //     TScriptedUiServices ui;          // installed until it goes out of scope
 //     ui.Answer(mrYes);                // the next message box answers Yes
 //     ui.AnswerText(u"Living room"_s); // the next input box returns this
+//     ui.AnswerPassword(u"s3cret"_s);  // the next password box returns this
 //     ui.AnswerFile(path);             // the next file dialog returns Path
 //     ... drive the code ...
 //     EXPECT_EQ(ui.Questions()[0].Message.Caption, "Confirm");
@@ -86,6 +87,9 @@ public:
     // A one-line input box, empty at first. Returns the text entered, or an
     // empty text when cancelled (whatever was typed).
     virtual QString InputText(const QString &caption, const QString &prompt) = 0;
+    // The same for a password: what is typed shows masked and is never
+    // logged. Returns the text entered, or an empty text when cancelled.
+    virtual QString InputPassword(const QString &caption, const QString &prompt) = 0;
     // The chosen file's full path; empty when cancelled.
     virtual QString ChooseFile(const TFileDialogRequest &request) = 0;
     // Hands a web address to the desktop's browser; false when it refused.

@@ -2,9 +2,12 @@
 
 #include "app/dialogs/BusTasks.h"
 #include "app/project/Project.h"
+#include "app/services/UiServices.h"
 #include "bus/BusLink.h"
 #include "bus/CustomBus.h"
 #include "bus/UsbPnP.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -39,7 +42,17 @@ std::unique_ptr<TCustomBus> CreateQuickConnectBus(const TConnection &connection,
 void QuickConnect(QWidget *owner, const TConnection &connection, const TUSBPnPGroup *usbGroup, TBusWrapper &busWrapper,
                   const std::function<void()> &openWizard)
 {
-    std::unique_ptr<TCustomBus> bus = CreateQuickConnectBus(connection, usbGroup);
+    // The wizard keeps the home controller's password in the project only
+    // when the user asked it to; without one the password is asked for this
+    // connection only (never kept, never logged). Cancelling connects nothing.
+    TConnection used = connection;
+    if (used.NetworkHost.isEmpty() && !used.DomaryHost.isEmpty() && used.DomaryPassword.isEmpty()) {
+        used.DomaryPassword = UiServices().InputPassword(QCoreApplication::translate("TMainForm", "Connexion rapide"),
+                                                         QCoreApplication::translate("TMainForm", "Mot de passe:"));
+        if (used.DomaryPassword.isEmpty())
+            return;
+    }
+    std::unique_ptr<TCustomBus> bus = CreateQuickConnectBus(used, usbGroup);
     if (!bus) {
         if (openWizard)
             openWizard();

@@ -18,6 +18,9 @@ class TUSBPnPGroup;
 std::unique_ptr<TCustomBus> CreateQuickConnectBus(const TConnection &connection, const TUSBPnPGroup *usbGroup);
 
 // Hands that transport to BusWrapper behind the connection wait dialog, or
-// runs OpenWizard when there is none. Raises what ConnectBusWithProgress raises.
+// runs OpenWizard when there is none. A home controller whose password the
+// project does not keep gets it asked for through the UI services first;
+// a cancelled question connects nothing. Raises what ConnectBusWithProgress
+// raises.
 void QuickConnect(QWidget *owner, const TConnection &connection, const TUSBPnPGroup *usbGroup, TBusWrapper &busWrapper,
                   const std::function<void()> &openWizard);

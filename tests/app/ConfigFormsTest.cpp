@@ -10,6 +10,9 @@
 #include "app/services/UiServices.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
+#include "support/BrindoSim.h"
+#include "support/FakeController.h"
+#include "support/ScriptedUiServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,6 +208,31 @@ TEST_F(MainFormCommandsTest, QuickConnectWithNothingRememberedRunsConnect)
     EXPECT_EQ(wizards, 1);
     EXPECT_EQ(wizardRuns, 1);
     EXPECT_EQ(form.Project().BusWrapper().Bus(), nullptr);
+}
+
+// A project that reaches the home controller without keeping its password:
+// the quick-connect command asks for it and logs in with what was typed.
+TEST_F(MainFormCommandsTest, QuickConnectAsksForThePasswordTheProjectDoesNotKeep)
+{
+    nettest::FakeController controller;
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenHouse(form));
+    TConnection &connection = form.Project().Connection();
+    connection.DomaryHost = QStringLiteral("127.0.0.1");
+    connection.DomaryPort = controller.Port();
+    connection.DomaryUsername = QStringLiteral("admin");
+    form.UpdateActions();
+    QAction *quick = form.Action(QStringLiteral("actQuickConnect"));
+    ASSERT_TRUE(quick && quick->isEnabled());
+
+    TScriptedUiServices ui;
+    ui.AnswerPassword(QStringLiteral("typed-pw"));
+    quick->trigger();
+    ASSERT_TRUE(sim::SpinUntil([&] { return !controller.messages.empty(); }, 3000));
+    EXPECT_EQ(controller.messages[0].type, 44u);
+    EXPECT_EQ(controller.messages[0].payload, QByteArray("admin\xFFtyped-pw"));
+    EXPECT_TRUE(connection.DomaryPassword.isEmpty());
+    form.Project().BusWrapper().CloseBus();
 }
 
 TEST_F(MainFormCommandsTest, OpensTheSelectedModulesEditorAndRefreshesOnAPositiveResult)

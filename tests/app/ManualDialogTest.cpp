@@ -194,6 +194,29 @@ TEST(ManualList, ListsThatAreNoXmlOrNestedTooDeepGiveNoDocument)
     EXPECT_EQ(count, MaxManualDepth - 2 + 2);
 }
 
+// The depth check reads the list as the DOM parser does: a name with a
+// prefix nobody declared must not end the check early, and a list the check
+// cannot read to its end is refused.
+TEST(ManualList, TheDepthCheckCannotBeCutShort)
+{
+    const auto deep = [](const QByteArray &before) {
+        QByteArray xml = "<manuals>" + before;
+        for (int i = 0; i < 20000; ++i)
+            xml += "<category>";
+        for (int i = 0; i < 20000; ++i)
+            xml += "</category>";
+        return xml + "</manuals>";
+    };
+    for (const QByteArray &before : {QByteArray("<x:y/>"), QByteArray("<a x:b=\"1\"/>"),
+                                    QByteArray("<x:category name=\"c\">a</x:category>")})
+        EXPECT_TRUE(ParseManualList(deep(before)).isNull()) << before.constData();
+
+    // Prefixed names in a shallow list are read as the DOM reads them.
+    const QDomElement root = Root("<manuals><x:y/><category name=\"c\" x:z=\"1\"><item name=\"m\"/></category></manuals>");
+    ASSERT_FALSE(root.isNull());
+    EXPECT_EQ(root.firstChildElement().tagName(), QStringLiteral("x:y"));
+}
+
 TEST(ManualList, LocalGuidesGoIntoTheFirstCategoryOrANewGeneralOne)
 {
     // The elements with their attributes in alphabetical order.

@@ -37,6 +37,10 @@ public:
     {
         return m_script.InputText(caption, prompt);
     }
+    QString InputPassword(const QString &caption, const QString &prompt) override
+    {
+        return m_script.InputPassword(caption, prompt);
+    }
     QString ChooseFile(const TFileDialogRequest &request) override { return m_script.ChooseFile(request); }
 
 private:

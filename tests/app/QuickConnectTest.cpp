@@ -12,8 +12,10 @@
 #include "bus/UsbPnP.h"
 #include "core/Brindo.h"
 #include "support/FakeController.h"
+#include "support/ScriptedUiServices.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,72 @@ TEST_F(QuickConnectTest, HomeControllerWhenNoNetworkHost)
     EXPECT_EQ(controller.messages[0].payload, QByteArray("admin\xFFsecret"));
     EXPECT_TRUE(dynamic_cast<TDomaryBus *>(project.BusWrapper().Bus()));
     EXPECT_EQ(wizards, 0);
+}
+
+// The connection wizard keeps the password in the project only when asked
+// to; without one, quick connect asks for it instead of logging in with an
+// empty password, and a cancelled question connects nothing.
+TEST_F(QuickConnectTest, WithoutAStoredPasswordTheHomeControllerPasswordIsAskedFor)
+{
+    struct TCase
+    {
+        const char *Name;
+        QString Stored;     // the project's password
+        bool Asked;         // a password box shows
+        bool Cancel;        // ... and is cancelled
+        QByteArray Login;   // the login the controller receives; empty: none
+    };
+    const TCase cases[] = {
+        {"stored password", QStringLiteral("secret"), false, false, QByteArray("admin\xFFsecret")},
+        {"typed password", QString(), true, false, QByteArray("admin\xFFtyped-pw")},
+        {"cancelled", QString(), true, true, QByteArray()},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        nettest::FakeController controller;
+        TScriptedUiServices ui;
+        if (c.Asked)
+            c.Cancel ? ui.CancelPassword() : ui.AnswerPassword(QStringLiteral("typed-pw"));
+        connection = TConnection();
+        connection.DomaryHost = QStringLiteral("127.0.0.1");
+        connection.DomaryPort = controller.Port();
+        connection.DomaryUsername = QStringLiteral("admin");
+        connection.DomaryPassword = c.Stored;
+
+        // Nothing that is logged may carry what was typed.
+        static QStringList logged;
+        logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; });
+        Run();
+        if (!c.Login.isEmpty())
+            sim::SpinUntil([&] { return controller.messages.size() >= 1; }, 3000);
+        else
+            sim::SpinUntil([] { return false; }, 200);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+
+        ASSERT_EQ(ui.Questions().size(), c.Asked ? 1u : 0u);
+        if (c.Asked) {
+            EXPECT_EQ(ui.Questions()[0].Kind, TScriptedUiServices::TKind::Password);
+            EXPECT_EQ(ui.Questions()[0].Caption, QStringLiteral("Connexion rapide"));
+            EXPECT_EQ(ui.Questions()[0].Prompt, QStringLiteral("Mot de passe:"));
+        }
+        if (c.Login.isEmpty()) {
+            EXPECT_EQ(controller.server.Count(), 0) << "a cancelled question contacts nobody";
+            EXPECT_EQ(project.BusWrapper().Bus(), nullptr);
+        } else {
+            ASSERT_GE(controller.messages.size(), 1u);
+            EXPECT_EQ(controller.messages[0].type, 44u);
+            EXPECT_EQ(controller.messages[0].payload, c.Login);
+        }
+        EXPECT_EQ(connection.DomaryPassword, c.Stored) << "a typed password is not kept in the project";
+        EXPECT_EQ(wizards, 0);
+        for (const QString &line : logged)
+            EXPECT_FALSE(line.contains(QStringLiteral("typed-pw"))) << line.toStdString();
+        project.BusWrapper().CloseBus();
+    }
 }
 
 TEST_F(QuickConnectTest, FirstDetectedUsbInterfaceWhenNothingIsRemembered)

@@ -421,12 +421,69 @@ TEST(Credentials, EncipheredPasswordsInTheStoreMoveToTheKeyring)
     ExpectNoPasswordInFile(store, {QStringLiteral("s3cret")});
 }
 
-TEST(Credentials, MigrationWithoutAKeyringDropsThePasswords)
+// A password of an older store leaves the store only once the keyring has
+// taken it; until then it stays there, enciphered, and still logs in.
+TEST(Credentials, MigrationKeepsEachPasswordUntilAKeyringTakesIt)
 {
-    TTemporarySettings store;
-    WriteRaw(store, {{"Credentials/jan", QStringLiteral("s3cret")}});
-    TApplicationSettings &settings = store.Start(false);
-    EXPECT_EQ(settings.GetCredentialUserNames(), QStringList{QStringLiteral("jan")});
-    EXPECT_EQ(settings.LoadCredential(QStringLiteral("jan")).Password, QString());
-    ExpectNoPasswordInFile(store, {QStringLiteral("s3cret")});
+    enum class TKeyring { None, Absent, RefusesWrites };
+    const struct
+    {
+        const char *Name;
+        TKeyring Keyring;
+        bool NamesEnciphered; // the older store already enciphered names and passwords
+    } cases[] = {
+        {"no keyring, plain store", TKeyring::None, false},
+        {"no keyring, enciphered store", TKeyring::None, true},
+        {"keyring absent, plain store", TKeyring::Absent, false},
+        {"keyring refusing writes, plain store", TKeyring::RefusesWrites, false},
+        {"keyring refusing writes, enciphered store", TKeyring::RefusesWrites, true},
+    };
+    const QString jan = EncryptString(QStringLiteral("jan"), 0);
+    const QString piet = EncryptString(QStringLiteral("piet"), 0);
+    const QString janPassword = EncryptString(QStringLiteral("s3cret"), 1);
+    const QString pietPassword = EncryptString(QStringLiteral("hunter2"), 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTemporarySettings store;
+        if (c.NamesEnciphered)
+            WriteRaw(store, {{"EncryptedCredentials", 1},
+                             {"DomaryUsername", jan},
+                             {QStringLiteral("Credentials/") + jan, janPassword},
+                             {QStringLiteral("Credentials/") + piet, pietPassword}});
+        else
+            WriteRaw(store, {{"Credentials/jan", QStringLiteral("s3cret")},
+                             {"Credentials/piet", QStringLiteral("hunter2")}});
+        store.Keyring().Available = c.Keyring != TKeyring::Absent;
+        store.Keyring().RefuseWrites = c.Keyring == TKeyring::RefusesWrites;
+
+        TApplicationSettings &settings = store.Start(c.Keyring != TKeyring::None);
+        EXPECT_TRUE(settings.GetEncryptedCredentials());
+        QStringList names = settings.GetCredentialUserNames();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("jan"), QStringLiteral("piet")}));
+        const auto raw = store.Raw();
+        EXPECT_EQ(raw->value(QStringLiteral("Credentials/") + jan).toString(), janPassword);
+        EXPECT_EQ(raw->value(QStringLiteral("Credentials/") + piet).toString(), pietPassword);
+        EXPECT_FALSE(raw->contains(QStringLiteral("Credentials/jan"))) << "no plain password is left";
+        EXPECT_FALSE(FileBytes(store.FileName()).contains("s3cret"));
+        EXPECT_EQ(settings.LoadCredential(QStringLiteral("jan")).Password, QStringLiteral("s3cret"));
+        EXPECT_TRUE(store.Keyring().Secrets.empty());
+
+        // Starting again in the same state changes nothing.
+        const QByteArray kept = FileBytes(store.FileName());
+        store.Start(c.Keyring != TKeyring::None);
+        EXPECT_EQ(FileBytes(store.FileName()), kept);
+
+        // The first start with a working keyring moves them there.
+        store.Keyring().Available = true;
+        store.Keyring().RefuseWrites = false;
+        TApplicationSettings &later = store.Start();
+        EXPECT_EQ(store.Keyring().Secrets.at(QStringLiteral("jan")), QStringLiteral("s3cret"));
+        EXPECT_EQ(store.Keyring().Secrets.at(QStringLiteral("piet")), QStringLiteral("hunter2"));
+        EXPECT_EQ(later.LoadCredential(QStringLiteral("piet")).Password, QStringLiteral("hunter2"));
+        names = later.GetCredentialUserNames();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("jan"), QStringLiteral("piet")}));
+        ExpectNoPasswordInFile(store, {QStringLiteral("s3cret"), QStringLiteral("hunter2")});
+    }
 }

@@ -275,6 +275,29 @@ TEST(QtUiServices, InputBoxReturnsTheTextOnlyWhenConfirmed)
     SetUiServices(const_cast<TUiServices *>(previous));
 }
 
+TEST(QtUiServices, PasswordBoxMasksWhatIsTypedAndReturnsItOnlyWhenConfirmed)
+{
+    const TUiServices *previous = SetUiServices(nullptr);
+    for (const bool confirm : {true, false}) {
+        WhenModalShows<QInputDialog>([confirm](QInputDialog &dialog) {
+            auto *edit = dialog.findChild<QLineEdit *>();
+            if (!edit) {
+                ADD_FAILURE() << "no line edit";
+                dialog.reject();
+                return;
+            }
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            EXPECT_TRUE(edit->text().isEmpty());
+            EXPECT_EQ(dialog.labelText(), QStringLiteral("Mot de passe:"));
+            edit->setText(QStringLiteral("s3cret"));
+            confirm ? dialog.accept() : dialog.reject();
+        });
+        EXPECT_EQ(UiServices().InputPassword(QStringLiteral("Connexion rapide"), QStringLiteral("Mot de passe:")),
+                  confirm ? QStringLiteral("s3cret") : QString());
+    }
+    SetUiServices(const_cast<TUiServices *>(previous));
+}
+
 // --- Folders and help pages --------------------------------------------------
 
 TEST(AppServices, DataFoldersAreMadeBelowTheUsersDataFolder)

@@ -44,6 +44,7 @@ class TSilentUiServices : public TUiServices
 public:
     int ShowMessageBox(const TMessageBox &) override { return mrOk; }
     QString InputText(const QString &, const QString &) override { return {}; }
+    QString InputPassword(const QString &, const QString &) override { return {}; }
     QString ChooseFile(const TFileDialogRequest &) override { return {}; }
 };
 

@@ -8,11 +8,14 @@
 
 // An in-memory keyring for tests: never the user's real one. Its contents
 // outlive the settings object that uses it, as a real keyring outlives the
-// program; Available = false plays a machine without a keyring.
+// program; Available = false plays a machine without a keyring, and
+// RefuseWrites a keyring that answers but does not take a new secret (locked,
+// full, or denied by the user).
 struct TKeyringContents
 {
     std::map<QString, QString> Secrets;
     bool Available = true;
+    bool RefuseWrites = false;
 };
 
 class TMemoryKeyring final : public TSecretStore
@@ -23,7 +26,7 @@ public:
     bool IsAvailable() override { return m_contents->Available; }
     bool WriteSecret(const QString &key, const QString &secret) override
     {
-        if (!m_contents->Available)
+        if (!m_contents->Available || m_contents->RefuseWrites)
             return false;
         m_contents->Secrets[key] = secret;
         return true;

@@ -17,13 +17,13 @@
 class TScriptedUiServices final : public TUiServices
 {
 public:
-    enum class TKind { Message, Input, File };
+    enum class TKind { Message, Input, Password, File };
 
     struct TQuestion
     {
         TKind Kind = TKind::Message;
         TMessageBox Message;       // message boxes
-        QString Caption, Prompt;   // input boxes
+        QString Caption, Prompt;   // input and password boxes
         TFileDialogRequest File;   // file dialogs
     };
 
@@ -55,6 +55,19 @@ public:
     TScriptedUiServices &CancelInput()
     {
         m_answers.push_back({TKind::Input, mrCancel, {}, {}});
+        return *this;
+    }
+    // The next password box returns Password; CancelPassword cancels it.
+    // A plain input box does not take these answers, nor a password box
+    // those of AnswerText.
+    TScriptedUiServices &AnswerPassword(const QString &password)
+    {
+        m_answers.push_back({TKind::Password, mrOk, password, {}});
+        return *this;
+    }
+    TScriptedUiServices &CancelPassword()
+    {
+        m_answers.push_back({TKind::Password, mrCancel, {}, {}});
         return *this;
     }
     // The next file dialog returns Path; CancelFile cancels it.
@@ -115,6 +128,15 @@ public:
         return answer.Result == mrOk ? answer.Text : QString();
     }
 
+    QString InputPassword(const QString &caption, const QString &prompt) override
+    {
+        m_questions.push_back({TKind::Password, {}, caption, prompt, {}});
+        TAnswer answer;
+        if (!Next(TKind::Password, QStringLiteral("password box \"%1\": %2").arg(caption, prompt), answer))
+            return {};
+        return answer.Result == mrOk ? answer.Text : QString();
+    }
+
     QString ChooseFile(const TFileDialogRequest &request) override
     {
         m_questions.push_back({TKind::File, {}, {}, {}, request});
@@ -140,6 +162,8 @@ private:
             return QStringLiteral("message box answer %1").arg(answer.Result);
         case TKind::Input:
             return QStringLiteral("input box answer \"%1\"").arg(answer.Text);
+        case TKind::Password:
+            return QStringLiteral("password box answer");
         case TKind::File:
             return QStringLiteral("file dialog answer \"%1\"").arg(answer.Text);
         }
