@@ -39,7 +39,9 @@ configure_and_build() {
   local dir=$1
   shift
   if [[ ! -f $dir/CMakeCache.txt ]]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Line tables (-g1) give backtraces with file and line; full debug
+    # information costs a sixth more compile time on every file.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   fi
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
