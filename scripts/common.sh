@@ -57,10 +57,10 @@ run_fuzzers() {
     # Line tables are all a crash report needs; full debug information would
     # double the time of this build.
     CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_FUZZ=ON \
-      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
   fi
-  cmake --build "$dir" -j "$(build_jobs)"
+  cmake --build "$dir" -j "$(build_jobs)" || return 1
   local status=0
   for corpus in tests/fuzz/corpus/*/; do
     local name
