@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -254,46 +255,41 @@ TEST(QtUiServices, RetryPromptRenders)
     SetUiServices(const_cast<TUiServices *>(previous));
 }
 
-TEST(QtUiServices, InputBoxReturnsTheTextOnlyWhenConfirmed)
+// The text box and the password box: empty at first, the password masked,
+// and what was typed comes back only when confirmed.
+TEST(QtUiServices, InputBoxesReturnTheTextOnlyWhenConfirmed)
 {
     const TUiServices *previous = SetUiServices(nullptr);
-    for (const bool confirm : {true, false}) {
-        WhenModalShows<QInputDialog>([confirm](QInputDialog &dialog) {
-            auto *edit = dialog.findChild<QLineEdit *>();
-            if (!edit) {
-                ADD_FAILURE() << "no line edit";
-                dialog.reject();
-                return;
-            }
-            EXPECT_TRUE(edit->text().isEmpty());
-            edit->setText(QStringLiteral("Cuisine"));
-            confirm ? dialog.accept() : dialog.reject();
-        });
-        EXPECT_EQ(InputTextBox(QStringLiteral("Nom"), QStringLiteral("Nom:")),
-                  confirm ? QStringLiteral("Cuisine") : QString());
-    }
-    SetUiServices(const_cast<TUiServices *>(previous));
-}
-
-TEST(QtUiServices, PasswordBoxMasksWhatIsTypedAndReturnsItOnlyWhenConfirmed)
-{
-    const TUiServices *previous = SetUiServices(nullptr);
-    for (const bool confirm : {true, false}) {
-        WhenModalShows<QInputDialog>([confirm](QInputDialog &dialog) {
-            auto *edit = dialog.findChild<QLineEdit *>();
-            if (!edit) {
-                ADD_FAILURE() << "no line edit";
-                dialog.reject();
-                return;
-            }
-            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-            EXPECT_TRUE(edit->text().isEmpty());
-            EXPECT_EQ(dialog.labelText(), QStringLiteral("Mot de passe:"));
-            edit->setText(QStringLiteral("s3cret"));
-            confirm ? dialog.accept() : dialog.reject();
-        });
-        EXPECT_EQ(UiServices().InputPassword(QStringLiteral("Connexion rapide"), QStringLiteral("Mot de passe:")),
-                  confirm ? QStringLiteral("s3cret") : QString());
+    const struct
+    {
+        const char *Name;
+        QLineEdit::EchoMode Echo;
+        QString Prompt;
+        QString Typed;
+        std::function<QString()> Ask;
+    } boxes[] = {
+        {"text", QLineEdit::Normal, QStringLiteral("Nom:"), QStringLiteral("Cuisine"),
+         [] { return InputTextBox(QStringLiteral("Nom"), QStringLiteral("Nom:")); }},
+        {"password", QLineEdit::Password, QStringLiteral("Mot de passe:"), QStringLiteral("s3cret"),
+         [] { return UiServices().InputPassword(QStringLiteral("Connexion rapide"), QStringLiteral("Mot de passe:")); }},
+    };
+    for (const auto &box : boxes) {
+        for (const bool confirm : {true, false}) {
+            WhenModalShows<QInputDialog>([&box, confirm](QInputDialog &dialog) {
+                auto *edit = dialog.findChild<QLineEdit *>();
+                if (!edit) {
+                    ADD_FAILURE() << "no line edit in the " << box.Name << " box";
+                    dialog.reject();
+                    return;
+                }
+                EXPECT_EQ(edit->echoMode(), box.Echo) << box.Name;
+                EXPECT_TRUE(edit->text().isEmpty()) << box.Name;
+                EXPECT_EQ(dialog.labelText(), box.Prompt) << box.Name;
+                edit->setText(box.Typed);
+                confirm ? dialog.accept() : dialog.reject();
+            });
+            EXPECT_EQ(box.Ask(), confirm ? box.Typed : QString()) << box.Name;
+        }
     }
     SetUiServices(const_cast<TUiServices *>(previous));
 }
