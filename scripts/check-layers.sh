@@ -40,7 +40,10 @@ if stray=$(find app -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) ! -name main.
   echo "$stray"
   status=1
 fi
+# The windows' files stay untangled: no two components of app/ include each
+# other, directly or round a circle.
+python3 scripts/check-include-cycles.py app || status=1
 if ((status == 0)); then
-  echo "Layers: no lower folder includes a higher one"
+  echo "Layers: no lower folder includes a higher one, no include cycle in app/"
 fi
 exit $status
