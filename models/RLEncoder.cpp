@@ -137,7 +137,13 @@ TEncodedData TRLEncoder::EncodeBest()
 {
     TEncodedData best;
     int bestThreshold = FirstThreshold;
-    for (int threshold = FirstThreshold; threshold <= LastThreshold; ++threshold) {
+    // Runs are whole groups of 8 pixels, so a threshold counts only through
+    // the group multiple it reaches: 9 to 16 code exactly the same stream as
+    // one another, and so do 17 to 24 and so on. Encoding the lowest of each
+    // such band (8, 9, 17, ..., 41) gives every stream the full range would,
+    // and the same winner, the lowest threshold of the shortest stream.
+    for (int threshold = FirstThreshold; threshold <= LastThreshold;
+         threshold = threshold % 8 == 0 ? threshold + 1 : threshold + 8) {
         Threshold = threshold;
         TEncodedData data = JoinSegments(Encode());
         if (threshold == FirstThreshold || data.size() < best.size()) {

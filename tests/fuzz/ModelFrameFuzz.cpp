@@ -1,8 +1,10 @@
-// Arbitrary frames through the engine's receive path to one module of every
-// registered model class at each of its layouts, so that every model's frame
-// handlers meet outside input. Input: records of
-//   [target, flags, data...]: target below 0x80 picks a module (and one of its
-//   addresses), anything else is the address itself; flags bits 0-3 the data
+// Arbitrary frames through the engine's receive path to one module of a
+// registered model class at one of its layouts, so that every model's frame
+// handlers meet outside input. Input: [class, build index, records...], the
+// class and its layout picked by the two leading bytes (the corpus holds an
+// input per class, so its replay reaches every class); records of
+//   [target, flags, data...]: target below 0x80 picks one of the module's
+//   addresses, anything else is the address itself; flags bits 0-3 the data
 //   length (at most 8), bit 4 RTR, bits 5-6 the priority.
 #include "ModelFuzzing.h"
 
@@ -18,33 +20,30 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
     const std::vector<TFuzzedClass> &classes = StartModelFuzzing();
-    TBrindo engine;
-    std::vector<TModule *> modules;
-    int next = 0x10;
-    for (const TFuzzedClass &c : classes)
-        for (int build : c.Builds) {
-            std::unique_ptr<TModule> module = TModuleFactory::CreateModule(c.Type);
-            if (!module)
-                continue;
-            module->SetBuild(build);
-            for (int i = 0; i < module->Addresses().GetCount(); ++i)
-                module->Addresses().StoreAddress(i, static_cast<std::uint8_t>(next++ % 0xFF));
-            modules.push_back(module.get());
-            engine.Modules().Add(module.release());
-        }
-    if (modules.empty())
+    if (classes.empty() || size < 2)
         return 0;
+    const TFuzzedClass &c = classes[data[0] % classes.size()];
+    if (c.Builds.empty())
+        return 0;
+    std::unique_ptr<TModule> owned = TModuleFactory::CreateModule(c.Type);
+    if (!owned)
+        return 0;
+    TModule *module = owned.get();
+    module->SetBuild(c.Builds[data[1] % c.Builds.size()]);
+    for (int i = 0; i < module->Addresses().GetCount(); ++i)
+        module->Addresses().StoreAddress(i, static_cast<std::uint8_t>(0x10 + i));
+    TBrindo engine;
+    engine.Modules().Add(owned.release());
 
-    size_t at = 0;
+    size_t at = 2;
     while (at + 2 <= size) {
         const std::uint8_t target = data[at];
         const std::uint8_t flags = data[at + 1];
         at += 2;
         std::uint8_t address = target;
         if (target < 0x80) {
-            const TModule *module = modules[target % modules.size()];
             const int addressCount = module->Addresses().GetCount();
-            address = module->Addresses().GetAddress(addressCount > 0 ? static_cast<int>((target / modules.size()) % addressCount) : 0);
+            address = module->Addresses().GetAddress(addressCount > 0 ? target % addressCount : 0);
         }
         const int length = std::min<int>(flags & 0x0F, TPacket::MaxDataSize);
         TPacket packet;
@@ -59,12 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
             packet.SetData(i, data[at++]);
         engine.PacketReceived(nullptr, packet);
     }
-    // Whatever the frames did, the models still encode.
-    for (TModule *module : engine.Modules()) {
-        try {
-            module->SaveToMemory();
-        } catch (const std::exception &) {
-        }
+    // Whatever the frames did, the model still encodes.
+    try {
+        module->SaveToMemory();
+    } catch (const std::exception &) {
     }
     return 0;
 }

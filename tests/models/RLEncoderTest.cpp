@@ -5,6 +5,7 @@
 #include "models/RLEncoder.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -187,6 +188,44 @@ TEST(RLEncoder, BestThresholdIsTheLowestOfTheShortest)
         EXPECT_LE(best.size(), JoinSegments(encoder.Encode()).size()) << t;
     }
     EXPECT_EQ(threshold, 17);
+}
+
+// The best stream and its threshold are those of a search over every
+// threshold from 8 to 48, whatever runs the picture holds: runs of one to
+// seven groups at every band edge, and the lowest threshold of a tie.
+TEST(RLEncoder, BestStreamIsTheShortestOverEveryThreshold)
+{
+    std::mt19937 rng(7);
+    std::vector<Bytes> pictures;
+    for (int run = 1; run <= 7; ++run) {
+        Bytes g(OledPackedSize);
+        for (size_t i = 0; i < g.size(); ++i)
+            g[i] = static_cast<std::uint8_t>(i / static_cast<size_t>(run) % 2 == 0 ? 0x5A : i * 13 + 1);
+        pictures.push_back(g);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Bytes g = RandomGroups(rng);
+        for (size_t p = 0; p + 8 < g.size(); p += 1 + rng() % 24)
+            std::fill_n(g.begin() + static_cast<std::ptrdiff_t>(p), 1 + rng() % 7, static_cast<std::uint8_t>(rng()));
+        pictures.push_back(g);
+    }
+    for (size_t n = 0; n < pictures.size(); ++n) {
+        SCOPED_TRACE(n);
+        TRLEncoder reference(FromGroups(pictures[n]));
+        Bytes shortest;
+        int lowest = 0;
+        for (int t = 8; t <= 48; ++t) {
+            reference.Threshold = t;
+            const Bytes stream = JoinSegments(reference.Encode());
+            if (t == 8 || stream.size() < shortest.size()) {
+                shortest = stream;
+                lowest = t;
+            }
+        }
+        int threshold = 0;
+        EXPECT_EQ(Encoded(pictures[n], &threshold), shortest);
+        EXPECT_EQ(threshold, lowest);
+    }
 }
 
 TEST(RLEncoder, PackingErrorsAndWhite)
