@@ -260,6 +260,10 @@ void TMainForm::CreateActions()
             action->setShortcut(QKeySequence(QLatin1String(command.Shortcut), QKeySequence::PortableText));
         action->setCheckable(command.Checked != nullptr);
         m_actions.insert(QLatin1String(command.Name), action);
+        // Many commands sit only in a pop-up menu or in no widget at all:
+        // the window carries each one, so its shortcut works wherever the
+        // window is active (and not while the command is disabled).
+        addAction(action);
     }
     // Disabled and hidden in the form; nothing ever enables it.
     QAction *hintMarkers = Action(QStringLiteral("actShowHintMarkers"));

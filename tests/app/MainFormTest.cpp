@@ -502,3 +502,81 @@ TEST_F(MainFormTest, RecentMenuAsksBeforeClosingAModifiedProject)
     EXPECT_TRUE(form.Project().GetOpened());
     EXPECT_EQ(form.Project().GetName(), QStringLiteral("Villa")) << "the changes are still there";
 }
+
+// Every shortcut of the command lists reaches its command from the main
+// window, whichever widget holds the command (a pop-up menu, nothing at
+// all), and only while the command's rule enables it. The handlers are
+// replaced by a recorder: several would open modal windows.
+TEST_F(MainFormTest, EveryShortcutRunsItsCommandWhileEnabled)
+{
+    struct TKey
+    {
+        const char *Keys;
+        const char *Command;
+        bool WithoutProject; // enabled with no project, offline, not advanced
+    };
+    const TKey keys[] = {
+        {"Ctrl+S", "actSaveProject", false},         {"F5", "actScan", false},
+        {"Alt+P", "actPowerUsage", false},           {"Shift+Ctrl+F10", "actAdvancedMode", true},
+        {"Ctrl+F", "actSearchModule", false},        {"F3", "actChangeAddress", false},
+        {"F6", "actConfigureModule", false},         {"Alt+D", "actDecimalAddresses", true},
+        {"Alt+H", "actHexadecimalAddresses", true},  {"F4", "actEditRemark", false},
+        {"Alt+F4", "actExit", true},                 {"Ctrl+P", "actPrint", false},
+        {"Ctrl+I", "actImportMemory", false},        {"F11", "actHeatingMgmt", false},
+        {"Ctrl+E", "actExportMemory", false},        {"Ctrl+R", "actQuickRead", false},
+        {"Ctrl+W", "actQuickWrite", false},          {"Ctrl+Alt+W", "actQuickWriteChanges", false},
+        {"F12", "actProjectInfo", false},            {"Alt+F", "actToggleFilter", true},
+        {"Ctrl+M", "actMemoryDebugger", false},      {"Ctrl+Alt+D", "actDebugWindow", true},
+    };
+    // Every command with a shortcut of its own is in the table (Ctrl+F12 is
+    // held apart, see HintMarkerKeyIsHeldButInert).
+    for (const TCommandDef &command : MainCommands()) {
+        if (!*command.Shortcut || QLatin1String(command.Name) == QLatin1String("actShowHintMarkers"))
+            continue;
+        const bool listed = std::any_of(std::begin(keys), std::end(keys), [&command](const TKey &key) {
+            return QLatin1String(key.Command) == QLatin1String(command.Name);
+        });
+        EXPECT_TRUE(listed) << command.Name;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
+    sim::Installation installation;
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "open, online, advanced, one module selected" : "no project");
+        TMainForm form;
+        form.HasConfigForm = [](const TModule *) { return true; };
+        // Windows the upper layers register in the program.
+        for (const QString &name : TDialogCommands::WindowCommands())
+            if (!form.Windows().Contains(name))
+                form.Windows().Register(name, [](const TWindowContext &) { return TWindowOutcome{}; });
+        QStringList ran;
+        for (const TCommandDef &command : MainCommands()) {
+            QAction *action = form.Action(QLatin1String(command.Name));
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(action, &QAction::triggered, [&ran, &command] { ran << QLatin1String(command.Name); });
+        }
+        if (full) {
+            form.OpenCommandLineProject({Path(QStringLiteral("house.tnp"))});
+            ASSERT_TRUE(form.Project().GetOpened());
+            form.Project().BusWrapper().SetBus(std::make_unique<TSimBus>(installation));
+            ASSERT_TRUE(form.Project().GetOnline());
+            ApplicationSettings->SetAdvancedMode(true);
+            form.Selection().Modules = {form.Project().Modules().GetItem(0)};
+        }
+        form.show();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        for (const TKey &key : keys) {
+            SCOPED_TRACE(key.Keys);
+            form.UpdateActions();
+            ran.clear();
+            QTest::keySequence(&form, QKeySequence(QLatin1String(key.Keys), QKeySequence::PortableText));
+            QApplication::processEvents();
+            if (full || key.WithoutProject)
+                EXPECT_EQ(ran, QStringList{QLatin1String(key.Command)});
+            else
+                EXPECT_TRUE(ran.isEmpty()) << ran.join(u',').toStdString();
+        }
+        ApplicationSettings->SetAdvancedMode(false);
+    }
+}
