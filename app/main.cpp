@@ -6,6 +6,8 @@
 #include "tools/ConnectionDialog.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <exception>
 
 // The program itself: it sits above every layer and installs the windows of
@@ -20,6 +22,9 @@ int main(int argc, char *argv[])
         QApplication::setOrganizationName(QStringLiteral("Ostrane"));
         QApplication::setApplicationName(QStringLiteral("Tarnwell"));
         QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
+        // Qt's standard buttons and titles in the user's language (French on
+        // a French system, like the program's own texts), before any window.
+        const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(QLocale::system());
         TStartupWindows windows;
         try {
             InitializeApplicationServices();

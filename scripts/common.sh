@@ -8,7 +8,7 @@ PACKAGES=(
   socat xvfb xauth openssl fonts-dejavu-core clang libclang-rt-14-dev
   qtkeychain-qt6-dev
   libqt6opengl6-dev
-  poppler-utils
+  poppler-utils qt6-translations-l10n
 )
 
 ensure_packages() {

@@ -260,6 +260,10 @@ void TMainForm::CreateActions()
             action->setShortcut(QKeySequence(QLatin1String(command.Shortcut), QKeySequence::PortableText));
         action->setCheckable(command.Checked != nullptr);
         m_actions.insert(QLatin1String(command.Name), action);
+        // Many commands sit only in a pop-up menu or in no widget at all:
+        // the window carries each one, so its shortcut works wherever the
+        // window is active (and not while the command is disabled).
+        addAction(action);
     }
     // Disabled and hidden in the form; nothing ever enables it.
     QAction *hintMarkers = Action(QStringLiteral("actShowHintMarkers"));
@@ -820,6 +824,8 @@ void TMainForm::UpdateActions()
         if (command.Checked)
             action->setChecked(command.Checked(state));
     }
+    if (m_commands)
+        m_commands->UpdateActions();
     if (m_dialogCommands)
         m_dialogCommands->UpdateActions();
     if (auto *welcome = qobject_cast<TWelcomePage *>(m_welcomePage))
@@ -846,24 +852,26 @@ void TMainForm::UpdateActions()
 
 bool TMainForm::OpenProjectFile(const QString &fileName)
 {
-    m_project->Close();
-    m_project->SetFileName(fileName);
+    // The project commands ask about unsaved changes, remember the folder and
+    // the recent file; a document they cannot read is reported here.
+    bool opened = false;
     try {
-        if (m_project->LoadFromFile()) {
-            if (m_history)
-                m_history->Add(fileName, true);
-            return true;
+        if (m_commands) {
+            m_commands->OpenProjectFile(fileName);
+            opened = m_project->GetOpened() && m_project->GetFileName() == fileName;
+        } else {
+            m_project->Close();
+            m_project->SetFileName(fileName);
+            opened = m_project->LoadFromFile();
         }
     } catch (const std::exception &e) {
         m_project->Close();
-        m_project->SetFileName(QString());
         ShowErrorMessage(QString::fromUtf8(e.what()));
-        UpdateCaption();
-        return false;
     }
-    m_project->SetFileName(QString());
+    if (!m_project->GetOpened())
+        m_project->SetFileName(QString());
     UpdateCaption();
-    return false;
+    return opened;
 }
 
 void TMainForm::OpenCommandLineProject(const QStringList &arguments)
@@ -886,6 +894,10 @@ void TMainForm::ProjectOpened()
         m_addressWarning->show();
     UpdateCaption();
     m_checkForChanges->start();
+    // Every way a project opens ends here: the forwarded project commands
+    // must be live before the next key press, not on the next idle pass.
+    if (m_commands)
+        m_commands->UpdateActions();
     RequestUpdateActions();
 }
 
@@ -904,6 +916,8 @@ void TMainForm::ProjectClosed()
     m_workspace->setCurrentWidget(m_welcomePage);
     UpdateCaption();
     m_checkForChanges->stop();
+    if (m_commands)
+        m_commands->UpdateActions();
     RequestUpdateActions();
 }
 

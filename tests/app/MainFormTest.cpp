@@ -1,13 +1,22 @@
 #include "ProjectTesting.h"
 #include "app/shell/MainCommands.h"
+#include "app/shell/History.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/WelcomePage.h"
+#include "app/shell/WindowRegistry.h"
+#include "bus/BusWrapper.h"
 #include "app/services/Settings.h"
 #include "core/Channel.h"
 #include "core/Detector.h"
+#include "support/SimBus.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QMenu>
 #include <QSet>
 #include <QTabWidget>
@@ -366,4 +375,208 @@ TEST_F(MainFormTest, MenuEntriesThatAreNotCommandsFollowTheSelection)
     form.Selection().Channels = {relay->Channels().GetItem(0), relay->Channels().GetItem(1)};
     form.UpdateActions();
     EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("btnMacro"))->isEnabled()) << "two channels";
+}
+
+namespace {
+
+// A main window whose new-project wizard creates WizardFile at once, as the
+// real wizard does on its file page.
+class TWizardStubForm : public TMainForm
+{
+public:
+    QString WizardFile;
+    void ShowNewProjectWizard() override
+    {
+        Project().SetFileName(WizardFile);
+        Project().SetName(QStringLiteral("Maison"));
+        ASSERT_TRUE(Project().CreateNew());
+    }
+};
+
+QString SavedProjectName(const QString &path)
+{
+    TProject copy;
+    copy.SetFileName(path);
+    return copy.LoadFromFile() ? copy.GetName() : QStringLiteral("(unreadable)");
+}
+
+} // namespace
+
+// However a project becomes open, the window's Save and Close reach the
+// project commands at once: the forwarded trigger must not meet a command
+// still disabled from before the open.
+TEST_F(MainFormTest, EveryWayOfOpeningLeavesSaveAndCloseWorking)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
+    const QString house = Path(QStringLiteral("house.tnp"));
+    struct TWay
+    {
+        const char *Name;
+        std::function<void(TWizardStubForm &)> Open;
+        QString SavedAs; // where Save writes; a project without a file asks for one
+        bool AsksForFile;
+    };
+    const TWay ways[] = {
+        {"command line", [&](TWizardStubForm &form) { form.OpenCommandLineProject({house}); }, house, false},
+        {"recent menu",
+         [&](TWizardStubForm &form) {
+             form.History()->Add(house, true);
+             ASSERT_FALSE(form.Menu(QStringLiteral("miReopen"))->actions().isEmpty());
+             form.Menu(QStringLiteral("miReopen"))->actions().front()->trigger();
+         },
+         house, false},
+        {"recent list of the welcome page",
+         [&](TWizardStubForm &form) {
+             form.History()->Add(house, true);
+             auto *welcome = qobject_cast<TWelcomePage *>(form.WelcomePage());
+             ASSERT_NE(welcome, nullptr);
+             welcome->lstRecent->setCurrentRow(0);
+             QTest::mouseClick(welcome->btnOpen, Qt::LeftButton);
+         },
+         house, false},
+        {"open dialog",
+         [&](TWizardStubForm &form) {
+             ui.AnswerFile(house);
+             form.Action(QStringLiteral("actOpenProject"))->trigger();
+         },
+         house, false},
+        {"new-project wizard",
+         [&](TWizardStubForm &form) {
+             form.WizardFile = Path(QStringLiteral("new.tnp"));
+             form.Action(QStringLiteral("actNewProject"))->trigger();
+         },
+         Path(QStringLiteral("new.tnp")), false},
+        {"backup",
+         [&](TWizardStubForm &form) {
+             ui.AnswerFile(house);
+             form.Action(QStringLiteral("actOpenBackup"))->trigger();
+         },
+         Path(QStringLiteral("from-backup.tnp")), true},
+    };
+    for (const TWay &way : ways) {
+        SCOPED_TRACE(way.Name);
+        TWizardStubForm form;
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(way.Open(form));
+        ASSERT_TRUE(form.Project().GetOpened());
+        // The window's own idle pass, as after any event.
+        QApplication::processEvents();
+
+        form.Project().SetName(QStringLiteral("Villa"));
+        form.UpdateCaption();
+        if (way.AsksForFile)
+            ui.AnswerFile(way.SavedAs);
+        form.Action(QStringLiteral("actSaveProject"))->trigger();
+        EXPECT_FALSE(form.Project().IsModified());
+        EXPECT_EQ(SavedProjectName(way.SavedAs), QStringLiteral("Villa"));
+        form.UpdateCaption();
+        EXPECT_FALSE(form.windowTitle().endsWith(QLatin1Char('*')));
+
+        form.Action(QStringLiteral("actCloseProject"))->trigger();
+        EXPECT_FALSE(form.Project().GetOpened());
+        EXPECT_FALSE(form.Commands()->actSaveProject->isEnabled());
+        EXPECT_FALSE(form.Commands()->actCloseProject->isEnabled());
+
+        // Back to the saved state for the next way.
+        TProject restore;
+        restore.SetFileName(house);
+        ASSERT_TRUE(restore.LoadFromFile());
+        restore.SetName(QStringLiteral("Maison"));
+        ASSERT_TRUE(restore.SaveToFile());
+        QFile::remove(Path(QStringLiteral("new.tnp")));
+    }
+}
+
+// Opening from the recent list asks before dropping unsaved changes, as
+// every other open does.
+TEST_F(MainFormTest, RecentMenuAsksBeforeClosingAModifiedProject)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
+    const QString house = Path(QStringLiteral("house.tnp"));
+    TMainForm form;
+    form.OpenCommandLineProject({house});
+    ASSERT_TRUE(form.Project().GetOpened());
+    form.Project().SetName(QStringLiteral("Villa"));
+    ui.Answer(mrCancel, QStringLiteral("Voulez-vous enregistrer les modifications"));
+    form.Menu(QStringLiteral("miReopen"))->actions().front()->trigger();
+    EXPECT_TRUE(form.Project().GetOpened());
+    EXPECT_EQ(form.Project().GetName(), QStringLiteral("Villa")) << "the changes are still there";
+}
+
+// Every shortcut of the command lists reaches its command from the main
+// window, whichever widget holds the command (a pop-up menu, nothing at
+// all), and only while the command's rule enables it. The handlers are
+// replaced by a recorder: several would open modal windows.
+TEST_F(MainFormTest, EveryShortcutRunsItsCommandWhileEnabled)
+{
+    struct TKey
+    {
+        const char *Keys;
+        const char *Command;
+        bool WithoutProject; // enabled with no project, offline, not advanced
+    };
+    const TKey keys[] = {
+        {"Ctrl+S", "actSaveProject", false},         {"F5", "actScan", false},
+        {"Alt+P", "actPowerUsage", false},           {"Shift+Ctrl+F10", "actAdvancedMode", true},
+        {"Ctrl+F", "actSearchModule", false},        {"F3", "actChangeAddress", false},
+        {"F6", "actConfigureModule", false},         {"Alt+D", "actDecimalAddresses", true},
+        {"Alt+H", "actHexadecimalAddresses", true},  {"F4", "actEditRemark", false},
+        {"Alt+F4", "actExit", true},                 {"Ctrl+P", "actPrint", false},
+        {"Ctrl+I", "actImportMemory", false},        {"F11", "actHeatingMgmt", false},
+        {"Ctrl+E", "actExportMemory", false},        {"Ctrl+R", "actQuickRead", false},
+        {"Ctrl+W", "actQuickWrite", false},          {"Ctrl+Alt+W", "actQuickWriteChanges", false},
+        {"F12", "actProjectInfo", false},            {"Alt+F", "actToggleFilter", true},
+        {"Ctrl+M", "actMemoryDebugger", false},      {"Ctrl+Alt+D", "actDebugWindow", true},
+    };
+    // Every command with a shortcut of its own is in the table (Ctrl+F12 is
+    // held apart, see HintMarkerKeyIsHeldButInert).
+    for (const TCommandDef &command : MainCommands()) {
+        if (!*command.Shortcut || QLatin1String(command.Name) == QLatin1String("actShowHintMarkers"))
+            continue;
+        const bool listed = std::any_of(std::begin(keys), std::end(keys), [&command](const TKey &key) {
+            return QLatin1String(key.Command) == QLatin1String(command.Name);
+        });
+        EXPECT_TRUE(listed) << command.Name;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(SaveHouse());
+    sim::Installation installation;
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "open, online, advanced, one module selected" : "no project");
+        TMainForm form;
+        form.HasConfigForm = [](const TModule *) { return true; };
+        // Windows the upper layers register in the program.
+        for (const QString &name : TDialogCommands::WindowCommands())
+            if (!form.Windows().Contains(name))
+                form.Windows().Register(name, [](const TWindowContext &) { return TWindowOutcome{}; });
+        QStringList ran;
+        for (const TCommandDef &command : MainCommands()) {
+            QAction *action = form.Action(QLatin1String(command.Name));
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(action, &QAction::triggered, [&ran, &command] { ran << QLatin1String(command.Name); });
+        }
+        if (full) {
+            form.OpenCommandLineProject({Path(QStringLiteral("house.tnp"))});
+            ASSERT_TRUE(form.Project().GetOpened());
+            form.Project().BusWrapper().SetBus(std::make_unique<TSimBus>(installation));
+            ASSERT_TRUE(form.Project().GetOnline());
+            ApplicationSettings->SetAdvancedMode(true);
+            form.Selection().Modules = {form.Project().Modules().GetItem(0)};
+        }
+        form.show();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        for (const TKey &key : keys) {
+            SCOPED_TRACE(key.Keys);
+            form.UpdateActions();
+            ran.clear();
+            QTest::keySequence(&form, QKeySequence(QLatin1String(key.Keys), QKeySequence::PortableText));
+            QApplication::processEvents();
+            if (full || key.WithoutProject)
+                EXPECT_EQ(ran, QStringList{QLatin1String(key.Command)});
+            else
+                EXPECT_TRUE(ran.isEmpty()) << ran.join(u',').toStdString();
+        }
+        ApplicationSettings->SetAdvancedMode(false);
+    }
 }

@@ -1,6 +1,7 @@
 #include "app/services/AppServices.h"
 #include "app/dialogs/QtUiServices.h"
 #include "app/services/UiServices.h"
+#include "app/shell/Startup.h"
 
 #include "bus/Diagnostics.h"
 #include "support/ExceptionText.h"
@@ -14,10 +15,12 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -252,6 +255,62 @@ TEST(QtUiServices, RetryPromptRenders)
                                       "XRL4\r\n\r\nLe module n'a pas répondu à temps."));
     EXPECT_FALSE(picture.isNull());
     EXPECT_GT(picture.width(), 100);
+    SetUiServices(const_cast<TUiServices *>(previous));
+}
+
+// With Qt's French translation installed, as the program does at start-up
+// on a French system, the standard buttons of the boxes speak French; the
+// captions the program sets itself keep the program's own texts. The picture
+// goes to TARNWELL_SCREENSHOT_DIR when that is set.
+TEST(QtUiServices, StandardButtonsFollowTheQtTranslationOfTheLocale)
+{
+    const TUiServices *previous = SetUiServices(nullptr);
+    const auto shownBox = [](const std::function<int()> &ask, const char *press, const char *picture) {
+        struct TShown
+        {
+            QStringList Labels;
+            QString Title;
+            int Result = -1;
+        } shown;
+        WhenModalShows<QMessageBox>([&shown, press, picture](QMessageBox &box) {
+            for (QAbstractButton *b : box.buttons())
+                shown.Labels << b->text();
+            shown.Title = box.windowTitle();
+            const QString folder = qEnvironmentVariable("TARNWELL_SCREENSHOT_DIR");
+            if (picture && !folder.isEmpty()) {
+                box.adjustSize();
+                box.grab().save(folder + QLatin1Char('/') + QLatin1String(picture));
+            }
+            if (QAbstractButton *button = ButtonLabelled(box, QString::fromUtf8(press)))
+                button->click();
+            else
+                box.reject();
+        });
+        shown.Result = ask();
+        shown.Labels.sort();
+        return shown;
+    };
+    const auto confirm = [] {
+        return AskConfirmation(QStringLiteral("Voulez-vous enregistrer les modifications au projet avant de le fermer?"), true);
+    };
+    {
+        const std::unique_ptr<QTranslator> french = InstallQtTranslations(QLocale(QLocale::French, QLocale::France));
+        ASSERT_NE(french, nullptr) << "Qt's own translations are not installed (qt6-translations-l10n)";
+        const auto shown = shownBox(confirm, "&Non", "french-standard-box.png");
+        EXPECT_EQ(shown.Result, mrNo);
+        EXPECT_EQ(shown.Labels, (QStringList{QStringLiteral("&Non"), QStringLiteral("&Oui"), QStringLiteral("Annuler")}));
+        EXPECT_EQ(shown.Title, QStringLiteral("Confirm"));
+        const auto error = shownBox([] { ShowErrorMessage(QStringLiteral("Impossible d'ouvrir le projet")); return mrOk; },
+                                    "OK", nullptr);
+        EXPECT_EQ(error.Labels, QStringList{QStringLiteral("OK")});
+        EXPECT_EQ(error.Title, QStringLiteral("Error"));
+    }
+    // Without the translator Qt's buttons are back to its own English.
+    const auto english = shownBox(confirm, "&No", nullptr);
+    EXPECT_EQ(english.Result, mrNo);
+    EXPECT_EQ(english.Labels, (QStringList{QStringLiteral("&No"), QStringLiteral("&Yes"), QStringLiteral("Cancel")}));
+    // A language Qt has no translation for leaves Qt's texts alone.
+    EXPECT_EQ(InstallQtTranslations(QLocale(QLocale::Icelandic, QLocale::Iceland)), nullptr);
     SetUiServices(const_cast<TUiServices *>(previous));
 }
 
