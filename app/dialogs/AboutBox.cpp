@@ -35,11 +35,17 @@ QString BuildText(int build)
 
 TFirmwareTableModel::TFirmwareTableModel(QObject *parent) : QAbstractTableModel(parent)
 {
+    // Without a firmware library there is nothing to tell per type: the
+    // build cells stay empty rather than claim "-" everywhere.
+    const bool library = FirmwareCatalogue() != nullptr;
     for (int type = 0; type < ModuleTypeCount; ++type) {
         if (!IsModuleTypeSupported(type))
             continue;
-        m_rows.push_back({type, {GetModuleInfo(type).GetName(), BuildText(LatestReleasedBuild(type)),
-                                 BuildText(LatestImageBuild(type))}});
+        if (library)
+            m_rows.push_back({type, {GetModuleInfo(type).GetName(), BuildText(LatestReleasedBuild(type)),
+                                     BuildText(LatestImageBuild(type))}});
+        else
+            m_rows.push_back({type, {GetModuleInfo(type).GetName(), QString(), QString()}});
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -139,6 +145,12 @@ setWindowFlags(CloseBoxOnlyFlags);
     VTT->header()->resizeSection(0, 148);
     VTT->header()->resizeSection(1, 130);
 
+    lblNoFirmwareLibrary = new QLabel(tr("Aucune bibliothèque de micrologiciels n'est installée: les versions "
+                                         "soutenues et les mises à jour possibles ne sont pas connues."));
+    lblNoFirmwareLibrary->setObjectName(QStringLiteral("lblNoFirmwareLibrary"));
+    lblNoFirmwareLibrary->setWordWrap(true);
+    lblNoFirmwareLibrary->setVisible(!FirmwareCatalogue());
+
     btnOk = NewResultButton(this, tr("&OK"), Accepted, true);
 
     auto *layout = new QVBoxLayout(this);
@@ -146,6 +158,7 @@ setWindowFlags(CloseBoxOnlyFlags);
     layout->addWidget(lblClientVersion);
     layout->addWidget(lblRights);
     layout->addWidget(VTT, 1);
+    layout->addWidget(lblNoFirmwareLibrary);
     layout->addLayout(NewButtonRow({btnOk}, lblWebSite));
     resize(480, 520);
 

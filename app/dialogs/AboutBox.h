@@ -51,6 +51,8 @@ public:
     QLabel *lblRights = nullptr;
     QLabel *lblWebSite = nullptr;
     QTreeView *VTT = nullptr;
+    // Shown when no firmware library is installed (the build columns are empty).
+    QLabel *lblNoFirmwareLibrary = nullptr;
     QPushButton *btnOk = nullptr;
     TFirmwareTableModel *Model() const { return m_model; }
 

@@ -1,5 +1,6 @@
 #include "app/dialogs/ManualDialog.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/services/AppServices.h"
 #include "app/services/UiServices.h"
 #include "app/services/VersionInfo.h"
@@ -227,6 +228,12 @@ TManualDialog::TManualDialog(QWidget *owner, TManualSources sources)
     failed->addWidget(CentredLabel(
         tr("Veuillez vérifier si vous êtes connecté à l'internet ou réinstallez Tarnwell avec les manuels hors ligne"),
         false));
+    lblNoManualsReason = CentredLabel(QString(), false);
+    lblNoManualsReason->setObjectName(QStringLiteral("lblNoManualsReason"));
+    lblNoManualsReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblNoManualsReason->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128);"));
+    failed->addSpacing(12);
+    failed->addWidget(lblNoManualsReason);
     failed->addStretch();
 
     pnlHasManuals = new QWidget(this);
@@ -265,6 +272,9 @@ TManualDialog::TManualDialog(QWidget *owner, TManualSources sources)
     layout->addWidget(pnlLoadingManuals, 1);
     layout->addWidget(pnlNoManuals, 1);
     layout->addWidget(pnlHasManuals, 1);
+    btnClose = NewResultButton(this, tr("Fermer"), Rejected, true);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    layout->addLayout(NewButtonRow({btnClose}));
     pnlNoManuals->hide();
     pnlHasManuals->hide();
 
@@ -339,6 +349,7 @@ void TManualDialog::tmrCheckForXMLTimer()
         FillTree();
         pnlHasManuals->show();
     } else {
+        lblNoManualsReason->setText(m_thread->FailureReason());
         pnlNoManuals->show();
     }
     pnlLoadingManuals->hide();

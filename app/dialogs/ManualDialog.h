@@ -24,6 +24,8 @@
 class QAbstractButton;
 class QAction;
 class QComboBox;
+class QLabel;
+class QPushButton;
 class QMenu;
 class QNetworkAccessManager;
 class QTimer;
@@ -106,6 +108,9 @@ public:
     QWidget *pnlLoadingManuals = nullptr;
     QWidget *pnlNoManuals = nullptr;
     QWidget *pnlHasManuals = nullptr;
+    // Why the lists could not be read, on the failure panel.
+    QLabel *lblNoManualsReason = nullptr;
+    QPushButton *btnClose = nullptr;
     QComboBox *cbModule = nullptr;
     QTreeView *VTM = nullptr;
     QMenu *popupMenu = nullptr;

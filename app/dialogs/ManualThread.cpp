@@ -44,8 +44,13 @@ void TManualThread::Execute()
 {
     m_online = true;
     const QByteArray bytes = LoadList();
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty()) {
         m_document = ParseManualList(bytes);
+        if (m_document.isNull())
+            m_reasons << tr("La liste des manuels n'est pas lisible.");
+    }
+    if (!m_document.isNull())
+        m_reasons.clear();
     AddLocalGuides(m_document, m_sources.ProgramFolder);
     m_done.store(true, std::memory_order_release);
 }
@@ -56,16 +61,31 @@ QByteArray TManualThread::LoadList()
     if (Download(bytes))
         return bytes;
     m_online = false;
-    QFile local(QDir(ManualsFolder(m_sources.ProgramFolder)).filePath(QStringLiteral("manuals.xml")));
-    if (local.open(QIODevice::ReadOnly) && local.size() <= MaxListSize)
-        return local.readAll();
-    return {};
+    const QString path = QDir(ManualsFolder(m_sources.ProgramFolder)).filePath(QStringLiteral("manuals.xml"));
+    QFile local(path);
+    if (!local.exists()) {
+        m_reasons << tr("Pas de liste hors ligne (%1).").arg(QDir::toNativeSeparators(path));
+        return {};
+    }
+    if (!local.open(QIODevice::ReadOnly)) {
+        m_reasons << tr("La liste hors ligne %1 ne peut pas être lue: %2").arg(QDir::toNativeSeparators(path), local.errorString());
+        return {};
+    }
+    if (local.size() > MaxListSize) {
+        m_reasons << tr("La liste hors ligne %1 est trop grande.").arg(QDir::toNativeSeparators(path));
+        return {};
+    }
+    return local.readAll();
 }
 
 bool TManualThread::Download(QByteArray &bytes)
 {
     const QUrl url = WebLinkUrl(m_sources.ListUrl);
-    if (url.isEmpty() || isInterruptionRequested())
+    if (url.isEmpty()) {
+        m_reasons << tr("Aucune adresse de téléchargement des manuels n'est configurée.");
+        return false;
+    }
+    if (isInterruptionRequested())
         return false;
 
     QNetworkAccessManager network;
@@ -96,8 +116,14 @@ bool TManualThread::Download(QByteArray &bytes)
         loop.exec();
     poll.stop();
 
-    if (tooLarge || reply->error() != QNetworkReply::NoError)
+    if (tooLarge) {
+        m_reasons << tr("Téléchargement de %1: la liste est trop grande.").arg(url.toDisplayString());
         return false;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        m_reasons << tr("Téléchargement de %1: %2").arg(url.toDisplayString(), reply->errorString());
+        return false;
+    }
     bytes = reply->readAll();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "app/dialogs/ManualList.h"
 
 #include <QDomDocument>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 
@@ -36,6 +37,9 @@ public:
     // The list with the local guides; null when there is none (valid once Done).
     const QDomDocument &Document() const { return m_document; }
     bool Done() const { return m_done.load(std::memory_order_acquire); }
+    // Why neither list could be read, one line per source tried, for the
+    // window's failure panel; empty when a list was read (valid once Done).
+    QString FailureReason() const { return m_reasons.join(QLatin1Char('\n')); }
 
 protected:
     void run() override { Execute(); }
@@ -49,5 +53,6 @@ private:
     const TManualSources m_sources;
     bool m_online = false;
     QDomDocument m_document;
+    QStringList m_reasons;
     std::atomic_bool m_done{false};
 };

@@ -35,6 +35,26 @@
 
 namespace {
 
+// Where the wizard proposes the new file: the project folder of the settings
+// when it exists; else the user's documents folder, made when a fresh
+// account has none yet; else the home folder.
+QString ProposedProjectFolder()
+{
+    QString configured;
+    try {
+        if (ApplicationSettings)
+            configured = ApplicationSettings->GetProjectPath();
+    } catch (const std::exception &) {
+        // No documents folder known: the fall-backs below.
+    }
+    if (!configured.isEmpty() && QFileInfo(configured).isDir())
+        return configured;
+    const QString documents = GetSpecialFolderPath(QStandardPaths::DocumentsLocation, false);
+    if (!documents.isEmpty() && (QFileInfo(documents).isDir() || QDir().mkpath(documents)) && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 const char *const PageTitles[] = {
     QT_TRANSLATE_NOOP("TNewProjectDialog", "Général"),
     QT_TRANSLATE_NOOP("TNewProjectDialog", "Connecter"),
@@ -96,10 +116,7 @@ TNewProjectDialog::TNewProjectDialog(QWidget *owner, TProject &project, TConnect
     m_linked = true;
     m_assigningForm = std::make_unique<TAssigningAddressesForm>(this);
 
-    QString folder = ApplicationSettings ? ApplicationSettings->GetProjectPath() : QString();
-    if (folder.isEmpty())
-        folder = GetSpecialFolderPath(QStandardPaths::DocumentsLocation, false);
-    txtFileName->setText(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("MyProject.tnp"))));
+    txtFileName->setText(QDir::toNativeSeparators(QDir(ProposedProjectFolder()).filePath(QStringLiteral("MyProject.tnp"))));
     ShowPage(pgGeneral);
 }
 

@@ -88,6 +88,16 @@ const std::vector<TLegendRow> &TreeLegendRows()
     return rows;
 }
 
+QString OptionsImageHint(int index)
+{
+    for (const TLegendRow &row : TreeLegendRows())
+        if (row.Kind == TLegendRow::Row)
+            for (const TLegendIcon &icon : row.Icons)
+                if (icon.List == ilOptions && icon.Index == index)
+                    return QCoreApplication::translate("TTreeLegendForm", row.Text);
+    return {};
+}
+
 TTreeLegendForm::TTreeLegendForm(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(tr("Légende pour l'arbre de navigation"));

@@ -29,6 +29,9 @@ struct TLegendRow
 
 // The rows top to bottom: two headings and the explained icons.
 const std::vector<TLegendRow> &TreeLegendRows();
+// What an entry of the options picture list means, as the legend says it
+// (translated); empty for an entry the legend does not explain.
+QString OptionsImageHint(int index);
 
 class TTreeLegendForm : public QDialog
 {

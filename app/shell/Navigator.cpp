@@ -2,6 +2,7 @@
 
 #include "app/shell/ActionCommands.h"
 #include "app/dialogs/CategorySelectionFrame.h"
+#include "app/dialogs/TreeLegendForm.h"
 #include "app/shell/Selection.h"
 #include "app/shell/NavigatorIndicators.h"
 #include "app/shell/NavigatorModel.h"
@@ -14,6 +15,10 @@
 #include "core/Modules.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QStyleOptionHeader>
+#include <QToolTip>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragMoveEvent>
@@ -70,18 +75,41 @@ std::vector<int> TIndicatorDelegate::IndicatorPositions(int right, int count)
     return positions;
 }
 
+int TIndicatorDelegate::IndicatorsWidth(int count)
+{
+    return count > 0 ? count * (TNavigatorImages::OptionsImageWidth + 4) + 8 : 0;
+}
+
+std::vector<int> TIndicatorDelegate::Indicators(const QModelIndex &index) const
+{
+    if (index.column() != 0)
+        return {};
+    const NavigatorNode node = NodeOfIndex(index);
+    if (const TModule *module = node.Module())
+        return ModuleIndicators(*module);
+    if (const TChannel *channel = node.Channel())
+        return ChannelIndicators(*channel, m_online && m_online());
+    return {};
+}
+
 void TIndicatorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (index.column() != 0)
+    const std::vector<int> indicators = Indicators(index);
+    if (indicators.empty()) {
+        QStyledItemDelegate::paint(painter, option, index);
         return;
-    const NavigatorNode node = NodeOfIndex(index);
-    std::vector<int> indicators;
-    if (const TModule *module = node.Module())
-        indicators = ModuleIndicators(*module);
-    else if (const TChannel *channel = node.Channel())
-        indicators = ChannelIndicators(*channel, m_online && m_online());
+    }
     const std::vector<int> positions = IndicatorPositions(option.rect.right() + 1, static_cast<int>(indicators.size()));
+    // The row's background and selection span the whole cell; the caption
+    // stops before the leftmost mark.
+    QStyleOptionViewItem panel(option);
+    initStyleOption(&panel, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+    QStyleOptionViewItem caption(option);
+    caption.rect.setRight(std::max(option.rect.left(), positions.back() - 4) - 1);
+    QStyledItemDelegate::paint(painter, caption, index);
     const int size = TNavigatorImages::OptionsImageWidth;
     for (std::size_t i = 0; i < indicators.size(); ++i)
         TNavigatorImages::OptionsImage(indicators[i]).paint(painter, QRect(positions[i], option.rect.top(), size, size));
@@ -89,9 +117,38 @@ void TIndicatorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 QSize TIndicatorDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // Measured from the caption and picture: the model's size hint only
+    // fixes the row height.
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget);
     size.setHeight(18);
+    size.rwidth() += IndicatorsWidth(static_cast<int>(Indicators(index).size()));
     return size;
+}
+
+bool TIndicatorDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip) {
+        const std::vector<int> indicators = Indicators(index);
+        const std::vector<int> positions =
+            IndicatorPositions(option.rect.right() + 1, static_cast<int>(indicators.size()));
+        for (std::size_t i = 0; i < indicators.size(); ++i) {
+            const QRect mark(positions[i] - 2, option.rect.top(), TNavigatorImages::OptionsImageWidth + 4,
+                             option.rect.height());
+            if (!mark.contains(event->pos()))
+                continue;
+            const QString hint = OptionsImageHint(indicators[i]);
+            if (hint.isEmpty())
+                break;
+            QToolTip::showText(event->globalPos(), hint, view ? view->viewport() : nullptr, mark);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,7 +225,7 @@ TNavigator::TNavigator(TProject &project, TSelection &selection, std::function<Q
     m_tree = new TNavigatorTree(this);
     m_tree->setObjectName(QStringLiteral("VT"));
     m_tree->setModel(m_proxy);
-    m_tree->setItemDelegateForColumn(0, new TIndicatorDelegate([this] { return m_project.GetOnline(); }, m_tree));
+    m_tree->setItemDelegate(new TIndicatorDelegate([this] { return m_project.GetOnline(); }, m_tree));
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
@@ -202,6 +259,12 @@ TNavigator::TNavigator(TProject &project, TSelection &selection, std::function<Q
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         KeepOneLevel();
         SelectionChanged();
+    });
+
+    // Channels opened later widen the name column when theirs do not fit.
+    connect(m_tree, &QTreeView::expanded, this, [this] {
+        if (m_tree->isVisible() && m_tree->sizeHintForColumn(0) > m_tree->columnWidth(0))
+            m_tree->setColumnWidth(0, m_tree->sizeHintForColumn(0));
     });
 
     m_dragDropTimer = new QTimer(this);
@@ -265,6 +328,39 @@ void TNavigator::RebuildNavigator()
     SortNow();
     m_tree->scrollTo(m_proxy->index(0, 0), QAbstractItemView::PositionAtCenter);
     m_tree->setUpdatesEnabled(true);
+    m_fitPending = true;
+    if (isVisible())
+        FitColumns();
+}
+
+void TNavigator::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once the tree has its size: the rows it shows decide the widths.
+    if (m_fitPending)
+        QTimer::singleShot(0, this, [this] {
+            if (m_fitPending)
+                FitColumns();
+        });
+}
+
+void TNavigator::FitColumns()
+{
+    m_fitPending = false;
+    QHeaderView *header = m_tree->header();
+    const int last = m_proxy->columnCount() - 1;
+    for (int column = 0; column < last; ++column) {
+        // The header's own hint is 0 for a hidden column (the serial number
+        // outside advanced mode), so its caption is measured here.
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.section = column;
+        option.text = m_proxy->headerData(column, Qt::Horizontal).toString();
+        QSize caption = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+        if (header->isSortIndicatorShown())
+            caption.rwidth() += caption.height() + header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+        m_tree->setColumnWidth(column, std::max(caption.width(), m_tree->sizeHintForColumn(column)));
+    }
 }
 
 void TNavigator::AddModuleNode(TModule *module, bool select, bool inBatch)
@@ -618,7 +714,7 @@ TDetectorView::TDetectorView(TProject &project, TNavigator &navigator, std::func
     m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("VTR"));
     m_tree->setModel(m_model);
-    m_tree->setItemDelegateForColumn(0, new TIndicatorDelegate([this] { return m_project.GetOnline(); }, m_tree));
+    m_tree->setItemDelegate(new TIndicatorDelegate([this] { return m_project.GetOnline(); }, m_tree));
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);

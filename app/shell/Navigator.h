@@ -29,21 +29,32 @@ class TProject;
 class TSelection;
 struct TProjectLink;
 
-// Draws the indicator icons right-aligned in column 0 of both trees.
+// The cells of both trees: draws the indicator icons right-aligned in
+// column 0 and measures every cell from its contents.
 class TIndicatorDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     // Online tells whether the lock indicator shows.
     TIndicatorDelegate(std::function<bool()> online, QObject *parent = nullptr);
+    // The caption is drawn left of the marks (elided when the column is too
+    // narrow for both), never under them.
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Room for the caption and the marks side by side.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Over a mark, its meaning as the legend gives it; elsewhere the cell's own hint.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     // Left edge of each indicator in a cell whose right edge is Right, in
     // drawing order.
     static std::vector<int> IndicatorPositions(int right, int count);
+    // The width the marks take at the right of a cell, with the gap before them.
+    static int IndicatorsWidth(int count);
 
 private:
+    std::vector<int> Indicators(const QModelIndex &index) const;
+
     std::function<bool()> m_online;
 };
 
@@ -54,6 +65,8 @@ class TNavigatorTree : public QTreeView
     Q_OBJECT
 public:
     using QTreeView::QTreeView;
+    // The width column's rows need (for fitting the columns).
+    using QTreeView::sizeHintForColumn;
 
     std::function<bool(const QModelIndex &target, Qt::DropAction action)> CanDrop;
     std::function<void(const QModelIndex &target, Qt::DropAction action)> Drop;
@@ -147,6 +160,8 @@ private:
     static TChannel *TargetChannel(const NavigatorNode &node);
     void ForgetModule(const TModule *module);
     void SortNow();
+    // Each column as wide as its header and the rows shown need.
+    void FitColumns();
 
     TProject &m_project;
     TSelection &m_selection;
@@ -160,6 +175,10 @@ private:
     TChannel *m_dropTarget = nullptr;
     int m_dropEffect = 0;
     bool m_keepingOneLevel = false;
+    bool m_fitPending = true; // the columns fit the contents when next shown
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 // The detector page: the category filter, its two buttons, the title, the

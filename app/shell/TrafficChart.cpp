@@ -5,6 +5,8 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
+#include <QPen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -33,37 +35,63 @@ void TTrafficChart::showEvent(QShowEvent *event)
 
 void TTrafficChart::CreateChart()
 {
+    // Sized so that the plot keeps room for the series inside the ribbon:
+    // the left axis shows only its two limits, 0 and 2048, with a grid line
+    // at each; the axis titles go into the hint, there is no room for them.
+    const QColor band(0x2b, 0x57, 0x97);
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.75));
+
     m_upper = new QLineSeries(this);
     m_area = new QAreaSeries(m_upper);
     m_area->setName(tr("Nombre total d'octets"));
     m_area->setColor(Qt::white);
-    m_area->setBorderColor(QColor(0x2b, 0x57, 0x97));
+    m_area->setBorderColor(QColor(0xd8, 0xe4, 0xf4));
     m_area->setPointLabelsVisible(false);
 
     m_chart = new QChart;
     m_chart->setObjectName(QStringLiteral("chartTrafficSmall"));
     m_chart->addSeries(m_area);
     m_chart->legend()->hide();
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chart->setMargins(QMargins(2, 4, 6, 2));
     m_chart->setBackgroundRoundness(0);
-    m_chart->setBackgroundBrush(QColor(0x2b, 0x57, 0x97).lighter(170));
+    m_chart->setBackgroundBrush(palette().window());
+    m_chart->setBackgroundPen(Qt::NoPen);
+    m_chart->setPlotAreaBackgroundBrush(band);
+    m_chart->setPlotAreaBackgroundPen(QPen(band.darker(130)));
+    m_chart->setPlotAreaBackgroundVisible(true);
+
     auto *bottom = new QValueAxis(m_chart);
     bottom->setTitleText(tr("Temps écoulé (par 5 secondes)"));
+    bottom->setTitleVisible(false);
     bottom->setRange(0, MaxPoints - 1);
-    bottom->setVisible(false);
+    bottom->setLabelsVisible(false);
+    bottom->setGridLineVisible(false);
+    bottom->setLineVisible(false);
     auto *left = new QValueAxis(m_chart);
     left->setTitleText(tr("bytes/sec"));
+    left->setTitleVisible(false);
     left->setRange(0, MaxValue);
-    left->setVisible(false);
+    left->setTickCount(2);
+    left->setLabelFormat(QStringLiteral("%d"));
+    left->setLabelsFont(small);
+    left->setLabelsColor(palette().windowText().color());
+    left->setGridLinePen(QPen(QColor(0xff, 0xb0, 0x40), 1, Qt::DashLine));
+    left->setLineVisible(false);
     m_chart->addAxis(bottom, Qt::AlignBottom);
     m_chart->addAxis(left, Qt::AlignLeft);
     m_area->attachAxis(bottom);
     m_area->attachAxis(left);
 
     m_view = new QChartView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("chartTrafficSmallView"));
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFixedSize(140, 48);
+    m_view->setFixedSize(220, 64);
     m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setBackgroundBrush(palette().window());
+    m_view->setToolTip(QStringLiteral("%1\n%2: %3\n%4").arg(m_area->name(), left->titleText(), QStringLiteral("0 - %1").arg(MaxValue),
+                                                             bottom->titleText()));
 
     layout()->addWidget(m_view);
     ShowValues();

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -285,9 +286,35 @@ TEST(AboutBox, TheTwoNewestTypesOnlyWithUnreleasedModules)
     const QStringList models = Column(*box.VTT, 0);
     EXPECT_TRUE(models.contains(GetModuleInfo(66).GetName()));
     EXPECT_TRUE(models.contains(GetModuleInfo(67).GetName()));
-    // Without a catalogue every build is "-".
-    EXPECT_EQ(Column(*box.VTT, 1).filter(QStringLiteral("-")).size(), Column(*box.VTT, 1).size());
-    EXPECT_EQ(Column(*box.VTT, 2).filter(QStringLiteral("-")).size(), Column(*box.VTT, 2).size());
+}
+
+// Without a firmware library the types are listed with empty build cells and
+// the box says why; with one, the note goes and "-" marks a missing build.
+TEST(AboutBox, WithoutAFirmwareLibraryTheBuildCellsAreEmptyAndTheBoxSaysSo)
+{
+    TScopedUnreleasedModules released(false);
+    ASSERT_EQ(FirmwareCatalogue(), nullptr);
+    {
+        TAboutBox box(nullptr);
+        box.show();
+        const QStringList models = Column(*box.VTT, 0);
+        ASSERT_FALSE(models.isEmpty());
+        EXPECT_FALSE(models.contains(QStringLiteral("-")));
+        EXPECT_TRUE(models.contains(QStringLiteral("XRL4")));
+        for (int column : {1, 2})
+            EXPECT_EQ(Column(*box.VTT, column).filter(QRegularExpression(QStringLiteral("\\S"))), QStringList{})
+                << "column " << column;
+        ASSERT_NE(box.lblNoFirmwareLibrary, nullptr);
+        EXPECT_TRUE(box.lblNoFirmwareLibrary->isVisible());
+        EXPECT_TRUE(box.lblNoFirmwareLibrary->text().contains(QString::fromUtf8("Aucune bibliothèque de micrologiciels")));
+        SaveScreenshot(box, "about-box-no-library");
+    }
+    TStandInCatalogue catalogue;
+    TAboutBox box(nullptr);
+    box.show();
+    EXPECT_FALSE(box.lblNoFirmwareLibrary->isVisible());
+    const int xbt8 = RowOf(*box.VTT, QStringLiteral("XBT8"));
+    EXPECT_EQ(box.VTT->model()->index(xbt8, 1).data().toString(), QStringLiteral("-"));
 }
 
 TEST(AboutBox, Screenshot)

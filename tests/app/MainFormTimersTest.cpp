@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
+#include <QChartView>
+#include <QValueAxis>
 #include <QLineSeries>
 #include <QLabel>
 #include <QTimer>
@@ -216,6 +218,66 @@ TEST_F(MainFormTimersTest, ChangeCheckMarksTheCaptionAndTheSynchronizeImage)
     EXPECT_EQ(form.SynchronizeImageIndex(), 7);
     form.Project().Close();
     EXPECT_FALSE(check->isActive());
+}
+
+// Online over a serial line the chart shows the series on a 0..2048 scale
+// with its two limits labelled; disconnecting hides it.
+TEST_F(MainFormTimersTest, TrafficChartDrawsItsSeriesOnlineAndGoesOffline)
+{
+    TMainForm form;
+    TPtyInstallation line;
+    line.AddModule(XRL4, 0x10, 64);
+    form.resize(1100, 700);
+    form.show();
+    ASSERT_NO_FATAL_FAILURE(line.Connect(form.Project()));
+    status.hide();
+    QApplication::processEvents();
+    TTrafficChart &chart = *form.TrafficChart();
+    ASSERT_TRUE(chart.isVisible());
+    // A quiet half, then more than the scale holds.
+    const QDateTime at = QDateTime::currentDateTime();
+    for (int second = 0; second < TTrafficChart::MaxPoints; ++second) {
+        if (second >= TTrafficChart::MaxPoints / 2)
+            for (int i = 0; i < 300; ++i)
+                form.Project().PacketLog().Add(TPacketLogEvent::Received, Frame(8), at);
+        chart.Tick(form.Project().PacketLog());
+    }
+    EXPECT_EQ(chart.BytesLabel()->text(), QStringLiteral("4200 bytes/sec"));
+    QApplication::processEvents();
+
+    ASSERT_NE(chart.Chart(), nullptr);
+    auto *view = chart.findChild<QChartView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    auto axes = chart.Chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    const auto *left = qobject_cast<QValueAxis *>(axes.front());
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->min(), 0);
+    EXPECT_EQ(left->max(), TTrafficChart::MaxValue);
+    EXPECT_TRUE(left->labelsVisible() && left->isVisible());
+    EXPECT_EQ(left->titleText(), QStringLiteral("bytes/sec"));
+    const QRectF plot = chart.Chart()->plotArea();
+    EXPECT_GE(plot.width(), 100) << "plot " << plot.width() << "x" << plot.height();
+    EXPECT_GE(plot.height(), 30) << "plot " << plot.width() << "x" << plot.height();
+
+    // The quiet half is the plot's background, the busy half the white series.
+    const QImage picture = view->grab().toImage();
+    const auto colourAt = [&](qreal xFraction, qreal yFraction) {
+        const QPointF scene(plot.left() + plot.width() * xFraction, plot.top() + plot.height() * yFraction);
+        return picture.pixelColor(view->mapFromScene(scene));
+    };
+    EXPECT_EQ(colourAt(0.9, 0.5), QColor(Qt::white));
+    EXPECT_NE(colourAt(0.2, 0.5), QColor(Qt::white));
+    EXPECT_EQ(colourAt(0.2, 0.5), colourAt(0.3, 0.3)) << "the background is one colour";
+    SaveScreenshot(chart, "traffic-chart");
+    SaveScreenshot(form, "main-window-traffic");
+
+    form.Action(QStringLiteral("actDisconnect"))->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.Project().GetOnline());
+    EXPECT_FALSE(chart.isVisible());
+    EXPECT_FALSE(form.Timer(QStringLiteral("tmrRefreshTraffic"))->isActive());
 }
 
 // Pictures of the main window online with a fixture project and a few

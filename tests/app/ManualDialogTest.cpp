@@ -24,11 +24,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSslServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -611,6 +613,42 @@ TEST_F(ManualDialogTest, NeitherListLeavesTheLocalGuidesOrTheFailurePanel)
     Choose(dialog, QStringLiteral("Apreçu du pictrograms LCD"), QStringLiteral("Néerlandais"));
     EXPECT_EQ(ui.OpenedUrls(),
               QStringList{QUrl::fromLocalFile(program.Path(QStringLiteral("LCD Icons/guide_xgl4e_01_lcd_icons.html"))).toString()});
+}
+
+// The failure panel says why each list could not be read, and the window
+// closes from its own button.
+TEST_F(ManualDialogTest, TheFailurePanelGivesTheReasonAndTheCloseButtonClosesTheWindow)
+{
+    server.Stop();
+    const QString url = server.Url(QStringLiteral("/manuals.xml"));
+    const QString localList = QDir::toNativeSeparators(program.Path(QStringLiteral("Manuals/manuals.xml")));
+    struct
+    {
+        QString ListUrl;
+        QByteArray LocalList; // empty: none
+        QStringList Reasons;  // parts of the reason shown
+    } const cases[] = {
+        {url, {}, {url, localList}},
+        {QString(), {}, {QString::fromUtf8("Aucune adresse de téléchargement"), localList}},
+        {QString(), "no xml at all", {QString::fromUtf8("n'est pas lisible")}},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(program.Path(QStringLiteral("Manuals/manuals.xml")));
+        if (!c.LocalList.isEmpty())
+            program.Write(QStringLiteral("Manuals/manuals.xml"), c.LocalList);
+        TManualDialog dialog(nullptr, Sources(c.ListUrl));
+        ShowLoaded(dialog);
+        ASSERT_FALSE(dialog.Loaded());
+        ASSERT_TRUE(dialog.pnlNoManuals->isVisible());
+        EXPECT_TRUE(dialog.lblNoManualsReason->isVisible());
+        for (const QString &part : c.Reasons)
+            EXPECT_TRUE(dialog.lblNoManualsReason->text().contains(part))
+                << dialog.lblNoManualsReason->text().toStdString() << " lacks " << part.toStdString();
+        ASSERT_TRUE(dialog.btnClose->isVisible());
+        EXPECT_EQ(dialog.btnClose->text(), QStringLiteral("Fermer"));
+        QTest::mouseClick(dialog.btnClose, Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 TEST_F(ManualDialogTest, OnlineAManualOpensWhenTheWebSiteAnswersElseTheErrorBox)

@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWidgetAction>
 
 namespace {
@@ -809,6 +811,74 @@ TEST_F(NavigatorTest, DetectorListsPressedChannelsOnceOnlyOnItsPageAndThroughThe
 // ---------------------------------------------------------------------------
 // A picture of the navigator with its icons, written where
 // TARNWELL_NAVIGATOR_SCREENSHOT points.
+
+// On first show every column is as wide as its caption and its rows (the
+// serial number's too, once advanced mode shows it); a name and the marks
+// behind it sit side by side, and each mark explains itself on hover.
+TEST_F(NavigatorTest, ColumnsFitTheirContentsAndMarksLeaveTheNameAndExplainThemselves)
+{
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenHouse(form));
+    TModule *relay = ModuleAt(form, 0x10);
+    relay->SetCaption(QString::fromUtf8("Relais de la cuisine et de l'arrière-cuisine côté jardin"));
+    relay->SetRemark(QStringLiteral("Sous l'évier"));
+    relay->SetTerminator(true);
+    form.Navigator()->RebuildNavigator();
+    form.resize(1100, 700);
+    form.show();
+    Settle(50);
+
+    TNavigatorTree *tree = form.Navigator()->Tree();
+    QAbstractItemModel *model = tree->model();
+    const QFontMetrics headerFont(tree->header()->font());
+    for (int column = 0; column < 4; ++column) {
+        const QString caption = model->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GT(tree->columnWidth(column), headerFont.horizontalAdvance(caption)) << caption.toStdString();
+    }
+    const QModelIndex module = form.Navigator()->ViewIndexOf(NavigatorNode::ForModule(relay));
+    ASSERT_TRUE(module.isValid());
+    const std::vector<int> marks = ModuleIndicators(*relay);
+    ASSERT_EQ(marks.size(), 2u);
+    const QRect cell = tree->visualRect(module);
+    const std::vector<int> at = TIndicatorDelegate::IndicatorPositions(cell.right() + 1, 2);
+    // The name, after the node's picture, ends before the leftmost mark.
+    const int nameEnd = cell.left() + 16 + 6 + QFontMetrics(tree->font()).horizontalAdvance(relay->GetCaption());
+    EXPECT_LT(nameEnd, at.back()) << "cell " << cell.left() << ".." << cell.right();
+    for (int row = 0; row < model->rowCount(Root(*form.Navigator())); ++row) {
+        const QModelIndex index = model->index(row, 0, Root(*form.Navigator()));
+        EXPECT_LE(QFontMetrics(tree->font()).horizontalAdvance(index.data().toString()), tree->visualRect(index).width())
+            << index.data().toString().toStdString();
+    }
+
+    // Advanced mode shows the serial number column with its whole caption.
+    ASSERT_TRUE(tree->isColumnHidden(4));
+    tree->setColumnHidden(4, false);
+    Settle();
+    EXPECT_GT(tree->columnWidth(4), headerFont.horizontalAdvance(model->headerData(4, Qt::Horizontal).toString()));
+
+    // Hovering a mark gives its meaning; elsewhere the cell keeps its own hint.
+    const QString terminator = relay->SupportsTerminator()
+                                   ? QString::fromUtf8("La terminaison de ce module est fermée (détecté par Tarnwell)")
+                                   : QString::fromUtf8("Symbole de terminaison ajouté par l'utilisateur");
+    const QRect fresh = tree->visualRect(module);
+    const std::vector<int> now = TIndicatorDelegate::IndicatorPositions(fresh.right() + 1, 2);
+    const struct
+    {
+        QPoint Where;
+        QString Hint;
+    } hovers[] = {
+        {QPoint(now[1] + 8, fresh.center().y()), terminator},
+        {QPoint(fresh.left() + 30, fresh.center().y()), QStringLiteral("Sous l'évier")},
+    };
+    for (const auto &hover : hovers) {
+        QToolTip::hideText();
+        Settle();
+        QHelpEvent event(QEvent::ToolTip, hover.Where, tree->viewport()->mapToGlobal(hover.Where));
+        QApplication::sendEvent(tree->viewport(), &event);
+        EXPECT_EQ(QToolTip::text(), hover.Hint) << hover.Where.x();
+    }
+    QToolTip::hideText();
+}
 
 TEST_F(NavigatorTest, RendersTheNavigatorWithIcons)
 {

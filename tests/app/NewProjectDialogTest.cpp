@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -153,6 +154,45 @@ TEST_F(NewProjectDialogTest, TheFilePageCreatesTheProjectOrStays)
     EXPECT_TRUE(QFileInfo::exists(Path("new/Villa.tnp")));
     EXPECT_EQ(settings.Settings().GetProjectPath(), QDir::toNativeSeparators(Path("new") + u'/'));
     EXPECT_EQ(Visible(*wizard), (QStringList{"btnBack", "btnNext", "btnCancel"}));
+}
+
+// The proposed file lies in a folder that exists: the configured project
+// folder, else the documents folder (made on a fresh account), else home.
+TEST_F(NewProjectDialogTest, TheProposedFileLiesInAFolderThatExists)
+{
+    const QString home = QDir::homePath();
+    // The tests' home is a temporary folder of their own; nothing of the user's is touched.
+    ASSERT_TRUE(home.contains(QStringLiteral("tarnwell-app-tests"))) << home.toStdString();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(home + u'/')) << documents.toStdString();
+    enum class TDocuments { Missing, AFile };
+    struct
+    {
+        QString ProjectPath;
+        TDocuments Documents;
+        QString Expected;
+    } const cases[] = {
+        {dir.path(), TDocuments::Missing, dir.path()},
+        {QString(), TDocuments::Missing, documents},
+        {dir.filePath(QStringLiteral("gone")), TDocuments::Missing, documents},
+        {QString(), TDocuments::AFile, home},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(documents);
+        QDir(documents).removeRecursively();
+        if (c.Documents == TDocuments::AFile) {
+            QFile blocker(documents);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        settings.Settings().SetProjectPath(c.ProjectPath);
+        auto wizard = Open();
+        const QFileInfo proposed(wizard->txtFileName->text());
+        EXPECT_EQ(proposed.fileName(), QStringLiteral("MyProject.tnp"));
+        EXPECT_EQ(QDir::cleanPath(proposed.absolutePath()), QDir::cleanPath(c.Expected)) << c.ProjectPath.toStdString();
+        EXPECT_TRUE(proposed.absoluteDir().exists()) << proposed.absolutePath().toStdString();
+        wizard->hide();
+    }
+    QFile::remove(documents);
 }
 
 TEST_F(NewProjectDialogTest, OfflineGoesStraightToTheLastPageAndFinishCloses)
