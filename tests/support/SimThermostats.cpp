@@ -136,7 +136,7 @@ void SetUpTemperatureSensor(Module &module)
     const std::pair<std::uint8_t, std::uint8_t> modes[] = {
         {CmdSafeMode, 0}, {CmdNightMode, 1}, {CmdDayMode, 2}, {CmdComfortMode, 3}};
     for (const auto &[command, mode] : modes)
-        On(module, command, [mode](Installation &, Module &m, const Bytes &) { SetMode(m, mode); });
+        On(module, command, [mode = mode](Installation &, Module &m, const Bytes &) { SetMode(m, mode); });
     On(module, CmdCoolingMode, [](Installation &, Module &m, const Bytes &) { Keep(m, ThermostatKey::Cooling, 1); });
     On(module, CmdHeatingMode, [](Installation &, Module &m, const Bytes &) { Keep(m, ThermostatKey::Cooling, 0); });
     On(module, CmdLock, [](Installation &, Module &m, const Bytes &) { Keep(m, ThermostatKey::Locked, 1); });
