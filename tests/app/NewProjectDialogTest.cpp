@@ -281,6 +281,7 @@ TEST_F(NewProjectDialogTest, ModulesWithoutAUsableAddressAreNotRead)
     wizard->btnNext->click();
     wizard->btnNext->click();
     wizard->chkAutoAssignAddresses->setChecked(false);
+    ui.Acknowledge(QStringLiteral("Aucun module n'a été trouvé sur le bus."));
     wizard->btnNext->click();
     ASSERT_EQ(wizard->CurrentPage(), TNewProjectDialog::pgRead);
     EXPECT_EQ(project.Modules().GetCount(), 0);
