@@ -182,6 +182,10 @@ void TNewProjectDialog::BuildPages()
 
     QVBoxLayout *closePage = AddPage(Wizard);
     closePage->addWidget(WrappedLabel(tr("Votre projet a été créé correctement.")));
+    lblNotRead = WrappedLabel(QString());
+    lblNotRead->setObjectName(QStringLiteral("lblNotRead"));
+    lblNotRead->hide();
+    closePage->addWidget(lblNotRead);
     closePage->addWidget(WrappedLabel(tr("Cliquer sur Terminer pour commencer la configuration de votre installation.")));
     closePage->addStretch(1);
 
@@ -385,6 +389,17 @@ void TNewProjectDialog::ReadStep()
         }
         if (dialog.Modules().GetCount() > 0)
             dialog.exec();
+        // A read cut short (cancelled, a module that did not answer, a lost
+        // link) leaves the project created but these modules empty.
+        QStringList notRead;
+        for (const TModule *module : dialog.Modules())
+            if (module->GetSyncState() != 1)
+                notRead << module->GetFullCaption();
+        lblNotRead->setText(tr("La mémoire des modules suivants n'a pas été lue:") + QLatin1Char('\n')
+                            + notRead.join(QLatin1Char('\n')));
+        lblNotRead->setVisible(!notRead.isEmpty());
+    } else {
+        lblNotRead->hide();
     }
     ShowPage(pgClose);
 }
