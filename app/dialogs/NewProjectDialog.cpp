@@ -15,6 +15,7 @@
 #include "bus/Packet.h"
 #include "bus/UsbPnP.h"
 #include "core/Module.h"
+#include "core/ModuleInfo.h"
 #include "core/Modules.h"
 
 #include <QButtonGroup>
@@ -34,6 +35,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// One line of the modules left unread: its address and caption, then its type.
+QString ModuleLine(const TModule &module)
+{
+    const QString type = GetModuleInfo(module.GetTypeId()).GetName();
+    return module.GetCaption().isEmpty() ? module.GetFullCaption() + type
+                                         : module.GetFullCaption() + QStringLiteral(" – ") + type;
+}
 
 const char *const PageTitles[] = {
     QT_TRANSLATE_NOOP("TNewProjectDialog", "Général"),
@@ -394,7 +403,7 @@ void TNewProjectDialog::ReadStep()
         QStringList notRead;
         for (const TModule *module : dialog.Modules())
             if (module->GetSyncState() != 1)
-                notRead << module->GetFullCaption();
+                notRead << ModuleLine(*module);
         lblNotRead->setText(tr("La mémoire des modules suivants n'a pas été lue:") + QLatin1Char('\n')
                             + notRead.join(QLatin1Char('\n')));
         lblNotRead->setVisible(!notRead.isEmpty());
