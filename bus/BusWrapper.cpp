@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 
 TBusWrapper::TBusWrapper(QObject *parent)
     : QObject(parent)
@@ -78,7 +79,16 @@ void TBusWrapper::CloseBus()
 {
     if (!m_bus)
         return;
-    m_bus->Disconnect();
+    {
+        const bool wasClosing = std::exchange(m_closing, true);
+        struct TRestore
+        {
+            bool &Flag;
+            bool Value;
+            ~TRestore() { Flag = Value; }
+        } restore{m_closing, wasClosing};
+        m_bus->Disconnect();
+    }
     // One disconnection per close: the destructor's own Disconnect() would
     // tell the links a second time.
     std::unique_ptr<TCustomBus> old = std::move(m_bus);

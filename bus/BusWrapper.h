@@ -35,6 +35,8 @@ public:
     void SetBus(std::unique_ptr<TCustomBus> &&bus);
     // Disconnects and frees the current transport.
     void CloseBus();
+    // CloseBus is under way: a disconnection heard now was asked for.
+    bool IsClosing() const { return m_closing; }
 
     // Forward to the transport while Connected; otherwise nothing happens at
     // all (no error, the callback is not called).
@@ -56,4 +58,5 @@ private:
 
     std::unique_ptr<TCustomBus> m_bus;
     std::vector<TBusLink *> m_links;
+    bool m_closing = false;
 };

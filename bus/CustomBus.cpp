@@ -28,6 +28,20 @@ QString BusErrorText(int code)
     return QCoreApplication::translate("TCustomBus", BusErrorTexts[code]);
 }
 
+QString BusErrorReport(const TCustomBus *bus, int code)
+{
+    QString text = BusErrorText(code);
+    if (!bus)
+        return text;
+    const QString endpoint = bus->GetEndpoint();
+    const QString detail = bus->ErrorDetail();
+    if (!endpoint.isEmpty() && !detail.isEmpty())
+        text += QLatin1Char('\n') + QCoreApplication::translate("TCustomBus", "%1 : %2").arg(endpoint, detail);
+    else if (!endpoint.isEmpty() || !detail.isEmpty())
+        text += QLatin1Char('\n') + endpoint + detail;
+    return text;
+}
+
 TCustomBus::TCustomBus(TConnectionMethod method, QObject *parent)
     : QObject(parent), m_connectionMethod(method)
 {

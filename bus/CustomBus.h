@@ -34,6 +34,13 @@ constexpr int BusErrorCount = 7;
 // The translated text of a bus error code; an unknown code gives its number.
 QString BusErrorText(int code);
 
+class TCustomBus;
+
+// What the user is told of a bus error: the text of Code and, on a second
+// line, where the link went (a port, a host and port) and the system's
+// reason, as far as Bus knows them. Bus may be null.
+QString BusErrorReport(const TCustomBus *bus, int code);
+
 // The listener record registered with the bus wrapper. Assign the handlers
 // you need; only assigned ones are called.
 struct TBusLink
@@ -98,6 +105,14 @@ public:
 
     // One line naming the connection for status bars and titles.
     virtual QString GetDescription() const { return {}; }
+    // Where the link goes, as the user typed it (a serial port, host:port);
+    // empty when the transport has nothing to say.
+    virtual QString GetEndpoint() const { return {}; }
+
+    // The system's reason for the last failure (a serial port's or socket's
+    // error text, a refused certificate), beyond its bus error code; empty
+    // when there is nothing more to say.
+    QString ErrorDetail() const { return m_errorDetail; }
 
     // Closes when connected, always fires OnDisconnected, then clears the
     // stop flag.
@@ -144,6 +159,7 @@ protected:
     // Code through DoError. Later calls do nothing until Disconnect().
     // Returns whether this call reported.
     bool StopWithError(std::uint8_t code);
+    void SetErrorDetail(const QString &detail) { m_errorDetail = detail; }
 
     // Disconnect() for destructors: a listener that raises is reported
     // through the shell routine instead of ending the program.
@@ -154,6 +170,7 @@ protected:
 private:
     TPacketParser m_parser;
     TConnectionMethod m_connectionMethod;
+    QString m_errorDetail;
     bool m_shouldStopImmediately = false;
     bool m_bufferFull = false;
     bool m_busActive = true;

@@ -28,6 +28,7 @@ TDomaryBus::~TDomaryBus()
 
 void TDomaryBus::Open()
 {
+    SetErrorDetail({});
     DropSocket();
     m_reader.Clear();
     m_stopReading = false;
@@ -108,6 +109,11 @@ void TDomaryBus::WritePacket(TPacket &packet)
     const QByteArray payload(reinterpret_cast<const char *>(frame.data()), packet.GetFrameLength());
     SendMessage(domary::MsgBusFrame, payload);
     DoPacketSent(packet);
+}
+
+QString TDomaryBus::GetEndpoint() const
+{
+    return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
 }
 
 QString TDomaryBus::GetDescription() const
@@ -225,6 +231,7 @@ void TDomaryBus::SocketError()
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
     qCDebug(lcDebugOutput) << "Home-controller socket:" << m_socket->errorString();
+    SetErrorDetail(m_socket->errorString());
     Fail(error == QAbstractSocket::HostNotFoundError ? beConnectFailed : beServerClosed);
 }
 
@@ -238,6 +245,7 @@ void TDomaryBus::SocketDisconnected()
     m_passThrough = false;
     m_openRequested = false;
     m_stopReading = false;
+    SetErrorDetail(QCoreApplication::translate("TTcpBus", "Le serveur a fermé la connexion."));
     DropSocket();
     m_reader.Clear();
     DoDisconnected();

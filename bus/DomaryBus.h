@@ -54,6 +54,7 @@ public:
     void ClearQueue() override {}
 
     QString GetDescription() const override;
+    QString GetEndpoint() const override;
 
     // Clears the session flags and says hello before the listeners hear of
     // the connection.

@@ -172,6 +172,7 @@ void TSerialBus::SetDispatchClockFactory(std::function<std::unique_ptr<TDispatch
 
 void TSerialBus::Open()
 {
+    SetErrorDetail({});
     m_dispatcher = std::make_unique<TDispatcher>(*this, m_clockFactory ? m_clockFactory() : nullptr);
     // Failures while opening are handled once open() has returned, not from
     // inside it.
@@ -244,6 +245,11 @@ QString TSerialBus::GetDescription() const
     return QCoreApplication::translate("TSerialBus", "Port %1").arg(Port().toUpper());
 }
 
+QString TSerialBus::GetEndpoint() const
+{
+    return m_portText;
+}
+
 int TSerialBus::ErrorCodeFor(QSerialPort::SerialPortError error, bool portOpen)
 {
     switch (error) {
@@ -294,6 +300,7 @@ void TSerialBus::HandleComError(QSerialPort::SerialPortError error)
     }
     if (ShouldStopImmediately())
         return;
+    SetErrorDetail(m_port->errorString());
     ClearQueue();
     // A dead port keeps signalling: close it once control is back in the
     // event loop (not from inside the port's own signal).

@@ -111,7 +111,11 @@ public:
     static std::unique_ptr<TSerialBus> CreateForConnection(const TUSBConnectionInfo &info);
 
     QString Port() const { return m_port->portName(); }
-    void SetPort(const QString &port) { m_port->setPortName(port); }
+    void SetPort(const QString &port)
+    {
+        m_port->setPortName(port);
+        m_portText = port;
+    }
 
     // The clock the next Open() gives its send queue (tests only).
     void SetDispatchClockFactory(std::function<std::unique_ptr<TDispatchClock>()> factory);
@@ -124,6 +128,7 @@ public:
     void WritePacket(TPacket &packet) override;
     void ClearQueue() override;
     QString GetDescription() const override;
+    QString GetEndpoint() const override;
 
     // Bus error code for a port failure: a port missing at open gives 4, a
     // device that disappears or stops working while open 5, anything else
@@ -138,6 +143,7 @@ private:
     void ReleasePort();
 
     QSerialPort *m_port; // owned; see ReleasePort()
+    QString m_portText;  // the port as it was given (a path stays a path)
     std::unique_ptr<TDispatcher> m_dispatcher;
     std::function<std::unique_ptr<TDispatchClock>()> m_clockFactory;
     int m_inPortEvent = 0;

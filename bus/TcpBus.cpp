@@ -68,7 +68,7 @@ void TTcpBus::Open()
 {
     if (m_stage != TStage::Idle && m_stage != TStage::Stopped)
         return;
-    m_errorDetail.clear();
+    SetErrorDetail({});
     StartAttempt(true);
 }
 
@@ -190,6 +190,11 @@ void TTcpBus::WritePacket(TPacket &packet)
     Send(packet);
 }
 
+QString TTcpBus::GetEndpoint() const
+{
+    return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+}
+
 QString TTcpBus::GetDescription() const
 {
     return QCoreApplication::translate("TBusWrapper", "%1 (%2)").arg(m_host).arg(m_port);
@@ -223,14 +228,14 @@ void TTcpBus::SocketSslErrors(const QList<QSslError> &errors)
     for (const QSslError &error : errors) {
         if (!LeftToTrustOnFirstUse(error.error())) {
             m_certRefused = true;
-            m_errorDetail = Tr("Le certificat du serveur %1 n'est pas valable : %2").arg(server, error.errorString());
+            SetErrorDetail(Tr("Le certificat du serveur %1 n'est pas valable : %2").arg(server, error.errorString()));
             return;
         }
     }
     const QSslCertificate certificate = m_socket->peerCertificate();
     if (certificate.isNull()) {
         m_certRefused = true;
-        m_errorDetail = Tr("Le serveur %1 n'a présenté aucun certificat.").arg(server);
+        SetErrorDetail(Tr("Le serveur %1 n'a présenté aucun certificat.").arg(server));
         return;
     }
     const QByteArray fingerprint = certificate.digest(QCryptographicHash::Sha256);
@@ -241,10 +246,10 @@ void TTcpBus::SocketSslErrors(const QList<QSslError> &errors)
                                          << TServerTrust::FormatFingerprint(fingerprint);
     } else if (known != fingerprint) {
         m_certRefused = true;
-        m_errorDetail = Tr("Le certificat du serveur %1 a changé depuis la dernière connexion "
+        SetErrorDetail(Tr("Le certificat du serveur %1 a changé depuis la dernière connexion "
                            "(empreinte %2 au lieu de %3). La connexion est refusée.")
                             .arg(server, TServerTrust::FormatFingerprint(fingerprint),
-                                 TServerTrust::FormatFingerprint(known));
+                                 TServerTrust::FormatFingerprint(known)));
         return;
     }
     m_socket->ignoreSslErrors(errors);
@@ -292,6 +297,10 @@ void TTcpBus::SocketGone()
         if (!alive || m_stage != TStage::Up)
             return;
         m_timer.stop();
+        // No bus error, but the user is told why the link went.
+        SetErrorDetail(m_socket && m_socket->error() != QAbstractSocket::UnknownSocketError
+                           ? m_socket->errorString()
+                           : Tr("Le serveur a fermé la connexion."));
         DropSocket();
         m_stage = TStage::Stopped;
         m_connected = false;
@@ -421,9 +430,9 @@ void TTcpBus::Fail(std::uint8_t code, const QString &detail)
     m_connected = false;
     m_encrypted = false;
     if (!detail.isEmpty())
-        m_errorDetail = detail;
-    if (!m_errorDetail.isEmpty())
-        qCDebug(lcDebugOutput).noquote() << "Network bus" << m_host << m_port << "failed:" << m_errorDetail;
+        SetErrorDetail(detail);
+    if (!ErrorDetail().isEmpty())
+        qCDebug(lcDebugOutput).noquote() << "Network bus" << m_host << m_port << "failed:" << ErrorDetail();
     QPointer<TTcpBus> alive(this);
     StopWithError(code);
     if (alive && wasConnected)

@@ -85,10 +85,7 @@ public:
 
     // The session in use is TLS (meaningful while connected).
     bool IsEncrypted() const { return m_encrypted; }
-    // The user's text on what made the last attempt fail, beyond its bus
-    // error code (a refused certificate, a failed handshake); empty when
-    // there is nothing more to say.
-    QString ErrorDetail() const { return m_errorDetail; }
+    QString GetEndpoint() const override;
 
 private:
     enum class TStage { Idle, TlsConnecting, TlsHandshake, PlainConnecting, Greeting, Up, Stopped };
@@ -126,7 +123,6 @@ private:
     bool m_certRefused = false; // the certificate failed the check
     bool m_helloSent = false;   // our TLS hello went out on this attempt
     QSsl::SslProtocol m_helloProtocol = QSsl::UnknownProtocol; // the session's protocol then
-    QString m_errorDetail;
 };
 
 // Any server that relays raw frames both ways; no greeting.

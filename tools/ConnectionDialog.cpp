@@ -344,8 +344,14 @@ void TConnectionDialog::USBPnPChange()
 
 void TConnectionDialog::done(int result)
 {
-    if (result == QDialog::Accepted && !ValidateInput())
-        return;
+    if (result == QDialog::Accepted) {
+        if (!ValidateInput())
+            return;
+        // A connection that fails keeps the wizard on its page with what
+        // the user typed, so a wrong port or host is mended in place.
+        if (m_connectOnFinish && !Connect())
+            return;
+    }
     QWizard::done(result);
 }
 
@@ -573,8 +579,9 @@ bool TConnectionDialog::Connect()
         }
         }
         std::unique_ptr<TCustomBus> bus = CreateBusLink(request);
-        ConnectBusWithProgress(this, m_project.BusWrapper(), std::move(bus));
-        return true;
+        // A transport that failed to connect has been told about, with its
+        // port or host and the reason.
+        return ConnectBusWithProgress(this, m_project.BusWrapper(), std::move(bus));
     } catch (const std::exception &) {
         ShowErrorMessage(tr("La connexion a échoué. Veuillez vérifier les paramètres de connexion."));
         return false;
@@ -640,7 +647,7 @@ void InstallConnectionWizard()
             return;
         TUSBPnPGroup none;
         TConnectionDialog dialog(owner, project, usbGroup ? *usbGroup : none, *ApplicationSettings);
-        if (IsPositiveResult(dialog.exec()))
-            dialog.Connect();
+        dialog.SetConnectOnFinish(true);
+        dialog.exec();
     });
 }

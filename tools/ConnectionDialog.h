@@ -26,7 +26,9 @@ struct TUSBConnectionInfo;
 // The wizard where the user chooses how the project reaches the bus: a serial
 // bus interface, the home controller, a network server given by address, or
 // a server found by the beacon. Shown modally; on OK the caller runs Connect,
-// then destroys the wizard, which saves the choice.
+// then destroys the wizard, which saves the choice. With connect-on-finish
+// set (as the program runs it) Finish connects itself and closes only once
+// the link is up: a failure keeps the page and what was typed.
 class TConnectionDialog : public QWizard
 {
     Q_OBJECT
@@ -40,7 +42,9 @@ public:
                       TUdpDestinations beaconDestinations = {}, TUdpDestinations discoveryDestinations = {});
     ~TConnectionDialog() override;
 
+    // Returns whether the link came up; a failure has been shown.
     bool Connect();
+    void SetConnectOnFinish(bool value) { m_connectOnFinish = value; }
     TConnectionMethod GetConnectionMethod() const;
     bool ValidateInput();
     void LoadSettings();
@@ -102,6 +106,7 @@ private:
     QUdpSocket *m_udp = nullptr;
     QTimer *m_tmrHalyardRefresh = nullptr;
     int m_nextTarget = -1;
+    bool m_connectOnFinish = false;
 };
 
 // Makes this wizard the one the windows below run (app/dialogs/ConnectionWizard.h).

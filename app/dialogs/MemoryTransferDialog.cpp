@@ -1,5 +1,7 @@
 #include "app/dialogs/MemoryTransferDialog.h"
 
+#include "app/dialogs/BusTasks.h"
+#include "app/services/UiServices.h"
 #include "bus/BusWrapper.h"
 #include "bus/Utils.h"
 #include "core/Brindo.h"
@@ -162,6 +164,7 @@ void TMemoryTransferDialog::StartTask()
     if (TBrindo *engine = m_modules->GetItem(0)->GetBrindo(); engine && !m_busLink) {
         m_busLink = std::make_unique<TBusLink>();
         m_busLink->OnError = [this](TCustomBus *sender, std::uint8_t code) { BusError(sender, code); };
+        m_busLink->OnDisconnected = [this](TCustomBus *sender) { BusDisconnected(sender); };
         m_busWrapper = &engine->BusWrapper();
         m_busWrapper->AddLink(m_busLink.get());
     }
@@ -249,8 +252,29 @@ void TMemoryTransferDialog::NextModule()
     ++m_task;
     if (m_task >= m_modules->GetCount() || m_abort)
         SetModalResult(mrOk);
+    else if (!LinkUp())
+        SetModalResult(mrCancel); // every module left would wait in vain
     else
         RunTask();
+}
+
+bool TMemoryTransferDialog::LinkUp() const
+{
+    // Without an engine (modules of no project) there is no link to lose.
+    return !m_busWrapper || m_busWrapper->Connected();
+}
+
+int TMemoryTransferDialog::exec()
+{
+    m_busErrorReport.clear();
+    int result = mrCancel;
+    {
+        const TBusErrorsToldByTask told;
+        result = TTaskDialog::exec();
+    }
+    if (!m_busErrorReport.isEmpty())
+        ShowErrorMessage(m_busErrorReport);
+    return result;
 }
 
 QString TMemoryTransferDialog::FailureMessage(const TModule &module)
@@ -278,7 +302,7 @@ void TMemoryTransferDialog::TransferFailed(TModule *module)
             throw;
         }
         m_asking = false;
-        if (m_busErrorWhileAsking || IsClosed()) {
+        if (m_busErrorWhileAsking || IsClosed() || !LinkUp()) {
             // The bus went away meanwhile: nothing can go on.
             SetModalResult(mrCancel);
             return;
@@ -309,8 +333,26 @@ void TMemoryTransferDialog::reject()
         btnCancelClick();
 }
 
-void TMemoryTransferDialog::BusError(TCustomBus *, std::uint8_t)
+void TMemoryTransferDialog::BusError(TCustomBus *sender, std::uint8_t code)
 {
+    LinkLost(BusErrorReport(sender, code));
+}
+
+void TMemoryTransferDialog::BusDisconnected(TCustomBus *sender)
+{
+    // A close asked for by this program (the wrapper closing) is no fault;
+    // one after an error was told already.
+    if (!sender || (m_busWrapper && m_busWrapper->IsClosing()) || sender->ShouldStopImmediately())
+        return;
+    LinkLost(BusErrorReport(sender, beConnectionLost));
+}
+
+void TMemoryTransferDialog::LinkLost(const QString &report)
+{
+    if (IsClosed() && !m_asking)
+        return;
+    if (m_busErrorReport.isEmpty())
+        m_busErrorReport = report;
     if (m_asking) {
         m_busErrorWhileAsking = true;
         return;

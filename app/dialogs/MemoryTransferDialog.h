@@ -4,6 +4,7 @@
 #include "core/Enums.h"
 
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,10 @@ public:
     // The clock of the rate window (a monotonic one by default).
     void SetClock(TClock clock) { m_clock = std::move(clock); }
 
+    // Runs the dialog; a bus fault that ended the run is told once the
+    // dialog has closed (one question at a time: never under the prompt).
+    int exec() override;
+
     void StartTask() override;
     // Starts the transfer of the module at Task.
     virtual void RunTask();
@@ -63,7 +68,11 @@ public:
     void TransferFinished(TModule *module);
     void TransferFailed(TModule *module);
     void BusError(TCustomBus *sender, std::uint8_t code);
+    // The link went without an error (a network server closed it).
+    void BusDisconnected(TCustomBus *sender);
     void btnCancelClick();
+    // What the bus reported when it ended the run; empty otherwise.
+    QString GetBusErrorReport() const { return m_busErrorReport; }
 
     // The prompt's text for a module that did not answer.
     static QString FailureMessage(const TModule &module);
@@ -75,6 +84,8 @@ protected:
 
 private:
     void NextModule();
+    void LinkLost(const QString &report);
+    bool LinkUp() const;
     void FormClose();
     void NoteEvent(TModule *module);
     TModule *Current() const;
@@ -101,6 +112,7 @@ private:
     bool m_runAnswered = false;
     bool m_asking = false;          // the retry/skip/cancel prompt is open
     bool m_busErrorWhileAsking = false;
+    QString m_busErrorReport;
 
     QLabel *lblMessage;
     QProgressBar *pbCurrent;

@@ -15,7 +15,13 @@ TMakingNetworkConnectionDialog::TMakingNetworkConnectionDialog(QWidget *owner, T
 {
     m_busLink->OnConnected = [this](TCustomBus *) { BusEvent(); };
     m_busLink->OnReady = [this](TCustomBus *) { BusEvent(); };
-    m_busLink->OnError = [this](TCustomBus *, std::uint8_t) { BusEvent(); };
+    m_busLink->OnError = [this](TCustomBus *sender, std::uint8_t code) {
+        // Only the first event counts: an error after the connection came
+        // up is no longer this attempt's.
+        if (!m_showError && !m_closed && !m_closeTimer->isActive() && m_errorReport.isEmpty())
+            m_errorReport = BusErrorReport(sender, code);
+        BusEvent();
+    };
     busWrapper.AddLink(m_busLink.get());
     m_closeTimer->setInterval(DefaultCloseInterval);
     m_closeTimer->setTimerType(Qt::PreciseTimer);
@@ -69,6 +75,7 @@ void TMakingNetworkConnectionDialog::showEvent(QShowEvent *event)
 void TMakingNetworkConnectionDialog::FormShow()
 {
     m_showError = nullptr;
+    m_errorReport.clear();
     m_closed = false;
     try {
         if (!m_busWrapper)

@@ -37,6 +37,9 @@ public:
     // What the hand-over raised ("A bus is already open"); the dialog then
     // closes at once and the caller raises it again after the modal call.
     std::exception_ptr GetShowError() const { return m_showError; }
+    // What the transport reported when it failed instead of connecting
+    // (the error's text, the port or host and the reason); empty otherwise.
+    QString GetErrorReport() const { return m_errorReport; }
 
     void FormShow();
 
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<TBusLink> m_busLink;
     std::unique_ptr<QTimer> m_closeTimer;
     std::exception_ptr m_showError;
+    QString m_errorReport;
     bool m_closed = false; // the close timer ticked: later events change nothing
 
     QLabel *lblPleaseWait;

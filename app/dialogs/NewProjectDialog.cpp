@@ -15,6 +15,7 @@
 #include "bus/Packet.h"
 #include "bus/UsbPnP.h"
 #include "core/Module.h"
+#include "core/ModuleInfo.h"
 #include "core/Modules.h"
 
 #include <QButtonGroup>
@@ -53,6 +54,14 @@ QString ProposedProjectFolder()
     if (!documents.isEmpty() && (QFileInfo(documents).isDir() || QDir().mkpath(documents)) && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();
+}
+
+// One line of the modules left unread: its address and caption, then its type.
+QString ModuleLine(const TModule &module)
+{
+    const QString type = GetModuleInfo(module.GetTypeId()).GetName();
+    return module.GetCaption().isEmpty() ? module.GetFullCaption() + type
+                                         : module.GetFullCaption() + QStringLiteral(" – ") + type;
 }
 
 const char *const PageTitles[] = {
@@ -199,6 +208,10 @@ void TNewProjectDialog::BuildPages()
 
     QVBoxLayout *closePage = AddPage(Wizard);
     closePage->addWidget(WrappedLabel(tr("Votre projet a été créé correctement.")));
+    lblNotRead = WrappedLabel(QString());
+    lblNotRead->setObjectName(QStringLiteral("lblNotRead"));
+    lblNotRead->hide();
+    closePage->addWidget(lblNotRead);
     closePage->addWidget(WrappedLabel(tr("Cliquer sur Terminer pour commencer la configuration de votre installation.")));
     closePage->addStretch(1);
 
@@ -402,6 +415,17 @@ void TNewProjectDialog::ReadStep()
         }
         if (dialog.Modules().GetCount() > 0)
             dialog.exec();
+        // A read cut short (cancelled, a module that did not answer, a lost
+        // link) leaves the project created but these modules empty.
+        QStringList notRead;
+        for (const TModule *module : dialog.Modules())
+            if (module->GetSyncState() != 1)
+                notRead << ModuleLine(*module);
+        lblNotRead->setText(tr("La mémoire des modules suivants n'a pas été lue:") + QLatin1Char('\n')
+                            + notRead.join(QLatin1Char('\n')));
+        lblNotRead->setVisible(!notRead.isEmpty());
+    } else {
+        lblNotRead->hide();
     }
     ShowPage(pgClose);
 }

@@ -68,6 +68,9 @@ public:
     QCheckBox *chkAutoAssignAddresses = nullptr;
     QRadioButton *chkDontSynchronize = nullptr, *chkSynchronize = nullptr;
     QPushButton *btnBack = nullptr, *btnNext = nullptr, *btnCancel = nullptr, *btnFinish = nullptr;
+    // On the last page, the modules whose memory was not read (hidden when
+    // every module was read).
+    QLabel *lblNotRead = nullptr;
 
     void done(int result) override;
 

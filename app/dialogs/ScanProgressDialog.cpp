@@ -74,6 +74,7 @@ TScanProgressDialog::~TScanProgressDialog()
 
 void TScanProgressDialog::StartTask()
 {
+    m_completed = false;
     SetRunning(true);
     if (!m_busLink) {
         m_busLink = std::make_unique<TBusLink>();
@@ -98,6 +99,8 @@ void TScanProgressDialog::ScanProgress(std::uint8_t, int index, int count)
 
 void TScanProgressDialog::ScanFinished()
 {
+    if (!IsClosed() && !m_destroying && GetRunning())
+        m_completed = true;
     Stop();
 }
 

@@ -30,6 +30,10 @@ public:
     std::uint8_t GetToAddress() const { return m_toAddress; }
     void SetToAddress(std::uint8_t value) { m_toAddress = value; }
 
+    // The scan sent its last request (neither stopped nor cut by a bus
+    // error).
+    bool GetCompleted() const { return m_completed; }
+
     void StartTask() override;
     virtual void ScanStarted();
     virtual void ScanProgress(std::uint8_t address, int index, int count);
@@ -50,6 +54,7 @@ private:
     std::unique_ptr<TProjectLink> m_projectLink;
     std::unique_ptr<TBusLink> m_busLink;
     bool m_destroying = false;
+    bool m_completed = false;
 
     QLabel *lblTask;
     QProgressBar *ProgressBar;

@@ -1,5 +1,6 @@
 #include "app/shell/DialogCommands.h"
 
+#include "app/dialogs/BusTasks.h"
 #include "app/services/AppServices.h"
 #include "app/project/Project.h"
 #include "app/shell/ProjectCommands.h"
@@ -60,7 +61,13 @@ TDialogCommands::TDialogCommands(TProject &project, TProjectCommands &projectCom
     : QObject(parent), m_project(project), m_projectCommands(projectCommands), m_registry(registry), m_host(host),
       m_busLink(std::make_unique<TBusLink>())
 {
-    m_busLink->OnError = &TDialogCommands::ShowBusError;
+    m_busLink->OnError = [this](TCustomBus *sender, std::uint8_t code) { TellBusFault(sender, code); };
+    m_busLink->OnDisconnected = [this](TCustomBus *sender) {
+        // A link the far end closed reports no bus error, yet the user
+        // lost it all the same: the same notice as for a serial fault.
+        if (sender && !m_project.BusWrapper().IsClosing() && !sender->ShouldStopImmediately())
+            TellBusFault(sender, beConnectionLost);
+    };
     m_project.BusWrapper().AddLink(m_busLink.get());
 }
 
@@ -150,7 +157,19 @@ void TDialogCommands::OpenBackup()
         m_projectCommands.OpenProjectCopy(fileName);
 }
 
-void TDialogCommands::ShowBusError(TCustomBus *, std::uint8_t code)
+void TDialogCommands::ShowBusError(TCustomBus *sender, std::uint8_t code)
 {
-    ShowErrorMessage(BusErrorText(code));
+    ShowErrorMessage(BusErrorReport(sender, code));
+}
+
+void TDialogCommands::TellBusFault(TCustomBus *sender, std::uint8_t code)
+{
+    // A connection attempt or a transfer under way tells the user itself.
+    if (TBusErrorsToldByTask::Active())
+        return;
+    // Told once control is back in the event loop: the windows follow the
+    // lost link first, and no box runs inside the transport's event.
+    const QString text = BusErrorReport(sender, code);
+    QMetaObject::invokeMethod(
+        this, [text] { ReportExceptions([&] { ShowErrorMessage(text); }); }, Qt::QueuedConnection);
 }

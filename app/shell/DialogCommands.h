@@ -60,10 +60,15 @@ public:
 
     // The commands that open a window of the registry, in menu order.
     static const QStringList &WindowCommands();
-    // The error box of a bus error Code (the transport's own text).
+    // The error box of a bus error Code: the transport's own text and, on a
+    // second line, its port or host and the system's reason.
     static void ShowBusError(TCustomBus *sender, std::uint8_t code);
 
 private:
+    // The box of a fault the project's link reported (an error, or a
+    // disconnection nobody asked for), shown from the event loop.
+    void TellBusFault(TCustomBus *sender, std::uint8_t code);
+
     TProject &m_project;
     TProjectCommands &m_projectCommands;
     const TWindowRegistry &m_registry;

@@ -105,7 +105,16 @@ void TMainForm::ConnectProjectLinks()
     m_project->AddProjectLink(m_projectLink.get());
 
     m_busLink = std::make_unique<TBusLink>();
-    m_busLink->OnDisconnected = [this](TCustomBus *) { UpdateOnlineState(); };
+    // A link that goes (asked for, closed by the far end or failed) shows
+    // at once in the status bar, before any box about it.
+    m_busLink->OnDisconnected = [this](TCustomBus *) {
+        UpdateOnlineState();
+        UpdateActions();
+    };
+    m_busLink->OnError = [this](TCustomBus *, std::uint8_t) {
+        UpdateOnlineState();
+        UpdateActions();
+    };
     m_busLink->OnReady = [this](TCustomBus *) { BusReady(); };
     m_project->BusWrapper().AddLink(m_busLink.get());
 }

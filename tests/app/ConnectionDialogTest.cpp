@@ -6,6 +6,7 @@
 #include "app/dialogs/BusTasks.h"
 #include "app/project/Project.h"
 #include "app/services/Settings.h"
+#include "bus/CustomBus.h"
 #include "bus/UsbPnP.h"
 #include "core/Modules.h"
 #include "support/FakeController.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSslServer>
+#include <QTcpServer>
+#include <QFileInfo>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUdpSocket>
@@ -611,6 +614,98 @@ TEST_F(ConnectionWizardPeers, NetworkPageReachesTheInstallationOnItsTcpWire)
     EXPECT_EQ(m_project.Connection().NetworkHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(m_project.Connection().NetworkPort, wire.Port());
     EXPECT_TRUE(m_project.Connection().NetworkHostname.isEmpty());
+}
+
+// A port or server that cannot be reached: the box keeps the transport's
+// text and says on a second line where the link went and the system's
+// reason, and the wizard stays on its page with what was typed, so the user
+// mends it there instead of starting again.
+TEST_F(ConnectionWizardPeers, AFailedConnectionTellsWhereAndWhyAndKeepsThePage)
+{
+    // A pseudo-terminal that existed and is gone.
+    QString goneTty;
+    {
+        sim::Installation installation;
+        sim::PtyWire wire(installation);
+        ASSERT_TRUE(wire.IsOpen()) << wire.Error().toStdString();
+        goneTty = wire.PortName();
+    }
+    ASSERT_FALSE(QFileInfo::exists(goneTty)) << goneTty.toStdString();
+    // A port on 127.0.0.1 where nothing listens any more.
+    quint16 refused = 0;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        refused = server.serverPort();
+    }
+    const QString host = QStringLiteral("127.0.0.1");
+
+    struct TCase
+    {
+        const char *Option;
+        int Page;
+        QString Where;
+    };
+    const TCase cases[] = {
+        {"Connexion directe par câble (RS232, USB)", TConnectionDialog::DirectCablePage, goneTty},
+        {"Connexion réseau (TCP/IP)", TConnectionDialog::NetworkPage, QStringLiteral("%1:%2").arg(host).arg(refused)},
+    };
+    // Fills the page of a case; returns the field whose text must survive.
+    const auto fill = [&](TConnectionDialog &dialog, const TCase &c) -> QLineEdit * {
+        if (c.Page == TConnectionDialog::DirectCablePage) {
+            auto *port = dialog.page(c.Page)->findChild<QComboBox *>();
+            port->setEditText(goneTty);
+            return port->lineEdit();
+        }
+        Edit(dialog, c.Page, 0)->setText(host);
+        Edit(dialog, c.Page, 1)->setText(QString::number(refused));
+        return Edit(dialog, c.Page, 1);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Option);
+        auto dialog = Open();
+        dialog->SetConnectOnFinish(true);
+        dialog->show();
+        Option(*dialog, c.Option)->setChecked(true);
+        Click(*dialog, QWizard::CustomButton1);
+        ASSERT_EQ(dialog->currentId(), c.Page);
+        QLineEdit *typed = fill(*dialog, c);
+        const QString typedText = typed->text();
+        {
+            TScriptedUiServices ui;
+            ui.Acknowledge(BusErrorText(beConnectFailed));
+            Click(*dialog, QWizard::FinishButton);
+            ASSERT_EQ(ui.Questions().size(), 1u);
+            const TMessageBox &box = ui.Questions()[0].Message;
+            EXPECT_EQ(box.Icon, TMessageIcon::Error);
+            const QStringList lines = box.Text.split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 2) << box.Text.toStdString();
+            EXPECT_EQ(lines[0], QStringLiteral("Connexion au port spécifié échoué"));
+            const QString where = c.Where + QStringLiteral(" : ");
+            EXPECT_TRUE(lines[1].startsWith(where)) << lines[1].toStdString();
+            EXPECT_GT(lines[1].size(), where.size()) << "the system's reason follows";
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->currentId(), c.Page);
+        EXPECT_EQ(typed->text(), typedText);
+        EXPECT_FALSE(m_project.BusWrapper().Connected());
+        dialog->reject();
+    }
+
+    // As a person sees it: the program's own box over the wizard.
+    if (!qEnvironmentVariableIsEmpty("TARNWELL_SCREENSHOTS")) {
+        auto dialog = Open();
+        dialog->SetConnectOnFinish(true);
+        dialog->show();
+        Option(*dialog, cases[1].Option)->setChecked(true);
+        Click(*dialog, QWizard::CustomButton1);
+        fill(*dialog, cases[1]);
+        ScreenshotNextBox("connection-wizard-error");
+        Click(*dialog, QWizard::FinishButton);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    }
 }
 
 TEST_F(ConnectionWizardPeers, HomeControllerPageLogsInToTheController)

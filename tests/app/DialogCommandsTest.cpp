@@ -223,8 +223,12 @@ TEST_F(DialogCommandsTest, ABusThatFailsShowsItsErrorBox)
     ui.Acknowledge();
     wire.Kill();
     ASSERT_TRUE(sim::SpinUntil([&] { return !ui.Questions().empty(); }));
-    const QString text = ui.Questions().front().Message.Text;
-    EXPECT_TRUE(text == BusErrorText(beConnectionLost) || text == BusErrorText(beUnexpected)) << text.toStdString();
+    // The transport's text, then the port and the system's reason.
+    const QStringList lines = ui.Questions().front().Message.Text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << ui.Questions().front().Message.Text.toStdString();
+    EXPECT_TRUE(lines[0] == BusErrorText(beConnectionLost) || lines[0] == BusErrorText(beUnexpected))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(wire.PortName() + QStringLiteral(" : "))) << lines[1].toStdString();
     project.BusWrapper().CloseBus();
 }
 

@@ -11,14 +11,22 @@
 #include "bus/SerialBus.h"
 #include "support/BrindoSim.h"
 #include "support/QStringPrinter.h"
+#include "support/ScriptedUiServices.h"
 #include "support/SimWires.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QDir>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPixmap>
 #include <QTimer>
+#include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -155,6 +163,75 @@ inline void SaveScreenshot(QWidget &widget, const char *name)
     QDir().mkpath(QString::fromLocal8Bit(dir));
     widget.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QLatin1String(name) + QStringLiteral(".png")));
 }
+
+// Saves a picture of the whole screen (a box over its window, as a person
+// sees them) as NAME.png into $TARNWELL_SCREENSHOTS when that is set.
+inline void SaveScreenScreenshot(const char *name)
+{
+    const QByteArray dir = qgetenv("TARNWELL_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    screen->grabWindow(0).save(QDir(QString::fromLocal8Bit(dir)).filePath(QLatin1String(name) + QStringLiteral(".png")));
+}
+
+// Waits (from the event loop) for the next message box the program's own UI
+// services show, saves the screen once it is painted, then presses its first
+// button. For screenshots only: tests check texts through scripted answers.
+inline void ScreenshotNextBox(const char *name)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, [poll, name] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(300, box, [box, name] {
+            SaveScreenScreenshot(name);
+            if (!box->buttons().isEmpty())
+                box->buttons().front()->click();
+        });
+    });
+    poll->start();
+}
+
+// Runs Action while the first message box is open, then lets the scripted
+// services answer it and every box after it.
+class TActionWhilePrompting final : public TUiServices
+{
+public:
+    TActionWhilePrompting(TScriptedUiServices &script, std::function<void()> action)
+        : m_script(script), m_action(std::move(action)), m_previous(SetUiServices(this))
+    {
+    }
+    ~TActionWhilePrompting() override { SetUiServices(m_previous); }
+
+    int ShowMessageBox(const TMessageBox &box) override
+    {
+        if (auto action = std::exchange(m_action, nullptr))
+            action();
+        return m_script.ShowMessageBox(box);
+    }
+    QString InputText(const QString &caption, const QString &prompt) override
+    {
+        return m_script.InputText(caption, prompt);
+    }
+    QString InputPassword(const QString &caption, const QString &prompt) override
+    {
+        return m_script.InputPassword(caption, prompt);
+    }
+    QString ChooseFile(const TFileDialogRequest &request) override { return m_script.ChooseFile(request); }
+
+private:
+    TScriptedUiServices &m_script;
+    std::function<void()> m_action;
+    TUiServices *m_previous;
+};
 
 // Calls OnShown with every dialog of type T that is shown while it lives.
 template <typename T>

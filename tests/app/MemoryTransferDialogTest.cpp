@@ -17,38 +17,6 @@
 
 namespace {
 
-// Runs Action while a message box is open, then lets the scripted services
-// answer it.
-class TActionWhilePrompting final : public TUiServices
-{
-public:
-    TActionWhilePrompting(TScriptedUiServices &script, std::function<void()> action)
-        : m_script(script), m_action(std::move(action)), m_previous(SetUiServices(this))
-    {
-    }
-    ~TActionWhilePrompting() override { SetUiServices(m_previous); }
-
-    int ShowMessageBox(const TMessageBox &box) override
-    {
-        m_action();
-        return m_script.ShowMessageBox(box);
-    }
-    QString InputText(const QString &caption, const QString &prompt) override
-    {
-        return m_script.InputText(caption, prompt);
-    }
-    QString InputPassword(const QString &caption, const QString &prompt) override
-    {
-        return m_script.InputPassword(caption, prompt);
-    }
-    QString ChooseFile(const TFileDialogRequest &request) override { return m_script.ChooseFile(request); }
-
-private:
-    TScriptedUiServices &m_script;
-    std::function<void()> m_action;
-    TUiServices *m_previous;
-};
-
 // Three modules on the bus at 0x05, 0x11 and 0x20, known to the engine.
 class MemoryTransferDialogTest : public ::testing::Test
 {
@@ -321,14 +289,20 @@ TEST_F(MemoryTransferDialogTest, PulledLinkClosesWithCancelAndKeepsWhatWasDone)
     TMemoryTransferDialog dialog;
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
+    ui.Acknowledge();
     EXPECT_EQ(ExecWithin(dialog), mrCancel);
     EXPECT_FALSE(engine.GetOnline());
+    // The lost link is told once the dialog has closed, with the port.
+    ASSERT_EQ(ui.Questions().size(), 1u);
+    EXPECT_EQ(ui.Questions()[0].Message.Icon, TMessageIcon::Error);
+    EXPECT_TRUE(ui.Questions()[0].Message.Text.contains(bus.wire->PortName()))
+        << ui.Questions()[0].Message.Text.toStdString();
     EXPECT_EQ(SyncStates(), (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(Snapshot(*low), SimMemory(0x05));
     EXPECT_EQ(bus.FramesTo(0x20), 0u);
     // The read under way runs out in the module, and nobody asks about it.
     sim::SpinUntil([&] { return !middle->Transfer().Active; }, 3000);
-    EXPECT_TRUE(ui.Questions().empty());
+    EXPECT_EQ(ui.Questions().size(), 1u);
     EXPECT_EQ(middle->GetSyncState(), 0);
 }
 
@@ -343,12 +317,16 @@ TEST_P(BusErrorWhilePrompting, ClosesWithCancelWhateverTheAnswer)
     for (TConfigModule *m : {low, middle, high})
         dialog.Modules().Add(m);
     ui.Answer(GetParam());
+    ui.Acknowledge();
     TActionWhilePrompting prompt(ui, [&] {
         bus.wire->Kill();
         EXPECT_TRUE(sim::SpinUntil([&] { return !engine.GetOnline(); }, 3000));
     });
     EXPECT_EQ(ExecWithin(dialog), mrCancel);
-    EXPECT_EQ(ui.Questions().size(), 1u);
+    // One question at a time: the lost link is told after the prompt.
+    ASSERT_EQ(ui.Questions().size(), 2u);
+    EXPECT_TRUE(ui.Questions()[0].Message.Text.contains(QStringLiteral("Le module n'a pas répondu à temps.")));
+    EXPECT_EQ(ui.Questions()[1].Message.Icon, TMessageIcon::Error);
     EXPECT_EQ(SyncStates(), (std::vector<int>{2, 0, 0}));
     EXPECT_FALSE(low->Transfer().Active) << "no retry";
     EXPECT_FALSE(middle->Transfer().Active) << "no next module";

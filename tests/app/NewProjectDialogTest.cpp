@@ -10,6 +10,8 @@
 #include "app/dialogs/NewProjectDialog.h"
 #include "app/project/Project.h"
 #include "app/dialogs/ScanProgressDialog.h"
+#include "bus/CustomBus.h"
+#include "bus/TcpBus.h"
 #include "core/Modules.h"
 #include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,7 +62,7 @@ protected:
             ++connectionWizards;
             EXPECT_EQ(owner, wizardShown);
             if (connectionSucceeds)
-                bus.Connect(p);
+                connectHow ? connectHow(p) : bus.Connect(p);
         });
         wizard->SetWaitInterval(WaitMs);
         wizardShown = wizard.get();
@@ -93,6 +96,7 @@ protected:
     QWidget *wizardShown = nullptr;
     int connectionWizards = 0;
     bool connectionSucceeds = true;
+    std::function<void(TProject &)> connectHow; // the pseudo-terminal when empty
 };
 
 TEST_F(NewProjectDialogTest, TheFilePageCreatesTheProjectOrStays)
@@ -314,6 +318,105 @@ TEST_F(NewProjectDialogTest, TheWholeRoadLeavesTheProjectWithTheInstallationsMem
     EXPECT_TRUE(QFileInfo::exists(Path("MyProject.tnp")));
 }
 
+// The link dies while the first module's read waits on a module that does
+// not answer: the failure prompt is the only question until it is answered,
+// the lost link is told after it, no other module is tried on the dead link,
+// and the last page names every module that was not read while the project
+// stays created.
+struct TDeadReadCase
+{
+    const char *Name;
+    bool Tcp;   // a network server that closes, else a pulled serial line
+    int Answer; // to the failure prompt
+};
+
+class NewProjectDeadRead : public NewProjectDialogTest, public ::testing::WithParamInterface<TDeadReadCase>
+{
+};
+
+TEST_P(NewProjectDeadRead, OnePromptAtATimeAndTheLastPageNamesWhatWasNotRead)
+{
+    const TDeadReadCase &c = GetParam();
+    std::unique_ptr<sim::TcpWire> tcp;
+    if (c.Tcp) {
+        tcp = std::make_unique<sim::TcpWire>(bus.installation);
+        ASSERT_TRUE(tcp->IsListening());
+        connectHow = [&](TProject &p) {
+            auto link = std::make_unique<TGenericNetworkBus>();
+            link->SetHost(QStringLiteral("127.0.0.1"));
+            link->SetPort(tcp->Port());
+            p.BusWrapper().SetBus(std::move(link));
+            ASSERT_TRUE(sim::SpinUntil([&] { return p.GetOnline(); }, 5000));
+        };
+    }
+    auto wizard = Open();
+    wizard->btnNext->click();
+    wizard->btnNext->click();
+    wizard->chkAutoAssignAddresses->setChecked(false);
+    wizard->btnNext->click();
+    ASSERT_EQ(wizard->CurrentPage(), TNewProjectDialog::pgRead);
+    ASSERT_EQ(project.Modules().GetCount(), 3);
+
+    // The first module read stops answering; the prompt comes after a few
+    // short time-outs, and the link dies while it is open.
+    project.SetTransferInterval(30);
+    bus.installation.GetFaults().dropIf = [](const sim::Frame &answer) { return answer.address == 0x05; };
+    ui.Answer(c.Answer, QStringLiteral("Le module n'a pas répondu à temps."));
+    ui.Acknowledge();
+    TActionWhilePrompting cut(ui, [&] {
+        if (c.Tcp)
+            tcp->CloseClients();
+        else
+            bus.wire->Kill();
+        EXPECT_TRUE(sim::SpinUntil([&] { return !project.GetOnline(); }, 3000));
+    });
+    const int framesBefore = static_cast<int>(bus.installation.Received().size());
+    wizard->btnNext->click();
+    ASSERT_EQ(wizard->CurrentPage(), TNewProjectDialog::pgClose);
+
+    ASSERT_EQ(ui.Questions().size(), 2u) << "the prompt, then the lost link";
+    EXPECT_TRUE(ui.Questions()[0].Message.Text.contains(QStringLiteral("Le module n'a pas répondu à temps.")));
+    const QString lost = ui.Questions()[1].Message.Text;
+    EXPECT_TRUE(lost.startsWith(BusErrorText(beConnectionLost)) || lost.startsWith(BusErrorText(beUnexpected)))
+        << lost.toStdString();
+    EXPECT_EQ(ui.Questions()[1].Message.Icon, TMessageIcon::Error);
+    // Nothing reached the other modules: no wait on a dead link.
+    for (std::size_t i = static_cast<std::size_t>(framesBefore); i < bus.installation.Received().size(); ++i) {
+        const int address = bus.installation.Received()[i].frame.address;
+        EXPECT_TRUE(address != 0x21 && address != 0x40) << address;
+    }
+
+    EXPECT_TRUE(project.GetOpened()) << "the project itself was created";
+    EXPECT_TRUE(wizard->lblNotRead->isVisibleTo(wizard.get()));
+    const QString notRead = wizard->lblNotRead->text();
+    EXPECT_TRUE(notRead.startsWith(QStringLiteral("La mémoire des modules suivants n'a pas été lue:"))) << notRead.toStdString();
+    for (const TModule *module : project.Modules())
+        EXPECT_TRUE(notRead.contains(module->GetFullCaption())) << module->GetFullCaption().toStdString();
+    if (c.Tcp && c.Answer == mrNo)
+        SaveScreenshot(*wizard, "new-project-4-close-not-read");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewProjectDeadRead,
+                         ::testing::Values(TDeadReadCase{"SerialSkip", false, mrNo},
+                                           TDeadReadCase{"SerialCancel", false, mrCancel},
+                                           TDeadReadCase{"TcpSkip", true, mrNo},
+                                           TDeadReadCase{"TcpCancel", true, mrCancel}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(NewProjectDialogTest, AFullReadNamesNoModuleOnTheLastPage)
+{
+    auto wizard = Open();
+    wizard->btnNext->click();
+    wizard->btnNext->click();
+    wizard->chkAutoAssignAddresses->setChecked(false);
+    wizard->btnNext->click();
+    ASSERT_EQ(wizard->CurrentPage(), TNewProjectDialog::pgRead);
+    wizard->btnNext->click();
+    ASSERT_EQ(wizard->CurrentPage(), TNewProjectDialog::pgClose);
+    EXPECT_FALSE(wizard->lblNotRead->isVisibleTo(wizard.get()));
+    EXPECT_TRUE(ui.Questions().empty());
+}
+
 TEST_F(NewProjectDialogTest, ModulesWithoutAUsableAddressAreNotRead)
 {
     bus.installation.Modules().clear();
@@ -321,6 +424,7 @@ TEST_F(NewProjectDialogTest, ModulesWithoutAUsableAddressAreNotRead)
     wizard->btnNext->click();
     wizard->btnNext->click();
     wizard->chkAutoAssignAddresses->setChecked(false);
+    ui.Acknowledge(QStringLiteral("Aucun module n'a été trouvé sur le bus."));
     wizard->btnNext->click();
     ASSERT_EQ(wizard->CurrentPage(), TNewProjectDialog::pgRead);
     EXPECT_EQ(project.Modules().GetCount(), 0);
