@@ -1,9 +1,10 @@
 #include "app/dialogs/ManualList.h"
 
+#include "app/services/XmlShape.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <QXmlStreamReader>
 #include <array>
 
 namespace {
@@ -80,17 +81,8 @@ QDomElement GuidesCategory(QDomDocument &document)
 // left to the DOM parser, which refuses it as well.
 bool WithinDepth(const QByteArray &bytes)
 {
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > MaxManualDepth)
-            return false;
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    return !reader.hasError() || reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+    const TXmlShapeProblem problem = CheckXmlShape(bytes, MaxManualDepth, false).Problem;
+    return problem == TXmlShapeProblem::None || problem == TXmlShapeProblem::PrematureEnd;
 }
 
 } // namespace

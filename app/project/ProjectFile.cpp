@@ -12,6 +12,7 @@
 #include "app/project/Project.h"
 
 #include "app/services/UiServices.h"
+#include "app/services/XmlShape.h"
 #include "bus/Crypt32.h"
 #include "bus/Diagnostics.h"
 #include "bus/Utils.h"
@@ -30,7 +31,6 @@
 #include <QDomDocument>
 #include <QImage>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>
 #include <limits>
@@ -783,33 +783,26 @@ void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
 
 void TProject::CheckDocumentShape(const QByteArray &bytes)
 {
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            throw EProjectFileError(
-                QStringLiteral("The project file holds a document type declaration (line %1), which no project file has")
-                    .arg(reader.lineNumber()));
-        case QXmlStreamReader::StartElement:
-            if (++depth > MaxProjectDepth)
-                throw EProjectFileError(QStringLiteral("The project file nests its elements more than %1 levels deep (line %2)")
-                                            .arg(MaxProjectDepth)
-                                            .arg(reader.lineNumber()));
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
+    const TXmlShape shape = CheckXmlShape(bytes, MaxProjectDepth, true);
+    switch (shape.Problem) {
+    case TXmlShapeProblem::None:
+        return;
+    case TXmlShapeProblem::DocumentType:
+        throw EProjectFileError(
+            QStringLiteral("The project file holds a document type declaration (line %1), which no project file has")
+                .arg(shape.Line));
+    case TXmlShapeProblem::TooDeep:
+        throw EProjectFileError(QStringLiteral("The project file nests its elements more than %1 levels deep (line %2)")
+                                    .arg(MaxProjectDepth)
+                                    .arg(shape.Line));
+    case TXmlShapeProblem::PrematureEnd:
+    case TXmlShapeProblem::Malformed:
+        break;
     }
-    if (reader.hasError())
-        throw EProjectFileError(QStringLiteral("The project file is not well-formed XML (line %1, column %2): %3")
-                                    .arg(reader.lineNumber())
-                                    .arg(reader.columnNumber())
-                                    .arg(reader.errorString()));
+    throw EProjectFileError(QStringLiteral("The project file is not well-formed XML (line %1, column %2): %3")
+                                .arg(shape.Line)
+                                .arg(shape.Column)
+                                .arg(shape.Error));
 }
 
 void TProject::ReadFromBytes(const QByteArray &bytes)
