@@ -29,6 +29,10 @@ ensure_packages() {
 # directory set, a clone in another folder (CI's) reuses this one's cache.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
+# The compiler writes the dependency list anyway (Ninja asks for it); ccache's
+# depend mode keys on that instead of running the preprocessor once more on
+# every miss, which a cold build pays for each file.
+export CCACHE_DEPEND=1
 
 build_jobs() {
   nproc 2>/dev/null || echo 2
