@@ -4,6 +4,7 @@
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
 #include "tools/ConnectionDialog.h"
+#include "tools/LoggingForm.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
 {
     InitializeUnits();
     InstallConnectionWizard();
+    InstallPacketMonitor();
     int result = 0;
     {
         QApplication application(argc, argv);

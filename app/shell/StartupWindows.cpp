@@ -13,6 +13,7 @@
 
 #include <QStringList>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -42,7 +43,25 @@ std::function<QObject *()> MakeOwned()
     return [] { return new T(&CreatedMainForm()); };
 }
 
+TLoggingFormFactory &LoggingFormFactory()
+{
+    static TLoggingFormFactory factory;
+    return factory;
+}
+
+std::function<QObject *()> MakeLoggingForm()
+{
+    if (!LoggingFormFactory())
+        return {};
+    return [] { return LoggingFormFactory()(); };
+}
+
 } // namespace
+
+TLoggingFormFactory SetLoggingFormFactory(TLoggingFormFactory factory)
+{
+    return std::exchange(LoggingFormFactory(), std::move(factory));
+}
 
 std::vector<TStartupWindow> StartupWindowTable()
 {
@@ -50,7 +69,7 @@ std::vector<TStartupWindow> StartupWindowTable()
         {"TModResource", Make<TModResource>(), Into(ModResource)},
         {"TMainForm", Make<TMainForm>(), Into(MainForm)},
         {"TIntroForm", Make<TIntroForm>(), Into(IntroForm)},
-        {"TLoggingForm", {}, Into(LoggingForm)},
+        {"TLoggingForm", MakeLoggingForm(), Into(LoggingForm)},
         {"TStatusDialog", Make<TStatusDialog>(), Into(StatusDialog)},
         {"TPirLegendDialog", {}, {}},
         {"TAssigningAddressesForm", {}, {}},
