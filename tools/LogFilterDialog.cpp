@@ -22,19 +22,26 @@ using TRows = std::vector<std::pair<const char *, const char *>>;
 
 // A titled box of two columns: what to type, what it means. Texts of the
 // left column are the language itself and are not translated.
-QGroupBox *Section(const char *title, const TRows &rows, bool translateLeft = false)
+QGroupBox *Section(const char *title, const TRows &rows, bool stacked = false)
 {
     auto *box = new QGroupBox(Tr(title));
     auto *grid = new QGridLayout(box);
     int row = 0;
     for (const auto &[left, right] : rows) {
-        auto *what = new QLabel(translateLeft ? Tr(left) : QString::fromUtf8(left));
+        auto *what = new QLabel(QString::fromUtf8(left));
         what->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QFont font = what->font();
         font.setBold(true);
         what->setFont(font);
         auto *meaning = new QLabel(Tr(right));
-        meaning->setWordWrap(true);
+        meaning->setWordWrap(!stacked);
+        if (stacked) {
+            // Examples: the filter, its explanation under it.
+            meaning->setContentsMargins(16, 0, 0, 6);
+            grid->addWidget(what, row++, 0, 1, 2);
+            grid->addWidget(meaning, row++, 0, 1, 2);
+            continue;
+        }
         grid->addWidget(what, row, 0, Qt::AlignTop);
         grid->addWidget(meaning, row, 1, Qt::AlignTop);
         ++row;
@@ -101,7 +108,8 @@ TLogFilterDialog::TLogFilterDialog(QWidget *parent) : QDialog(parent, CloseBoxOn
          {"packet.byte == [0, $04, true]",
           QT_TRANSLATE_NOOP("TLogFilterDialog", "afficher seulement les paquets dont le premier octet (en commençant par la fin) est égal à $04, p.ex. xx xx xx xx xx xx xx xx 04")},
          {"(packet.addr == $01 & packet.command == $00) | module.type == XWS1",
-          QT_TRANSLATE_NOOP("TLogFilterDialog", "afficher seulement les paquets dont (addr est $01 et commande est $00) ou type est XWS1")}}));
+          QT_TRANSLATE_NOOP("TLogFilterDialog", "afficher seulement les paquets dont (addr est $01 et commande est $00) ou type est XWS1")}},
+        true));
     right->addStretch();
 
     QPushButton *close = NewResultButton(this, Tr(QT_TRANSLATE_NOOP("TLogFilterDialog", "Fe&rmer")), QDialog::Rejected, true);

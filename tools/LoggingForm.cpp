@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QValueAxis>
@@ -323,7 +324,6 @@ void TLoggingForm::CreateControls()
     for (const char *name : {"actLoadLog", "actClearLog", "actResendPacket", "actUsePacket", "actNewPacket",
                              "actSaveLog", "actOpenLogFolder", "actPauseLog", "actResumeLog"})
         m_toolBar->addAction(Action(QLatin1String(name)));
-    m_toolBar->addSeparator();
     txtFilter = new QComboBox(this);
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
     txtFilter->setEditable(true);
@@ -331,11 +331,17 @@ void TLoggingForm::CreateControls()
     txtFilter->setMinimumWidth(280);
     txtFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     txtFilter->lineEdit()->setPlaceholderText(QStringLiteral("packet.addr == $01"));
-    auto *filterLabel = new QLabel(Tr(QT_TRANSLATE_NOOP("TLoggingForm", "Filtre:")), this);
-    m_toolBar->addWidget(filterLabel);
-    m_toolBar->addWidget(txtFilter);
-    m_toolBar->addAction(Action(QStringLiteral("actClearFilter")));
-    m_toolBar->addAction(Action(QStringLiteral("actHelpFilter")));
+    // The filter row under the tool bar: the box, clear and help.
+    auto *filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(4, 0, 4, 0);
+    filterRow->addWidget(new QLabel(Tr(QT_TRANSLATE_NOOP("TLoggingForm", "Filtre:")), this));
+    filterRow->addWidget(txtFilter, 1);
+    for (const char *name : {"actClearFilter", "actHelpFilter"}) {
+        auto *button = new QToolButton(this);
+        button->setDefaultAction(Action(QLatin1String(name)));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        filterRow->addWidget(button);
+    }
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pcLogging"));
@@ -358,7 +364,7 @@ void TLoggingForm::CreateControls()
     VTL->setAlternatingRowColors(true);
     VTL->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); border-bottom: 1px solid palette(midlight); }"));
     VTL->setContextMenuPolicy(Qt::CustomContextMenu);
-    const int widths[] = {80, 85, 85, 55, 103, 224, 60, 100, 60};
+    const int widths[] = {80, 85, 95, 55, 150, 224, 70, 100, 80};
     for (int c = 0; c < 9; ++c)
         VTL->header()->resizeSection(c, widths[c]);
 
@@ -424,6 +430,7 @@ void TLoggingForm::CreateControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_toolBar);
+    layout->addLayout(filterRow);
     layout->addWidget(m_pages, 1);
 
     connect(chkShowCompleteDataPacket, &QCheckBox::toggled, this, [this](bool checked) {

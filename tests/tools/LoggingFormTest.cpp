@@ -458,12 +458,16 @@ TEST_F(LoggingFormTest, Screenshots)
 {
     if (qEnvironmentVariableIsEmpty("TARNWELL_SCREENSHOTS"))
         GTEST_SKIP() << "screenshots only under xvfb-run with TARNWELL_SCREENSHOTS set";
-    auto form = NewForm();
-    const QDateTime s = QDateTime::currentDateTime().addSecs(-40);
-    for (int i = 0; i < 120; ++i)
+    filterfixture::AddModule(project, XRL4, 0x01);
+    auto form = NewForm(false);
+    const QDateTime s = QDateTime::currentDateTime().addSecs(-45);
+    for (int i = 0; i < 2400; ++i)
         project.PacketLog().Add(i % 3 ? TPacketLogEvent::Received : TPacketLogEvent::Sent,
-                                filterfixture::Frame(ppLow, static_cast<std::uint8_t>(i % 5), false, {0x00, 0x01, 0x02}),
-                                s.addMSecs(i * 300));
+                                filterfixture::Frame(i % 7 ? ppLow : ppHigh, static_cast<std::uint8_t>(i % 5), false,
+                                                     {static_cast<std::uint8_t>(i % 4 ? 0xFB : 0x00), 0x01, 0x02,
+                                                      static_cast<std::uint8_t>(i)}),
+                                s.addMSecs(i * (i % 600 < 300 ? 12 : 20)));
+    form->ApplyFilter();
     form->show();
     TypeFilter(*form, QStringLiteral("packet.addr == [1, 4]"));
     form->TrafficTimerTick();
