@@ -59,13 +59,17 @@ void BM_RefilterMillionFrames(benchmark::State &state)
     TLoggingForm form(project);
     form.TrafficTimer()->stop();
     double bare = 0;
+    double refilter = 0;
     int passes = 0;
     bool alternate = false;
     for (auto _ : state) {
         // Alternate two texts so that every pass is a real change.
         form.FilterBox()->setEditText(alternate ? Filter : Filter + QLatin1Char(' '));
         alternate = !alternate;
+        QElapsedTimer timer;
+        timer.start();
         form.txtFilterExit();
+        refilter += static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         bare += BareLoopSeconds();
         ++passes;
@@ -74,8 +78,7 @@ void BM_RefilterMillionFrames(benchmark::State &state)
     state.counters["entries"] = LogSize;
     state.counters["shown"] = form.ShownReceived() + form.ShownSent();
     state.counters["bare_loop_ms"] = bare / passes * 1000.0;
-    state.counters["ratio_to_bare_loop"] =
-        benchmark::Counter(bare / passes, benchmark::Counter::kAvgIterationsRate | benchmark::Counter::kInvert);
+    state.counters["ratio_to_bare_loop"] = refilter / bare;
 }
 BENCHMARK(BM_RefilterMillionFrames)->Unit(benchmark::kMillisecond)->Iterations(6);
 
