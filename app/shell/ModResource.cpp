@@ -1,9 +1,14 @@
 #include "app/shell/ModResource.h"
 
+#include "app/services/ImageIndexes.h"
+
 #include "bus/ChimeLink.h"
 #include "bus/UsbPnP.h"
 
+#include <QFont>
 #include <QPainter>
+#include <algorithm>
+#include <optional>
 
 TModResource *ModResource = nullptr;
 
@@ -67,7 +72,63 @@ QPixmap TModResource::Image(const QString &list, int index) const
     painter.setPen(colour.darker(140));
     painter.setBrush(colour);
     painter.drawRoundedRect(QRectF(0.5, 0.5, found->Size.width() - 1.0, found->Size.height() - 1.0), 2, 2);
+    // The picture's number, where the tile has room for it.
+    const int side = std::min(found->Size.width(), found->Size.height());
+    if (side >= 12) {
+        QFont font = painter.font();
+        font.setPixelSize(std::clamp(side / 2, 7, 28));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(0, 0), found->Size), Qt::AlignCenter, QString::number(index));
+    }
     painter.end();
     m_images.insert(key, picture);
     return picture;
+}
+
+QPixmap TModResource::Image(::TImageList list, int index) const
+{
+    if (list == ilModuleMarks || list == ilChannelMarks) {
+        const auto &overlays = list == ilModuleMarks ? ModuleOverlayImages : ChannelOverlayImages;
+        if (index < 0 || index >= static_cast<int>(overlays.size()))
+            return {};
+        return Image(list == ilModuleMarks ? imlModuleType : imlChannelType, overlays[static_cast<std::size_t>(index)]);
+    }
+    if (list < 0 || list >= static_cast<int>(ImageLists().size()))
+        return {};
+    return Image(QLatin1String(ImageLists()[static_cast<std::size_t>(list)].Name), index);
+}
+
+TImageLookups TModResource::ImageLookupsOf(const TModResource &resources)
+{
+    const auto icon = [&resources](const TImageIndex &picture) {
+        const QPixmap pixmap = resources.Image(picture.List, picture.Index);
+        return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    };
+    TImageLookups lookups;
+    lookups.ModuleImage = [icon](TImageKind kind, const TModule &module) {
+        return icon(GetModuleImageIndex(kind, module));
+    };
+    lookups.ModuleTypeImage = [icon](int typeId) { return icon({imlModuleType, GetModuleTypeImageIndex(typeId)}); };
+    lookups.ChannelImage = [icon](TImageKind kind, const TChannel &channel) {
+        return icon(GetChannelImageIndex(kind, channel));
+    };
+    lookups.ListImage = [icon](::TImageList list, int index) { return icon({list, index}); };
+    lookups.ProjectImage = [icon](TImageKind kind) { return icon(GetRootNodeImageIndex(kind)); };
+    return lookups;
+}
+
+void InstallModResource(TModResource *resources)
+{
+    // The hooks the views had before the first installation.
+    static std::optional<TImageLookups> previous;
+    ModResource = resources;
+    if (resources) {
+        TImageLookups replaced = SetImageLookups(TModResource::ImageLookupsOf(*resources));
+        if (!previous)
+            previous = std::move(replaced);
+    } else if (previous) {
+        SetImageLookups(std::move(*previous));
+        previous.reset();
+    }
 }

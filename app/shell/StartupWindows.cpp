@@ -47,7 +47,7 @@ std::function<QObject *()> MakeOwned()
 std::vector<TStartupWindow> StartupWindowTable()
 {
     return {
-        {"TModResource", Make<TModResource>(), Into(ModResource)},
+        {"TModResource", Make<TModResource>(), [](QObject *o) { InstallModResource(static_cast<TModResource *>(o)); }},
         {"TMainForm", Make<TMainForm>(), Into(MainForm)},
         {"TIntroForm", Make<TIntroForm>(), Into(IntroForm)},
         {"TLoggingForm", {}, Into(LoggingForm)},
