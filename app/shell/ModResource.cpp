@@ -12,6 +12,23 @@
 
 TModResource *ModResource = nullptr;
 
+namespace {
+
+// The pictures that the trees draw as overlays over another picture.
+bool IsOverlayPicture(const QString &list, int index)
+{
+    const auto among = [index](const auto &pictures) {
+        return std::find(pictures.begin(), pictures.end(), index) != pictures.end();
+    };
+    if (list == QLatin1String("imlModuleType"))
+        return among(ModuleOverlayImages);
+    if (list == QLatin1String("imlChannelType"))
+        return among(ChannelOverlayImages);
+    return false;
+}
+
+} // namespace
+
 TModResource::TModResource(QObject *owner) : TModResource(SystemUsbDeviceMonitor(), owner) {}
 
 TModResource::TModResource(std::shared_ptr<TUsbDeviceMonitor> monitor, QObject *owner) : QObject(owner)
@@ -63,7 +80,9 @@ QPixmap TModResource::Image(const QString &list, int index) const
     auto it = m_images.constFind(key);
     if (it != m_images.constEnd())
         return *it;
-    // A tile whose shade tells the pictures of one list apart.
+    // A tile whose shade tells the pictures of one list apart; an overlay
+    // is a small badge in the lower left corner, so the picture under it
+    // stays visible.
     QPixmap picture(found->Size);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -71,6 +90,14 @@ QPixmap TModResource::Image(const QString &list, int index) const
     const QColor colour = QColor::fromHsv((index * 47) % 360, 90, 200);
     painter.setPen(colour.darker(140));
     painter.setBrush(colour);
+    if (IsOverlayPicture(list, index)) {
+        painter.setBrush(colour.darker(120));
+        painter.drawEllipse(QRectF(0.5, found->Size.height() / 2.0 - 0.5, found->Size.width() / 2.0,
+                                   found->Size.height() / 2.0));
+        painter.end();
+        m_images.insert(key, picture);
+        return picture;
+    }
     painter.drawRoundedRect(QRectF(0.5, 0.5, found->Size.width() - 1.0, found->Size.height() - 1.0), 2, 2);
     // The picture's number, where the tile has room for it.
     const int side = std::min(found->Size.width(), found->Size.height());
@@ -114,7 +141,11 @@ TImageLookups TModResource::ImageLookupsOf(const TModResource &resources)
         return icon(GetChannelImageIndex(kind, channel));
     };
     lookups.ListImage = [icon](::TImageList list, int index) { return icon({list, index}); };
-    lookups.ProjectImage = [icon](TImageKind kind) { return icon(GetRootNodeImageIndex(kind)); };
+    // The root look-up gives its picture for every kind, the overlay too;
+    // drawn over itself it would only blur the picture.
+    lookups.ProjectImage = [icon](TImageKind kind) {
+        return kind == ikOverlay ? QIcon() : icon(GetRootNodeImageIndex(kind));
+    };
     return lookups;
 }
 
