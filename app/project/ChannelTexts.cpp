@@ -233,8 +233,10 @@ QString FormatEnergy(const TPowerSettings &settings)
 
 QString FormatPower(const TPowerSettings &settings)
 {
-    const QString text =
-        FormatFixedNumber(std::fabs(settings.Power), 2) + QLatin1Char(' ') + GetPowerUnitName(settings);
+    const QString unit = GetPowerUnitName(settings);
+    QString text = FormatFixedNumber(std::fabs(settings.Power), 2);
+    if (!unit.isEmpty())
+        text += QLatin1Char(' ') + unit;
     return settings.Power < 0 ? QStringLiteral("<") + text : text;
 }
 
