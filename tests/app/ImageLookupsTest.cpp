@@ -13,6 +13,7 @@
 #include "app/shell/Navigator.h"
 #include "app/shell/NavigatorModel.h"
 #include "app/shell/StartupWindows.h"
+#include "app/dialogs/TreeLegendForm.h"
 #include "bus/BusCommands.h"
 #include "bus/Packet.h"
 #include "core/Channel.h"
@@ -362,6 +363,27 @@ TEST_F(ModuleOverlays, FirstMatchWinsAndNotAnsweredOnlyCountsOnline)
     // A module outside any project counts as offline.
     auto loose = NewModule(XRL1);
     EXPECT_EQ(Overlay(*loose), -1);
+}
+
+// The legend's module rows show the overlays the navigator draws for those states.
+TEST_F(ModuleOverlays, TheLegendShowsTheNavigatorsOverlays)
+{
+    const auto legend = [](const char *start) {
+        for (const TLegendRow &row : TreeLegendRows())
+            if (QString::fromUtf8(row.Text).startsWith(QString::fromUtf8(start)) && row.Icons.size() == 1)
+                return TImageIndex{row.Icons.front().List, row.Icons.front().Index};
+        ADD_FAILURE() << start;
+        return TImageIndex{};
+    };
+    TModule *relay = AddModule(project, XRL1, "10", 0x1010);
+    TModule *receiver = AddModule(project, XIF8, "11", 0);
+    EXPECT_EQ(legend("Module virtuel"), GetModuleImageIndex(ikOverlay, *receiver));
+    Bootloader(*relay, true);
+    EXPECT_EQ(legend("Ce module est actuellement inactif (mode chargeur"), GetModuleImageIndex(ikOverlay, *relay));
+    Bootloader(*relay, false);
+    ASSERT_NO_FATAL_FAILURE(bus.Connect(project));
+    EXPECT_EQ(legend("Installation pas encore scannée"), GetModuleImageIndex(ikOverlay, *relay));
+    EXPECT_EQ(legend("Temps de réaction de 1s"), (TImageIndex{ilChannelMarks, 0}));
 }
 
 // ---------------------------------------------------------------------------
