@@ -3,6 +3,7 @@
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
+#include "editors/DisplayTexts.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
         // Qt's standard buttons and titles in the user's language (French on
         // a French system, like the program's own texts), before any window.
         const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(QLocale::system());
+        // The editors' words, in the language just installed.
+        InitializeDisplayTexts();
         TStartupWindows windows;
         try {
             InitializeApplicationServices();
@@ -44,6 +47,7 @@ int main(int argc, char *argv[])
         MainForm->OpenCommandLineProject(QApplication::arguments().mid(1));
         result = application.exec();
         ShutdownProgram(windows);
+        FinalizeDisplayTexts();
     }
     return result;
 }

@@ -66,7 +66,7 @@ TLoggingFormFactory SetLoggingFormFactory(TLoggingFormFactory factory)
 std::vector<TStartupWindow> StartupWindowTable()
 {
     return {
-        {"TModResource", Make<TModResource>(), Into(ModResource)},
+        {"TModResource", Make<TModResource>(), [](QObject *o) { InstallModResource(static_cast<TModResource *>(o)); }},
         {"TMainForm", Make<TMainForm>(), Into(MainForm)},
         {"TIntroForm", Make<TIntroForm>(), Into(IntroForm)},
         {"TLoggingForm", MakeLoggingForm(), Into(LoggingForm)},
