@@ -22,9 +22,17 @@ QString Latin1(std::string_view text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A line as a message shows it: a damaged image may hold one line of
+// hundreds of kilobytes, so a long one is cut.
+QString LineText(std::string_view line)
+{
+    constexpr std::size_t Shown = 80;
+    return line.size() <= Shown ? Latin1(line) : Latin1(line.substr(0, Shown)) + QStringLiteral("...");
+}
+
 [[noreturn]] void RaiseConversion(std::string_view text)
 {
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Latin1(text)));
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(LineText(text)));
 }
 
 int HexDigit(char c)
@@ -212,7 +220,7 @@ void TFirmwareParser::LoadResource(const IFirmwareImageSource &source, const QSt
 {
     std::optional<QByteArray> enciphered = source.ReadImage(name);
     if (!enciphered)
-        throw Exception(QStringLiteral("Resource %1 not found").arg(name));
+        throw EImageNotFound(QStringLiteral("Resource %1 not found").arg(name));
     QBuffer input(&*enciphered);
     input.open(QIODevice::ReadOnly);
     QByteArray text;
@@ -248,7 +256,7 @@ void TFirmwareParser::ParseText(std::string_view text)
 void TFirmwareParser::ParseLine(std::string_view line)
 {
     if (line.empty() || line[0] != ':')
-        throw Exception(QStringLiteral("Invalid start code encountered in line %1").arg(Latin1(line)));
+        throw Exception(QStringLiteral("Invalid start code encountered in line %1").arg(LineText(line)));
     const int count = HexField(line, 1, 2);
     if (line.size() != 2 * static_cast<std::size_t>(count) + RecordOverhead)
         throw Exception(QStringLiteral("Invalid record size encountered"));
@@ -260,7 +268,7 @@ void TFirmwareParser::ParseLine(std::string_view line)
     for (std::size_t i = 1; i + 1 < line.size(); i += 2)
         sum += static_cast<unsigned>(HexField(line, i, 2));
     if ((sum & 0xFF) != 0)
-        throw Exception(QStringLiteral("Invalid checksum encountered in line %1").arg(Latin1(line)));
+        throw Exception(QStringLiteral("Invalid checksum encountered in line %1").arg(LineText(line)));
 
     m_recordAddress = recordAddress;
     if (type == RecordData) {
@@ -275,7 +283,8 @@ void TFirmwareParser::ParseLine(std::string_view line)
         // The upper address word is exactly two bytes; a record of another
         // length is damaged.
         if (count != 2)
-            throw Exception(QStringLiteral("Invalid extended linear address record encountered in line %1").arg(Latin1(line)));
+            throw Exception(
+                QStringLiteral("Invalid extended linear address record encountered in line %1").arg(LineText(line)));
         m_upperAddress = HexField(line, 9, 4);
     }
 }
@@ -533,6 +542,8 @@ std::unique_ptr<TFirmware> ReadImage(const TFirmwareImageEntry &entry, Read read
         SetProcessorRanges(entry.ProcessorId, entry.Type, parser.AcceptedRanges(), *write);
         read(parser);
         return BuildImage(parser, entry, std::move(write));
+    } catch (const EImageNotFound &e) {
+        throw EImageNotFound(QStringLiteral("Firmware image %1: %2").arg(QString::fromLatin1(entry.Name), e.Message()));
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("Firmware image %1: %2").arg(QString::fromLatin1(entry.Name), e.Message()));
     }

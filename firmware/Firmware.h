@@ -33,6 +33,13 @@ public:
     using Exception::Exception;
 };
 
+// The image source does not hold the image asked for.
+class EImageNotFound : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // One image byte.
 struct TFirmwareData
 {

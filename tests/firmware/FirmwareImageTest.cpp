@@ -127,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
         THexCase{"ColonAlone", {{0x0, 0xFF}}, ":", {}, QStringLiteral("'' is not a valid integer value")}),
     [](const ::testing::TestParamInfo<THexCase> &info) { return std::string(info.param.Name); });
 
+TEST(HexReader, ALongBadLineIsCutInTheMessage)
+{
+    // A wrong pass phrase deciphers to one long line of noise.
+    TFirmwareParser parser;
+    EXPECT_EQ(ExceptionText([&] { parser.ParseText(std::string(300000, 'x')); }),
+              QStringLiteral("Invalid start code encountered in line ") + QString(80, QLatin1Char('x')) + QStringLiteral("..."));
+}
+
 TEST(HexReader, KeepsTheRecordAddressAndUpperWord)
 {
     TFirmwareParser parser;
