@@ -3,6 +3,7 @@
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
+#include "firmware/FirmwareCatalogueInstall.h"
 #include "tools/ConnectionDialog.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
         TStartupWindows windows;
         try {
             InitializeApplicationServices();
+            // Loads the firmware images in the background; shutdown stops it.
+            InstallFirmwareCatalogue();
             windows.Create();
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
