@@ -22,5 +22,8 @@ if command -v clang++ >/dev/null 2>&1; then
   LC_ALL=C.UTF-8 TZ=UTC ./build-fuzz/tests/test_core --gtest_brief=1 || status=$?
 fi
 
+# The firmware catalogue's loader thread under ThreadSanitizer.
+run_tsan || status=$?
+
 ctest --test-dir build --output-on-failure -j "$(build_jobs)" --timeout 600 || status=$?
 exit $status

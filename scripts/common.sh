@@ -86,3 +86,22 @@ run_fuzzers() {
   done
   return $status
 }
+
+# The firmware catalogue's tests under ThreadSanitizer, in a tree of their
+# own that builds only the firmware code without windows, its tests and the
+# object model below it: the loader thread hands the catalogue over to the
+# callers waiting for it. Qt's own libraries are not instrumented, so that
+# hand-over is plain C++ (atomics, a mutex and a condition variable).
+run_tsan() {
+  local dir=build-tsan
+  if [[ ! -f $dir/CMakeCache.txt ]]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_TSAN=ON \
+      "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
+      "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread" \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  fi
+  cmake --build "$dir" -j "$(build_jobs)" --target test_firmware || return 1
+  echo "test_firmware under ThreadSanitizer"
+  TSAN_OPTIONS="halt_on_error=1" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TZ=UTC \
+    "./$dir/tests/test_firmware" --gtest_brief=1
+}

@@ -321,7 +321,11 @@ TEST(LoaderThread, WaitingCallersReturnOnceTheCatalogueIsDelivered)
     TFirmwareLoader::TOptions options;
     options.Source = [&reads, image] { return std::make_unique<TSlowSource>(reads, std::chrono::milliseconds(2), image); };
     options.PassPhrase = PassPhrase;
+    // The motion panels ask for the prepared image, which must come with
+    // the catalogue.
+    options.FlashXGL4Firmware = [] { return true; };
     const TFirmwareLoader loader(std::move(options));
+    const std::unique_ptr<TModule> motionPanel = Module(XGL4M, 0x1612);
 
     // Queries from several threads while the images are read: those that
     // need images wait, the others answer at once.
@@ -331,8 +335,9 @@ TEST(LoaderThread, WaitingCallersReturnOnceTheCatalogueIsDelivered)
         modules.push_back(Module(i % 2 ? XSH1C : XRL1C, 0x1500));
     std::vector<std::thread> callers;
     for (int i = 0; i < 4; ++i)
-        callers.emplace_back([&loader, &answered, module = modules[static_cast<size_t>(i)].get()] {
+        callers.emplace_back([&loader, &answered, &motionPanel, module = modules[static_cast<size_t>(i)].get()] {
             (void)loader.IsLoaded();
+            (void)loader.GetFlashList(*motionPanel);
             (void)loader.GetTypeHistoryBuilds(module->GetTypeId());
             (void)loader.IsUpgradable(*module);
             if (loader.GetAvailableBuild(*module) == 0x1917 && loader.IsLoaded())
