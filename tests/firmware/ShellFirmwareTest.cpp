@@ -22,6 +22,7 @@
 #include "core/Modules.h"
 
 #include <QComboBox>
+#include <map>
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
@@ -202,46 +203,60 @@ TEST_F(FirmwareShell, TheNavigatorShowsNoHintUntilTheImagesAreLoaded)
 TEST_F(FirmwareShell, TheAboutBoxShowsReleasedAndCarriedBuilds)
 {
     TScopedUnreleasedModules released(false);
-    TAboutBox box(nullptr);
-    box.show();
-    EXPECT_FALSE(box.lblNoFirmwareLibrary->isVisible());
-    const auto cell = [&](const char *model, int column) {
+    TMainForm form;
+    form.show();
+    std::map<QString, std::pair<QString, QString>> rows;
+    bool noLibraryNote = true;
+    TShownWatcher<TAboutBox> watcher([&](TAboutBox &box) {
+        noLibraryNote = box.lblNoFirmwareLibrary->isVisible();
         QAbstractItemModel *m = box.VTT->model();
         for (int row = 0; row < m->rowCount(); ++row)
-            if (m->index(row, 0).data().toString() == QLatin1String(model))
-                return m->index(row, column).data().toString();
-        return QStringLiteral("<no row>");
-    };
-    EXPECT_EQ(cell("XGL2", 1), QStringLiteral("1917"));
-    EXPECT_EQ(cell("XGL2", 2), QStringLiteral("1917"));
-    EXPECT_EQ(cell("XGL4M", 1), QStringLiteral("1917"));
-    EXPECT_EQ(cell("XGL4M", 2), QStringLiteral("1845"));
-    EXPECT_EQ(cell("XAI4", 2), QStringLiteral("1950"));
-    EXPECT_EQ(cell("XBT8", 1), QStringLiteral("0736"));
-    EXPECT_EQ(cell("XBT8", 2), QStringLiteral("-"));
+            rows[m->index(row, 0).data().toString()] = {m->index(row, 1).data().toString(),
+                                                        m->index(row, 2).data().toString()};
+        QTimer::singleShot(0, &box, [&box] {
+            SaveScreenshot(box, "firmware-about-box");
+            box.reject();
+        });
+    });
+    form.Action(QStringLiteral("actShowAboutDlg"))->trigger();
+    ASSERT_FALSE(rows.empty()) << "the about box was not shown";
+    EXPECT_FALSE(noLibraryNote);
+    using Row = std::pair<QString, QString>;
+    EXPECT_EQ(rows["XGL2"], Row("1917", "1917"));
+    EXPECT_EQ(rows["XGL4M"], Row("1917", "1845"));
+    EXPECT_EQ(rows["XAI4"], Row("1950", "1950"));
+    EXPECT_EQ(rows["XBT8"], Row("0736", "-"));
     // Its image is broken and never joined the catalogue.
-    EXPECT_EQ(cell("XDV4", 2), QStringLiteral("-"));
-    SaveScreenshot(box, "firmware-about-box");
+    EXPECT_EQ(rows["XDV4"], Row("1915", "-"));
 }
 
 TEST_F(FirmwareShell, TheAddModuleDialogOffersTheReleasedBuilds)
 {
-    TProject project;
-    TAddModuleDialog dialog(project);
-    dialog.show();
-    int category = 0;
-    while (!GetModuleInfo(XAI4).Categories.Contains(static_cast<TModuleCategory>(category)))
-        ++category;
-    dialog.VTC->setCurrentItem(dialog.VTC->topLevelItem(category));
-    for (int row = 0; row < dialog.VTT->topLevelItemCount(); ++row)
-        if (dialog.VTT->topLevelItem(row)->data(0, Qt::UserRole).toInt() == XAI4)
-            dialog.VTT->setCurrentItem(dialog.VTT->topLevelItem(row));
-    ASSERT_EQ(dialog.GetSelectedModuleType(), XAI4);
+    TMainForm form;
+    form.Project().SetFileName(Path(QStringLiteral("Firmware.tnp")));
+    ASSERT_TRUE(form.Project().CreateNew());
+    form.ProjectOpened();
+    form.show();
     QStringList builds;
-    for (int i = 0; i < dialog.txtBuild->count(); ++i)
-        builds << dialog.txtBuild->itemText(i);
+    QString current;
+    TShownWatcher<TAddModuleDialog> watcher([&](TAddModuleDialog &dialog) {
+        int category = 0;
+        while (!GetModuleInfo(XAI4).Categories.Contains(static_cast<TModuleCategory>(category)))
+            ++category;
+        dialog.VTC->setCurrentItem(dialog.VTC->topLevelItem(category));
+        for (int row = 0; row < dialog.VTT->topLevelItemCount(); ++row)
+            if (dialog.VTT->topLevelItem(row)->data(0, Qt::UserRole).toInt() == XAI4)
+                dialog.VTT->setCurrentItem(dialog.VTT->topLevelItem(row));
+        for (int i = 0; i < dialog.txtBuild->count(); ++i)
+            builds << dialog.txtBuild->itemText(i);
+        current = dialog.txtBuild->currentText();
+        QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
+    });
+    form.UpdateActions();
+    form.Action(QStringLiteral("actAddModule"))->trigger();
     EXPECT_EQ(builds, (QStringList{"1738", "1818", "1950"}));
-    EXPECT_EQ(dialog.txtBuild->currentText(), QStringLiteral("1950"));
+    EXPECT_EQ(current, QStringLiteral("1950"));
+    EXPECT_EQ(form.Project().Modules().GetCount(), 0);
 }
 
 TEST_F(FirmwareShell, AModuleNewerThanTheHistoryBringsTheObsoleteVersionNotice)
