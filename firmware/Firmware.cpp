@@ -302,31 +302,30 @@ TFirmware::TFirmware(QString name, int moduleType, int build, std::uint16_t proc
     qCDebug(lcDebugOutput, "%s: %d", qUtf8Printable(m_name), m_data->GetCount());
 }
 
-bool TFirmware::HasWordWrites() const
-{
-    switch (m_processorId) {
-    case 0xE059:
-    case 0x6061:
-    case 0x4504:
-    case 0x4204:
-    case 0x4004:
-        return true;
-    default:
-        return false;
-    }
-}
-
 namespace {
 
-TBuildPackets PacketsOf(std::uint16_t processorId)
+// The rows of one processor differ only in their ranges.
+const TProcessorRule *AnyRuleOf(std::uint16_t processorId)
 {
     for (const TProcessorRule &rule : ProcessorTable())
         if (rule.Id == processorId)
-            return rule.Packets;
-    return TBuildPackets::None;
+            return &rule;
+    return nullptr;
+}
+
+TBuildPackets PacketsOf(std::uint16_t processorId)
+{
+    const TProcessorRule *rule = AnyRuleOf(processorId);
+    return rule ? rule->Packets : TBuildPackets::None;
 }
 
 } // namespace
+
+bool TFirmware::HasWordWrites() const
+{
+    const TProcessorRule *rule = AnyRuleOf(m_processorId);
+    return rule && rule->WordWrites;
+}
 
 int TFirmware::GetBuildPacketCount() const
 {

@@ -189,6 +189,11 @@ std::unique_ptr<TFirmware> PrepareMotionPanelImage(const TModuleFirmwareList &ca
                                        program->WriteRanges().Clone(), program->GetVariant());
 }
 
+void TFirmwareLoader::BuildHistory(TModuleFirmwareHistory &history)
+{
+    ::BuildHistory(history);
+}
+
 TFirmwareLoader::TFirmwareLoader(TOptions options) : m_options(std::move(options))
 {
     BuildHistory(m_history);

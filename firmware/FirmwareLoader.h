@@ -132,6 +132,8 @@ public:
     std::unique_ptr<TFirmwareHistoryList> GetNewerNotedBuilds(const TModule &module) const;
 
     const TModuleFirmwareHistory &History() const { return m_history; }
+    // Fills History from the release table built into the program.
+    static void BuildHistory(TModuleFirmwareHistory &history);
     // XGL4 program and build under the XGL4M type and processor; null when
     // either image is missing. Waits like every image query.
     const TFirmware *PreparedMotionPanelImage() const;

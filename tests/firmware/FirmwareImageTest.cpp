@@ -263,6 +263,9 @@ TEST(ProcessorFamily, UnknownProcessorHasNoRules)
     TProgramData data;
     EXPECT_EQ(ExceptionText([&] { ReadBuildNumber(0x1234, XBT8, data); }),
               QStringLiteral("Could not determine build number of FW"));
+    const TFirmware unknown("X", XBT8, 0x1917, 0x1234, nullptr, nullptr);
+    EXPECT_FALSE(unknown.HasWordWrites());
+    EXPECT_EQ(unknown.GetBuildPacketCount(), 0);
 }
 
 TEST(Firmwares, LatestIsTheFirstOfTheHighestBuildAboveZero)
