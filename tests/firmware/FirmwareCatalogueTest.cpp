@@ -358,7 +358,7 @@ TEST(LoaderThread, StopDuringLoadingEndsAtTheNextImage)
     std::atomic_int reads{0};
     const QByteArray image = EncipheredImage(0x6047, 0x1917);
     TFirmwareLoader::TOptions options;
-    options.Source = [&reads, image] { return std::make_unique<TSlowSource>(reads, std::chrono::milliseconds(40), image); };
+    options.Source = [&reads, image] { return std::make_unique<TSlowSource>(reads, std::chrono::milliseconds(100), image); };
     options.PassPhrase = PassPhrase;
     auto loader = std::make_unique<TFirmwareLoader>(std::move(options));
     while (reads.load() == 0)
@@ -376,7 +376,7 @@ TEST(LoaderThread, DestroyingTheLoaderWhileLoadingJoinsTheThread)
     std::atomic_int reads{0};
     const QByteArray image = EncipheredImage(0x6047, 0x1917);
     TFirmwareLoader::TOptions options;
-    options.Source = [&reads, image] { return std::make_unique<TSlowSource>(reads, std::chrono::milliseconds(40), image); };
+    options.Source = [&reads, image] { return std::make_unique<TSlowSource>(reads, std::chrono::milliseconds(100), image); };
     options.PassPhrase = PassPhrase;
     {
         const TFirmwareLoader loader(std::move(options));
