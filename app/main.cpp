@@ -4,6 +4,7 @@
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
 #include "editors/DisplayTexts.h"
+#include "firmware/FirmwareCatalogueInstall.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
         TStartupWindows windows;
         try {
             InitializeApplicationServices();
+            // Loads the firmware images in the background; shutdown stops it.
+            InstallFirmwareCatalogue();
             windows.Create();
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
