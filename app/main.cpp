@@ -4,6 +4,7 @@
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
 #include "tools/ConnectionDialog.h"
+#include "firmware/FirmwareWindows.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
         try {
             InitializeApplicationServices();
             windows.Create();
+            InstallFirmwareWindows(*MainForm);
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
             // start: say why.
