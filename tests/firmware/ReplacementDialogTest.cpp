@@ -133,6 +133,29 @@ TEST_F(ReplacementTest, FirstGenerationGlassPanelIsReplacedByTheSecond)
     EXPECT_TRUE(sim::SpinUntil([&] { return bus.installation.ReceivedClock().frames >= 3; }));
 }
 
+TEST_F(ReplacementTest, FailureOfTheTimedReplacementIsShown)
+{
+    // An even build: the old touch board, whose presets the program refuses.
+    const int build = 0x1500;
+    AddSimModule(XGL2_2, 0xFF, 0x2222, build);
+    Connect();
+    auto *defective = AddModule(XGL2, 0x20, 0x1111, build, false);
+    auto *replacement = AddModule(XGL2_2, 0xFF, 0x2222, 0);
+    replacement->SetBuild(build);
+    ui.Answer(mrYes, QStringLiteral("Êtes-vous sûr de vouloir continuer?"));
+    ui.Acknowledge(QStringLiteral("This XGL2-2 with ED3 touch is NOT supported"));
+    OpenThrough<TReplacementDialog>("actReplaceModule", [&](TReplacementDialog &dialog) {
+        dialog.tmrReplace->setInterval(100);
+        Select(dialog.treeDefective, defective);
+        Select(dialog.treeReplacement, replacement);
+        ClickReplaceAndWait(dialog, [&] { return ui.PendingAnswers() == 0; });
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    EXPECT_TRUE(project().Modules().Contains(defective));
+    EXPECT_TRUE(project().Modules().Contains(replacement));
+    EXPECT_TRUE(bus.installation.Replacements().empty());
+}
+
 TEST_F(ReplacementTest, SameTypeKeepsTheDefectiveObjectWithItsActions)
 {
     AddSimModule(XRL4B, 0xFF, 0x4444, 0x1800);
