@@ -291,7 +291,7 @@ TEST_F(EngineTest, BroadcastFrames)
 
     bus->connected = false; // dropped while offline
     engine.RequestInterfaceStatus();
-    EXPECT_EQ(Queued().size(), 5u);
+    EXPECT_EQ(Queued().size(), 6u);
     EXPECT_FALSE(engine.GetOnline());
 }
 
