@@ -5,6 +5,7 @@
 #include "app/services/UiServices.h"
 #include "editors/DisplayTexts.h"
 #include "firmware/FirmwareCatalogueInstall.h"
+#include "firmware/FirmwareWindows.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
             // Loads the firmware images in the background; shutdown stops it.
             InstallFirmwareCatalogue();
             windows.Create();
+            InstallFirmwareWindows(*MainForm);
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
             // start: say why.
