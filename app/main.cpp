@@ -3,6 +3,8 @@
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
+#include "app/dialogs/ConfigForms.h"
+#include "editors/ConfigFormClasses.h"
 #include "tools/ConnectionDialog.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@ int main(int argc, char *argv[])
 {
     InitializeUnits();
     InstallConnectionWizard();
+    RegisterConfigForms(ConfigFormRegistry());
     int result = 0;
     {
         QApplication application(argc, argv);
