@@ -19,6 +19,7 @@ void PlaceTabEditor(QTabWidget *pageControl, QWidget *sheet, QWidget *editor)
     editor->setObjectName(QString());
     if (editor->parentWidget() != sheet)
         editor->setParent(sheet);
-    sheet->layout()->addWidget(editor);
+    if (sheet->layout()->indexOf(editor) < 0)
+        sheet->layout()->addWidget(editor);
     editor->show();
 }
