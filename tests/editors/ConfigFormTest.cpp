@@ -103,10 +103,10 @@ protected:
     TCallLog log;
 };
 
-// Parts on two sheets, one inside another part, one added by the
-// constructor itself with its module (a blind tab), one created by the tab
-// routine at run time; a marked part with a later part on its sheet, and a
-// marked part holding a nested one. Every pass walks the collected parts in
+// Parts on two sheets, one inside another part, two entered by the
+// constructor itself with their module (one of them a blind tab), one
+// created by the tab routine at run time with a part inside; a marked part
+// with a later part on its sheet, and a marked part holding a nested one. Every pass walks the collected parts in
 // one order; the marked sheets are gone and no entry points into them.
 TEST_F(ConfigFormTest, PartsAreCollectedOnceAndEveryPassWalksThemInListOrder)
 {
@@ -120,6 +120,9 @@ TEST_F(ConfigFormTest, PartsAreCollectedOnceAndEveryPassWalksThemInListOrder)
         TRecordingPart *holder = f.Part(a, "A2");
         holder->Own(new TRecordingPart(holder, l, "A2n"));
         f.Part(b, "B1");
+        TRecordingPart *entered = f.Part(b, "K");
+        entered->SetModule(f.Module());
+        f.Parts().Add(b, entered);
         marked = f.Part(c, "Cm");
         marked->MarkForDestroy();
         afterMarked = f.Part(c, "Ca");
@@ -131,8 +134,10 @@ TEST_F(ConfigFormTest, PartsAreCollectedOnceAndEveryPassWalksThemInListOrder)
         blind.Sheet->setObjectName(QStringLiteral("tsE"));
         blind.Editor->SetModule(f.Module());
         f.Parts().Add(blind.Sheet, blind.Editor);
-        AddEditorTab(f.pages, QString(), QStringLiteral("Run-time"),
-                     [&l](QWidget *sheet) { return new TRecordingPart(sheet, l, "R"); });
+        auto runtime = AddEditorTab(f.pages, QString(), QStringLiteral("Run-time"),
+                                    [&l](QWidget *sheet) { return new TRecordingPart(sheet, l, "R"); });
+        runtime.Editor->setObjectName(QStringLiteral("R"));
+        runtime.Editor->Own(new TRecordingPart(runtime.Editor, l, "Rn"));
     });
     ASSERT_TRUE(form->FormCreate());
 
@@ -143,11 +148,13 @@ TEST_F(ConfigFormTest, PartsAreCollectedOnceAndEveryPassWalksThemInListOrder)
         bool HasModule;      // given by the form (or, for E, by the constructor)
     };
     const TRow rows[] = {
-        {"E", "tsE", true},     // entered by the constructor, not twice
+        {"K", "tsB", true},     // entered by the constructor: the form's own part
+        {"E", "tsE", true},     // and the page control's, each once
         {"B1", "tsB", true},    // the form's components from the last to the first
         {"A2n", "A2", false},   // a nested part before its holder, owned by it
         {"A2", "tsA", true},
         {"A1", "tsA", true},
+        {"Rn", "R", false},     // nested twice below the page control
         {"R", "pcMain", false}, // below the page control, which owns it
     };
     const TConfigFormParts &parts = form->Parts();
@@ -175,8 +182,8 @@ TEST_F(ConfigFormTest, PartsAreCollectedOnceAndEveryPassWalksThemInListOrder)
 
     // The parts the form gave the module, in the order it visited them:
     // Ca before the sheet it shares with Cm went, the nested ones never.
-    EXPECT_EQ(log.Of("assigned"),
-              (std::vector<std::string>{"assigned:E", "assigned:Ca", "assigned:B1", "assigned:A2", "assigned:A1"}));
+    EXPECT_EQ(log.Of("assigned"), (std::vector<std::string>{"assigned:K", "assigned:E", "assigned:Ca", "assigned:B1",
+                                                            "assigned:A2", "assigned:A1"}));
     EXPECT_EQ(log.Of("load"), loads);
     EXPECT_EQ(log.Of("notify"), notifies);
     EXPECT_EQ(form->Senders, std::vector<TChangeSender>{form.get()}) << "the load's notification comes from the form";
@@ -383,7 +390,10 @@ TEST_F(ConfigFormTest, AFailedSetUpShowsNothingAndSavesNothing)
         };
         const Bytes before = Image();
         int shown = 0;
-        TShownWatcher<QDialog> watcher([&shown](QDialog &) { ++shown; });
+        TShownWatcher<QDialog> watcher([&shown](QDialog &dialog) {
+            ++shown;
+            QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(-1); });
+        });
         ui.Acknowledge(QString::fromUtf8(c.Message));
         EXPECT_EQ(CreateConfigForm(nullptr, buttons, registry), mrCancel);
         EXPECT_EQ(shown, 0);
