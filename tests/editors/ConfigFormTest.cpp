@@ -542,20 +542,24 @@ TEST_F(ConfigFormTest, OtherModulesAnEditorChangedAreEncodedOnClose)
     }
 }
 
-// The look of a form with tabs, parts, the advanced box and a marker, as a
-// person sees it (xvfb-run with TARNWELL_SCREENSHOTS set).
+// The look of a form with tabs, a part, a marker, the programs holder and
+// the advanced box, as a person sees it (xvfb-run with TARNWELL_SCREENSHOTS
+// set).
 TEST_F(ConfigFormTest, Screenshot)
 {
     ApplicationSettings->WriteBool(QStringLiteral("AdvancedUser"), true);
     auto form = EditForm({"Noms"}, {"Temps"});
-    auto *marker = new THintImageFrame(form->findChild<QWidget *>(QStringLiteral("tsButtons")), QStringLiteral("hint_response_time"));
-    form->findChild<QWidget *>(QStringLiteral("tsButtons"))->layout()->addWidget(marker);
-    form->Advanced = true;
+    QWidget *sheet = form->findChild<QWidget *>(QStringLiteral("tsButtons"));
+    sheet->layout()->addWidget(new THintImageFrame(sheet, QStringLiteral("hint_response_time")));
+    auto *holder = new TProgramsHeadForm(form->pages, buttons);
     ASSERT_TRUE(form->FormCreate());
     form->resize(420, 260);
     ASSERT_NO_FATAL_FAILURE(Show(*form));
     QTest::qWait(100);
     SaveScreenshot(*form, "config-form");
+    form->pages->setCurrentWidget(holder->ProgramsSheet());
+    QTest::qWait(100);
+    SaveScreenshot(*form, "config-form-programs");
     form->CloseWith(mrOk);
 }
 
