@@ -3,6 +3,8 @@
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
+#include "app/dialogs/ConfigForms.h"
+#include "editors/ConfigFormClasses.h"
 #include "editors/DisplayTexts.h"
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareWindows.h"
@@ -21,6 +23,7 @@ int main(int argc, char *argv[])
     InitializeUnits();
     InstallConnectionWizard();
     InstallPacketMonitor();
+    RegisterConfigForms(ConfigFormRegistry());
     int result = 0;
     {
         QApplication application(argc, argv);
