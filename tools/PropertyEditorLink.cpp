@@ -18,7 +18,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -186,14 +186,13 @@ void TBasePropertyEditLink::SetControl(QWidget *control, bool editable)
         control->setToolTip(m_row.Hint);
 }
 
-bool TBasePropertyEditLink::PrepareEdit(QTreeWidget *tree, QTreeWidgetItem *node, int column)
+bool TBasePropertyEditLink::PrepareEdit(QAbstractItemView *tree, const QModelIndex &node, int column)
 {
     m_tree = tree;
-    m_node = node;
-    m_column = column;
+    m_cell = node.siblingAtColumn(column);
     CreateEditControl(tree ? tree->viewport() : nullptr);
-    if (tree && node && m_control)
-        tree->setItemWidget(node, column, m_control);
+    if (tree && m_cell.isValid() && m_control)
+        tree->setIndexWidget(m_cell, m_control);
     if (m_editable)
         SetValue(CurrentByte());
     return true;
@@ -215,8 +214,8 @@ bool TBasePropertyEditLink::EndEdit()
 {
     if (m_editable && m_row.Value)
         *m_row.Value = GetValue() & 0xFF;
-    if (m_tree && m_node)
-        m_tree->viewport()->update(m_tree->visualItemRect(m_node));
+    if (m_tree && m_cell.isValid())
+        m_tree->update(m_cell);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/Enums.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -25,8 +26,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QAbstractItemView;
+class QModelIndex;
 class QWidget;
 class TModule;
 
@@ -59,9 +60,10 @@ public:
     // Shows a byte in the control (nothing here).
     virtual void SetValue(std::uint8_t value);
 
-    // Remembers the place, creates the control, puts it over the cell for
-    // good and, unless it is a label, shows the current byte.
-    bool PrepareEdit(QTreeWidget *tree, QTreeWidgetItem *node, int column);
+    // Remembers the place (the view, the row of Node, the column), creates
+    // the control, puts it over that cell for good and, unless it is a
+    // label, shows the current byte.
+    bool PrepareEdit(QAbstractItemView *tree, const QModelIndex &node, int column);
     // Shows the current byte again (editable controls).
     bool BeginEdit();
     // Changes nothing.
@@ -86,11 +88,10 @@ protected:
 private:
     TParameterRow &m_row;
     TModule *m_module;
-    // The tree takes the widget in; it is freed here or with the tree.
+    // The view takes the widget in; it is freed here or with the view.
     QPointer<QWidget> m_control;
-    QTreeWidget *m_tree = nullptr;
-    QTreeWidgetItem *m_node = nullptr;
-    int m_column = -1;
+    QAbstractItemView *m_tree = nullptr;
+    QPersistentModelIndex m_cell;
     bool m_editable = true;
 };
 

@@ -18,7 +18,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
-#include <QTreeWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -38,15 +39,15 @@ class TEditorBench
 public:
     explicit TEditorBench(TBrindoActionParameterType type, TModule *module = nullptr, int value = 0)
     {
-        tree.setColumnCount(2);
+        tree.setModel(&model);
         tree.resize(500, 200);
         row.Type = type;
         row.Name = QStringLiteral("Paramètre");
         row.Value = &this->value;
         this->value = value;
-        node = new QTreeWidgetItem(&tree, {row.Name});
+        model.appendRow({new QStandardItem(row.Name), new QStandardItem()});
         editor = TPropertyEditorLink::CreateParamEditLink(row, module);
-        editor->PrepareEdit(&tree, node, 1);
+        editor->PrepareEdit(&tree, model.index(0, 0), 1);
     }
     QComboBox *Combo() const { return qobject_cast<QComboBox *>(editor->Control()); }
     QCheckBox *Check() const { return qobject_cast<QCheckBox *>(editor->Control()); }
@@ -68,10 +69,10 @@ public:
         return value;
     }
 
-    QTreeWidget tree;
+    QStandardItemModel model{0, 2};
+    QTreeView tree;
     TParameterRow row;
     int value = 0;
-    QTreeWidgetItem *node = nullptr;
     std::unique_ptr<TBasePropertyEditLink> editor;
 };
 
@@ -243,8 +244,9 @@ TEST(PropertyEditorLink, UnlockPagesOfADisplayPanelAreThePagesItCanShow)
 TEST(PropertyEditorLink, OneColourByteSplitOverThreeRows)
 {
     // Blink set, priority 0, colour 31: the three rows of a feedback colour.
-    QTreeWidget tree;
-    tree.setColumnCount(2);
+    QStandardItemModel model(0, 2);
+    QTreeView tree;
+    tree.setModel(&model);
     int value = 0x9F;
     TParameterRow rows[3] = {{vtBPCBlink, QStringLiteral("Clignoter"), &value, {}},
                              {vtBPCPriority, QStringLiteral("Priorité de la couleur"), &value, {}},
@@ -252,7 +254,8 @@ TEST(PropertyEditorLink, OneColourByteSplitOverThreeRows)
     std::vector<std::unique_ptr<TBasePropertyEditLink>> editors;
     for (TParameterRow &row : rows) {
         editors.push_back(TPropertyEditorLink::CreateParamEditLink(row, nullptr));
-        editors.back()->PrepareEdit(&tree, new QTreeWidgetItem(&tree, {row.Name}), 1);
+        model.appendRow({new QStandardItem(row.Name), new QStandardItem()});
+        editors.back()->PrepareEdit(&tree, model.index(model.rowCount() - 1, 0), 1);
     }
     EXPECT_TRUE(qobject_cast<QCheckBox *>(editors[0]->Control())->isChecked());
     EXPECT_EQ(qobject_cast<QComboBox *>(editors[1]->Control())->currentText(), QStringLiteral("Priorité basse"));
@@ -330,14 +333,15 @@ TEST(PropertyEditorLink, TypesWithoutEditorAreRefusedByOrdinal)
 
 TEST(PropertyEditorLink, DisplayOnlyRowAndTheControlsLife)
 {
-    QTreeWidget tree;
-    tree.setColumnCount(2);
+    QStandardItemModel model(0, 2);
+    QTreeView tree;
+    tree.setModel(&model);
     TParameterRow row{vtPercentage, QStringLiteral("Niveau"), nullptr, QStringLiteral("Le niveau")};
-    auto *node = new QTreeWidgetItem(&tree, {row.Name});
+    model.appendRow({new QStandardItem(row.Name), new QStandardItem()});
     auto editor = TPropertyEditorLink::CreateParamEditLink(row, nullptr);
-    editor->PrepareEdit(&tree, node, 1);
+    editor->PrepareEdit(&tree, model.index(0, 0), 1);
     QPointer<QWidget> control = editor->Control();
-    EXPECT_EQ(tree.itemWidget(node, 1), control.data()) << "the control stays over the value cell";
+    EXPECT_EQ(tree.indexWidget(model.index(0, 1)), control.data()) << "the control stays over the value cell";
     EXPECT_EQ(control->toolTip(), QStringLiteral("Le niveau"));
     EXPECT_TRUE(editor->EndEdit()) << "a row without integer writes nothing";
     editor->SetBounds(QRect(10, 20, 150, 21));
