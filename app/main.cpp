@@ -3,6 +3,7 @@
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
+#include "tools/ActionDialogFactory.h"
 #include "tools/ConnectionDialog.h"
 
 #include <QApplication>
@@ -26,6 +27,13 @@ int main(int argc, char *argv[])
         // a French system, like the program's own texts), before any window.
         const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(QLocale::system());
         TStartupWindows windows;
+        // The action dialog and the macro wizard of the main window's
+        // commands, from the main window's creation until it is gone.
+        struct TActionDialogsInstalled
+        {
+            TActionDialogFactory Previous = InstallActionDialogs();
+            ~TActionDialogsInstalled() { SetActionDialogFactory(std::move(Previous)); }
+        } actionDialogs;
         try {
             InitializeApplicationServices();
             windows.Create();
