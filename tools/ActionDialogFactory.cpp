@@ -4,6 +4,7 @@
 #include "app/shell/ProgramWindows.h"
 #include "bus/Exception.h"
 #include "tools/ActionDialog.h"
+#include "tools/MultipleActionsDialog.h"
 
 #include <QCoreApplication>
 
@@ -32,6 +33,9 @@ TActionDialogFactory ActionDialogFactory()
     TActionDialogFactory factory;
     factory.CreateActionDialog = [](QWidget *owner) -> std::unique_ptr<IActionDialog> {
         return std::make_unique<TActionDialog>(RequireProject(owner), owner);
+    };
+    factory.CreateMacroWizard = [](QWidget *owner) -> std::unique_ptr<IMacroWizard> {
+        return std::make_unique<TMultipleActionsDialog>(RequireProject(owner), owner);
     };
     return factory;
 }
