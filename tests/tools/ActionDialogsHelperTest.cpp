@@ -15,6 +15,8 @@
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
 #include "support/QStringPrinter.h"
+#include "app/shell/ModResource.h"
+#include "tests/app/PluggedDevices.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -542,6 +544,40 @@ TEST_F(ActionDialogsHelperTest, SetShowsTheValueInEveryRowOfItAndGetEndsTheEdito
     EXPECT_EQ(get(), 0xBF);
     bench.GridCombo(first + 2)->setCurrentIndex(3);
     EXPECT_EQ(get(), 0xA3);
+}
+
+TEST_F(ActionDialogsHelperTest, PicturesOfTheCategoriesTheGroupAndTheBlindNotice)
+{
+    // The program's shared pictures, with no USB watching behind them.
+    TModResource resources(std::make_shared<TUsbDeviceMonitor>(std::make_shared<TPluggedDevices>(), std::chrono::milliseconds(0)),
+                           nullptr);
+    TModResource *previous = std::exchange(ModResource, &resources);
+    const auto picture = [](const QModelIndex &node) {
+        return node.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    };
+    const auto listed = [&](const char *list, int index) { return resources.Image(QLatin1String(list), index).toImage(); };
+    {
+        THelperBench bench;
+        bench.helper->FillActions(relay, true);
+        const std::vector<QModelIndex> roots = bench.Roots();
+        EXPECT_EQ(picture(roots[0]), listed("imlActionCategory", 1));
+        EXPECT_EQ(picture(roots[1]), listed("imlActionCategory", 0));
+        EXPECT_NE(listed("imlActionCategory", 0), listed("imlActionCategory", 1));
+        EXPECT_TRUE(bench.ActionNodes().front().data(Qt::DecorationRole).isNull());
+
+        TModule *blinds = AddModule(project, XSH2B, "50", 6451);
+        TChannel *blind = First(blinds, chBlindV2);
+        bench.helper->FillActions(blind, true);
+        bench.Choose(MapWithParameter(*blind, vtDelayTimeBlind));
+        for (int row = 0; row < bench.helper->EditorCount(); ++row) {
+            if (bench.helper->Row(row).Type == vtDelayTimeBlind) {
+                EXPECT_EQ(picture(bench.helper->GridModel()->index(row, 0)), listed("imgHint", 0));
+            } else {
+                EXPECT_TRUE(bench.helper->GridModel()->index(row, 0).data(Qt::DecorationRole).isNull());
+            }
+        }
+    }
+    ModResource = previous;
 }
 
 } // namespace
