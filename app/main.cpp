@@ -8,6 +8,7 @@
 #include "editors/DisplayTexts.h"
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareWindows.h"
+#include "tools/ActionDialogFactory.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
 
@@ -36,6 +37,13 @@ int main(int argc, char *argv[])
         // The editors' words, in the language just installed.
         InitializeDisplayTexts();
         TStartupWindows windows;
+        // The action dialog and the macro wizard of the main window's
+        // commands, from the main window's creation until it is gone.
+        struct TActionDialogsInstalled
+        {
+            TActionDialogFactory Previous = InstallActionDialogs();
+            ~TActionDialogsInstalled() { SetActionDialogFactory(std::move(Previous)); }
+        } actionDialogs;
         try {
             InitializeApplicationServices();
             // Loads the firmware images in the background; shutdown stops it.
