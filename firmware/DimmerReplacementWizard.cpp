@@ -1,6 +1,7 @@
 #include "firmware/DimmerReplacementWizard.h"
 
 #include "app/dialogs/MemoryTransferDialog.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/Project.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -60,7 +61,7 @@ TDimmerReplacementWizard::TDimmerReplacementWizard(TProject &project, QWidget *o
         transfer.Modules().Add(&module);
         transfer.SetMode(tmWrite);
         transfer.SetOnlyWriteChanges(false);
-        transfer.exec();
+        ExecModal(transfer);
     };
 
     for (TModule *module : m_project.Modules()) {

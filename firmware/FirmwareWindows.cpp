@@ -1,5 +1,6 @@
 #include "firmware/FirmwareWindows.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/project/Project.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
@@ -25,7 +26,7 @@ TWindowOpener ReplacementOpener(TMainForm &form, TReplacementType type)
         {
             TReplacementDialog dialog(*context.Project, context.Owner);
             dialog.SetReplacementType(type);
-            result = dialog.exec();
+            result = ExecModal(dialog);
         }
         form.RebuildNavigator();
         return TWindowOutcome{result};
@@ -40,14 +41,14 @@ void InstallFirmwareWindows(TMainForm &form)
         if (!ApplicationSettings)
             return;
         TSynchronizationForm window(project, *ApplicationSettings, owner);
-        window.exec();
+        ExecModal(window);
     };
     TWindowRegistry &windows = form.Windows();
     windows.Register(QStringLiteral("actReplaceModule"), ReplacementOpener(form, rtReplace));
     windows.Register(QStringLiteral("actCopyModule"), ReplacementOpener(form, rtCopy));
     windows.Register(QStringLiteral("actReplaceModuleWizard"), [](const TWindowContext &context) {
         TReplacementWizardDialog wizard(*context.Project, context.Owner);
-        return TWindowOutcome{wizard.exec()};
+        return TWindowOutcome{ExecModal(wizard)};
     });
     // The main window removes the old dimmer when the wizard names it.
     windows.Register(QStringLiteral("actDimmerReplacementWizard"), [&form](const TWindowContext &context) {
@@ -56,7 +57,7 @@ void InstallFirmwareWindows(TMainForm &form)
         TWindowOutcome outcome;
         {
             TDimmerReplacementWizard wizard(*context.Project, context.Owner);
-            outcome.Result = wizard.exec() == QDialog::Accepted ? mrOk : mrCancel;
+            outcome.Result = ExecModal(wizard) == QDialog::Accepted ? mrOk : mrCancel;
             outcome.ReplacedModule = wizard.ReplacedModule();
         }
         form.RebuildNavigator();

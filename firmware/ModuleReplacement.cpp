@@ -1,6 +1,7 @@
 #include "firmware/ModuleReplacement.h"
 
 #include "app/dialogs/MemoryTransferDialog.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/Project.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
@@ -75,7 +76,7 @@ void WriteModuleMemory(TProject &project, TModule &module)
     transfer.Modules().Add(&module);
     transfer.SetMode(tmWrite);
     transfer.SetOnlyWriteChanges(false);
-    transfer.exec();
+    ExecModal(transfer);
 }
 
 TModuleReplacement::TModuleReplacement(TProject &project)

@@ -3,6 +3,7 @@
 #include "app/dialogs/ControlUtils.h"
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/MemoryTransferDialog.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/ChannelTexts.h"
 #include "app/project/Project.h"
 #include "app/project/ProjectQueries.h"
@@ -316,7 +317,7 @@ void TSynchronizationForm::Synchronize(TTransferMode mode)
             ShowErrorMessage(tr("Aucun module sélectionné"));
         } else {
             shown = true;
-            transfer.exec();
+            ExecModal(transfer);
         }
     }
     treeModules->viewport()->update();
@@ -327,7 +328,7 @@ void TSynchronizationForm::Synchronize(TTransferMode mode)
 void TSynchronizationForm::btnMoreInfoClick()
 {
     TUndetectedModulesForm form(this);
-    form.exec();
+    ExecModal(form);
 }
 
 void TSynchronizationForm::showEvent(QShowEvent *event)
@@ -352,7 +353,7 @@ void TSynchronizationForm::FormActivate()
         return;
     m_noticeDone = true;
     TMemoryMapDifferencesDialog notice(m_settings, this);
-    notice.exec();
+    ExecModal(notice);
 }
 
 void TSynchronizationForm::done(int result)

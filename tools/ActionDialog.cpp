@@ -2,6 +2,7 @@
 
 #include "app/dialogs/ChannelSelectionDialog.h"
 #include "app/dialogs/DetectionDialog.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/Project.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
@@ -223,7 +224,7 @@ bool TActionDialog::DefaultSelectChannel(TActionType role, TChannel *&channel)
 {
     const std::unique_ptr<TChannelSelectionDialog> picker = TChannelSelectionDialog::CreateForActionType(m_project, role, this);
     picker->SetSelectedChannel(channel);
-    if (!IsPositiveResult(picker->exec()))
+    if (!IsPositiveResult(ExecModal(*picker)))
         return false;
     channel = picker->GetSelectedChannel();
     return true;
@@ -238,7 +239,7 @@ bool TActionDialog::DefaultDetectChannel(TActionType role, TChannel *&channel)
         TDetectionDialog detection(m_project, parentWidget());
         detection.SetActionType(role);
         detection.SetChannel(channel);
-        if (IsPositiveResult(detection.exec())) {
+        if (IsPositiveResult(ExecModal(detection))) {
             channel = detection.GetChannel();
             detected = true;
         }
@@ -362,7 +363,7 @@ int TActionDialog::ShowModal()
 {
     if (m_subject && m_initiator)
         btnNext->hide();
-    return exec();
+    return ExecModal(*this);
 }
 
 int TActionDialog::ShowEditModal()

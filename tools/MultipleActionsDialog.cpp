@@ -1,6 +1,7 @@
 #include "tools/MultipleActionsDialog.h"
 
 #include "app/dialogs/CategorySelectionFrame.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/ChannelTexts.h"
 #include "app/project/NavigatorNode.h"
 #include "app/project/Project.h"
@@ -573,7 +574,7 @@ int TMultipleActionsDialog::ShowModal()
         m_helper->FillActions(m_firstSubject, true);
     }
     Initiators->ApplyFilter();
-    return exec() == QDialog::Accepted ? mrOk : mrCancel;
+    return ExecModal(*this) == QDialog::Accepted ? mrOk : mrCancel;
 }
 
 TChannelArray TMultipleActionsDialog::GetSelectedInitiators() const

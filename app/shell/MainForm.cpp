@@ -7,6 +7,7 @@
 #include "app/services/AppServices.h"
 #include "app/shell/MacroCommands.h"
 #include "app/dialogs/ConfigForms.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/shell/ModResource.h"
 #include "app/shell/QuickConnect.h"
 #include "app/shell/MemoryCommands.h"
@@ -76,6 +77,8 @@ QLabel *TitleLabel(const QString &text, QWidget *parent)
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
+    // Message boxes and the other parentless dialogs run over this window.
+    SetModalMainWindow(this);
     resize(1207, 622);
     setMinimumSize(745, 500);
 
@@ -190,7 +193,7 @@ void TMainForm::ShowNewProjectWizard()
 {
     TNewProjectDialog wizard(this, *m_project, NewProjectConnection);
     wizard.SetWaitInterval(NewProjectWaitInterval);
-    wizard.exec();
+    ExecModal(wizard);
 }
 
 void TMainForm::RemoveModule(TModule *module)

@@ -5,6 +5,7 @@
 
 #include "app/shell/MainForm.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/services/AppServices.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/NavigatorModel.h"
@@ -62,7 +63,7 @@ void TMainForm::ConnectViewCommands()
             [this] { SetAddressNotation(false); });
     connect(Action(QStringLiteral("actAddressHelp")), &QAction::triggered, this, [] {
         if (auto *dialog = qobject_cast<QDialog *>(AddressWarningDialog))
-            dialog->exec();
+            ExecModal(*dialog);
     });
     // The group manager, shown beside the main window.
     connect(Action(QStringLiteral("actEditLayers")), &QAction::triggered, this, [] {
@@ -129,7 +130,7 @@ void TMainForm::ApplyAddressNotation()
 void TMainForm::btnAddressWarningClick()
 {
     auto *dialog = qobject_cast<QDialog *>(AddressWarningDialog);
-    if (!dialog || dialog->exec() != QDialog::Accepted)
+    if (!dialog || ExecModal(*dialog) != QDialog::Accepted)
         return;
     ApplicationSettings->SetShowAddressWarning(false);
     m_addressWarning->hide();

@@ -4,6 +4,7 @@
 #include "app/dialogs/ChannelSelectionDialog.h"
 #include "app/dialogs/DateTimeDialog.h"
 #include "app/dialogs/LayerAssignmentForm.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/shell/Selection.h"
 #include "app/project/Project.h"
 #include "app/dialogs/RemarkDialog.h"
@@ -55,7 +56,7 @@ void TSelectionCommands::actScanModuleExecute()
 void TSelectionCommands::actSetClockExecute()
 {
     TDateTimeDialog dialog(m_project, m_owner);
-    if (IsPositiveResult(dialog.exec()))
+    if (IsPositiveResult(ExecModal(dialog)))
         ShowInfoMessage(Tr(QT_TRANSLATE_NOOP(
             "TMainForm", "Le temps a été envoyé aux modules. Attention: le temps sur les modules peut différer jusqu'à "
                          "60 secondes du temps envoyé. En synchronisant l'horloge, le compteur de secondes des "
@@ -114,7 +115,7 @@ void TSelectionCommands::actModuleRemarkExecute()
         return;
     TRemarkDialog dialog(m_owner);
     dialog.SetRemark(module->GetRemark());
-    if (IsPositiveResult(dialog.exec()))
+    if (IsPositiveResult(ExecModal(dialog)))
         module->SetRemark(dialog.GetRemark());
 }
 
@@ -224,7 +225,7 @@ void TSelectionCommands::actAssignLayersExecute()
     {
         TLayerAssignmentForm dialog(m_project.Layers(), m_owner);
         dialog.SetLayer(first->GetLayer());
-        if (!IsPositiveResult(dialog.exec()))
+        if (!IsPositiveResult(ExecModal(dialog)))
             return;
         layer = dialog.GetLayer();
     }
@@ -289,7 +290,7 @@ void TSelectionCommands::actSwapChannelExecute()
     {
         TChannelSelectionDialog dialog(m_project, m_owner);
         dialog.SetAllowedChannels(&candidates);
-        if (IsPositiveResult(dialog.exec()) &&
+        if (IsPositiveResult(ExecModal(dialog)) &&
             AskWarningConfirmation(Tr(QT_TRANSLATE_NOOP(
                 "TMainForm",
                 "L’échange de chaînes échangera le nom et les actions de ces chaînes, mais réinitialisera les autres "

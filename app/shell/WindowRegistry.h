@@ -8,7 +8,7 @@
 //
 //     registry.Register(QStringLiteral("actPowerUsage"), [](const TWindowContext &context) {
 //         TPowerUsageForm form(context.Owner, *context.Project);
-//         return TWindowOutcome{form.exec()};
+//         return TWindowOutcome{ExecModal(form)};
 //     });
 //
 // A modal window is created, shown and freed inside its opener, which

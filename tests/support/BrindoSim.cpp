@@ -135,6 +135,22 @@ void Installation::EmitRaw(const Bytes &bytes)
     Queue(bytes, std::nullopt, false, 0);
 }
 
+void Installation::StartFlood()
+{
+    std::vector<Frame> pattern = m_faults.floodPattern;
+    if (pattern.empty()) {
+        // Buttons pressed and released in turn: [0x00, pressed, released, long].
+        const std::uint8_t address = m_modules.empty() ? 0x01 : m_modules.front().MainAddress();
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint8_t>(1 << bit);
+            pattern.emplace_back(AnswerPriority, address, false, Bytes{0x00, mask, 0x00, 0x00});
+            pattern.emplace_back(AnswerPriority, address, false, Bytes{0x00, 0x00, mask, 0x00});
+        }
+    }
+    for (int i = 0; i < m_faults.floodFrames; ++i)
+        Emit(pattern[static_cast<size_t>(i) % pattern.size()]);
+}
+
 void Installation::Receive(const std::uint8_t *bytes, size_t count)
 {
     m_rawReceived.append(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(count));

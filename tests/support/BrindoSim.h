@@ -42,9 +42,10 @@
 //
 // Faults (Faults): silence, a delay before every answer, dropped answers,
 // a dump that stops after so many frames, writes whose read-back differs,
-// a link that dies after so many answers, and a wire-time model in which
+// a link that dies after so many answers, a wire-time model in which
 // every frame on the bus, the program's requests included, takes its length
-// x 10 bits / 38400 s and no two frames overlap.
+// x 10 bits / 38400 s and no two frames overlap, and a flood of frames (a
+// busy bus), at the wire rate under that model.
 //
 // Everything runs on the thread that created the installation and needs
 // that thread's event loop (the Wait helpers spin it).
@@ -121,6 +122,12 @@ struct Faults
     std::set<int> badWrites;               // memory addresses that store the complement of what is written
     bool wireTime = false;                 // frames take their time on the wire at 38400 baud
     bool refuseAddresses = false;          // no module takes an address it is sent (0x6A, 0x6B)
+    // A flood (Installation::StartFlood): this many frames put on the wire
+    // back to back, the frames of floodPattern in turn (empty: button-status
+    // frames of the first module). Under wireTime they leave at the wire
+    // rate; without it as fast as the wire takes them.
+    int floodFrames = 0;
+    std::vector<Frame> floodPattern;
 };
 
 // The clock as the installation last heard it broadcast; -1 where nothing was heard.
@@ -178,6 +185,9 @@ public:
     // counted as an answer and never dropped.
     void Emit(const Frame &frame);
     void EmitRaw(const Bytes &bytes);
+    // Starts the flood that Faults::floodFrames and floodPattern describe:
+    // its frames are emitted (never dropped, not counted as answers).
+    void StartFlood();
 
     // Bytes from the program (the wires call this).
     void Receive(const std::uint8_t *bytes, size_t count);
