@@ -6,6 +6,7 @@
 #include "editors/DisplayTexts.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
+#include "tools/NewControlDialog.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     InitializeUnits();
     InstallConnectionWizard();
     InstallPacketMonitor();
+    InstallLiveControl();
     int result = 0;
     {
         QApplication application(argc, argv);

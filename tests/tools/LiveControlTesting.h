@@ -56,6 +56,36 @@ private:
     TExceptionReporter m_previous;
 };
 
+// A module of Type at Main (its other addresses follow) in Project and in
+// Installation, with its family's behaviour there. The project's module
+// reads the simulated one's type answer, so that a scan finds it the same.
+inline TModule *AddModule(TBrindo &project, sim::Installation &installation, TModuleType type, std::uint8_t main,
+                          int build = 0x1800)
+{
+    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
+    TBusAddresses &addresses = module->Addresses();
+    std::vector<std::uint8_t> simAddresses;
+    for (int i = 0; i < addresses.GetCount(); ++i) {
+        addresses.StoreAddress(i, static_cast<std::uint8_t>(main + i));
+        simAddresses.push_back(static_cast<std::uint8_t>(main + i));
+    }
+    const auto serial = static_cast<std::uint16_t>(0x2000 + main);
+    module->SetBuild(build);
+    const sim::Module &simulated =
+        installation.AddModule(sim::MakeModule(type, simAddresses, serial, static_cast<std::uint16_t>(build)));
+    TPacket answer;
+    answer.SetPriority(ppLow);
+    answer.SetAddress(main);
+    const sim::Bytes data = simulated.TypeAnswerData();
+    answer.SetDataSize(static_cast<std::uint8_t>(data.size()));
+    for (size_t i = 0; i < data.size(); ++i)
+        answer.SetData(static_cast<int>(i), data[i]);
+    module->DispatchPacket(answer);
+    TModule *raw = module.get();
+    project.Modules().Add(module.release());
+    return raw;
+}
+
 // The project and the installation behind the pseudo-terminal.
 class TLiveSite
 {
@@ -73,20 +103,7 @@ public:
     template <typename T = TModule>
     T *Add(TModuleType type, std::uint8_t main, int build = 0x1800)
     {
-        std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
-        TBusAddresses &addresses = module->Addresses();
-        std::vector<std::uint8_t> simAddresses;
-        for (int i = 0; i < addresses.GetCount(); ++i) {
-            addresses.StoreAddress(i, static_cast<std::uint8_t>(main + i));
-            simAddresses.push_back(static_cast<std::uint8_t>(main + i));
-        }
-        const auto serial = static_cast<std::uint16_t>(0x2000 + main);
-        module->SetBuild(build);
-        module->SetSerial(serial);
-        installation().AddModule(sim::MakeModule(type, simAddresses, serial, static_cast<std::uint16_t>(build)));
-        auto *typed = dynamic_cast<T *>(module.get());
-        project.Modules().Add(module.release());
-        return typed;
+        return dynamic_cast<T *>(AddModule(project, installation(), type, main, build));
     }
 
     void Connect() { bus.Connect(project); }
