@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -179,10 +180,18 @@ void TThermostatOperationDialog::btnChangeTargetClick()
 {
     if (!m_channel)
         return;
-    TTemperatureDialog dialog(this);
-    dialog.SetTemperature(Values().Target);
-    if (!IsPositiveResult(dialog.exec()) || !m_channel)
+    // The dialog runs its own event loop: the window (and this panel with
+    // it) may go before it returns.
+    QPointer<TThermostatOperationDialog> self(this);
+    QPointer<TTemperatureDialog> dialog = new TTemperatureDialog(this);
+    dialog->SetTemperature(Values().Target);
+    const int result = dialog->exec();
+    if (!self || !dialog)
         return;
-    SendTarget(dialog.GetTemperature());
+    const double target = dialog->GetTemperature();
+    delete dialog.data();
+    if (!IsPositiveResult(result) || !m_channel)
+        return;
+    SendTarget(target);
     ShowValues();
 }
