@@ -503,6 +503,11 @@ TEST_F(LiveControlWindow, ARelayAndAButtonOfOneModuleEachGetTheirOwnFrames)
     EXPECT_EQ(inhibit->height(), TBaseOperationDialog::TitleHeight + 2 * inhibit->frameWidth() + inhibit->OperationHeight());
     EXPECT_EQ(site.Received([&] { Click(dynamic_cast<TInhibitOperationDialog *>(inhibit)->btnInhibit); }, 1),
               Frames{"F8 10: 16 01 FF FF FF"});
+
+    // Without a bus nothing is sent and nothing is said.
+    site.project.BusWrapper().CloseBus();
+    EXPECT_TRUE(site.Received([&] { Click(relayPanel->btnOff); }, 0).empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(LiveControlWindow, AHeldPressIsPressedLongPressedAndReleasedWithItsStateInTheTiles)

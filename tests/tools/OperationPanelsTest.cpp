@@ -355,6 +355,14 @@ TEST_F(OperationPanelsOnTheBus, EachButtonSendsItsFramesForTheSelection)
         EXPECT_EQ(site.Received([&] { Click(c.Button); }, c.Expected.size()), c.Expected);
     }
     EXPECT_EQ(site.outputs.At(0x20).relaysOn, 0x02);
+
+    // A module that takes nothing any more: the frames still leave, nothing
+    // waits for it.
+    site.outputs.Deafen(0x20);
+    OperateOn(relayPanel, Array({relay1, otherRelay2}));
+    EXPECT_EQ(site.Received([&] { Click(relayPanel.btnOff); }, 2), (Frames{"F8 10: 01 01", "F8 20: 01 02"}));
+    EXPECT_EQ(site.outputs.Log(), std::vector<std::string>{"10 relay off 01"});
+    EXPECT_EQ(site.outputs.At(0x20).relaysOn, 0x02);
 }
 
 TEST_F(OperationPanelsOnTheBus, TheDimmerSendsTheQuickValuesAndTheEditsValue)
