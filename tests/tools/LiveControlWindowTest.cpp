@@ -262,6 +262,7 @@ TEST_F(LiveControlWindow, TickingAppendsAndUntickingKeepsThePanelsThatStayWanted
 
     Toggle(button);
     EXPECT_EQ(window->Keys(), (QStringList{"ISimulatableInput", "ILockable", "IChannelProgramSteps"}));
+    ASSERT_EQ(window->Panels().size(), 3u);
     EXPECT_FALSE(window->pnlNoChannels->isVisible());
     EXPECT_TRUE(window->pnlHasChannels->isVisible());
     const std::vector<TBaseOperationDialog *> first = window->Panels();
@@ -269,6 +270,7 @@ TEST_F(LiveControlWindow, TickingAppendsAndUntickingKeepsThePanelsThatStayWanted
     // The open collector brings only what is new, at the bottom.
     Toggle(output);
     EXPECT_EQ(window->Keys(), (QStringList{"ISimulatableInput", "ILockable", "IChannelProgramSteps", "ISimulatableRelay"}));
+    ASSERT_EQ(window->Panels().size(), 4u);
     EXPECT_EQ(std::vector<TBaseOperationDialog *>(window->Panels().begin(), window->Panels().begin() + 3), first);
     TBaseOperationDialog *relay = window->Panels()[3];
     EXPECT_EQ(Stacked(), window->Panels());
