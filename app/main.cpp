@@ -11,6 +11,7 @@
 #include "tools/ActionDialogFactory.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
+#include "tools/NewControlDialog.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     InstallConnectionWizard();
     InstallPacketMonitor();
     RegisterConfigForms(ConfigFormRegistry());
+    InstallLiveControl();
     int result = 0;
     {
         QApplication application(argc, argv);

@@ -8,6 +8,7 @@
 #include "app/shell/MacroCommands.h"
 #include "app/dialogs/ConfigForms.h"
 #include "app/dialogs/ModalRun.h"
+#include "app/dialogs/LiveControlHook.h"
 #include "app/shell/ModResource.h"
 #include "app/shell/QuickConnect.h"
 #include "app/shell/MemoryCommands.h"
@@ -204,6 +205,12 @@ void TMainForm::RemoveModule(TModule *module)
     RebuildNavigator();
 }
 
+void TMainForm::CloseLiveControlWindows()
+{
+    if (m_selectionCommands)
+        m_selectionCommands->CloseOperateWindows();
+}
+
 void TMainForm::RebuildNavigator()
 {
     RepaintViews();
@@ -231,6 +238,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 TMainForm::~TMainForm()
 {
+    // The live-control windows hold links on the project's channels.
+    CloseLiveControlWindows();
     delete m_hintMarkersKey;
     delete m_dialogCommands;
     m_dialogCommands = nullptr;
@@ -626,6 +635,11 @@ void TMainForm::CreateNavigator(QWidget *slot)
     m_selectionCommands->RefreshViews = [this] { m_navigator->RefreshViews(); };
     m_selectionCommands->ClearInitiatorView = [this] { m_actionViews->Clear(); };
     m_selectionCommands->SelectChannelNode = [this](const TChannel *channel) { m_navigator->SelectChannelNode(channel); };
+    // The live-control window comes from the bus tools (app/dialogs/LiveControlHook.h).
+    m_selectionCommands->CreateOperateWindow = [](QWidget *owner, TModule &module, const std::vector<TChannel *> &channels) {
+        return CreateLiveControlWindow(owner, module, channels);
+    };
+    m_selectionCommands->CanOperateChannel = [](const TChannel &channel) { return CanOperateChannelLive(channel); };
     const std::pair<const char *, void (TSelectionCommands::*)()> selectionCommands[] = {
         {"actScan", &TSelectionCommands::actScanExecute},
         {"actScanModule", &TSelectionCommands::actScanModuleExecute},

@@ -6,6 +6,7 @@
 #include "app/shell/MainForm.h"
 
 #include "app/dialogs/ModalRun.h"
+#include "app/dialogs/LiveControlHook.h"
 #include "app/services/AppServices.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/NavigatorModel.h"
@@ -273,6 +274,7 @@ void TMainForm::FillSelectionFacts(TCommandState &s) const
             s.FmInTestMode = testMode->GetTestMode();
         }
         s.ModuleActionsMenu = ActionsLoader && ActionsLoader->ModuleHasHubActions(fm->GetTypeId(), fm->GetBuild());
+        s.CanOperateModule = CanOperateModuleLive(*fm);
         for (int i = 0; i < fm->Channels().GetCount(); ++i) {
             const TChannel *channel = fm->Channels().GetItem(i);
             if (channel->GetTypeId() == chHub && channel->Actions().GetCount() > 0)
@@ -281,6 +283,7 @@ void TMainForm::FillSelectionFacts(TCommandState &s) const
     }
     if (const TChannel *fc = m_selection.FirstChannel()) {
         s.FcHasActions = fc->Actions().GetCount() > 0;
+        s.CanOperateChannel = CanOperateChannelLive(*fc);
         s.ChannelActionsMenu = fc->HasActionType(atSubject) || fc->HasActionType(atInitiator);
     }
 }

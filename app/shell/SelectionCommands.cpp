@@ -242,20 +242,40 @@ void TSelectionCommands::actAssignLayersExecute()
 
 void TSelectionCommands::OpenOperateWindow(TModule *module, const std::vector<TChannel *> &channels)
 {
+    OpenOperateWindow(m_owner, module, channels);
+}
+
+QWidget *TSelectionCommands::OpenOperateWindow(QWidget *owner, TModule *module, const std::vector<TChannel *> &channels)
+{
     if (!module || std::find(m_operatedModules.begin(), m_operatedModules.end(), module) != m_operatedModules.end())
-        return;
-    QWidget *window = CreateOperateWindow ? CreateOperateWindow(m_owner, *module, channels) : nullptr;
+        return nullptr;
+    QWidget *window = CreateOperateWindow ? CreateOperateWindow(owner, *module, channels) : nullptr;
     if (!window)
-        return;
+        return nullptr;
     m_operatedModules.push_back(module);
+    m_operateWindows.emplace_back(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &QObject::destroyed, this, [this, module] { OperateWindowClosed(module); });
     window->show();
+    return window;
 }
 
 void TSelectionCommands::OperateWindowClosed(TModule *module)
 {
-    std::erase(m_operatedModules, module);
+    const auto it = std::find(m_operatedModules.begin(), m_operatedModules.end(), module);
+    if (it == m_operatedModules.end())
+        return;
+    m_operateWindows.erase(m_operateWindows.begin() + (it - m_operatedModules.begin()));
+    m_operatedModules.erase(it);
+}
+
+void TSelectionCommands::CloseOperateWindows()
+{
+    // A closed window is only freed on a later turn of the event loop, and
+    // its links must go before the modules do: free them here.
+    const std::vector<QPointer<QWidget>> windows = m_operateWindows;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
 }
 
 void TSelectionCommands::actOperateChannelExecute()
