@@ -55,6 +55,7 @@ private:
     std::uint8_t GroupByte(int p) const;
 
     TPictureData m_pixels;
+    std::vector<int> m_runGroups; // per group: groups in the run from it on
     int m_width;
     int m_height;
     int m_position = 0;
