@@ -41,14 +41,21 @@ std::vector<TUsbSerialDevice> TSystemUsbDeviceEnumerator::EnumerateDevices()
 }
 
 TUsbDeviceMonitor::TUsbDeviceMonitor(std::shared_ptr<TUsbDeviceEnumerator> enumerator,
-                                     std::chrono::milliseconds interval)
+                                     std::chrono::milliseconds interval, TFirstRead firstRead)
     : m_enumerator(std::move(enumerator))
 {
-    try {
-        m_known = m_enumerator->EnumerateDevices();
-    } catch (const std::exception &error) {
-        // The first poll then reports every present device as arrived.
-        ReportException(error);
+    if (firstRead == TFirstRead::InBackground) {
+        // The thread holds the enumerator, not the monitor; the future waits
+        // for it when the monitor goes first.
+        m_firstRead = std::async(std::launch::async,
+                                 [enumerator = m_enumerator] { return enumerator->EnumerateDevices(); });
+    } else {
+        try {
+            m_known = m_enumerator->EnumerateDevices();
+        } catch (const std::exception &error) {
+            // The first poll then reports every present device as arrived.
+            ReportException(error);
+        }
     }
     if (interval.count() > 0) {
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Poll(); });
@@ -75,8 +82,21 @@ void TUsbDeviceMonitor::Unregister(int id)
     std::erase_if(m_handlers, [id](const auto &entry) { return entry.first == id; });
 }
 
+void TUsbDeviceMonitor::TakeFirstRead()
+{
+    if (!m_firstRead.valid())
+        return;
+    try {
+        m_known = m_firstRead.get();
+    } catch (const std::exception &error) {
+        // As a failed read at once: every present device arrives at this poll.
+        ReportException(error);
+    }
+}
+
 void TUsbDeviceMonitor::Poll()
 {
+    TakeFirstRead();
     std::vector<TUsbSerialDevice> current;
     try {
         current = m_enumerator->EnumerateDevices();
@@ -130,7 +150,9 @@ std::shared_ptr<TUsbDeviceMonitor> SystemUsbDeviceMonitor()
     static std::weak_ptr<TUsbDeviceMonitor> shared;
     std::shared_ptr<TUsbDeviceMonitor> monitor = shared.lock();
     if (!monitor) {
-        monitor = std::make_shared<TUsbDeviceMonitor>(std::make_shared<TSystemUsbDeviceEnumerator>());
+        monitor = std::make_shared<TUsbDeviceMonitor>(std::make_shared<TSystemUsbDeviceEnumerator>(),
+                                                      TUsbDeviceMonitor::DefaultInterval,
+                                                      TUsbDeviceMonitor::TFirstRead::InBackground);
         shared = monitor;
     }
     return monitor;
