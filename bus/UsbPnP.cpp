@@ -45,10 +45,17 @@ TUsbDeviceMonitor::TUsbDeviceMonitor(std::shared_ptr<TUsbDeviceEnumerator> enume
     : m_enumerator(std::move(enumerator))
 {
     if (firstRead == TFirstRead::InBackground) {
-        // The thread holds the enumerator, not the monitor; the future waits
-        // for it when the monitor goes first.
-        m_firstRead = std::async(std::launch::async,
-                                 [enumerator = m_enumerator] { return enumerator->EnumerateDevices(); });
+        // The thread holds the enumerator, not the monitor.
+        std::promise<std::vector<TUsbSerialDevice>> promise;
+        m_firstRead = promise.get_future();
+        m_firstReader.reset(QThread::create([enumerator = m_enumerator, promise = std::move(promise)]() mutable {
+            try {
+                promise.set_value(enumerator->EnumerateDevices());
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        }));
+        m_firstReader->start(QThread::IdlePriority);
     } else {
         try {
             m_known = m_enumerator->EnumerateDevices();
@@ -63,7 +70,11 @@ TUsbDeviceMonitor::TUsbDeviceMonitor(std::shared_ptr<TUsbDeviceEnumerator> enume
     }
 }
 
-TUsbDeviceMonitor::~TUsbDeviceMonitor() = default;
+TUsbDeviceMonitor::~TUsbDeviceMonitor()
+{
+    if (m_firstReader)
+        m_firstReader->wait();
+}
 
 std::vector<TUsbSerialDevice> TUsbDeviceMonitor::EnumerateDevices() const
 {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
@@ -60,9 +61,9 @@ public:
     static constexpr std::chrono::milliseconds DefaultInterval{1000};
 
     // How the devices present at the start are read: at once, or on a
-    // thread of their own (a system's list can take a tenth of a second,
-    // which a window starting up should not wait for); the first poll then
-    // waits for that read.
+    // thread of their own at idle priority (a system's list can take a tenth
+    // of a second, which a window starting up should not wait for, even on a
+    // single core); the first poll then waits for that read.
     enum class TFirstRead { Now, InBackground };
 
     // Interval 0 starts no timer: the owner calls Poll itself.
@@ -87,6 +88,7 @@ private:
 
     std::shared_ptr<TUsbDeviceEnumerator> m_enumerator;
     std::future<std::vector<TUsbSerialDevice>> m_firstRead;
+    std::unique_ptr<QThread> m_firstReader;
     std::vector<TUsbSerialDevice> m_known;
     std::vector<std::pair<int, THandler>> m_handlers;
     int m_nextId = 1;
