@@ -41,6 +41,9 @@ TRLEncoder::TRLEncoder(const QImage &bitmap)
     // The groups of the run from each group on, counted once from the end:
     // a threshold pass then only looks them up.
     const int groups = (static_cast<int>(m_pixels.size()) + 7) / 8;
+    m_groupBytes.resize(m_pixels.size() / 8);
+    for (size_t g = 0; g < m_groupBytes.size(); ++g)
+        m_groupBytes[g] = GroupByte(static_cast<int>(8 * g));
     m_runGroups.assign(static_cast<size_t>(groups), 1);
     for (int g = groups - 2; g >= 0; --g)
         if (GroupEqualsSuccessor(8 * g))
@@ -107,7 +110,10 @@ TRLESegment TRLEncoder::NextSegment()
     while (end < count && RunLength(end) == 0);
     for (int first = m_position; first < end; first += MaxLiteralPixels) {
         const int size = std::min(MaxLiteralPixels, end - first);
-        const TEncodedData bytes = Unique(m_pixels, first, size);
+        // The chunk's group bytes, packed once for the whole picture.
+        const TEncodedData bytes = first % 8 == 0 && size % 8 == 0 && (first + size) / 8 <= static_cast<int>(m_groupBytes.size())
+                                       ? TEncodedData(m_groupBytes.begin() + first / 8, m_groupBytes.begin() + (first + size) / 8)
+                                       : Unique(m_pixels, first, size);
         if (size == 8 && first + 8 == end) {
             // One group alone would read as the end marker: a run of 1.
             data.push_back(1);

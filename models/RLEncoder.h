@@ -56,6 +56,7 @@ private:
 
     TPictureData m_pixels;
     std::vector<int> m_runGroups; // per group: groups in the run from it on
+    TEncodedData m_groupBytes;    // per whole group: its eight pixels packed
     int m_width;
     int m_height;
     int m_position = 0;
