@@ -3,7 +3,14 @@
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
+#include "app/dialogs/ConfigForms.h"
+#include "editors/ConfigFormClasses.h"
+#include "editors/DisplayTexts.h"
+#include "firmware/FirmwareCatalogueInstall.h"
+#include "firmware/FirmwareWindows.h"
+#include "tools/ActionDialogFactory.h"
 #include "tools/ConnectionDialog.h"
+#include "tools/LoggingForm.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -16,6 +23,8 @@ int main(int argc, char *argv[])
 {
     InitializeUnits();
     InstallConnectionWizard();
+    InstallPacketMonitor();
+    RegisterConfigForms(ConfigFormRegistry());
     int result = 0;
     {
         QApplication application(argc, argv);
@@ -25,10 +34,22 @@ int main(int argc, char *argv[])
         // Qt's standard buttons and titles in the user's language (French on
         // a French system, like the program's own texts), before any window.
         const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(QLocale::system());
+        // The editors' words, in the language just installed.
+        InitializeDisplayTexts();
         TStartupWindows windows;
+        // The action dialog and the macro wizard of the main window's
+        // commands, from the main window's creation until it is gone.
+        struct TActionDialogsInstalled
+        {
+            TActionDialogFactory Previous = InstallActionDialogs();
+            ~TActionDialogsInstalled() { SetActionDialogFactory(std::move(Previous)); }
+        } actionDialogs;
         try {
             InitializeApplicationServices();
+            // Loads the firmware images in the background; shutdown stops it.
+            InstallFirmwareCatalogue();
             windows.Create();
+            InstallFirmwareWindows(*MainForm);
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
             // start: say why.
@@ -42,6 +63,7 @@ int main(int argc, char *argv[])
         MainForm->OpenCommandLineProject(QApplication::arguments().mid(1));
         result = application.exec();
         ShutdownProgram(windows);
+        FinalizeDisplayTexts();
     }
     return result;
 }

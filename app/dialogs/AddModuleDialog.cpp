@@ -1,5 +1,6 @@
 #include "app/dialogs/AddModuleDialog.h"
 
+#include "app/project/ChannelTypeNames.h"
 #include "app/services/AppServices.h"
 #include "app/dialogs/DialogParts.h"
 #include "app/services/FirmwareCatalogueSeam.h"
@@ -35,16 +36,6 @@ bool HasAddressType(const TBusAddresses &addresses, int type)
 {
     return (addresses.GetAddressTypes() >> type) & 1u;
 }
-
-const char *const CategoryNames[] = {
-    QT_TRANSLATE_NOOP("TAddModuleDialog", "Modules relais"),
-    QT_TRANSLATE_NOOP("TAddModuleDialog", "Modules variateur"),
-    QT_TRANSLATE_NOOP("TAddModuleDialog", "Modules volets"),
-    QT_TRANSLATE_NOOP("TAddModuleDialog", "Modules d'éntrée"),
-    QT_TRANSLATE_NOOP("TAddModuleDialog", "Modules de chauffage"),
-    QT_TRANSLATE_NOOP("TAddModuleDialog", "Capteurs"),
-    QT_TRANSLATE_NOOP("TAddModuleDialog", "Configuration"),
-};
 
 // Rows of the type list compare by model name, without regard to case.
 class TTypeItem : public QTreeWidgetItem
@@ -160,8 +151,8 @@ TAddModuleDialog::TAddModuleDialog(const TBrindo &engine, QWidget *owner) : QDia
     // FormCreate: the category rows, the stored one selected.
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    for (int category = 0; category < static_cast<int>(std::size(CategoryNames)); ++category) {
-        auto *row = new QTreeWidgetItem(VTC, {tr(CategoryNames[category])});
+    for (int category = 0; category <= mcConfiguration; ++category) {
+        auto *row = new QTreeWidgetItem(VTC, {ModuleCategoryName(category)});
         row->setData(0, Qt::UserRole, category);
         row->setSizeHint(0, QSize(0, 34));
         row->setIcon(0, closed);

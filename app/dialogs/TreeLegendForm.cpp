@@ -38,7 +38,7 @@ const std::vector<TLegendRow> &TreeLegendRows()
         {TLegendRow::Row, LEGEND("Module virtuel"), {{ilModuleMarks, 1}}},
         {TLegendRow::Row,
          LEGEND("Ce module est actuellement inactif (mode chargeur de démarrage - nécessite la mise à jour du micrologiciel)."),
-         {{ilModuleMarks, 2}}},
+         {{ilModuleMarks, 3}}},
         {TLegendRow::Row, LEGEND("Conflit d'adresses: duplicata ou non assignées"), {{imlNavigationTree, 2}}},
         {TLegendRow::Row, LEGEND("Ce module comporte des actions de module"), Opts({25})},
         {TLegendRow::Row,

@@ -1,5 +1,6 @@
 #include "app/project/ChannelTexts.h"
 
+#include "app/project/Formatting.h"
 #include "catalogue/BrindoActions.h"
 #include "catalogue/ParameterTexts.h"
 #include "core/ActionLookup.h"
@@ -57,9 +58,21 @@ const std::array<const char *, 5> ResponseTimeNames = {
     QT_TRANSLATE_NOOP("ChannelTexts", "2s"), QT_TRANSLATE_NOOP("ChannelTexts", "3s"),
     QT_TRANSLATE_NOOP("ChannelTexts", "Désactivé")};
 
-QString Fixed(double value, int decimals)
+const std::array<const char *, 3> PowerUnitNames = {"l/h", "m³/h", "W"};
+const char *const LitresText = QT_TRANSLATE_NOOP("ChannelTexts", "litres");
+
+// Value and unit of the first step of a ladder at which the value is 1 or
+// more: each further step multiplies by Factor; the last step takes what
+// is left.
+template <typename Format>
+QString FormatLadder(double value, const QStringList &units, double factor, Format format)
 {
-    return QString::number(value, 'f', decimals);
+    qsizetype step = 0;
+    while (value < 1 && step + 1 < units.size()) {
+        value *= factor;
+        ++step;
+    }
+    return format(value) + QLatin1Char(' ') + units.at(step);
 }
 
 // Puts the values of the first three parameters of a map back when it goes,
@@ -125,17 +138,17 @@ std::vector<TParameterPart> ParameterParts(TBrindoActionParameterType kind, cons
 
 QString FormatTemperature(double value)
 {
-    return Fixed(value, 1) + QStringLiteral(" °C");
+    return FormatFixedNumber(value, 1) + QLatin1Char(' ') + Tr(QT_TRANSLATE_NOOP("ChannelTexts", "°C"));
 }
 
 QString FormatWind(double value)
 {
-    return Fixed(value, 1) + QStringLiteral(" km/h");
+    return FormatFixedNumber(value, 1) + QStringLiteral(" km/h");
 }
 
 QString FormatRain(double value)
 {
-    return Fixed(value, 1) + QStringLiteral(" mm/h");
+    return FormatFixedNumber(value, 1) + QStringLiteral(" mm/h");
 }
 
 QString FormatLight(unsigned value)
@@ -143,39 +156,118 @@ QString FormatLight(unsigned value)
     return QString::number(value) + QStringLiteral(" lx");
 }
 
-QString FormatEnergy(const TPowerSettings &settings)
+QString EnergyUnitName(int unit)
+{
+    switch (unit) {
+    case cuLiter:
+        return Tr(LitresText);
+    case cuCubicMeter:
+        return QStringLiteral("m³");
+    case cuKilowattHour:
+        return QStringLiteral("kWh");
+    default:
+        return {};
+    }
+}
+
+QString PowerUnitName(int unit)
+{
+    if (unit < 0 || unit >= static_cast<int>(PowerUnitNames.size()))
+        return {};
+    return QString::fromUtf8(PowerUnitNames[static_cast<std::size_t>(unit)]);
+}
+
+QString GetPowerUnitName(const TPowerSettings &settings)
+{
+    return PowerUnitName(settings.UnitType);
+}
+
+QStringList KWhScaleNames()
+{
+    return {QStringLiteral("kWh"), QStringLiteral("Wh"), QStringLiteral("mWh")};
+}
+
+QStringList LitreScaleNames()
+{
+    return {Tr(LitresText), QStringLiteral("dl"), QStringLiteral("cl"), QStringLiteral("ml")};
+}
+
+QStringList CubicMetreScaleNames()
+{
+    return {QStringLiteral("m³"), QStringLiteral("dm³"), QStringLiteral("cm³")};
+}
+
+QString FormatKWh(double value)
+{
+    return FormatLadder(value, KWhScaleNames(), 1000, [](double v) { return FormatFixedNumber(v, 2); });
+}
+
+QString FormatLitres(double value)
+{
+    return FormatLadder(value, LitreScaleNames(), 10, [](double v) { return FormatGeneralNumber(v, 3); });
+}
+
+QString FormatCubicMetres(double value)
+{
+    return FormatLadder(value, CubicMetreScaleNames(), 1000, [](double v) { return FormatGeneralNumber(v, 3); });
+}
+
+QString FormatEnergyValue(const TPowerSettings &settings, double value)
 {
     switch (settings.UnitType) {
     case cuLiter:
-        return Fixed(settings.Energy, 0) + QStringLiteral(" l");
+        return FormatLitres(value);
     case cuCubicMeter:
-        return Fixed(settings.Energy, 2) + QStringLiteral(" m³");
+        return FormatCubicMetres(value);
+    case cuKilowattHour:
+        return FormatKWh(value);
     default:
-        return Fixed(settings.Energy, 2) + QStringLiteral(" kWh");
+        return QStringLiteral("-");
     }
+}
+
+QString FormatEnergy(const TPowerSettings &settings)
+{
+    return FormatEnergyValue(settings, settings.Energy);
 }
 
 QString FormatPower(const TPowerSettings &settings)
 {
-    QString unit;
-    switch (settings.UnitType) {
-    case cuLiter:
-        unit = QStringLiteral("l/h");
-        break;
-    case cuCubicMeter:
-        unit = QStringLiteral("m³/h");
-        break;
-    default:
-        unit = QStringLiteral("kW");
-        break;
-    }
-    const QString text = QStringLiteral("%1 %2").arg(Fixed(std::fabs(settings.Power), 2), unit);
+    const QString unit = GetPowerUnitName(settings);
+    QString text = FormatFixedNumber(std::fabs(settings.Power), 2);
+    if (!unit.isEmpty())
+        text += QLatin1Char(' ') + unit;
     return settings.Power < 0 ? QStringLiteral("<") + text : text;
 }
 
 QString ResponseTimeName(int code)
 {
     return TableText(ResponseTimeNames, code);
+}
+
+QString ButtonStatusName(int status)
+{
+    return TableText(ButtonStatusTexts, status);
+}
+
+QString RelayStatusName(int status)
+{
+    return TableText(RelayStatusTexts, status);
+}
+
+QString ChannelStateName(int state)
+{
+    return TableText(OutputStateTexts, state);
+}
+
+QString BlindStatusName(int status)
+{
+    return TableText(BlindStatusTexts, status);
+}
+
+QString BlindStateName(int state)
+{
+    return TableText(BlindStateTexts, state);
 }
 
 QString ChannelStateText(const TChannel *channel)

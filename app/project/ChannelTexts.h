@@ -15,17 +15,46 @@ class TChannel;
 class TChannelAction;
 class TPowerSettings;
 
-// Value texts of the display-text unit.
-QString FormatTemperature(double value); // "21.5 °C"
-QString FormatWind(double value);        // "12.0 km/h"
-QString FormatRain(double value);        // "0.5 mm/h"
-QString FormatLight(unsigned value);     // "300 lx"
-// The counted energy in the unit family of the settings ("12.50 kWh").
+// Value texts of the display-text unit. Numbers take the decimal separator
+// of the user's locale and are rounded half to even.
+QString FormatTemperature(double value); // "%.1f °C": "21.5 °C"
+QString FormatWind(double value);        // "%.1f km/h": "12.0 km/h"
+QString FormatRain(double value);        // "%.1f mm/h": "0.5 mm/h"
+QString FormatLight(unsigned value);     // "%u lx": "300 lx"
+
+// The energy-counter units (TEnergyCounterUnit 0 litre, 1 cubic metre,
+// 2 kilowatt-hour): "litres", "m³", "kWh" and the rates "l/h", "m³/h", "W";
+// empty for any other unit.
+QString EnergyUnitName(int unit);
+QString PowerUnitName(int unit);
+// PowerUnitName of the settings' unit.
+QString GetPowerUnitName(const TPowerSettings &settings);
+// The steps of the three unit ladders: "kWh", "Wh", "mWh"; "litres", "dl",
+// "cl", "ml"; "m³", "dm³", "cm³".
+QStringList KWhScaleNames();
+QStringList LitreScaleNames();
+QStringList CubicMetreScaleNames();
+// Value in the first step of its ladder that shows it as 1 or more (the
+// last step at most): "%.2f %s" for energy ("400.00 mWh"), "%.3g %s" for
+// litres and cubic metres ("5 cl", "1.23E3 litres").
+QString FormatKWh(double value);
+QString FormatLitres(double value);
+QString FormatCubicMetres(double value);
+// Value in the ladder of the settings' unit; "-" for a unit outside 0..2.
+QString FormatEnergyValue(const TPowerSettings &settings, double value);
+// FormatEnergyValue of the counted energy.
 QString FormatEnergy(const TPowerSettings &settings);
 // "%.2f %s" of the absolute power and its rate unit, inside "<%s" when negative.
 QString FormatPower(const TPowerSettings &settings);
 // "Immédiat", "1s", "2s", "3s", "Désactivé" for codes 0-4; empty otherwise.
 QString ResponseTimeName(int code);
+
+// The state words, by their enumeration; empty outside it.
+QString ButtonStatusName(int status); // TPushButtonStatus: "Lâché", "Pression", "Pression+"
+QString RelayStatusName(int status);  // TRelayStatus: "Allumer", "Éteindre", "Minuteur"
+QString ChannelStateName(int state);  // TChannelState: "Normal" ... "Extinction forcée"
+QString BlindStatusName(int status);  // TBlindStatus: "Arrêt", "Monté", "Descendu"
+QString BlindStateName(int state);    // blind state 0-6: "Normal" ... "Forcé sur pos. actuelle"
 
 // The live state of a channel in a few words; empty when nothing applies
 // (a disabled channel always gives an empty text).

@@ -31,6 +31,18 @@ const char *const ChannelTypeNames[] = {
 };
 static_assert(std::size(ChannelTypeNames) == ChannelTypeCount);
 
+// Indexed by TModuleCategory ("d'éntrée" is the program's spelling).
+const char *const ModuleCategoryNames[] = {
+    QT_TRANSLATE_NOOP("ChannelTypeNames", "Modules relais"),
+    QT_TRANSLATE_NOOP("ChannelTypeNames", "Modules variateur"),
+    QT_TRANSLATE_NOOP("ChannelTypeNames", "Modules volets"),
+    QT_TRANSLATE_NOOP("ChannelTypeNames", "Modules d'éntrée"),
+    QT_TRANSLATE_NOOP("ChannelTypeNames", "Modules de chauffage"),
+    QT_TRANSLATE_NOOP("ChannelTypeNames", "Capteurs"),
+    QT_TRANSLATE_NOOP("ChannelTypeNames", "Configuration"),
+};
+static_assert(std::size(ModuleCategoryNames) == mcConfiguration + 1);
+
 } // namespace
 
 QString ChannelTypeName(int channelType)
@@ -38,4 +50,11 @@ QString ChannelTypeName(int channelType)
     if (channelType < 0 || channelType >= ChannelTypeCount)
         return {};
     return QCoreApplication::translate("ChannelTypeNames", ChannelTypeNames[channelType]);
+}
+
+QString ModuleCategoryName(int category)
+{
+    if (category < 0 || category >= static_cast<int>(std::size(ModuleCategoryNames)))
+        return {};
+    return QCoreApplication::translate("ChannelTypeNames", ModuleCategoryNames[category]);
 }

@@ -6,10 +6,39 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
+
+// Plain C digits to the user's locale: its decimal separator, minus sign and
+// digits.
+QString Localized(const std::string &text)
+{
+    const QLocale locale;
+    const bool latinDigits = locale.zeroDigit() == QStringLiteral("0");
+    QString result;
+    for (char c : text) {
+        if (c == '.')
+            result += locale.decimalPoint();
+        else if (c == '-')
+            result += locale.negativeSign();
+        else if (c >= '0' && c <= '9' && !latinDigits)
+            result += locale.toString(c - '0');
+        else
+            result += QLatin1Char(c);
+    }
+    return result;
+}
+
+// Not-a-number and the infinities as the locale writes them.
+QString NonFinite(double value)
+{
+    return QLocale().toString(value);
+}
 
 QString FixedDecimals(double value, int decimals)
 {
@@ -19,6 +48,65 @@ QString FixedDecimals(double value, int decimals)
 }
 
 } // namespace
+
+QString FormatFixedNumber(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    decimals = std::clamp(decimals, 0, 20);
+    // to_chars rounds the exact binary value half to even, as printf does
+    // in the C locale; 330 characters hold any double with 20 decimals.
+    char buffer[340];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    // -0.00 reads 0.00.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return Localized(text);
+}
+
+QString FormatGeneralNumber(double value, int precision)
+{
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    if (value == 0)
+        return Localized("0");
+    precision = std::clamp(precision, 1, 17);
+    // "d.ddde+XX": the significant digits, rounded half to even, and the
+    // exponent of the first one.
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, precision - 1);
+    const std::string scientific(buffer, result.ptr);
+    const std::size_t e = scientific.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+        if (scientific[i] != '.')
+            digits += scientific[i];
+    const int exponent = std::stoi(scientific.substr(e + 1));
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string text = value < 0 ? "-" : "";
+    if (exponent < precision && exponent >= -5) {
+        if (exponent >= 0) {
+            const std::size_t integerDigits = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= integerDigits) {
+                text += digits + std::string(integerDigits - digits.size(), '0');
+            } else {
+                text += digits.substr(0, integerDigits) + '.' + digits.substr(integerDigits);
+            }
+        } else {
+            text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        }
+    } else {
+        text += digits.substr(0, 1);
+        if (digits.size() > 1)
+            text += '.' + digits.substr(1);
+        text += 'E' + std::to_string(exponent);
+    }
+    return Localized(text);
+}
 
 QString FormatDuration(int seconds)
 {

@@ -10,6 +10,16 @@
 // program. Numbers with a fixed number of decimals use the decimal separator
 // of the user's locale (QLocale()) and no group separator.
 
+// Value with Decimals decimals ("%.2f"), rounded half to even, in the
+// decimal separator and minus sign of the user's locale, no group separator.
+QString FormatFixedNumber(double value, int decimals);
+// The general number format of Precision significant digits ("%.3g"):
+// rounded half to even, trailing zeros dropped; fixed point while the
+// rounded value has at most Precision integer digits and is 0.00001 or more
+// in size, otherwise mantissa, "E" and exponent ("1,23E3", "1E-6"). Zero
+// reads "0". Locale as FormatFixedNumber.
+QString FormatGeneralNumber(double value, int precision);
+
 // "1h 2m 5s", "2m 5s", "59s".
 QString FormatDuration(int seconds);
 // Eight "0"/"1" characters, most significant bit first.

@@ -2,6 +2,9 @@
 
 #include "app/project/NavigatorNode.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 namespace {
 
 TImageLookups &Current()
@@ -50,4 +53,40 @@ QIcon GetNodeImage(TImageKind kind, const NavigatorNode &node)
     if (node.Kind == nkProject && Current().ProjectImage)
         return Current().ProjectImage(kind);
     return {};
+}
+
+namespace {
+
+// Picture drawn at Size with the overlay painted over it.
+QPixmap WithOverlay(const QIcon &picture, QIcon::Mode mode, const QSize &size, const QIcon &overlay)
+{
+    QPixmap pixmap = picture.pixmap(size, mode);
+    if (overlay.isNull() || pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    overlay.paint(&painter, QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize()));
+    return pixmap;
+}
+
+} // namespace
+
+QIcon GetNodeIcon(const NavigatorNode &node)
+{
+    const QIcon normal = GetNodeImage(ikNormal, node);
+    if (normal.isNull())
+        return {};
+    const QIcon selected = GetNodeImage(ikSelected, node);
+    const QIcon overlay = GetNodeImage(ikOverlay, node);
+    if (overlay.isNull() && selected.isNull())
+        return normal;
+    QIcon icon;
+    QList<QSize> sizes = normal.availableSizes();
+    if (sizes.isEmpty())
+        sizes = {QSize(16, 16)};
+    for (const QSize &size : sizes) {
+        icon.addPixmap(WithOverlay(normal, QIcon::Normal, size, overlay), QIcon::Normal);
+        if (!selected.isNull())
+            icon.addPixmap(WithOverlay(selected, QIcon::Normal, size, overlay), QIcon::Selected);
+    }
+    return icon;
 }

@@ -13,16 +13,35 @@ class TModule;
 class TChannel;
 struct NavigatorNode;
 
-// Which picture of a row a view asks for.
-enum TImageKind { ikNormal, ikSelected, ikOverlay };
+// Which picture of a row a view asks for: the normal and selected
+// pictures, the state picture and the overlay drawn over the picture.
+enum TImageKind { ikNormal, ikSelected, ikState, ikOverlay };
 
-// The shared picture lists whose entries are addressed by number.
+// The shared picture lists whose entries are addressed by number: the
+// resource module's seventeen image lists in their fixed order, then the
+// overlays of the module-type and channel-type lists by overlay number.
 enum TImageList {
-    ilOptions,         // navigator indicator icons (see the navigator's rules)
-    imlNavigationTree, // 2 address warning, 9 build unknown, 10 firmware update
-    ilModuleMarks,     // 0 not found, 1 virtual, 2 bootloader, 3 write-protected
-    ilChannelMarks,    // 0 response time
+    imlChannelType,
+    imlNavigationTree, // 0 project, 2 address warning, 9 build unknown, 10 firmware update
+    imgXGL4D,
+    imgXGL4DArrows,
+    imgThermometers,
+    imgQuickbar,
+    imgHint,
+    ilOptions, // navigator indicator icons (see the navigator's rules)
+    ilXGL,
+    imlActionCategory,
+    ilXEG,
+    ilXEGSmall,
+    ilSettingsImages,
+    ilNormallyOpenClosed,
+    ilSunriseSunsetClock,
+    imlModuleType,
+    ilProjectToolbar,
+    ilModuleMarks,  // 0 not found, 1 virtual, 2 write-protected, 3 bootloader
+    ilChannelMarks, // 0-3 response time 1-4
 };
+constexpr int ImageListCount = ilProjectToolbar + 1;
 
 struct TImageLookups
 {
@@ -45,3 +64,7 @@ QIcon GetChannelImage(TImageKind kind, const TChannel &channel);
 QIcon GetListImage(TImageList list, int index);
 // The project, module and channel nodes each have their picture.
 QIcon GetNodeImage(TImageKind kind, const NavigatorNode &node);
+// The picture of a node as a tree row shows it: the normal picture with the
+// overlay drawn over it, and the selected picture (with the same overlay)
+// for the selected row. Null when the node has no normal picture.
+QIcon GetNodeIcon(const NavigatorNode &node);

@@ -421,7 +421,8 @@ void TMainForm::CreateRibbon()
     tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Projet")),
                                  {QStringLiteral("actPowerUsage"), QStringLiteral("actAdvancedMode")}));
     tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Modules")),
-                                 {QStringLiteral("actReplaceModule"), QStringLiteral("actDimmerReplacementWizard"),
+                                 {QStringLiteral("actReplaceModule"), QStringLiteral("actCopyModule"),
+                                  QStringLiteral("actDimmerReplacementWizard"),
                                   QStringLiteral("actFirmwareUpdates")}));
     tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Aide")), {QStringLiteral("actManuals")}));
     tools->addStretch(1);

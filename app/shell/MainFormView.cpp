@@ -219,9 +219,16 @@ void TMainForm::FormActivate()
 {
     if (m_monitorDocked || !LoggingForm)
         return;
-    LoggingForm->setParent(m_loggingPage, Qt::Widget);
-    m_loggingPage->layout()->addWidget(LoggingForm);
-    LoggingForm->show();
+    if (auto *monitor = dynamic_cast<IDockableMonitor *>(LoggingForm)) {
+        monitor->SetDockSheet(m_loggingPage);
+        // Its close box docks the floating monitor back: the tab returns.
+        monitor->SetDockedBackHandler([this] { RequestUpdateActions(); });
+        monitor->Dock();
+    } else {
+        LoggingForm->setParent(m_loggingPage, Qt::Widget);
+        m_loggingPage->layout()->addWidget(LoggingForm);
+        LoggingForm->show();
+    }
     m_monitorDocked = true;
     RequestUpdateActions();
 }
@@ -231,10 +238,14 @@ void TMainForm::tabctrlWorkspaceCloseBtnClick(int index)
     // A workspace tab is never closed; the Journal's button floats the monitor.
     if (m_workspace->widget(index) != m_loggingPage || !MonitorDocked())
         return;
-    const QPoint at = LoggingForm->mapToGlobal(QPoint(0, 0));
-    LoggingForm->setParent(nullptr, Qt::Window);
-    LoggingForm->move(at);
-    LoggingForm->show();
+    if (auto *monitor = dynamic_cast<IDockableMonitor *>(LoggingForm)) {
+        monitor->Undock();
+    } else {
+        const QPoint at = LoggingForm->mapToGlobal(QPoint(0, 0));
+        LoggingForm->setParent(nullptr, Qt::Window);
+        LoggingForm->move(at);
+        LoggingForm->show();
+    }
     RequestUpdateActions();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/services/ImageLookups.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
@@ -38,6 +40,12 @@ public:
     static const TImageList *FindImageList(const QString &name);
     // Picture Index of list Name; a null pixmap outside the list.
     QPixmap Image(const QString &list, int index) const;
+    // Picture Index of a shared list; a mark list gives the overlay picture
+    // of its list.
+    QPixmap Image(::TImageList list, int index) const;
+    // The picture hooks of the views, drawn from Resources' lists through
+    // the lookups of ImageIndexes.h. Resources must outlive their use.
+    static TImageLookups ImageLookupsOf(const TModResource &resources);
 
     TUSBPnPGroup &USBGroup() { return *m_usbGroup; }
     TUSBChimeGroup &ChimeGroup() { return *m_chimeGroup; }
@@ -52,3 +60,8 @@ private:
 
 // The one instance, while the program runs (null before and after).
 extern TModResource *ModResource;
+
+// Makes Resources the program's ModResource and its pictures those of the
+// views (SetImageLookups); null clears ModResource and gives the views back
+// the hooks they had before.
+void InstallModResource(TModResource *resources);

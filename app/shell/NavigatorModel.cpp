@@ -1,6 +1,7 @@
 #include "app/shell/NavigatorModel.h"
 
 #include "app/services/AppServices.h"
+#include "app/services/ImageLookups.h"
 #include "app/project/ChannelTexts.h"
 #include "app/project/Formatting.h"
 #include "app/project/Project.h"
@@ -238,8 +239,8 @@ int CompareChannels(const TChannel &a, const TChannel &b, int column)
 
 QIcon TNavigatorImages::NodeImage(const NavigatorNode &node)
 {
-    if (NodeImageLookup)
-        return NodeImageLookup(node);
+    if (QIcon icon = GetNodeIcon(node); !icon.isNull())
+        return icon;
     static const QIcon project = PaintedIcon(QColor(77, 116, 168), QStringLiteral("P"), false);
     static const QIcon module = PaintedIcon(QColor(90, 90, 90), QStringLiteral("M"), false);
     static const QIcon channel = PaintedIcon(QColor(60, 150, 80), QString(), true);
@@ -255,6 +256,8 @@ QIcon TNavigatorImages::NodeImage(const NavigatorNode &node)
 
 QIcon TNavigatorImages::NavigationImage(int index)
 {
+    if (QIcon icon = GetListImage(imlNavigationTree, index); !icon.isNull())
+        return icon;
     static const QIcon warning = PaintedIcon(QColor(220, 150, 0), QStringLiteral("!"), true);
     static const QIcon unknownBuild = PaintedIcon(QColor(200, 40, 40), QStringLiteral("?"), true);
     static const QIcon updates = PaintedIcon(QColor(40, 120, 200), QStringLiteral("↑"), true);
@@ -272,6 +275,8 @@ QIcon TNavigatorImages::NavigationImage(int index)
 
 QIcon TNavigatorImages::OptionsImage(int index)
 {
+    if (QIcon icon = GetListImage(ilOptions, index); !icon.isNull())
+        return icon;
     static const std::array<QIcon, 48> images = [] {
         std::array<QIcon, 48> result;
         for (int i = 0; i < 48; ++i) {

@@ -58,10 +58,11 @@ struct TFirmwareNotes
 // Installs Notes and returns those it replaces.
 TFirmwareNotes SetFirmwareNotes(TFirmwareNotes notes);
 
-// The pictures of the trees: the node images, the navigation images (2
-// address warning, 9 build not known, 10 firmware updates) and the options
-// images of the indicators. Until the resource module's image lists are
-// drawn, simple painted pictures stand in.
+// The pictures of the trees: the node images (with their overlay), the
+// navigation images (2 address warning, 9 build not known, 10 firmware
+// updates) and the options images of the indicators, from the picture hooks
+// of ImageLookups.h. Where no hook gives a picture, simple painted pictures
+// stand in.
 class TNavigatorImages
 {
 public:
@@ -70,8 +71,6 @@ public:
     static QIcon OptionsImage(int index);
     // Width of an options image, for the spacing of the indicators.
     static constexpr int OptionsImageWidth = 16;
-    // Where node images come from (the resource module installs its own).
-    static inline std::function<QIcon(const NavigatorNode &)> NodeImageLookup;
 };
 
 class TNavigatorModel : public QAbstractItemModel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 class TIntroForm;
 class TMainForm;
@@ -27,4 +29,19 @@ public:
     virtual ~IPacketLogView() = default;
     // Lists the packets again, for instance in the other address notation.
     virtual void RefreshLog() = 0;
+};
+
+// How the main window docks the packet monitor into its "Journal" tab and
+// floats it (the monitor lives in the bus tools, above these windows).
+class IDockableMonitor
+{
+public:
+    virtual ~IDockableMonitor() = default;
+    // The tab page that hosts the docked monitor.
+    virtual void SetDockSheet(QWidget *sheet) = 0;
+    virtual void Dock() = 0;
+    virtual void Undock() = 0;
+    virtual bool IsFloating() const = 0;
+    // Called when the floating monitor docks itself back (its close box).
+    virtual void SetDockedBackHandler(std::function<void()> handler) = 0;
 };

@@ -13,6 +13,7 @@
 
 #include <QStringList>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -42,15 +43,33 @@ std::function<QObject *()> MakeOwned()
     return [] { return new T(&CreatedMainForm()); };
 }
 
+TLoggingFormFactory &LoggingFormFactory()
+{
+    static TLoggingFormFactory factory;
+    return factory;
+}
+
+std::function<QObject *()> MakeLoggingForm()
+{
+    if (!LoggingFormFactory())
+        return {};
+    return [] { return LoggingFormFactory()(); };
+}
+
 } // namespace
+
+TLoggingFormFactory SetLoggingFormFactory(TLoggingFormFactory factory)
+{
+    return std::exchange(LoggingFormFactory(), std::move(factory));
+}
 
 std::vector<TStartupWindow> StartupWindowTable()
 {
     return {
-        {"TModResource", Make<TModResource>(), Into(ModResource)},
+        {"TModResource", Make<TModResource>(), [](QObject *o) { InstallModResource(static_cast<TModResource *>(o)); }},
         {"TMainForm", Make<TMainForm>(), Into(MainForm)},
         {"TIntroForm", Make<TIntroForm>(), Into(IntroForm)},
-        {"TLoggingForm", {}, Into(LoggingForm)},
+        {"TLoggingForm", MakeLoggingForm(), Into(LoggingForm)},
         {"TStatusDialog", Make<TStatusDialog>(), Into(StatusDialog)},
         {"TPirLegendDialog", {}, {}},
         {"TAssigningAddressesForm", {}, {}},
@@ -107,9 +126,26 @@ QStringList TStartupWindows::Created() const
     return names;
 }
 
+namespace {
+
+std::function<void()> &FirmwareShutdown()
+{
+    static std::function<void()> step;
+    return step;
+}
+
+} // namespace
+
+std::function<void()> SetFirmwareShutdown(std::function<void()> step)
+{
+    return std::exchange(FirmwareShutdown(), std::move(step));
+}
+
 void ShutdownProgram(TStartupWindows &windows)
 {
     windows.Destroy();
+    if (const std::function<void()> step = std::exchange(FirmwareShutdown(), nullptr))
+        step();
     ReplaceVersionInfo(nullptr);
     FinalizeUnits();
     FinalizeApplicationServices();

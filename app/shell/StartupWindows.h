@@ -20,6 +20,12 @@ struct TStartupWindow
     std::function<void(QObject *)> Store;
 };
 
+// The packet monitor belongs to the bus tools, a layer above these windows:
+// the program installs its factory (InstallPacketMonitor) before the table
+// is built. Empty: the row creates nothing. Returns the factory it replaces.
+using TLoggingFormFactory = std::function<QWidget *()>;
+TLoggingFormFactory SetLoggingFormFactory(TLoggingFormFactory factory);
+
 // The thirteen rows in creation order: the data module, the main window, the
 // intro, the packet monitor, then the shared dialogs.
 std::vector<TStartupWindow> StartupWindowTable();
@@ -57,3 +63,9 @@ private:
 // (and with the main window the project), then the version information, the
 // unit finalisations (catalogues) and last the settings.
 void ShutdownProgram(TStartupWindows &windows);
+
+// What ShutdownProgram runs right after the windows, before the version
+// information and the unit finalisations: the firmware catalogue stops its
+// loader and removes itself there. Installs Step (empty: none) and returns
+// the one it replaces.
+std::function<void()> SetFirmwareShutdown(std::function<void()> step);

@@ -121,3 +121,8 @@ void TTrafficChart::Tick(const TPacketLog &log)
     ShowValues();
     m_logIndex = count;
 }
+
+void TTrafficChart::ResetLog(const TPacketLog &log)
+{
+    m_logIndex = log.GetCount();
+}

@@ -33,6 +33,9 @@ public:
     // The chart, built when the panel is first shown (null before).
     QChart *Chart() const { return m_chart; }
     int LogIndex() const { return m_logIndex; }
+    // The log was cleared or replaced: the next tick counts only what is
+    // logged from now on.
+    void ResetLog(const TPacketLog &log);
 
 protected:
     void showEvent(QShowEvent *event) override;

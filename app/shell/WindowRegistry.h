@@ -23,6 +23,7 @@
 //   actProjectInfo              TProjectInfoDialog (entered here)
 //   actDimmerReplacementWizard  TDimmerReplacementWizard; names the replaced module
 //   actReplaceModule            TReplacementDialog in replacement type rtReplace
+//   actCopyModule               TReplacementDialog in replacement type rtCopy
 //   actReplaceModuleWizard      TReplacementWizardDialog
 //   actFirmwareUpdates          TFirmwareUpgradeSelectionForm
 //   actSettings                 TSettingsForm (the navigator is rebuilt afterwards)

@@ -123,7 +123,7 @@ TEST(ChannelTexts, StateTextTakesTheFirstRuleThatApplies)
         {"dimmer", &dimmer, "55%"},
         {"temperature", &sensor, "21.5 °C"},
         {"button", &button, "Pression+"},
-        {"counting input", &counter, "12.50 kWh | <3.00 kW"},
+        {"counting input", &counter, "12.50 kWh | <3.00 W"},
         {"input without pulses", &idleCounter, ""},
         {"relay", &relay, "Éteindre"},
         {"nothing applies", &plain, ""},

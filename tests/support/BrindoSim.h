@@ -26,6 +26,13 @@
 //       0xCA a v*4 -> stores the bytes inside the memory, then 0xCC a ...
 //     requests for an address outside the memory get no answer; each
 //     request is recorded with the addresses it touched (MemoryTouches);
+//   - addresses by serial number, sent to the module's main address (0xFF
+//     while it has none): 0x6A type, serial, new main address, new serial
+//     sets both and brings the type answer from the new address; 0x6B
+//     type, serial, sub-addresses 1-4 sets those (Faults::refuseAddresses:
+//     no module takes them);
+//   - the module-replaced broadcast (0xA8 to address 0) is kept
+//     (Replacements);
 //   - clock broadcasts (0xD8, 0xB7, 0xAF to address 0) are kept as the
 //     installation's clock (ReceivedClock); EmitClock sends them as a master
 //     clock does.
@@ -113,6 +120,7 @@ struct Faults
     int dumpStopAfter = -1;                // a memory dump stops after this many frames
     std::set<int> badWrites;               // memory addresses that store the complement of what is written
     bool wireTime = false;                 // frames take their time on the wire at 38400 baud
+    bool refuseAddresses = false;          // no module takes an address it is sent (0x6A, 0x6B)
 };
 
 // The clock as the installation last heard it broadcast; -1 where nothing was heard.
@@ -126,6 +134,15 @@ struct Clock
     int year = -1;
     int daylightSaving = -1;
     int frames = 0; // clock broadcasts received
+};
+
+// A module-replaced broadcast (0xA8) as the installation heard it.
+struct ReplacedModule
+{
+    int address = 0;
+    int oldSerial = 0;
+    int newSerial = 0;
+    bool operator==(const ReplacedModule &) const = default;
 };
 
 struct LoggedFrame
@@ -170,6 +187,9 @@ public:
     void EmitClock(const Clock &clock);
     const Clock &ReceivedClock() const { return m_clock; }
 
+    // The module-replaced broadcasts heard, in order (emptied by ClearLogs).
+    const std::vector<ReplacedModule> &Replacements() const { return m_replacements; }
+
     // Memory dumps asked for so far.
     int DumpRequests() const { return m_dumpRequests; }
     // Every memory request taken, in order (emptied by ClearLogs).
@@ -205,6 +225,7 @@ private:
     };
 
     void Handle(const Frame &frame);
+    void HandleAddressing(const Frame &frame);
     bool HandleMemory(Module &module, const Frame &frame);
     void HandleClock(const Frame &frame);
     // Under the wire-time model: a frame of Size bytes took the line now.
@@ -227,6 +248,7 @@ private:
     int m_answersOut = 0;
     int m_dumpRequests = 0;
     std::vector<MemoryTouch> m_memoryTouches;
+    std::vector<ReplacedModule> m_replacements;
     Clock m_clock;
     QElapsedTimer m_timer;
     QTimer m_outTimer;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "bus/Packet.h"
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class TBusWrapper;
+
+// "Envoyer un pacquet": composes one bus frame field by field and sends it
+// through the project's bus. Three templates fill in a scan request, a
+// single-byte memory write and a block memory write. It stays on top of the
+// other windows and is not modal; the packet monitor owns the one instance.
+// Addresses and data bytes follow the address notation: decimal (at most 3
+// digits) or two hexadecimal digits.
+class TPacketCreatorForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TPacketCreatorForm(TBusWrapper &bus, QWidget *parent = nullptr);
+
+    // Shows Packet in the fields.
+    void SetPacket(const TPacket &packet);
+    // A new frame from the fields. A decimal data byte that does not read
+    // raises an Exception.
+    std::unique_ptr<TPacket> BuildPacket() const;
+
+    // "&Envoyer": refuses an address or a data byte above 255, else sends.
+    void btnSendClick();
+    // "&Calcul somme de contrôle...": the calculator, modal, for the frame.
+    void btnChecksumClick();
+    // Runs the calculator (the dialog is filled); tests replace it.
+    std::function<void(QDialog &calculator)> RunCalculator;
+
+    QComboBox *PacketType() const { return cbPacketType; }
+    QLineEdit *Address() const { return txtAddress; }
+    QComboBox *Priority() const { return cbPriority; }
+    QCheckBox *Rtr() const { return chkRtr; }
+    QSpinBox *DataSize() const { return txtDataSize; }
+    QLineEdit *DataByte(int index) const { return txtDataBytes[static_cast<size_t>(index)]; }
+    QLabel *Command() const { return lblCommand; }
+    QLabel *BytesLabel() const { return lblBytes; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void cbPacketTypeChange(int index);
+    void txtDataSizeChange();
+    void UpdateCommandLabel();
+    void ApplyNotation();
+    // The first data byte below the data size whose text reads above 255, or -1.
+    int OversizedDataByte() const;
+
+    TBusWrapper &m_bus;
+    QComboBox *cbPacketType;
+    QLineEdit *txtAddress;
+    QComboBox *cbPriority;
+    QCheckBox *chkRtr;
+    QSpinBox *txtDataSize;
+    QLabel *lblBytes;
+    std::array<QLineEdit *, TPacket::MaxDataSize> txtDataBytes{};
+    QLabel *lblCommand;
+    QPushButton *btnSend;
+    QPushButton *btnChecksum;
+    QPushButton *btnClose;
+};
