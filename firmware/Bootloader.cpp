@@ -9,6 +9,7 @@
 #include "core/Module.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,7 +68,7 @@ TBootloader::TBootloader(QObject *owner)
     m_rateTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_responseTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { ResponseElapsed(); }); });
     connect(&m_rebootTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { RebootElapsed(); }); });
-    connect(&m_rateTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { RateElapsed(); }); });
+    connect(&m_rateTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { SampleRate(); }); });
     connect(&m_pauseTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { PauseElapsed(); }); });
 }
 
@@ -404,6 +405,8 @@ void TBootloader::Rewind()
         m_writePointer -= WriteSize;
     else
         m_writePointer &= ~BlockMask;
+    // Never before the range: there is nothing to write there.
+    m_writePointer = std::max<std::int64_t>(m_writePointer, m_target->WriteRanges().GetItem(m_rangeIndex).First);
     m_verifyPointer = m_writePointer;
 }
 
@@ -507,7 +510,7 @@ void TBootloader::ResponseElapsed()
     m_responseTimer.start(m_timings.Retry);
 }
 
-void TBootloader::RateElapsed()
+void TBootloader::SampleRate()
 {
     m_samples[static_cast<size_t>(m_sampleNext)] = m_bytesThisSecond;
     m_sampleNext = (m_sampleNext + 1) % RateSamples;

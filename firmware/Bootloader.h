@@ -97,6 +97,9 @@ public:
 
     // The receive routine, as the bus link calls it (exceptions escape).
     void PacketReceived(const TPacket &packet);
+    // The rate timer's routine: the bytes of this second become a sample of
+    // the ring and progress is reported.
+    void SampleRate();
 
 private:
     enum class TStep { Continue, Ended };
@@ -116,7 +119,6 @@ private:
     void RebootElapsed();
     void StartNext();
     void ResponseElapsed();
-    void RateElapsed();
     // Ends the run; the caller returns at once (the handler may free us).
     void Abort(TAbortReason reason);
     void ReportProgress(std::int64_t address);

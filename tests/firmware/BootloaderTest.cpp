@@ -295,4 +295,343 @@ INSTANTIATE_TEST_SUITE_P(
                       MismatchCase{"SpareBitsOfAnUnmaskedProcessor", XMS1, 0x2B30, std::nullopt, std::uint16_t{0x6B30}}),
     [](const ::testing::TestParamInfo<MismatchCase> &info) { return std::string(info.param.name); });
 
+// A run cut after some writes leaves the module in its bootloader; a new run
+// with the same images completes it.
+struct CutCase
+{
+    const char *name;
+    bool killLink; // else Cancel
+};
+
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
+
+class BootloaderCut : public Bootloader, public ::testing::WithParamInterface<CutCase>
+{
+};
+
+TEST_P(BootloaderCut, ANewRunCompletesWhatWasCut)
+{
+    const std::vector<std::pair<int, int>> ranges{{0x800, 0x8FF}};
+    auto image = MakeImage(XRL1C, 0x6047, ranges, 0x1422);
+    Prepare(XRL1C, {WithRanges(sim::ProcessorOf(0x6047), ranges)});
+    constexpr int CutAfter = 20;
+    if (GetParam().killLink)
+        boot().faults.killAfterWrites = CutAfter;
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    loader->Begin();
+    if (GetParam().killLink) {
+        // Frames to a dead link are dropped: the run ends by time-out.
+        ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+        EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTimeout});
+        ASSERT_TRUE(sim::SpinUntil([&] { return !rig.engine->GetOnline(); }, 5000));
+        rig.Connect();
+    } else {
+        ASSERT_TRUE(sim::SpinUntil([&] { return boot().writes >= CutAfter; }, 10000));
+        loader->Cancel();
+        EXPECT_FALSE(loader->GetInProgress());
+        ASSERT_TRUE(sim::SpinUntil([&] { return boot().aborts == 1; }, 3000));
+        const size_t heard = rig.HeardAt(Address).size();
+        sim::SpinUntil([] { return false; }, 800);
+        // Nothing follows the abort command, and no event fires.
+        EXPECT_EQ(rig.HeardAt(Address).size(), heard);
+        EXPECT_EQ(rig.HeardAt(Address).back(), (Bytes{0x63}));
+        EXPECT_FALSE(record.ended());
+    }
+    EXPECT_TRUE(boot().inBoot);
+    EXPECT_LT(boot().writes, 64);
+    loader.reset();
+
+    Record again;
+    auto resumed = MakeLoader(again, {image.get()});
+    resumed->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return again.ended(); }, 20000));
+    EXPECT_EQ(again.exits, 1);
+    EXPECT_TRUE(again.aborts.empty());
+    ExpectFlashHolds(*image);
+    EXPECT_FALSE(boot().inBoot);
+    EXPECT_EQ(simModule->build, 0x1422);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BootloaderCut, ::testing::Values(CutCase{"Cancel", false}, CutCase{"LinkKilled", true}),
+                         [](const ::testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
+
+// The module's odd answers during a run on a word processor (or a block
+// processor where named), and what the run makes of them.
+struct PeerCase
+{
+    const char *name;
+    bool block;
+    std::function<void(sim::Bootloader &)> arrange;
+    std::vector<TAbortReason> aborts; // empty: the run ends with OnExit
+    bool abortSent;                   // 0x63 on the wire
+    std::function<void(const std::vector<int> &writes)> checkWrites;
+};
+
+void PrintTo(const PeerCase &c, std::ostream *os) { *os << c.name; }
+
+class BootloaderPeer : public Bootloader, public ::testing::WithParamInterface<PeerCase>
+{
+};
+
+TEST_P(BootloaderPeer, RunEndsAsTheModuleAnswers)
+{
+    const PeerCase &c = GetParam();
+    const std::vector<std::pair<int, int>> ranges{{0x800, 0x87F}, {0xC00, 0xC7F}};
+    const TModuleType type = c.block ? XRL1C : XEG1;
+    const std::uint16_t processor = c.block ? 0x6047 : 0x4204;
+    auto image = MakeImage(type, processor, ranges, 0x1422);
+    Prepare(type, {WithRanges(sim::ProcessorOf(processor), ranges)});
+    c.arrange(boot());
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    loader->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
+    EXPECT_EQ(record.aborts, c.aborts);
+    if (c.aborts.empty()) {
+        EXPECT_EQ(record.exits, 1);
+        ExpectFlashHolds(*image);
+    }
+    sim::SpinUntil([] { return false; }, 200);
+    EXPECT_EQ(rig.HeardAt(Address, {0x63}).size(), c.abortSent ? 1u : 0u);
+    if (c.checkWrites)
+        c.checkWrites(WriteAddresses());
+}
+
+std::vector<int> Plain(std::vector<std::pair<int, int>> ranges)
+{
+    std::vector<int> writes;
+    for (const auto &[first, last] : ranges)
+        for (int a = first; a <= last; a += 4)
+            writes.push_back(a);
+    return writes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BootloaderPeer,
+    ::testing::Values(
+        PeerCase{"EchoBelowThePointerChangesNothing", false,
+                 [](sim::Bootloader &b) { b.faults.strayEchoes[5] = -8; }, {}, false,
+                 [](const std::vector<int> &w) { EXPECT_EQ(w, Plain({{0x800, 0x87F}, {0xC00, 0xC7F}})); }},
+        PeerCase{"EchoAboveThePointerWritesTheSameAgain", false,
+                 [](sim::Bootloader &b) { b.faults.strayEchoes[5] = 4; }, {}, false,
+                 [](const std::vector<int> &w) {
+                     std::vector<int> expected = Plain({{0x800, 0x87F}, {0xC00, 0xC7F}});
+                     expected.insert(expected.begin() + 5, 0x810);
+                     EXPECT_EQ(w, expected);
+                 }},
+        PeerCase{"ThreeMismatchesThenAMatch", false,
+                 [](sim::Bootloader &b) { b.faults.corruptEchoes = {5, 6, 7}; }, {}, false,
+                 [](const std::vector<int> &w) { EXPECT_EQ(std::count(w.begin(), w.end(), 0x810), 4); }},
+        PeerCase{"TheFourthMismatchAborts", false,
+                 [](sim::Bootloader &b) { b.faults.corruptEchoes = {5, 6, 7, 8}; }, {arVerificationFailed}, false,
+                 [](const std::vector<int> &w) {
+                     EXPECT_EQ(std::count(w.begin(), w.end(), 0x810), 4);
+                     EXPECT_EQ(w.back(), 0x810);
+                 }},
+        PeerCase{"MismatchesApartDoNotAdd", false,
+                 [](sim::Bootloader &b) { b.faults.corruptEchoes = {3, 6, 9, 12, 15}; }, {}, false, nullptr},
+        PeerCase{"BlockWaitsForItsReadBacks", true,
+                 [](sim::Bootloader &) {}, {}, false,
+                 [](const std::vector<int> &w) { EXPECT_EQ(w.size(), 64u + 1u); }},
+        // Without read-backs nothing is written past the block: the run
+        // ends by time-out and tells the module.
+        PeerCase{"NoReadBacksNoNextBlock", true,
+                 [](sim::Bootloader &b) { b.processors[0].blockWrites = false; }, {arTimeout}, true,
+                 [](const std::vector<int> &w) { EXPECT_EQ(w, Plain({{0x800, 0x83F}})); }},
+        PeerCase{"RepliesFromAddressZero", true,
+                 [](sim::Bootloader &b) { b.faults.fromAddressZero = true; }, {}, false, nullptr},
+        PeerCase{"TypeAnswerMidRunEntersAgainAndRewinds", false,
+                 [](sim::Bootloader &b) { b.faults.typeAnswerAfterWrites = 6; }, {}, false,
+                 [](const std::vector<int> &w) { EXPECT_GT(w.size(), Plain({{0x800, 0x87F}, {0xC00, 0xC7F}}).size()); }},
+        PeerCase{"ASpuriousStartedOnce", true,
+                 [](sim::Bootloader &b) { b.faults.startedAfterWrites = 10; }, {}, false,
+                 [](const std::vector<int> &w) {
+                     std::vector<int> expected = Plain({{0x800, 0x87F}, {0xC00, 0xC7F}});
+                     expected.push_back(0x200004);
+                     EXPECT_EQ(w, expected);
+                 }}),
+    [](const ::testing::TestParamInfo<PeerCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Bootloader, StartedFramesRewindOnlyAfterTheLimit)
+{
+    const std::vector<std::pair<int, int>> ranges{{0x1000, 0x107F}};
+    auto image = MakeImage(XEG1, 0x4204, ranges, 0x1948);
+    Prepare(XEG1, {WithRanges(sim::ProcessorOf(0x4204), ranges)});
+    // The echo of the fifth write (0x1010) is lost once: the run waits there.
+    bool dropped = false;
+    rig.installation().GetFaults().dropIf = [&dropped](const sim::Frame &answer) {
+        if (dropped || answer.data.empty() || answer.data[0] != 0x68)
+            return false;
+        const Bytes plain = sim::BootTransform(answer.data);
+        return dropped = ((plain[1] << 16) | (plain[2] << 8) | plain[3]) == 0x1010;
+    };
+    std::uint32_t tick = 5000;
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    loader->SetTickClock([&tick] { return tick; });
+    loader->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return dropped; }, 5000));
+    sim::SpinUntil([] { return false; }, 100);
+    const int writes = boot().writes;
+    EXPECT_EQ(writes, 5);
+    for (std::uint32_t t : {5000u, 15000u, 35000u}) {
+        tick = t;
+        rig.installation().Answer(*simModule, {0x65});
+        sim::SpinUntil([] { return false; }, 100);
+    }
+    EXPECT_EQ(boot().writes, writes);
+    // The fourth comes more than 30000 ms after the first: one word back.
+    tick = 35001;
+    rig.installation().Answer(*simModule, {0x65});
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+    EXPECT_EQ(record.exits, 1);
+    const std::vector<int> w = WriteAddresses();
+    ASSERT_GT(w.size(), 6u);
+    EXPECT_EQ(w[5], 0x100C);
+    ExpectFlashHolds(*image);
+}
+
+TEST_F(Bootloader, AStartedFrameWithAVariantPicksItsImage)
+{
+    const std::vector<std::pair<int, int>> mainRanges{{0x800, 0x83F}};
+    const std::vector<std::pair<int, int>> secondRanges{{0x800, 0x87F}};
+    auto first = MakeImage(XAI4, 0xE059, mainRanges, 0x1950, 0, 1);
+    auto second = MakeImage(XAI4, 0x6061, secondRanges, 0x1818, 1, 2);
+    Prepare(XAI4, {WithRanges(sim::ProcessorOf(0xE059, 0), mainRanges), WithRanges(sim::ProcessorOf(0x6061, 1), secondRanges)});
+    // The second processor waits in its bootloader already and says so.
+    boot().inBoot = true;
+    boot().active = 1;
+    Record record;
+    auto loader = MakeLoader(record, {first.get(), second.get()});
+    loader->Begin();
+    rig.installation().Answer(*simModule, {0x65, 0x01});
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_EQ(rig.HeardAt(Address, {0x60, 0x64}), (std::vector<Bytes>{{0x64, 0x01}, {0x60, 0x00}, {0x64, 0x00}}));
+    ExpectFlashHolds(*second, 1);
+    ExpectFlashHolds(*first, 0);
+}
+
+TEST_F(Bootloader, AnEmptyQueueEndsAfterTheRebootTime)
+{
+    Prepare(XRL1C, {sim::ProcessorOf(0x6047)});
+    Record record;
+    auto loader = MakeLoader(record, {});
+    loader->Begin();
+    EXPECT_TRUE(loader->GetInProgress());
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 5000));
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_FALSE(loader->GetInProgress());
+    EXPECT_TRUE(rig.HeardAt(Address).empty());
+}
+
+TEST_F(Bootloader, RepeatedTypeAnswersKeepTheRunAlive)
+{
+    const std::vector<std::pair<int, int>> ranges{{0x1000, 0x103F}};
+    auto image = MakeImage(XEG1, 0x4204, ranges, 0x1948);
+    Prepare(XEG1, {WithRanges(sim::ProcessorOf(0x4204), ranges)});
+    // Echoes stop after the third write; the module answers type requests
+    // (and enter requests) all the same.
+    boot().faults.answersTypeInBoot = true;
+    bool echoes = false;
+    rig.installation().GetFaults().dropIf = [&](const sim::Frame &answer) {
+        return !echoes && !answer.data.empty() && answer.data[0] == 0x68 && boot().writes > 3;
+    };
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    loader->Begin();
+    // Far longer than three time-outs in a row.
+    const TBootloaderTimings t = Short();
+    sim::SpinUntil([&] { return record.ended(); }, 4 * (t.Response + 2 * t.Retry));
+    EXPECT_FALSE(record.ended());
+    EXPECT_GE(rig.HeardAt(Address, {0x60}).size(), 3u);
+    echoes = true;
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+    EXPECT_EQ(record.exits, 1);
+    ExpectFlashHolds(*image);
+}
+
+TEST_F(Bootloader, AFaultInTheReceiveRoutineIsKeptAtTheLink)
+{
+    auto image = MakeImage(XRL1C, 0x6047, {{0x800, 0x83F}}, 0x1422);
+    Prepare(XRL1C, {sim::ProcessorOf(0x6047)});
+    boot().faults.infoType = 0x50; // no module type
+    // Nor does it answer type requests: the run ends by time-out.
+    rig.installation().SetRtrHandler([](sim::Installation &, sim::Module &, const sim::Frame &) {});
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    // A link registered after the bootloader's still gets the frame.
+    int infos = 0;
+    TBusLink after;
+    after.OnPacketReceived = [&infos](TCustomBus *, const TPacket &packet) { infos += packet.GetCommand() == 0x61; };
+    rig.engine->BusWrapper().AddLink(&after);
+    loader->Begin();
+    const bool ended = sim::SpinUntil([&] { return record.ended(); }, 10000);
+    rig.engine->BusWrapper().RemoveLink(&after);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTimeout});
+    EXPECT_EQ(infos, 1);
+    EXPECT_TRUE(rig.HeardAt(Address, {0x62, 0x66}).empty());
+    EXPECT_EQ(rig.RtrRequests(Address), 2u);
+}
+
+TEST_F(Bootloader, OwnersMayFreeItOnItsEndEvents)
+{
+    auto image = MakeImage(XRL1C, 0x6047, {{0x800, 0x83F}}, 0x1422);
+    Prepare(XRL1C, {sim::ProcessorOf(0x6047)});
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "abort" : "exit");
+        boot().faults.infoType = abort ? std::optional<std::uint8_t>(ModuleTypeToBusByte(XRL4)) : std::nullopt;
+        auto *loader = new TBootloader;
+        loader->SetTimings(Short());
+        loader->SetModule(module);
+        loader->Firmwares().Add(image.get());
+        QPointer<TBootloader> watch(loader);
+        const auto free = [](TBootloader *sender) { QMetaObject::invokeMethod(sender, [sender] { delete sender; }, Qt::QueuedConnection); };
+        loader->OnAbort = [free](TBootloader *sender, TAbortReason) { free(sender); };
+        loader->OnExit = free;
+        loader->Begin();
+        ASSERT_TRUE(sim::SpinUntil([&] { return watch.isNull(); }, 10000));
+    }
+}
+
+TEST_F(Bootloader, TransferRateIsTheMeanOfTheRing)
+{
+    const std::vector<std::pair<int, int>> ranges{{0x1000, 0x107F}};
+    auto image = MakeImage(XEG1, 0x4204, ranges, 0x1948);
+    Prepare(XEG1, {WithRanges(sim::ProcessorOf(0x4204), ranges)});
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    TBootloaderTimings t = Short();
+    t.Rate = 3600000; // the test takes the samples
+    loader->SetTimings(t);
+    // Samples after confirmations 1, 3, 6, 7, 9, 10: 4, 8, 12, 4, 8, 4 bytes.
+    const std::set<int> sampleAfter{1, 3, 6, 7, 9, 10};
+    int confirmations = 0;
+    bool sampling = false;
+    std::vector<int> rates;       // after each sample
+    std::vector<int> beforeFirst; // while no sample was taken
+    loader->OnTotalProgress = [&](TBootloader *sender, int rate, int, int, int) {
+        if (sampling)
+            return;
+        ++confirmations;
+        if (rates.empty())
+            beforeFirst.push_back(rate);
+        if (sampleAfter.count(confirmations)) {
+            sampling = true;
+            sender->SampleRate();
+            sampling = false;
+            rates.push_back(sender->GetTransferRate());
+        }
+    };
+    loader->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
+    // With no sample yet: the bytes acknowledged in this second so far.
+    EXPECT_EQ(beforeFirst, std::vector<int>{4});
+    // Means of 4 | 4,8 | 4,8,12 | 4,8,12,4 | 4,8,12,4,8 | then the sixth
+    // sample takes the first one's place in the ring of five: 4,8,12,4,8.
+    EXPECT_EQ(rates, (std::vector<int>{4, 6, 8, 7, 7, 7}));
+}
+
 } // namespace bootloader_test

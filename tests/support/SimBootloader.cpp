@@ -103,7 +103,13 @@ void HandleWrite(Installation &installation, Module &module, const Frame &frame)
     boot.writeAddresses.push_back(address);
 
     Bytes echoed(d.begin() + 4, d.begin() + 8);
-    if (++boot.echoes == boot.faults.corruptEcho)
+    const int echo = ++boot.echoes;
+    if (auto stray = boot.faults.strayEchoes.find(echo); stray != boot.faults.strayEchoes.end()) {
+        const auto at = static_cast<std::uint32_t>(static_cast<std::int64_t>(address) + stray->second);
+        const Bytes bytes{processor.FlashAt(at), processor.FlashAt(at + 1), processor.FlashAt(at + 2), processor.FlashAt(at + 3)};
+        installation.Answer(module, AddressedData(CmdConfirmation, at, bytes), ReplyAddress(module));
+    }
+    if (boot.faults.corruptEchoes.count(echo))
         echoed[0] = static_cast<std::uint8_t>(echoed[0] ^ 0x5A);
     installation.Answer(module, AddressedData(CmdConfirmation, address, echoed), ReplyAddress(module));
     if (processor.blockWrites && (address % BlockSize) == BlockSize - 4) {

@@ -81,7 +81,8 @@ BootProcessor ProcessorOf(std::uint16_t id, int variant = -1);
 
 struct BootFaults
 {
-    int corruptEcho = -1;                    // the Nth 0x68 echo (from 1) carries a wrong data byte
+    std::set<int> corruptEchoes;             // these 0x68 echoes (numbered from 1) carry a wrong data byte
+    std::map<int, int> strayEchoes;          // before echo N, one of the write's address + offset (its flash bytes)
     std::optional<std::uint8_t> infoType;    // 0x61 reports this type byte instead
     std::optional<std::uint16_t> infoProcessor; // 0x61 reports this processor id instead
     int startedAfterWrites = -1;             // one unasked 0x65 after this many writes
