@@ -492,6 +492,43 @@ TEST_F(Bootloader, StartedFramesRewindOnlyAfterTheLimit)
     ExpectFlashHolds(*image);
 }
 
+TEST_F(Bootloader, ShortAnswersChangeNothing)
+{
+    const std::vector<std::pair<int, int>> ranges{{0x1000, 0x107F}};
+    auto image = MakeImage(XEG1, 0x4204, ranges, 0x1948);
+    Prepare(XEG1, {WithRanges(sim::ProcessorOf(0x4204), ranges)});
+    // The echo of the fifth write (0x1010) is held back: the test sends it.
+    bool held = false;
+    rig.installation().GetFaults().dropIf = [&held](const sim::Frame &answer) {
+        if (held || answer.data.empty() || answer.data[0] != 0x68)
+            return false;
+        const Bytes plain = sim::BootTransform(answer.data);
+        return held = ((plain[1] << 16) | (plain[2] << 8) | plain[3]) == 0x1010;
+    };
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    loader->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return held; }, 5000));
+    // Four short echoes and read-backs, a short information answer: were
+    // they read past their end they would count as failures and abort.
+    for (int i = 0; i < 4; ++i) {
+        rig.installation().Answer(*simModule, {0x68, 0x00, 0x00, 0x00});
+        rig.installation().Answer(*simModule, {0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    }
+    rig.installation().Answer(*simModule, {0x61, ModuleTypeToBusByte(XEG1), 0x01, 0x02, 0x04});
+    sim::SpinUntil([] { return false; }, 150);
+    EXPECT_FALSE(record.ended());
+    EXPECT_EQ(boot().writes, 5);
+    Bytes echo{0x68, 0x00, 0x10, 0x10};
+    for (int i = 0; i < 4; ++i)
+        echo.push_back(image->ProgramData().GetByte(0x1010 + i));
+    rig.installation().Answer(*simModule, sim::BootTransform(echo));
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_TRUE(rig.HeardAt(Address, {0x62}).size() == 1);
+    ExpectFlashHolds(*image);
+}
+
 TEST_F(Bootloader, AStartedFrameWithAVariantPicksItsImage)
 {
     const std::vector<std::pair<int, int>> mainRanges{{0x800, 0x83F}};
