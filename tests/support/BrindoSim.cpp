@@ -170,6 +170,8 @@ void Installation::Handle(const Frame &frame)
         Module *module = ModuleAt(frame.address);
         if (!module)
             return;
+        if (frame.address == module->MainAddress() && HandleBootRtr(*this, *module))
+            return;
         if (m_rtrHandler)
             m_rtrHandler(*this, *module, frame);
         else if (module->MainAddress() == frame.address) {
@@ -199,6 +201,8 @@ void Installation::Handle(const Frame &frame)
         it->second(*this, *module, frame);
         return;
     }
+    if (HandleBootFrame(*this, *module, frame))
+        return;
     if (auto it = module->handlers.find(command); it != module->handlers.end() && it->second) {
         it->second(*this, *module, frame);
         return;

@@ -40,6 +40,10 @@
 // command (SetHandler), which replaces the built-in answer, or the module has
 // one of its own (Module::handlers, set up per family: SimModels.h).
 //
+// A module with a bootloader (Module::bootloader) answers the bootloader
+// commands 0x60-0x66 as SimBootloader.h describes, and keeps its flash and
+// boot state for as long as the installation lives.
+//
 // Faults (Faults): silence, a delay before every answer, dropped answers,
 // a dump that stops after so many frames, writes whose read-back differs,
 // a link that dies after so many answers, a wire-time model in which
@@ -50,6 +54,7 @@
 // Everything runs on the thread that created the installation and needs
 // that thread's event loop (the Wait helpers spin it).
 
+#include "support/SimBootloader.h"
 #include "support/SimFrame.h"
 
 #include <QByteArray>
@@ -101,6 +106,7 @@ struct Module
     int dumpSize = -1;                   // bytes a memory dump sends (-1: the whole memory)
     std::map<std::uint8_t, ModuleHandler> handlers; // this module's answers by command (a family's)
     std::map<std::uint32_t, Bytes> kept; // values the module keeps from commands, keyed by its family
+    std::optional<Bootloader> bootloader; // its bootloader (SimBootloader.h); none: bootloader frames are only recorded
 
     std::uint8_t MainAddress() const { return addresses.empty() ? 0xFF : addresses.front(); }
     bool Owns(std::uint8_t address) const;

@@ -59,7 +59,7 @@ Module ParseModule(const QJsonObject &object, int index)
                                         QStringLiteral("flags"),  QStringLiteral("memory"),
                                         QStringLiteral("memorySize"), QStringLiteral("status"),
                                         QStringLiteral("typeAnswer"), QStringLiteral("dumpHoles"),
-                                        QStringLiteral("subtype")};
+                                        QStringLiteral("subtype"), QStringLiteral("bootloader")};
     for (const QString &key : object.keys())
         if (!known.contains(key))
             throw ConfigError{where + QStringLiteral(": unknown key ") + key};
@@ -97,6 +97,13 @@ Module ParseModule(const QJsonObject &object, int index)
         module.answersSubtype = object.value(QStringLiteral("subtype")).toBool();
     if (object.contains(QStringLiteral("typeAnswer")))
         module.typeAnswer = HexBytes(object.value(QStringLiteral("typeAnswer")), where + QStringLiteral(" typeAnswer"));
+    if (object.contains(QStringLiteral("bootloader"))) {
+        try {
+            module.bootloader = ParseBootloader(object.value(QStringLiteral("bootloader")), where);
+        } catch (const QString &message) {
+            throw ConfigError{message};
+        }
+    }
     const QJsonObject status = object.value(QStringLiteral("status")).toObject();
     for (auto it = status.begin(); it != status.end(); ++it) {
         const auto id = static_cast<std::uint8_t>(Number(QJsonValue(it.key()), where + QStringLiteral(" status id"), 0, 255));

@@ -11,7 +11,8 @@
 //       "memorySize": 1024,               // pads the memory with 0xFF
 //       "dumpHoles": [[32, 63]],           // address ranges a memory dump leaves out
 //       "subtype": true,                  // a type request also brings the 0xB0 answer
-//       "status": { "0xFF": ["ED 00 01", "ED 01 00"] } } ] }
+//       "status": { "0xFF": ["ED 00 01", "ED 01 00"] },
+//       "bootloader": { ... } } ] }          // SimBootloader.h (ParseBootloader)
 //
 // Numbers are decimal or "0x" hexadecimal. Unknown keys are an error so that
 // typing mistakes show.
