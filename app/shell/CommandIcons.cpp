@@ -94,8 +94,31 @@ const std::pair<int, const char *> RibbonImages[] = {
 
 } // namespace
 
+// The generated resource lives in a static library: nothing else would
+// pull it in.
+static void InitFallbackIconResource()
+{
+    Q_INIT_RESOURCE(tarnwell_breeze);
+}
+
+namespace {
+
+// The fallback theme in place before the first command icon is asked for,
+// with or without the resource module.
+void EnsureFallbackIconTheme()
+{
+    static const bool installed = [] {
+        InstallFallbackIconTheme();
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
 void InstallFallbackIconTheme()
 {
+    InitFallbackIconResource();
     const QString theme = QLatin1String(FallbackIconTheme);
     QStringList paths = QIcon::themeSearchPaths();
     if (!paths.contains(QStringLiteral(":/icons"))) {
@@ -117,6 +140,7 @@ QString CommandIconName(const QString &name)
 
 QIcon CommandIcon(const QString &name)
 {
+    EnsureFallbackIconTheme();
     const QString icon = CommandIconName(name);
     return icon.isEmpty() ? QIcon() : QIcon::fromTheme(icon);
 }
@@ -131,6 +155,7 @@ QString RibbonImageIconName(int index)
 
 QIcon RibbonImageIcon(int index)
 {
+    EnsureFallbackIconTheme();
     const QString icon = RibbonImageIconName(index);
     return icon.isEmpty() ? QIcon() : QIcon::fromTheme(icon);
 }

@@ -13,12 +13,6 @@
 
 TModResource *ModResource = nullptr;
 
-// The resources live in a static library: nothing would pull them in.
-static void InitPictureResources()
-{
-    Q_INIT_RESOURCE(tarnwell_breeze);
-}
-
 namespace {
 
 using TSource = TModResource::TPictureSource;
@@ -233,7 +227,6 @@ TModResource::TModResource(QObject *owner) : TModResource(SystemUsbDeviceMonitor
 TModResource::TModResource(std::shared_ptr<TUsbDeviceMonitor> monitor, QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("ModResource"));
-    InitPictureResources();
     InstallFallbackIconTheme();
     // Image lists first (drawn on demand), then the interface group, then
     // the chime group.
