@@ -3,10 +3,24 @@
 // the program, so it shows them on a machine without an icon theme; the
 // ribbon shows them above the captions.
 
+#include "DialogTesting.h"
+#include "ProjectTesting.h"
+
+#include "app/dialogs/StatusDialog.h"
+#include "app/project/Project.h"
 #include "app/shell/CommandIcons.h"
 #include "app/shell/MainCommands.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModResource.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/ProgramWindows.h"
+#include "core/Channel.h"
+#include "core/Module.h"
+#include "core/Modules.h"
+#include "models/ModelClasses.h"
+#include "support/ScopedFlags.h"
+#include "support/SimBus.h"
+#include "support/TemporarySettings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,7 +29,10 @@
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QMenu>
+#include <QTabBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace pictures_test {
@@ -189,6 +206,109 @@ TEST(Pictures, MagnifiedSheet)
     }
     painter.end();
     ASSERT_TRUE(sheet.save(folder + QStringLiteral("/image-lists-magnified.png")));
+}
+
+// The main window with a scanned installation of many module types (the
+// navigator with module, channel and indicator pictures), the ribbon's
+// pages, the module and channel menus and the Actions page, into
+// $TARNWELL_SCREENSHOTS for a look under xvfb-run.
+class PicturesScreenshots : public ProjectTest
+{
+protected:
+    PicturesScreenshots()
+    {
+        RegisterModelClasses();
+        store.Start();
+        StatusDialog = &status;
+        InstallModResource(&resources);
+    }
+    ~PicturesScreenshots() override
+    {
+        InstallModResource(nullptr);
+        StatusDialog = nullptr;
+    }
+
+    void AddModule(TModuleType type, std::uint8_t address)
+    {
+        sim::Module m;
+        m.type = static_cast<std::uint8_t>(type + 1);
+        m.serial = static_cast<std::uint16_t>(0x2000 + address);
+        m.build = 0x1530;
+        m.addresses = {address};
+        m.memory = sim::Bytes(256, 0xFF);
+        installation.AddModule(std::move(m));
+    }
+
+    TScopedShellFlags shellFlags;
+    TTemporarySettings store;
+    TStatusDialog status;
+    TModResource resources;
+    sim::Installation installation;
+};
+
+TEST_F(PicturesScreenshots, MainWindowRibbonMenusAndActions)
+{
+    const QString folder = qEnvironmentVariable("TARNWELL_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "screenshots only";
+    const TModuleType types[] = {XRL4B, XDV1, XSH1, XBT6, XGL4, XEG4, XGL4D, XMS1, XWS1, XGW3, XDI7, XTM1C};
+    std::uint8_t address = 0x10;
+    for (TModuleType type : types)
+        AddModule(type, address++);
+    TMainForm form;
+    TProject &project = form.Project();
+    project.SetFileName(Path(QStringLiteral("pictures.tnp")));
+    ASSERT_TRUE(project.CreateNew());
+    project.BusWrapper().SetBus(std::make_unique<TSimBus>(installation));
+    ASSERT_TRUE(sim::SpinUntil([&] { return project.GetOnline(); }, 5000));
+    project.Scan(0x10, static_cast<std::uint8_t>(address - 1));
+    ASSERT_TRUE(sim::SpinUntil([&] { return project.Modules().GetCount() == static_cast<int>(std::size(types)); }, 10000))
+        << project.Modules().GetCount();
+    status.hide();
+    // A few marks for the indicators and overlays.
+    TModules &modules = project.Modules();
+    modules.GetItem(0)->SetRemark(QStringLiteral("Tableau principal"));
+    modules.GetItem(1)->SetTerminator(true);
+    modules.GetItem(2)->SetWriteProtected(true);
+    form.RebuildNavigator();
+    form.resize(1207, 760);
+    form.show();
+    form.Navigator()->Tree()->expandAll();
+    form.UpdateActions();
+    QApplication::processEvents();
+    SaveScreenshot(form, "pictures-main-window");
+
+    QWidget *ribbon = form.findChild<QWidget *>(QStringLiteral("pnlRibbon"));
+    ASSERT_NE(ribbon, nullptr);
+    const char *pages[] = {"pictures-ribbon-home", "pictures-ribbon-tools", "pictures-ribbon-debug"};
+    for (int page = 1; page <= 3; ++page) {
+        form.Ribbon()->setTabVisible(page, true);
+        form.Ribbon()->setCurrentIndex(page);
+        QApplication::processEvents();
+        SaveScreenshot(*ribbon, pages[page - 1]);
+    }
+    form.Ribbon()->setCurrentIndex(1);
+
+    form.Navigator()->SelectModuleNode(modules.GetItem(0));
+    form.UpdateActions();
+    QMenu *moduleMenu = form.Menu(QStringLiteral("pmModule"));
+    moduleMenu->popup(form.mapToGlobal(QPoint(200, 200)));
+    QApplication::processEvents();
+    SaveScreenshot(*moduleMenu, "pictures-module-menu");
+    moduleMenu->hide();
+    form.Navigator()->SelectChannelNode(modules.GetItem(0)->Channels().GetItem(1));
+    form.UpdateActions();
+    QMenu *channelMenu = form.Menu(QStringLiteral("pmChannel"));
+    channelMenu->popup(form.mapToGlobal(QPoint(200, 200)));
+    QApplication::processEvents();
+    SaveScreenshot(*channelMenu, "pictures-channel-menu");
+    channelMenu->hide();
+
+    // Selecting a channel shows its actions.
+    ASSERT_EQ(form.Workspace()->currentWidget()->objectName(), QStringLiteral("tabActions"));
+    QApplication::processEvents();
+    SaveScreenshot(form, "pictures-actions-page");
+    project.Close();
 }
 
 } // namespace pictures_test
