@@ -144,6 +144,10 @@ TEST(Pictures, CommandIconsComeWithTheProgram)
     }
     EXPECT_NE(RibbonImageIconName(7), RibbonImageIconName(8)) << "the two synchronise pictures differ";
     EXPECT_TRUE(RibbonImageIconName(9).isEmpty());
+    // A desktop theme that lacks the names (or is not installed) falls back
+    // on the built-in one.
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    EXPECT_FALSE(CommandIcon(QStringLiteral("actOpenProject")).pixmap(16, 16).isNull());
 }
 
 TEST(Pictures, RibbonButtonsShowTheirPictureAboveTheCaption)
