@@ -171,6 +171,10 @@ TEST(Pictures, RibbonButtonsShowTheirPictureAboveTheCaption)
     EXPECT_GE(shown, 10);
     // Menus and toolbars carry the same actions.
     EXPECT_EQ(form.Action(QStringLiteral("actOperateChannel"))->icon().name(), QStringLiteral("input-touchpad"));
+    // The view-style button shows the picture of the style in use.
+    auto *style = form.findChild<QToolButton *>(QStringLiteral("btnActionViewStyle"));
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->icon().name(), CommandIconName(QStringLiteral("actGroupedView")));
 }
 
 // The pictures of the 16 x 16 lists at four times their size, pixel for
