@@ -8,6 +8,9 @@
 
 #include "app/dialogs/StatusDialog.h"
 #include "app/project/Project.h"
+#include "app/project/NavigatorNode.h"
+#include "app/services/ImageIndexes.h"
+#include "app/services/ImageLookups.h"
 #include "app/shell/CommandIcons.h"
 #include "app/shell/MainCommands.h"
 #include "app/shell/MainForm.h"
@@ -16,6 +19,7 @@
 #include "app/shell/ProgramWindows.h"
 #include "core/Channel.h"
 #include "core/Module.h"
+#include "core/ModuleFactory.h"
 #include "core/Modules.h"
 #include "models/ModelClasses.h"
 #include "support/ScopedFlags.h"
@@ -216,6 +220,30 @@ TEST(Pictures, MagnifiedSheet)
     ASSERT_TRUE(sheet.save(folder + QStringLiteral("/image-lists-magnified.png")));
 }
 
+// A tree row shows the module's picture with its state mark drawn over it.
+TEST(Pictures, ModuleRowShowsItsMarkOverItsPicture)
+{
+    TModResource resources;
+    InstallModResource(&resources);
+    std::unique_ptr<TModule> module = TModuleFactory::CreateModule(XSH1);
+    ASSERT_NE(module, nullptr);
+    const NavigatorNode node = NavigatorNode::ForModule(module.get());
+    const QImage plain = GetNodeIcon(node).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    module->SetWriteProtected(true);
+    const QImage marked = GetNodeIcon(node).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    InstallModResource(nullptr);
+    ASSERT_EQ(marked.size(), QSize(16, 16));
+    QImage expected = resources.Image(imlModuleType, GetModuleTypeImageIndex(XSH1)).toImage().convertToFormat(
+        QImage::Format_ARGB32);
+    EXPECT_EQ(plain, expected);
+    {
+        QPainter painter(&expected);
+        painter.drawPixmap(0, 0, resources.Image(ilModuleMarks, 2));
+    }
+    EXPECT_NE(marked, plain);
+    EXPECT_EQ(marked, expected);
+}
+
 // The main window with a scanned installation of many module types (the
 // navigator with module, channel and indicator pictures), the ribbon's
 // pages, the module and channel menus and the Actions page, into
@@ -285,6 +313,10 @@ TEST_F(PicturesScreenshots, MainWindowRibbonMenusAndActions)
     form.UpdateActions();
     QApplication::processEvents();
     SaveScreenshot(form, "pictures-main-window");
+    // The top of the navigator at three times its size, pixel for pixel.
+    const QPixmap top = form.Navigator()->Tree()->viewport()->grab(QRect(0, 0, 240, 200));
+    top.scaled(top.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation)
+        .save(folder + QStringLiteral("/pictures-navigator-magnified.png"));
 
     QWidget *ribbon = form.findChild<QWidget *>(QStringLiteral("pnlRibbon"));
     ASSERT_NE(ribbon, nullptr);
