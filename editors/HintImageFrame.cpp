@@ -2,6 +2,7 @@
 
 #include "app/dialogs/ManualDialog.h"
 #include "app/services/AppServices.h"
+#include "app/services/ImageLookups.h"
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -45,7 +46,12 @@ THintImageFrame::THintImageFrame(QWidget *owner, const QString &anchor) : QWidge
     imgHint->setFocusPolicy(Qt::NoFocus);
     imgHint->setCursor(Qt::WhatsThisCursor);
     imgHint->setIconSize(QSize(16, 16));
-    imgHint->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    // The shared help marker; the style's question mark while the shared
+    // pictures are not there (a window opened without the program).
+    QIcon marker = GetListImage(::imgHint, 0);
+    if (marker.isNull())
+        marker = style()->standardIcon(QStyle::SP_MessageBoxQuestion);
+    imgHint->setIcon(marker);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(imgHint);

@@ -537,6 +537,7 @@ TActionViews::TActionViews(TSelection &selection, std::function<QAction *(const 
     m_styleButton->setObjectName(QStringLiteral("btnActionViewStyle"));
     m_styleButton->setMenu(menu(QStringLiteral("pmActionViewStyle")));
     m_styleButton->setPopupMode(QToolButton::InstantPopup);
+    m_styleButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolbar->addWidget(m_styleButton);
     layout->addWidget(toolbar);
 
@@ -792,6 +793,7 @@ void TActionViews::SetActionViewStyle(TActionViewStyle style)
     if (QAction *shown = m_action(style == vsSimple ? QStringLiteral("actSimpleView") : QStringLiteral("actGroupedView"))) {
         m_styleButton->setText(shown->text());
         m_styleButton->setProperty("imageIndex", shown->property("imageIndex"));
+        m_styleButton->setIcon(shown->icon());
     }
     RebuildActionViews();
 }

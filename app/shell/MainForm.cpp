@@ -10,6 +10,7 @@
 #include "app/dialogs/ModalRun.h"
 #include "app/dialogs/LiveControlHook.h"
 #include "app/shell/ModResource.h"
+#include "app/shell/CommandIcons.h"
 #include "app/shell/QuickConnect.h"
 #include "app/shell/MemoryCommands.h"
 #include "app/shell/ModuleCommands.h"
@@ -271,6 +272,7 @@ void TMainForm::CreateActions()
         if (*command.Shortcut)
             action->setShortcut(QKeySequence(QLatin1String(command.Shortcut), QKeySequence::PortableText));
         action->setCheckable(command.Checked != nullptr);
+        action->setIcon(CommandIcon(action->objectName()));
         m_actions.insert(QLatin1String(command.Name), action);
         // Many commands sit only in a pop-up menu or in no widget at all:
         // the window carries each one, so its shortcut works wherever the
@@ -381,7 +383,9 @@ QWidget *TMainForm::RibbonGroup(const QString &caption, const QStringList &actio
     for (const QString &name : actions) {
         auto *button = new QToolButton(group);
         button->setDefaultAction(Action(name));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // The picture above the caption, as a ribbon shows it.
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(32, 32));
         button->setAutoRaise(true);
         buttons->addWidget(button);
     }

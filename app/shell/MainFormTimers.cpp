@@ -3,6 +3,7 @@
 // refresh of the expanded modules.
 
 #include "app/shell/MainForm.h"
+#include "app/shell/CommandIcons.h"
 
 #include "app/project/Project.h"
 #include "app/shell/ProgramWindows.h"
@@ -223,5 +224,7 @@ void TMainForm::tmrCheckForChangesTimer()
 void TMainForm::UpdateSynchronizeImage()
 {
     m_synchronizeImage = m_project->HasUnsynchronizedChanges() ? SynchronizeChangedImage : SynchronizeCleanImage;
-    Action(QStringLiteral("actSynchronize"))->setProperty("imageIndex", m_synchronizeImage);
+    QAction *synchronize = Action(QStringLiteral("actSynchronize"));
+    synchronize->setProperty("imageIndex", m_synchronizeImage);
+    synchronize->setIcon(RibbonImageIcon(m_synchronizeImage));
 }

@@ -4,6 +4,8 @@
 // (splitter, docking of the packet monitor, moving).
 
 #include "app/shell/MainForm.h"
+#include "app/shell/CommandIcons.h"
+#include "app/services/ImageLookups.h"
 
 #include "app/dialogs/ModalRun.h"
 #include "app/dialogs/LiveControlHook.h"
@@ -119,6 +121,7 @@ void TMainForm::ApplyAddressNotation()
         log->RefreshLog();
     m_addressNotationImage = UseDecimalAddresses ? DecimalNotationImage : HexadecimalNotationImage;
     m_addressNotationButton->setProperty("imageIndex", m_addressNotationImage);
+    m_addressNotationButton->setIcon(GetListImage(ilProjectToolbar, m_addressNotationImage));
     m_addressNotationButton->setText(UseDecimalAddresses ? QStringLiteral("123") : QStringLiteral("0x"));
     Action(QStringLiteral("actDecimalAddresses"))->setChecked(UseDecimalAddresses);
     Action(QStringLiteral("actHexadecimalAddresses"))->setChecked(!UseDecimalAddresses);
@@ -151,6 +154,7 @@ void TMainForm::actAdvancedModeExecute()
         ShowWarningMessage(Tr(QT_TRANSLATE_NOOP("TMainForm", "Tarnwell est maintenant en mode Normal.")));
         action->setText(Tr(QT_TRANSLATE_NOOP("TMainForm", "Mode avancé")));
         action->setProperty("imageIndex", AdvancedModeOffImage);
+        action->setIcon(RibbonImageIcon(AdvancedModeOffImage));
     } else {
         const bool on = settings.Debug().GetFastServiceMode() ||
                         AskWarningConfirmation(Tr(QT_TRANSLATE_NOOP(
@@ -165,6 +169,7 @@ void TMainForm::actAdvancedModeExecute()
             ShowWarningMessage(Tr(QT_TRANSLATE_NOOP("TMainForm", "Tarnwell fonctionne maintenant en mode avancé.")));
             action->setText(Tr(QT_TRANSLATE_NOOP("TMainForm", "Fonctionnement normal")));
             action->setProperty("imageIndex", AdvancedModeOnImage);
+            action->setIcon(RibbonImageIcon(AdvancedModeOnImage));
         }
     }
     UpdateCaption();

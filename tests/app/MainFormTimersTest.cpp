@@ -6,6 +6,7 @@
 #include "app/dialogs/IntroForm.h"
 #include "app/dialogs/SettingsForm.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/CommandIcons.h"
 #include "app/shell/StartupWindows.h"
 #include "app/dialogs/StatusDialog.h"
 #include "app/shell/TrafficChart.h"
@@ -205,6 +206,8 @@ TEST_F(MainFormTimersTest, ChangeCheckMarksTheCaptionAndTheSynchronizeImage)
     form.tmrCheckForChangesTimer();
     EXPECT_FALSE(form.windowTitle().endsWith(QLatin1Char('*')));
     EXPECT_EQ(form.SynchronizeImageIndex(), form.Project().HasUnsynchronizedChanges() ? 7 : 8);
+    QAction *synchronize = form.Action(QStringLiteral("actSynchronize"));
+    EXPECT_EQ(synchronize->icon().name(), RibbonImageIconName(form.SynchronizeImageIndex()));
 
     TModule *module = nullptr;
     for (TModule *m : form.Project().Modules())
@@ -216,6 +219,7 @@ TEST_F(MainFormTimersTest, ChangeCheckMarksTheCaptionAndTheSynchronizeImage)
     form.tmrCheckForChangesTimer();
     EXPECT_TRUE(form.windowTitle().endsWith(QLatin1Char('*')));
     EXPECT_EQ(form.SynchronizeImageIndex(), 7);
+    EXPECT_EQ(synchronize->icon().name(), RibbonImageIconName(7)) << "the picture of pending changes";
     form.Project().Close();
     EXPECT_FALSE(check->isActive());
 }

@@ -7,6 +7,7 @@
 #include "app/dialogs/ManualDialog.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
+#include "app/shell/ModResource.h"
 #include "bus/InstallationSettings.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
@@ -154,6 +155,20 @@ TEST_F(HintImageFrameTest, MarkersStartAsTheSettingSays)
         marker->SetMarkerVisible(!show);
         EXPECT_EQ(marker->isVisibleTo(&window), !show);
     }
+}
+
+// The marker shows the shared help picture once the program's pictures are
+// there, the style's question mark before.
+TEST_F(HintImageFrameTest, TheMarkerShowsTheSharedHelpPicture)
+{
+    const THintImageFrame bare;
+    EXPECT_FALSE(bare.imgHint->icon().isNull());
+    TModResource resources;
+    InstallModResource(&resources);
+    const THintImageFrame marker;
+    const QIcon shown = marker.imgHint->icon();
+    InstallModResource(nullptr);
+    EXPECT_EQ(shown.pixmap(16, 16).toImage(), resources.Image(imgHint, 0).toImage());
 }
 
 } // namespace
