@@ -251,8 +251,9 @@ TEST_F(ProgramStepEditorsTest, Screenshot)
     step->Program = 1;
     auto form = OpenForm();
     form->resize(760, 420);
-    form->pages->setCurrentWidget(holder->ProgramsSheet());
+    // Showing turns every page control to its first page.
     form->show();
+    form->pages->setCurrentWidget(holder->ProgramsSheet());
     QTest::qWait(150);
     SaveScreenshot(*form, "program-steps-tab");
     OnNextModal<TProgramStepDialog_V2>([](TProgramStepDialog_V2 &d) {
