@@ -5,6 +5,7 @@
 #include "bus/Exception.h"
 #include "catalogue/ProgramStepsActionsLoader.h"
 #include "core/ProgramSteps.h"
+#include "models/TemperatureController.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -12,11 +13,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -381,4 +385,158 @@ void TProgramStepDialog_V2::SaveStep(TProgramStep_V2 &step) const
         step.Channel = m_channels[static_cast<size_t>(channel)];
     step.Enabled = true;
     step.Program = static_cast<std::uint8_t>(std::max(0, cbProgram->currentIndex()) + 1);
+}
+
+// TProgramStepDialog
+
+namespace {
+
+// The offset in minutes moves by its arrows only.
+class TStepSpinBox : public QSpinBox
+{
+public:
+    explicit TStepSpinBox(QWidget *parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
+};
+
+} // namespace
+
+TProgramStepDialog::TProgramStepDialog(QWidget *owner, TXTM1C &module) : QDialog(owner), m_module(module)
+{
+    setObjectName(QStringLiteral("ProgramStepDialog"));
+    setWindowTitle(tr("Paramètres d'étape de programme"));
+    auto *pages = new QTabWidget(this);
+    auto *sheet = new QWidget;
+    pages->addTab(sheet, tr("Etape de programme"));
+    auto *sheetLayout = new QVBoxLayout(sheet);
+
+    sheetLayout->addWidget(new QLabel(tr("Sélectionnez un mode:"), sheet));
+    auto *modes = new QHBoxLayout;
+    auto *modeGroup = new QButtonGroup(sheet);
+    auto addMode = [&](const QString &caption, const char *name) {
+        auto *button = new QToolButton(sheet);
+        button->setObjectName(QLatin1String(name));
+        button->setText(caption);
+        button->setCheckable(true);
+        button->setMinimumWidth(70);
+        modeGroup->addButton(button);
+        modes->addWidget(button);
+        return button;
+    };
+    btnComfort = addMode(tr("Confort"), "btnComfort");
+    btnDay = addMode(tr("Jour"), "btnDay");
+    btnNight = addMode(tr("Nuit"), "btnNight");
+    btnSafe = addMode(tr("Antigel"), "btnSafe");
+    modes->addStretch();
+    sheetLayout->addLayout(modes);
+
+    auto *form = new QFormLayout;
+    cbSchedule = new QComboBox(sheet);
+    cbSchedule->setObjectName(QStringLiteral("cbSchedule"));
+    // "lundi" ... "Tous les jours": the recurrences 0-10.
+    cbSchedule->addItems(DisplayTexts().RecurrenceNames.mid(0, 11));
+    cbTimeMode = new QComboBox(sheet);
+    cbTimeMode->setObjectName(QStringLiteral("cbTimeMode"));
+    cbTimeMode->addItems({tr("Heure fixe"), tr("Heure du réveil"), tr("Heure du coucher")});
+    txtTime = NewTimeEdit(sheet, QTime::currentTime());
+    txtTime->setObjectName(QStringLiteral("txtTime"));
+    txtRelativeTime = new TStepSpinBox(sheet);
+    txtRelativeTime->setObjectName(QStringLiteral("txtRelativeTime"));
+    txtRelativeTime->setRange(-240, 240);
+    txtRelativeTime->setSingleStep(15);
+    lblRelativeUnit = new QLabel(tr("min."), sheet);
+    auto *relative = new QHBoxLayout;
+    relative->addWidget(txtRelativeTime);
+    relative->addWidget(lblRelativeUnit);
+    relative->addStretch();
+    form->addRow(tr("Quels jours?"), cbSchedule);
+    form->addRow(tr("Quelle heure?"), cbTimeMode);
+    form->addRow(tr("à:"), txtTime);
+    form->addRow(tr("+-"), relative);
+    sheetLayout->addLayout(form);
+    sheetLayout->addStretch();
+
+    btnOK = new QPushButton(tr("&OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(tr("&Annuler"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addLayout(buttons);
+
+    SetMode(3);
+    cbTimeMode->setCurrentIndex(0);
+    cbSchedule->setCurrentIndex(10);
+    txtRelativeTime->setValue(15);
+    connect(cbTimeMode, &QComboBox::currentIndexChanged, this, &TProgramStepDialog::cbTimeModeChange);
+    UpdateActions();
+}
+
+int TProgramStepDialog::Mode() const
+{
+    if (btnComfort->isChecked())
+        return 3;
+    if (btnDay->isChecked())
+        return 2;
+    if (btnNight->isChecked())
+        return 1;
+    return 0;
+}
+
+void TProgramStepDialog::SetMode(int mode)
+{
+    QToolButton *buttons[] = {btnSafe, btnNight, btnDay, btnComfort};
+    buttons[mode >= 0 && mode <= 3 ? mode : 0]->setChecked(true);
+}
+
+void TProgramStepDialog::cbTimeModeChange()
+{
+    switch (cbTimeMode->currentIndex()) {
+    case 1:
+        txtTime->setTime(m_module.WakeUpTime);
+        break;
+    case 2:
+        txtTime->setTime(m_module.BedTime);
+        break;
+    default:
+        txtTime->setTime(QTime::currentTime());
+        break;
+    }
+    UpdateActions();
+}
+
+void TProgramStepDialog::UpdateActions()
+{
+    const bool relative = cbTimeMode->currentIndex() > 0;
+    txtRelativeTime->setVisible(relative);
+    lblRelativeUnit->setVisible(relative);
+}
+
+void TProgramStepDialog::LoadStep(const TProgramStep &step)
+{
+    SetMode(step.Mode);
+    {
+        const QSignalBlocker quiet(cbTimeMode);
+        cbTimeMode->setCurrentIndex(step.TimeMode <= 2 ? step.TimeMode : 0);
+    }
+    cbTimeModeChange();
+    if (cbTimeMode->currentIndex() == 0)
+        txtTime->setTime(step.Time);
+    cbSchedule->setCurrentIndex(step.Schedule <= 10 ? step.Schedule : 10);
+    txtRelativeTime->setValue(step.RelativeTime);
+}
+
+void TProgramStepDialog::SaveStep(TProgramStep &step) const
+{
+    step.Mode = static_cast<std::uint8_t>(Mode());
+    step.Time = QTime(txtTime->time().hour(), txtTime->time().minute());
+    step.TimeMode = static_cast<std::uint8_t>(std::max(0, cbTimeMode->currentIndex()));
+    step.Schedule = static_cast<std::uint8_t>(std::max(0, cbSchedule->currentIndex()));
+    step.RelativeTime = txtRelativeTime->value();
 }

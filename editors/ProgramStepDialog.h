@@ -24,6 +24,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -96,4 +97,45 @@ private:
     TAlarm m_alarm2;
     TSolarCalendar *m_solarCalendar = nullptr;
     const TProgramStepActionList *m_actionList = nullptr;
+};
+
+class QSpinBox;
+class QToolButton;
+class TProgramStep;
+class TXTM1C;
+
+// The dialog that edits one step of the temperature controller's zone and
+// sensor programs: a thermostat mode from a time on chosen days; the time
+// is fixed or relative (in minutes) to the controller's wake-up or bed time.
+class TProgramStepDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TProgramStepDialog(QWidget *owner, TXTM1C &module);
+
+    void LoadStep(const TProgramStep &step);
+    void SaveStep(TProgramStep &step) const;
+    // The relative time shows only with a relative time mode.
+    void UpdateActions();
+    void cbTimeModeChange();
+
+    // 3 "Confort", 2 "Jour", 1 "Nuit", 0 "Antigel".
+    int Mode() const;
+    void SetMode(int mode);
+
+    QToolButton *btnComfort = nullptr;
+    QToolButton *btnDay = nullptr;
+    QToolButton *btnNight = nullptr;
+    QToolButton *btnSafe = nullptr;
+    QComboBox *cbSchedule = nullptr;
+    QComboBox *cbTimeMode = nullptr;
+    QTimeEdit *txtTime = nullptr;
+    QSpinBox *txtRelativeTime = nullptr;
+    QLabel *lblRelativeUnit = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+private:
+    TXTM1C &m_module;
 };
