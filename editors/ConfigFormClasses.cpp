@@ -1,6 +1,7 @@
 #include "editors/ConfigFormClasses.h"
 
 #include "editors/ConfigForm.h"
+#include "editors/ConfigFrmXBT4D.h"
 #include "editors/ConfigFrmXTM1C.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
@@ -9,6 +10,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
     //     {"TConfigFormXBT", &ConfigFormFactory<TConfigFormXBT>},
     static const std::vector<TConfigFormClass> classes = {
         {"TConfigFormXTM1C", &ConfigFormFactory<TConfigFormXTM1C>},
+        {"TConfigFormXBT4D", &ConfigFormFactory<TConfigFormXBT4D>},
     };
     return classes;
 }
