@@ -42,7 +42,7 @@ void SetUpPushButtonsV2(Module &module)
         answerStatus(sim, m);
     };
     module.handlers[CmdSelectProgram] = [answerStatus](Installation &sim, Module &m, const Frame &frame) {
-        if (frame.address != m.MainAddress() || frame.data.size() < 2 || frame.data[1] > 3)
+        if (frame.address != m.MainAddress() || frame.data.size() != 2 || frame.data[1] > 3)
             return;
         Bytes &state = m.kept[InputStatusKey];
         if (state.size() <= ProgramStatusByte)
