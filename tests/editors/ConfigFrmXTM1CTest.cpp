@@ -167,6 +167,59 @@ TEST_F(ConfigFrmXTM1CTest, EveryFieldEditedLandsInTheControllersBytes)
     EXPECT_EQ(controller->ZonePrograms().GetItem(2)->Name, QStringLiteral("Salon"));
 }
 
+// The thermostat step dialog: its defaults, the time taken from the
+// controller's alarm times, and the load/save of every field, one row per case.
+TEST_F(ConfigFrmXTM1CTest, TheThermostatStepDialogLoadsAndSavesEveryField)
+{
+    controller->WakeUpTime = QTime(6, 20);
+    controller->BedTime = QTime(22, 40);
+    {
+        TProgramStepDialog dialog(nullptr, *controller);
+        EXPECT_EQ(dialog.Mode(), 3);
+        EXPECT_EQ(dialog.cbTimeMode->currentIndex(), 0);
+        EXPECT_EQ(dialog.cbSchedule->currentIndex(), 10);
+        EXPECT_EQ(dialog.txtRelativeTime->value(), 15);
+        EXPECT_EQ(dialog.txtRelativeTime->singleStep(), 15);
+        EXPECT_EQ(dialog.txtRelativeTime->minimum(), -240);
+        dialog.cbTimeMode->setCurrentIndex(2);
+        EXPECT_EQ(dialog.txtTime->time(), QTime(22, 40));
+        EXPECT_FALSE(dialog.txtRelativeTime->isHidden());
+        dialog.cbTimeMode->setCurrentIndex(0);
+        EXPECT_TRUE(dialog.txtRelativeTime->isHidden());
+    }
+    struct TCase
+    {
+        std::uint8_t Mode, TimeMode, Schedule;
+        int RelativeTime;
+        QTime Time, Saved;
+    };
+    const std::vector<TCase> cases = {
+        {0, 0, 0, 0, QTime(5, 30), QTime(5, 30)},
+        {1, 1, 7, -240, QTime(1, 0), QTime(6, 20)},
+        {2, 2, 9, 240, QTime(1, 0), QTime(22, 40)},
+        {3, 0, 10, 45, QTime(23, 59), QTime(23, 59)},
+    };
+    TProgramSteps steps(2);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Mode);
+        TProgramStep stored(&steps);
+        stored.Mode = c.Mode;
+        stored.TimeMode = c.TimeMode;
+        stored.Schedule = c.Schedule;
+        stored.RelativeTime = c.RelativeTime;
+        stored.Time = c.Time;
+        TProgramStepDialog dialog(nullptr, *controller);
+        dialog.LoadStep(stored);
+        TProgramStep saved(&steps);
+        dialog.SaveStep(saved);
+        EXPECT_EQ(saved.Mode, c.Mode);
+        EXPECT_EQ(saved.TimeMode, c.TimeMode);
+        EXPECT_EQ(saved.Schedule, c.Schedule);
+        EXPECT_EQ(saved.RelativeTime, c.RelativeTime);
+        EXPECT_EQ(saved.Time, c.Saved);
+    }
+}
+
 // A value a control cannot show stays as it is.
 TEST_F(ConfigFrmXTM1CTest, ValuesTheControlsCannotShowAreKept)
 {

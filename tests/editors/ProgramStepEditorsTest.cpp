@@ -417,6 +417,48 @@ TEST_F(ProgramStepEditorsTest, LoadAndSaveFollowTheStepFieldsAndTheirEdgeCases)
     }
 }
 
+// The "Programme" and "Récurrence" texts of the list, one row per case.
+TEST_F(ProgramStepEditorsTest, TheListTextsFollowProgramDayTimeAndOffset)
+{
+    struct TTextCase
+    {
+        std::function<void(TProgramStep_V2 &)> Set;
+        const char *Program;
+        const char *Recurrence;
+    };
+    const std::vector<TTextCase> cases = {
+        {[](TProgramStep_V2 &s) { s.Program = 0; }, "Aucun programme", "Tous les jours à 12:00"},
+        {[](TProgramStep_V2 &s) {
+             s.TimeBase = 6;
+             s.RelativeTime = -16;
+         },
+         "Programme 1", "Tous les jours à coucher du soleil (-4h)"},
+        {[](TProgramStep_V2 &s) {
+             s.TimeBase = 1;
+             s.RelativeTime = 15;
+             s.DayOfWeek = 0;
+         },
+         "Programme 1", "Le lundi à alarme réveil 1 (+3h45min)"},
+        {[](TProgramStep_V2 &s) {
+             s.RecurrenceMode = 2;
+             s.DayOfMonth = 30;
+             s.Month = 12;
+             s.Time = QTime(9, 5);
+         },
+         "Programme 1", "Jour 31 de Chaque mois à 9:05"},
+    };
+    auto form = OpenForm();
+    for (const TTextCase &c : cases) {
+        TProgramStep_V2 step;
+        step.Program = 1;
+        step.Channel = module->Button(0);
+        c.Set(step);
+        EXPECT_EQ(List(0).VTPGetText(step, 1), QString::fromUtf8(c.Program));
+        EXPECT_EQ(List(0).VTPGetText(step, 2), QString::fromUtf8(c.Recurrence));
+    }
+    form->CloseWith(mrOk);
+}
+
 // Channels without an address are not offered; one channel shows selected
 // and disabled; without any channel "&Ajouter" is off.
 TEST_F(ProgramStepEditorsTest, OnlyChannelsWithAnAddressAreOffered)
