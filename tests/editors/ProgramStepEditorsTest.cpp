@@ -417,6 +417,21 @@ TEST_F(ProgramStepEditorsTest, LoadAndSaveFollowTheStepFieldsAndTheirEdgeCases)
     }
 }
 
+// A full step list: the model's message after OK, and the list as it was.
+TEST_F(ProgramStepEditorsTest, AStepBeyondTheCapacityIsRefusedAfterTheDialog)
+{
+    while (Steps().GetCount() < Steps().GetMaxCount())
+        Steps().Add()->Channel = module->Button(0);
+    const int count = Steps().GetCount();
+    auto form = OpenForm();
+    OnNextModal<TProgramStepDialog_V2>([](TProgramStepDialog_V2 &d) { d.btnOK->click(); });
+    ui.Acknowledge(QStringLiteral("Maximum number of program steps exceeded"));
+    List(0).actAddProgramStep->trigger();
+    EXPECT_EQ(Steps().GetCount(), count);
+    EXPECT_EQ(static_cast<int>(List(0).Rows().size()), count);
+    form->CloseWith(mrOk);
+}
+
 // The "Programme" and "Récurrence" texts of the list, one row per case.
 TEST_F(ProgramStepEditorsTest, TheListTextsFollowProgramDayTimeAndOffset)
 {
