@@ -1,12 +1,17 @@
 #include "editors/ConfigFormClasses.h"
 
 #include "editors/ConfigForm.h"
+#include "editors/ConfigFrmXBT4D.h"
+#include "editors/ConfigFrmXTM1C.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
     // One row per editor, as each one lands:
     //     {"TConfigFormXBT", &ConfigFormFactory<TConfigFormXBT>},
-    static const std::vector<TConfigFormClass> classes = {};
+    static const std::vector<TConfigFormClass> classes = {
+        {"TConfigFormXTM1C", &ConfigFormFactory<TConfigFormXTM1C>},
+        {"TConfigFormXBT4D", &ConfigFormFactory<TConfigFormXBT4D>},
+    };
     return classes;
 }
 

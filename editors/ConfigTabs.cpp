@@ -1,5 +1,8 @@
 #include "editors/ConfigTabs.h"
 
+#include "editors/ClockAlarmEditors.h"
+#include "editors/ProgramStepEditors.h"
+
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,4 +25,25 @@ void PlaceTabEditor(QTabWidget *pageControl, QWidget *sheet, QWidget *editor)
     if (sheet->layout()->indexOf(editor) < 0)
         sheet->layout()->addWidget(editor);
     editor->show();
+}
+
+TProgramStepFrame *AddProgramStepsTab(QTabWidget *pageControl, TModule *module, const QString &caption)
+{
+    return AddEditorTab(pageControl, caption, QObject::tr("Etapes de programme"),
+                        [module](QWidget *sheet) { return new TProgramStepFrame(sheet, module); })
+        .Editor;
+}
+
+TConfigFormClockAlarms *AddClockAlarmsTab(QTabWidget *pageControl, TModule *module, const QString &caption)
+{
+    return AddEditorTab(pageControl, caption, QObject::tr("Alertes d'horloge"),
+                        [module](QWidget *sheet) { return new TConfigFormClockAlarms(sheet, module); })
+        .Editor;
+}
+
+TSunriseSunsetForm *AddSunriseSunsetTab(QTabWidget *pageControl, TModule *module, const QString &caption)
+{
+    return AddEditorTab(pageControl, caption, QObject::tr("Lever/coucher du soleil"),
+                        [module](QWidget *sheet) { return new TSunriseSunsetForm(sheet, module); })
+        .Editor;
 }

@@ -20,6 +20,9 @@
 #include <type_traits>
 
 class QTabWidget;
+class TConfigFormClockAlarms;
+class TProgramStepFrame;
+class TSunriseSunsetForm;
 
 template <typename T>
 struct TEditorTab
@@ -40,7 +43,22 @@ template <typename Make>
 auto AddEditorTab(QTabWidget *pageControl, const QString &caption, const QString &defaultCaption, Make &&make)
 {
     QWidget *sheet = NewTabSheet(pageControl, caption.isEmpty() ? defaultCaption : caption);
-    auto *editor = make(sheet);
+    decltype(make(sheet)) editor = nullptr;
+    try {
+        editor = make(sheet);
+    } catch (...) {
+        // An editor the module does not support leaves no empty tab behind.
+        delete sheet;
+        throw;
+    }
     PlaceTabEditor(pageControl, sheet, editor);
     return TEditorTab<std::remove_pointer_t<decltype(editor)>>{sheet, editor};
 }
+
+// The program steps, the clock alarms and the sunrise/sunset calendar of a
+// module with programs on a new tab of PageControl; an empty Caption gives
+// the editor's default caption. They raise what the editor raises for a
+// module without programs (the sheet is then gone again).
+TProgramStepFrame *AddProgramStepsTab(QTabWidget *pageControl, TModule *module, const QString &caption = QString());
+TConfigFormClockAlarms *AddClockAlarmsTab(QTabWidget *pageControl, TModule *module, const QString &caption = QString());
+TSunriseSunsetForm *AddSunriseSunsetTab(QTabWidget *pageControl, TModule *module, const QString &caption = QString());

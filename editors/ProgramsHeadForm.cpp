@@ -24,8 +24,7 @@ TProgramsHeadForm::TProgramsHeadForm(QTabWidget *pageControl, TModule *module) :
     OwnComponent(pageControl, this);
     m_programsSheet = NewTabSheet(pageControl, tr("Programmes"));
     m_programsPages = NewInnerPageControl(m_programsSheet);
-    // The program-step editor comes here as the first tab of the inner page
-    // control (AddProgramStepsTab), once it exists.
+    m_programSteps = AddProgramStepsTab(m_programsPages, module);
 
     // The sheet belongs to the outer page control but sits on the inner one,
     // after the program steps. Its caption is English in every language.
@@ -35,8 +34,8 @@ TProgramsHeadForm::TProgramsHeadForm(QTabWidget *pageControl, TModule *module) :
     OwnComponent(pageControl, m_advancedSheet);
     m_programsPages->addTab(m_advancedSheet, QStringLiteral("Advanced"));
     m_advancedPages = NewInnerPageControl(m_advancedSheet);
-    // The clock alarms (AddClockAlarmsTab) and the sunrise/sunset calendar
-    // (AddSunriseSunsetTab) come here, once they exist.
+    m_clockAlarms = AddClockAlarmsTab(m_advancedPages, module);
+    m_sunriseSunset = AddSunriseSunsetTab(m_advancedPages, module);
 }
 
 void TProgramsHeadForm::SetAdvancedMode(bool value)

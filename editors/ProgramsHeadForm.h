@@ -15,7 +15,10 @@
 
 class QTabWidget;
 class QWidget;
+class TConfigFormClockAlarms;
 class TModule;
+class TProgramStepFrame;
+class TSunriseSunsetForm;
 
 class TProgramsHeadForm : public QObject
 {
@@ -33,6 +36,9 @@ public:
     QWidget *AdvancedSheet() const { return m_advancedSheet; }
     QTabWidget *ProgramsPages() const { return m_programsPages; }
     QTabWidget *AdvancedPages() const { return m_advancedPages; }
+    TProgramStepFrame *ProgramSteps() const { return m_programSteps; }
+    TConfigFormClockAlarms *ClockAlarms() const { return m_clockAlarms; }
+    TSunriseSunsetForm *SunriseSunset() const { return m_sunriseSunset; }
 
 private:
     TModule *m_module;
@@ -40,4 +46,7 @@ private:
     QWidget *m_advancedSheet = nullptr;
     QTabWidget *m_programsPages = nullptr;
     QTabWidget *m_advancedPages = nullptr;
+    TProgramStepFrame *m_programSteps = nullptr;
+    TConfigFormClockAlarms *m_clockAlarms = nullptr;
+    TSunriseSunsetForm *m_sunriseSunset = nullptr;
 };

@@ -59,6 +59,14 @@ protected:
     }
 
     Bytes Image() const { return buttons->Memory().GetMemory(); }
+    // A second-generation button module: the programs holder needs programs.
+    TModule *WithPrograms()
+    {
+        if (!withPrograms)
+            withPrograms = engine.AddModel(XBT8B, 0x28);
+        return withPrograms;
+    }
+    TModule *withPrograms = nullptr;
 
     // The engine keeps a link of its own on every module.
     int EngineLinks = 0;
@@ -434,9 +442,9 @@ TEST_F(ConfigFormTest, TheAdvancedBoxFollowsTheSettingAndTogglesTheAdvancedTab)
         SCOPED_TRACE(advancedUser);
         ApplicationSettings->WriteBool(QStringLiteral("AdvancedUser"), advancedUser);
         TProgramsHeadForm *holder = nullptr;
-        TPartsForm form(nullptr, buttons, log, [&holder](TPartsForm &f, TCallLog &) {
+        TPartsForm form(nullptr, buttons, log, [&holder, this](TPartsForm &f, TCallLog &) {
             f.Sheet("tsGeneral", QStringLiteral("Général"));
-            holder = new TProgramsHeadForm(f.pages, f.Module());
+            holder = new TProgramsHeadForm(f.pages, WithPrograms());
         });
         ASSERT_TRUE(form.FormCreate());
         EXPECT_EQ(form.FindProgramsHeadForm(), holder);
@@ -551,7 +559,7 @@ TEST_F(ConfigFormTest, Screenshot)
     auto form = EditForm({"Noms"}, {"Temps"});
     QWidget *sheet = form->findChild<QWidget *>(QStringLiteral("tsButtons"));
     sheet->layout()->addWidget(new THintImageFrame(sheet, QStringLiteral("hint_response_time")));
-    auto *holder = new TProgramsHeadForm(form->pages, buttons);
+    auto *holder = new TProgramsHeadForm(form->pages, WithPrograms());
     ASSERT_TRUE(form->FormCreate());
     form->resize(420, 260);
     ASSERT_NO_FATAL_FAILURE(Show(*form));

@@ -71,7 +71,7 @@ TEST(ConfigTabs, EachRoutineCallGivesAPageControlSheetWithItsEditor)
 TEST(ProgramsHeadForm, BuildsProgrammesWithAnAdvancedTabThatAdvancedModeShows)
 {
     kit::TKitEngine engine;
-    TModule *module = engine.AddModel(XBT8, 0x21);
+    TModule *module = engine.AddModel(XBT8B, 0x21);
     QTabWidget pages;
     pages.addTab(new QWidget, QStringLiteral("Général"));
     auto *holder = new TProgramsHeadForm(&pages, module);

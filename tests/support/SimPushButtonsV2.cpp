@@ -5,6 +5,8 @@
 // counters of its mask (data 1), each answered with 0xBE: the counter index
 // with 10 pulses per unit, the value last set by 0xAD (0 when none) and a
 // period of one second; 0xF5 (clear the LEDs) is kept under its command.
+// 0xB3 selects the active program (data 1, 0-3): it goes into bits 1-0 of
+// the program byte of the status (data 6 of 0xED), which is sent at once.
 
 #include "support/SimModels.h"
 
@@ -16,6 +18,9 @@ constexpr std::uint8_t CmdInputStatus = 0xED;
 constexpr std::uint8_t CmdEnergyCounterRequest = 0xBD;
 constexpr std::uint8_t CmdEnergyCounterStatus = 0xBE;
 constexpr std::uint8_t CmdClearLeds = 0xF5;
+constexpr std::uint8_t CmdSelectProgram = 0xB3;
+// Position of the program byte within the kept status (data 6 of 0xED).
+constexpr size_t ProgramStatusByte = 5;
 constexpr std::uint8_t SimPulses = 10;
 
 } // namespace
@@ -25,13 +30,25 @@ void SetUpPushButtonsV2(Module &module)
     SizeMemory(module, 1024);
     if (module.kept.find(InputStatusKey) == module.kept.end())
         module.kept[InputStatusKey] = Bytes(7, 0x00);
-    module.handlers[0xFA] = [](Installation &sim, Module &m, const Frame &frame) {
-        if (frame.address != m.MainAddress() || frame.data.size() < 2 || frame.data[1] != 0xFF)
-            return;
+    const auto answerStatus = [](Installation &sim, Module &m) {
         Bytes answer{CmdInputStatus};
         const Bytes &state = m.kept[InputStatusKey];
         answer.insert(answer.end(), state.begin(), state.end());
         sim.Answer(m, answer);
+    };
+    module.handlers[0xFA] = [answerStatus](Installation &sim, Module &m, const Frame &frame) {
+        if (frame.address != m.MainAddress() || frame.data.size() < 2 || frame.data[1] != 0xFF)
+            return;
+        answerStatus(sim, m);
+    };
+    module.handlers[CmdSelectProgram] = [answerStatus](Installation &sim, Module &m, const Frame &frame) {
+        if (frame.address != m.MainAddress() || frame.data.size() != 2 || frame.data[1] > 3)
+            return;
+        Bytes &state = m.kept[InputStatusKey];
+        if (state.size() <= ProgramStatusByte)
+            state.resize(ProgramStatusByte + 1, 0x00);
+        state[ProgramStatusByte] = static_cast<std::uint8_t>((state[ProgramStatusByte] & ~0x03) | frame.data[1]);
+        answerStatus(sim, m);
     };
     KeepEnergyCounterValues(module);
     module.handlers[CmdEnergyCounterRequest] = [](Installation &sim, Module &m, const Frame &frame) {
