@@ -2,6 +2,7 @@
 
 #include "editors/ConfigForm.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
@@ -387,7 +388,7 @@ void TSunriseSunsetForm::actEditCalendarExecute()
     TSunCalendarDialog dialog(this);
     dialog.SetSunrise(cycle.Sunrise);
     dialog.SetSunset(cycle.Sunset);
-    if (!IsPositiveResult(dialog.exec()))
+    if (!IsPositiveResult(ExecModal(dialog)))
         return;
     try {
         // Times the module cannot step to are refused; the calendar stays.

@@ -2,6 +2,7 @@
 
 #include "editors/DisplayTexts.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "core/PushButton.h"
@@ -481,7 +482,7 @@ void TConfigFormXBT4D::actEditTimerExecute()
     TTimerStep &step = *m_panel->TimerSteps().GetItem(row);
     TTimerStepDialog dialog(this, *m_panel);
     dialog.LoadStep(step);
-    if (!IsPositiveResult(dialog.exec()))
+    if (!IsPositiveResult(ExecModal(dialog)))
         return;
     dialog.SaveStep(step);
     RepaintTimerList();

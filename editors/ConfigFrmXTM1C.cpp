@@ -3,6 +3,7 @@
 #include "editors/DisplayTexts.h"
 #include "editors/ProgramStepDialog.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "core/Brindo.h"
@@ -208,7 +209,7 @@ void TProgramStepsOverviewFrame::btnAddProgramStepClick()
         return;
     }
     TProgramStepDialog dialog(this, *m_module);
-    if (!IsPositiveResult(dialog.exec()))
+    if (!IsPositiveResult(ExecModal(dialog)))
         return;
     dialog.SaveStep(*m_steps->Add());
     Rebuild();
@@ -221,7 +222,7 @@ void TProgramStepsOverviewFrame::btnEditProgramStepClick()
         return;
     TProgramStepDialog dialog(this, *m_module);
     dialog.LoadStep(*step);
-    if (!IsPositiveResult(dialog.exec()))
+    if (!IsPositiveResult(ExecModal(dialog)))
         return;
     dialog.SaveStep(*step);
     Rebuild();
@@ -732,7 +733,7 @@ void TConfigFormXTM1C::actChangeZoneExecute()
         return;
     TZoneSelectionDialog dialog(this, ZoneNames());
     dialog.SetZone(sensor->Zone);
-    if (!IsPositiveResult(dialog.exec()))
+    if (!IsPositiveResult(ExecModal(dialog)))
         return;
     sensor->Zone = dialog.GetZone();
     sensor->SendSensorZone(sensor->Zone);

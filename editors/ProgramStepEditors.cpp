@@ -3,6 +3,7 @@
 #include "editors/DisplayTexts.h"
 #include "editors/ProgramStepDialog.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
@@ -270,7 +271,7 @@ void TConfigFrmProgramSteps::actAddProgramStepExecute()
     dialog.SetAlarm1(programs.GetAlarm(0));
     dialog.SetAlarm2(programs.GetAlarm(1));
     dialog.SetSolarCalendar(programs.Calendar());
-    if (!IsPositiveResult(dialog.exec()))
+    if (!IsPositiveResult(ExecModal(dialog)))
         return;
     ShowingErrors([&] {
         TProgramStep_V2 *step = programs.Steps().Add();
@@ -296,7 +297,7 @@ void TConfigFrmProgramSteps::actEditProgramStepExecute()
         dialog.LoadStep(*step);
         loaded = true;
     });
-    if (!loaded || !IsPositiveResult(dialog.exec()))
+    if (!loaded || !IsPositiveResult(ExecModal(dialog)))
         return;
     dialog.SaveStep(*step);
     RefreshSteps();
