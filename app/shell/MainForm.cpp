@@ -242,7 +242,8 @@ TMainForm::~TMainForm()
     if (m_navigator) {
         m_navigator->Clear();
         m_detectorView->Clear();
-        m_actionViews->Clear();
+        if (m_actionViews)
+            m_actionViews->Clear();
         m_project->Layers().OnChange = nullptr;
     }
     m_history.reset();
@@ -511,6 +512,13 @@ void TMainForm::CreateLeftPane()
     m_projectTabs->addTab(m_detectorPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Détecteur")));
 }
 
+TSearchDialog *TMainForm::SearchDialog() const
+{
+    if (!m_searchDialog)
+        m_searchDialog = new TSearchDialog(const_cast<TMainForm *>(this), m_navigator->Tree());
+    return m_searchDialog;
+}
+
 TDetector &TMainForm::Detector() const
 {
     return m_detectorView->Detector();
@@ -548,10 +556,9 @@ void TMainForm::CreateNavigator(QWidget *slot)
     connect(m_projectTabs, &QTabWidget::currentChanged, this,
             [this](int index) { m_detectorView->SetPageActive(index == 1); });
 
-    m_searchDialog = new TSearchDialog(this, m_navigator->Tree());
     connect(Action(QStringLiteral("actSearchModule")), &QAction::triggered, this, [this] {
-        m_searchDialog->show();
-        m_searchDialog->raise();
+        SearchDialog()->show();
+        SearchDialog()->raise();
     });
 
     HasConfigForm = [](const TModule *module) {
@@ -621,7 +628,10 @@ void TMainForm::CreateNavigator(QWidget *slot)
     m_selectionCommands->RebuildNavigator = [this] { m_navigator->RebuildNavigator(); };
     m_selectionCommands->ApplyNodeFilter = [this] { m_navigator->ApplyNodeFilter(); };
     m_selectionCommands->RefreshViews = [this] { m_navigator->RefreshViews(); };
-    m_selectionCommands->ClearInitiatorView = [this] { m_actionViews->Clear(); };
+    m_selectionCommands->ClearInitiatorView = [this] {
+        if (m_actionViews)
+            m_actionViews->Clear();
+    };
     m_selectionCommands->SelectChannelNode = [this](const TChannel *channel) { m_navigator->SelectChannelNode(channel); };
     const std::pair<const char *, void (TSelectionCommands::*)()> selectionCommands[] = {
         {"actScan", &TSelectionCommands::actScanExecute},
@@ -697,9 +707,9 @@ void TMainForm::ConnectActionCommands()
     hooks.RebuildActionViews = [this] { m_navigator->RebuildActionViews(); };
     hooks.SelectChannelNode = [this](TChannel *channel) { m_navigator->SelectChannelNode(channel); };
     hooks.RefreshViews = [this] { RepaintViews(); };
-    hooks.SelectedNodes = [this](TActionViewId view) { return m_actionViews->SelectedNodes(view); };
-    hooks.ColumnUnderMouse = [this](TActionViewId view) { return m_actionViews->ColumnUnderMouse(view); };
-    hooks.FocusActionNode = [this](TChannelAction *action) { m_actionViews->FocusActionNode(action); };
+    hooks.SelectedNodes = [this](TActionViewId view) { return ActionViews()->SelectedNodes(view); };
+    hooks.ColumnUnderMouse = [this](TActionViewId view) { return ActionViews()->ColumnUnderMouse(view); };
+    hooks.FocusActionNode = [this](TChannelAction *action) { ActionViews()->FocusActionNode(action); };
     m_actionCommands->BindActions([this](const QString &name) { return Action(name); });
     // A plain drop opens the action dialog: none is taken without one.
     m_navigator->CanLinkChannels = [](TChannel *source, TChannel *target, bool copy) {
@@ -888,6 +898,8 @@ void TMainForm::OpenCommandLineProject(const QStringList &arguments)
 void TMainForm::ProjectOpened()
 {
     m_navigator->RebuildNavigator();
+    // The "Actions" page shows from now on.
+    ActionViews();
     SetTabVisible(m_workspace, m_actionsPage, true);
     if (m_workspace->currentWidget() != m_loggingPage)
         m_workspace->setCurrentWidget(m_actionsPage);
@@ -906,12 +918,13 @@ void TMainForm::ProjectClosed()
 {
     m_navigator->Clear();
     m_detectorView->Clear();
-    m_actionViews->Clear();
+    if (m_actionViews)
+        m_actionViews->Clear();
     m_selection.Clear();
     if (m_addressWarning)
         m_addressWarning->hide();
-    if (LayerSelectorForm)
-        LayerSelectorForm->hide();
+    if (QWidget *layers = LayerSelectorForm.Built())
+        layers->hide();
     SetTabVisible(m_workspace, m_actionsPage, false);
     SetTabVisible(m_workspace, m_loggingPage, false);
     m_workspace->setCurrentWidget(m_welcomePage);

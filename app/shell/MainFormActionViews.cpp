@@ -1,6 +1,7 @@
 // The "Actions" page of the main window: the two action views follow the
 // navigator's selection, and their double click and Delete key run the
-// action commands.
+// action commands. The page is hidden until a project opens, so the views
+// are built when first needed.
 
 #include "app/shell/MainForm.h"
 
@@ -12,6 +13,25 @@
 
 void TMainForm::CreateActionViews()
 {
+    m_navigator->RebuildActionViews = [this] { ActionViews()->RebuildActionViews(); };
+    // Before a module's image is replaced: both trees let go of its actions
+    // (the subject tree lists actions the module owns). Views not built yet
+    // hold nothing.
+    ClearActionViews = [this] {
+        if (m_actionViews)
+            m_actionViews->Clear();
+    };
+}
+
+TActionViews *TMainForm::ActionViews() const
+{
+    if (!m_actionViews)
+        const_cast<TMainForm *>(this)->BuildActionViews();
+    return m_actionViews;
+}
+
+void TMainForm::BuildActionViews()
+{
     m_actionViews = new TActionViews(
         m_selection, [this](const QString &name) { return Action(name); },
         [this](const QString &name) { return Menu(name); }, m_actionsPage);
@@ -19,10 +39,6 @@ void TMainForm::CreateActionViews()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_actionViews);
 
-    m_navigator->RebuildActionViews = [this] { m_actionViews->RebuildActionViews(); };
-    // Before a module's image is replaced: both trees let go of its actions
-    // (the subject tree lists actions the module owns).
-    ClearActionViews = [this] { m_actionViews->Clear(); };
     m_actionViews->SelectionChanged = [this] { RequestUpdateActions(); };
     // The commands' states follow the selection at once, so a double click
     // or a Delete right after selecting finds the command enabled.

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
-class QWidget;
 class TIntroForm;
 class TMainForm;
 class TStatusDialog;
@@ -19,7 +20,39 @@ extern TIntroForm *IntroForm;
 extern QWidget *LoggingForm;
 extern TStatusDialog *StatusDialog;
 extern QWidget *BusErrorForm;
-extern QWidget *LayerSelectorForm;
+
+// A window reached through a global but built only when first used, so the
+// start-up builds nothing that is not shown. Its row of the start-up table
+// installs the factory (and frees the window with the other windows). Any
+// use of the pointer builds the window; testing the global for null does not.
+class TWindowOnDemand
+{
+public:
+    using TFactory = std::function<QWidget *()>;
+
+    TWindowOnDemand() = default;
+    TWindowOnDemand(const TWindowOnDemand &) = delete;
+    TWindowOnDemand &operator=(const TWindowOnDemand &) = delete;
+
+    // Installs the factory; empty clears the global (the window, if built,
+    // is its owner's to free). Returns the window built so far, if any.
+    QWidget *Install(TFactory factory);
+    // The window, built now if it was not yet; null when nothing is installed.
+    QWidget *Get();
+    // The window if it is built, else null (builds nothing).
+    QWidget *Built() const { return m_window; }
+
+    explicit operator bool() const { return m_window || m_factory; }
+    operator QWidget *() { return Get(); }
+    QWidget *operator->() { return Get(); }
+
+private:
+    TFactory m_factory;
+    QPointer<QWidget> m_window;
+};
+
+// The group manager, shown beside the main window.
+extern TWindowOnDemand LayerSelectorForm;
 extern QWidget *AddressWarningDialog;
 
 // What the main window asks of the packet monitor.

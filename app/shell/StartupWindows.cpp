@@ -49,6 +49,33 @@ TLoggingFormFactory &LoggingFormFactory()
     return factory;
 }
 
+// The row of a window built on first use: installs the factory in the
+// global and, when the windows go, clears the global and frees the window if
+// it was built.
+class TWindowOnDemandRow : public QObject
+{
+public:
+    TWindowOnDemandRow(TWindowOnDemand &global, TWindowOnDemand::TFactory factory) : m_global(global)
+    {
+        m_global.Install(std::move(factory));
+    }
+    ~TWindowOnDemandRow() override { delete m_global.Install({}); }
+
+private:
+    TWindowOnDemand &m_global;
+};
+
+// A shared dialog of the main window built on first use (the main window
+// must be there when the row is set up, as for the dialogs built at once).
+template <typename T>
+std::function<QObject *()> OwnedOnDemand(TWindowOnDemand &global)
+{
+    return [&global] {
+        CreatedMainForm();
+        return new TWindowOnDemandRow(global, [] { return new T(CreatedMainForm().Project(), MainForm); });
+    };
+}
+
 std::function<QObject *()> MakeLoggingForm()
 {
     if (!LoggingFormFactory())
@@ -76,7 +103,8 @@ std::vector<TStartupWindow> StartupWindowTable()
         {"TWarningDialog", {}, {}},
         {"TBusErrorForm", MakeOwned<TBusErrorForm>(), Into(BusErrorForm)},
         {"TSensorWarningDialog", {}, {}},
-        {"TLayerSelectorForm", [] { return new TLayerSelectorForm(CreatedMainForm().Project(), MainForm); }, Into(LayerSelectorForm)},
+        // The group manager is built when first shown.
+        {"TLayerSelectorForm", OwnedOnDemand<TLayerSelectorForm>(LayerSelectorForm), {}},
         {"TAddressWarningDialog", MakeOwned<TAddressWarningDialog>(), Into(AddressWarningDialog)},
         {"TTransmitterDetectionForm", {}, {}},
     };
