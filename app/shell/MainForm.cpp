@@ -241,7 +241,8 @@ TMainForm::~TMainForm()
     // The trees let go of the modules before the project frees them.
     if (m_navigator) {
         m_navigator->Clear();
-        m_detectorView->Clear();
+        if (m_detectorView)
+            m_detectorView->Clear();
         if (m_actionViews)
             m_actionViews->Clear();
         m_project->Layers().OnChange = nullptr;
@@ -519,9 +520,26 @@ TSearchDialog *TMainForm::SearchDialog() const
     return m_searchDialog;
 }
 
+TDetectorView *TMainForm::DetectorView() const
+{
+    if (!m_detectorView)
+        const_cast<TMainForm *>(this)->BuildDetectorView();
+    return m_detectorView;
+}
+
+void TMainForm::BuildDetectorView()
+{
+    m_detectorView = new TDetectorView(
+        *m_project, *m_navigator, [this](const QString &name) { return Action(name); },
+        [this](const QString &name) { return Menu(name); }, m_detectorPage);
+    m_detectorPage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_detectorPage->layout()->addWidget(m_detectorView);
+    m_detectorView->ShowNavigatorPage = [this] { m_projectTabs->setCurrentIndex(0); };
+}
+
 TDetector &TMainForm::Detector() const
 {
-    return m_detectorView->Detector();
+    return DetectorView()->Detector();
 }
 
 void TMainForm::CreateNavigator(QWidget *slot)
@@ -548,13 +566,29 @@ void TMainForm::CreateNavigator(QWidget *slot)
         return modules;
     };
 
-    m_detectorView = new TDetectorView(*m_project, *m_navigator, action, menu, m_detectorPage);
-    m_detectorPage->layout()->setContentsMargins(0, 0, 0, 0);
-    m_detectorPage->layout()->addWidget(m_detectorView);
-    m_detectorView->ShowNavigatorPage = [this] { m_projectTabs->setCurrentIndex(0); };
-    m_navigator->OnModuleGone = [this](const TModule *module) { m_detectorView->RemoveModule(module); };
-    connect(m_projectTabs, &QTabWidget::currentChanged, this,
-            [this](int index) { m_detectorView->SetPageActive(index == 1); });
+    // The detector's page is not the one shown at start: its view is built
+    // when the page (or the view, or one of its commands) is first wanted.
+    // Until then it has nothing listed and collects nothing.
+    m_navigator->OnModuleGone = [this](const TModule *module) {
+        if (m_detectorView)
+            m_detectorView->RemoveModule(module);
+    };
+    connect(m_projectTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1 || m_detectorView)
+            DetectorView()->SetPageActive(index == 1);
+    });
+    for (const char *name : {"actClearDetectedChannels", "actRenameDetected", "actDetectorJumpToProject"}) {
+        QAction *command = Action(QLatin1String(name));
+        connect(command, &QAction::triggered, this, [this, command](bool checked) {
+            if (m_detectorView)
+                return;
+            // The view hooks the command as it is built; a connection made
+            // during an emission does not receive it, so the command is
+            // passed on once more.
+            DetectorView();
+            emit command->triggered(checked);
+        });
+    }
 
     connect(Action(QStringLiteral("actSearchModule")), &QAction::triggered, this, [this] {
         SearchDialog()->show();
@@ -682,12 +716,14 @@ void TMainForm::CreateNavigator(QWidget *slot)
         m_navigator->RefreshNavigator();
     };
     m_navigatorLink->OnModuleRemoved = [this](TBrindo *, TModule *module) {
-        m_detectorView->Clear();
+        if (m_detectorView)
+            m_detectorView->Clear();
         m_navigator->ModuleRemoved(module);
     };
     auto repaint = [this] {
         m_navigator->RefreshNavigator();
-        m_detectorView->Tree()->viewport()->update();
+        if (m_detectorView)
+            m_detectorView->Tree()->viewport()->update();
     };
     m_navigatorLink->OnModuleChanged = [repaint](TBrindo *, TModule *) { repaint(); };
     m_navigatorLink->OnChannelChanged = [repaint](TBrindo *, TChannel *) { repaint(); };
@@ -917,7 +953,8 @@ void TMainForm::ProjectOpened()
 void TMainForm::ProjectClosed()
 {
     m_navigator->Clear();
-    m_detectorView->Clear();
+    if (m_detectorView)
+        m_detectorView->Clear();
     if (m_actionViews)
         m_actionViews->Clear();
     m_selection.Clear();

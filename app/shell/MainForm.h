@@ -112,7 +112,8 @@ public:
     QLabel *ConnectionCaption() const { return m_connectionCaption; }
     QWidget *WelcomePage() const { return m_welcomePage; }
     TNavigator *Navigator() const { return m_navigator; }
-    TDetectorView *DetectorView() const { return m_detectorView; }
+    // The detector's view (built when first asked for).
+    TDetectorView *DetectorView() const;
     // The module search window (built when first asked for).
     TSearchDialog *SearchDialog() const;
     // The two action views of the "Actions" page (built when first asked for).
@@ -201,6 +202,7 @@ private:
     void CreateNavigator(QWidget *slot);
     void CreateActionViews();
     void BuildActionViews();
+    void BuildDetectorView();
     void FillActionViewFacts(TCommandState &state) const;
     void ConnectActionCommands();
     QWidget *RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel = nullptr);

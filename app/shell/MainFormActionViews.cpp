@@ -7,20 +7,30 @@
 
 #include "app/shell/ActionViews.h"
 #include "app/shell/Navigator.h"
+#include "bus/Diagnostics.h"
 
 #include <QAction>
 #include <QVBoxLayout>
 
 void TMainForm::CreateActionViews()
 {
-    m_navigator->RebuildActionViews = [this] { ActionViews()->RebuildActionViews(); };
+    // Views not built yet hold nothing: they list the selection when built.
+    m_navigator->RebuildActionViews = [this] {
+        if (m_actionViews)
+            m_actionViews->RebuildActionViews();
+    };
     // Before a module's image is replaced: both trees let go of its actions
-    // (the subject tree lists actions the module owns). Views not built yet
-    // hold nothing.
+    // (the subject tree lists actions the module owns).
     ClearActionViews = [this] {
         if (m_actionViews)
             m_actionViews->Clear();
     };
+    // The style commands before the views are built: build them in that style.
+    for (const auto &[name, style] : {std::pair{"actGroupedView", vsGrouped}, std::pair{"actSimpleView", vsSimple}})
+        connect(Action(QLatin1String(name)), &QAction::triggered, this, [this, style = style] {
+            if (!m_actionViews)
+                ReportExceptions([this, style] { ActionViews()->SetActionViewStyle(style); });
+        });
 }
 
 TActionViews *TMainForm::ActionViews() const
