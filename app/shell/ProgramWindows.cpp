@@ -4,9 +4,9 @@ TMainForm *MainForm = nullptr;
 TIntroForm *IntroForm = nullptr;
 QWidget *LoggingForm = nullptr;
 TStatusDialog *StatusDialog = nullptr;
-QWidget *BusErrorForm = nullptr;
+TWindowOnDemand BusErrorForm;
 TWindowOnDemand LayerSelectorForm;
-QWidget *AddressWarningDialog = nullptr;
+TWindowOnDemand AddressWarningDialog;
 
 QWidget *TWindowOnDemand::Install(TFactory factory)
 {
@@ -15,6 +15,13 @@ QWidget *TWindowOnDemand::Install(TFactory factory)
     if (!m_factory)
         m_window.clear();
     return built;
+}
+
+TWindowOnDemand &TWindowOnDemand::operator=(QWidget *window)
+{
+    m_factory = {};
+    m_window = window;
+    return *this;
 }
 
 QWidget *TWindowOnDemand::Get()

@@ -19,7 +19,6 @@ extern TIntroForm *IntroForm;
 // addresses too, so it implements IPacketLogView.
 extern QWidget *LoggingForm;
 extern TStatusDialog *StatusDialog;
-extern QWidget *BusErrorForm;
 
 // A window reached through a global but built only when first used, so the
 // start-up builds nothing that is not shown. Its row of the start-up table
@@ -37,12 +36,18 @@ public:
     // Installs the factory; empty clears the global (the window, if built,
     // is its owner's to free). Returns the window built so far, if any.
     QWidget *Install(TFactory factory);
+    // Puts a window built elsewhere in place (null: none), as for a plain
+    // pointer; it is its owner's to free.
+    TWindowOnDemand &operator=(QWidget *window);
     // The window, built now if it was not yet; null when nothing is installed.
     QWidget *Get();
     // The window if it is built, else null (builds nothing).
     QWidget *Built() const { return m_window; }
 
+    // Testing builds nothing (also on a non-const global, where the pointer
+    // conversion would otherwise be chosen).
     explicit operator bool() const { return m_window || m_factory; }
+    explicit operator bool() { return m_window || m_factory; }
     operator QWidget *() { return Get(); }
     QWidget *operator->() { return Get(); }
 
@@ -51,9 +56,12 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// The bus error notice, shown while the bus is down or its buffer is full.
+extern TWindowOnDemand BusErrorForm;
 // The group manager, shown beside the main window.
 extern TWindowOnDemand LayerSelectorForm;
-extern QWidget *AddressWarningDialog;
+// The notice on the address notation.
+extern TWindowOnDemand AddressWarningDialog;
 
 // What the main window asks of the packet monitor.
 class IPacketLogView

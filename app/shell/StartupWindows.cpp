@@ -37,12 +37,6 @@ TMainForm &CreatedMainForm()
     return *MainForm;
 }
 
-template <typename T>
-std::function<QObject *()> MakeOwned()
-{
-    return [] { return new T(&CreatedMainForm()); };
-}
-
 TLoggingFormFactory &LoggingFormFactory()
 {
     static TLoggingFormFactory factory;
@@ -67,12 +61,11 @@ private:
 
 // A shared dialog of the main window built on first use (the main window
 // must be there when the row is set up, as for the dialogs built at once).
-template <typename T>
-std::function<QObject *()> OwnedOnDemand(TWindowOnDemand &global)
+std::function<QObject *()> OwnedOnDemand(TWindowOnDemand &global, TWindowOnDemand::TFactory factory)
 {
-    return [&global] {
+    return [&global, factory = std::move(factory)] {
         CreatedMainForm();
-        return new TWindowOnDemandRow(global, [] { return new T(CreatedMainForm().Project(), MainForm); });
+        return new TWindowOnDemandRow(global, factory);
     };
 }
 
@@ -101,11 +94,14 @@ std::vector<TStartupWindow> StartupWindowTable()
         {"TPirLegendDialog", {}, {}},
         {"TAssigningAddressesForm", {}, {}},
         {"TWarningDialog", {}, {}},
-        {"TBusErrorForm", MakeOwned<TBusErrorForm>(), Into(BusErrorForm)},
+        // The shared dialogs below are built when first shown.
+        {"TBusErrorForm", OwnedOnDemand(BusErrorForm, [] { return new TBusErrorForm(&CreatedMainForm()); }), {}},
         {"TSensorWarningDialog", {}, {}},
-        // The group manager is built when first shown.
-        {"TLayerSelectorForm", OwnedOnDemand<TLayerSelectorForm>(LayerSelectorForm), {}},
-        {"TAddressWarningDialog", MakeOwned<TAddressWarningDialog>(), Into(AddressWarningDialog)},
+        {"TLayerSelectorForm",
+         OwnedOnDemand(LayerSelectorForm, [] { return new TLayerSelectorForm(CreatedMainForm().Project(), MainForm); }),
+         {}},
+        {"TAddressWarningDialog",
+         OwnedOnDemand(AddressWarningDialog, [] { return new TAddressWarningDialog(&CreatedMainForm()); }), {}},
         {"TTransmitterDetectionForm", {}, {}},
     };
 }

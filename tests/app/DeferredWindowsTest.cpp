@@ -37,10 +37,22 @@ TEST_F(DeferredWindowsTest, StartBuildsOnlyWhatShowsAndTheRestOnFirstUse)
 
     EXPECT_TRUE(LayerSelectorForm) << "the group manager is ready to be built";
     EXPECT_EQ(LayerSelectorForm.Built(), nullptr);
+    EXPECT_EQ(BusErrorForm.Built(), nullptr);
+    EXPECT_EQ(AddressWarningDialog.Built(), nullptr);
     EXPECT_EQ(MainForm->findChild<TLayerSelectorForm *>(), nullptr);
     EXPECT_EQ(MainForm->findChild<TActionViews *>(), nullptr);
     EXPECT_EQ(MainForm->findChild<TDetectorView *>(), nullptr);
     EXPECT_EQ(MainForm->findChild<TSearchDialog *>(), nullptr);
+
+    // A working bus needs no notice; a failing one builds and shows it.
+    MainForm->Project().SetBusStatus(true, false);
+    EXPECT_EQ(BusErrorForm.Built(), nullptr);
+    MainForm->Project().SetBusStatus(false, false);
+    ASSERT_NE(BusErrorForm.Built(), nullptr);
+    EXPECT_EQ(BusErrorForm.Built()->parentWidget(), MainForm);
+    EXPECT_TRUE(BusErrorForm.Built()->isVisible());
+    MainForm->Project().SetBusStatus(true, false);
+    EXPECT_FALSE(BusErrorForm.Built()->isVisible());
 
     // "&Groupes" builds the group manager over the main window and shows it.
     QAction *groups = MainForm->Action(QStringLiteral("actEditLayers"));
@@ -72,6 +84,7 @@ TEST_F(DeferredWindowsTest, StartBuildsOnlyWhatShowsAndTheRestOnFirstUse)
     windows.Destroy();
     EXPECT_EQ(layers, nullptr);
     EXPECT_FALSE(LayerSelectorForm);
+    EXPECT_FALSE(BusErrorForm || AddressWarningDialog);
     EXPECT_EQ(LayerSelectorForm.Get(), nullptr) << "nothing is built once the windows are gone";
 }
 
