@@ -10,10 +10,12 @@ TWindowOnDemand AddressWarningDialog;
 
 QWidget *TWindowOnDemand::Install(TFactory factory)
 {
-    QWidget *built = m_window;
+    QWidget *built = m_built ? m_window.data() : nullptr;
     m_factory = std::move(factory);
-    if (!m_factory)
+    if (!m_factory) {
         m_window.clear();
+        m_built = false;
+    }
     return built;
 }
 
@@ -21,12 +23,15 @@ TWindowOnDemand &TWindowOnDemand::operator=(QWidget *window)
 {
     m_factory = {};
     m_window = window;
+    m_built = false;
     return *this;
 }
 
 QWidget *TWindowOnDemand::Get()
 {
-    if (!m_window && m_factory)
+    if (!m_window && m_factory) {
         m_window = m_factory();
+        m_built = true;
+    }
     return m_window;
 }

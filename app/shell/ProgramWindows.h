@@ -33,8 +33,8 @@ public:
     TWindowOnDemand(const TWindowOnDemand &) = delete;
     TWindowOnDemand &operator=(const TWindowOnDemand &) = delete;
 
-    // Installs the factory; empty clears the global (the window, if built,
-    // is its owner's to free). Returns the window built so far, if any.
+    // Installs the factory; empty clears the global. Returns the window the
+    // factory had built, if any (its owner's to free).
     QWidget *Install(TFactory factory);
     // Puts a window built elsewhere in place (null: none), as for a plain
     // pointer; it is its owner's to free.
@@ -54,6 +54,8 @@ public:
 private:
     TFactory m_factory;
     QPointer<QWidget> m_window;
+    // The window came from the factory (not from an assignment).
+    bool m_built = false;
 };
 
 // The bus error notice, shown while the bus is down or its buffer is full.
