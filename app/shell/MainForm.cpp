@@ -254,8 +254,10 @@ TMainForm::~TMainForm()
     // The trees let go of the modules before the project frees them.
     if (m_navigator) {
         m_navigator->Clear();
-        m_detectorView->Clear();
-        m_actionViews->Clear();
+        if (m_detectorView)
+            m_detectorView->Clear();
+        if (m_actionViews)
+            m_actionViews->Clear();
         m_project->Layers().OnChange = nullptr;
     }
     m_history.reset();
@@ -527,9 +529,33 @@ void TMainForm::CreateLeftPane()
     m_projectTabs->addTab(m_detectorPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Détecteur")));
 }
 
+TSearchDialog *TMainForm::SearchDialog() const
+{
+    if (!m_searchDialog)
+        m_searchDialog = new TSearchDialog(const_cast<TMainForm *>(this), m_navigator->Tree());
+    return m_searchDialog;
+}
+
+TDetectorView *TMainForm::DetectorView() const
+{
+    if (!m_detectorView)
+        const_cast<TMainForm *>(this)->BuildDetectorView();
+    return m_detectorView;
+}
+
+void TMainForm::BuildDetectorView()
+{
+    m_detectorView = new TDetectorView(
+        *m_project, *m_navigator, [this](const QString &name) { return Action(name); },
+        [this](const QString &name) { return Menu(name); }, m_detectorPage);
+    m_detectorPage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_detectorPage->layout()->addWidget(m_detectorView);
+    m_detectorView->ShowNavigatorPage = [this] { m_projectTabs->setCurrentIndex(0); };
+}
+
 TDetector &TMainForm::Detector() const
 {
-    return m_detectorView->Detector();
+    return DetectorView()->Detector();
 }
 
 void TMainForm::CreateNavigator(QWidget *slot)
@@ -556,18 +582,33 @@ void TMainForm::CreateNavigator(QWidget *slot)
         return modules;
     };
 
-    m_detectorView = new TDetectorView(*m_project, *m_navigator, action, menu, m_detectorPage);
-    m_detectorPage->layout()->setContentsMargins(0, 0, 0, 0);
-    m_detectorPage->layout()->addWidget(m_detectorView);
-    m_detectorView->ShowNavigatorPage = [this] { m_projectTabs->setCurrentIndex(0); };
-    m_navigator->OnModuleGone = [this](const TModule *module) { m_detectorView->RemoveModule(module); };
-    connect(m_projectTabs, &QTabWidget::currentChanged, this,
-            [this](int index) { m_detectorView->SetPageActive(index == 1); });
+    // The detector's page is not the one shown at start: its view is built
+    // when the page (or the view, or one of its commands) is first wanted.
+    // Until then it has nothing listed and collects nothing.
+    m_navigator->OnModuleGone = [this](const TModule *module) {
+        if (m_detectorView)
+            m_detectorView->RemoveModule(module);
+    };
+    connect(m_projectTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1 || m_detectorView)
+            DetectorView()->SetPageActive(index == 1);
+    });
+    for (const char *name : {"actClearDetectedChannels", "actRenameDetected", "actDetectorJumpToProject"}) {
+        QAction *command = Action(QLatin1String(name));
+        connect(command, &QAction::triggered, this, [this, command](bool checked) {
+            if (m_detectorView)
+                return;
+            // The view hooks the command as it is built; a connection made
+            // during an emission does not receive it, so the command is
+            // passed on once more.
+            DetectorView();
+            emit command->triggered(checked);
+        });
+    }
 
-    m_searchDialog = new TSearchDialog(this, m_navigator->Tree());
     connect(Action(QStringLiteral("actSearchModule")), &QAction::triggered, this, [this] {
-        m_searchDialog->show();
-        m_searchDialog->raise();
+        SearchDialog()->show();
+        SearchDialog()->raise();
     });
 
     HasConfigForm = [](const TModule *module) {
@@ -637,7 +678,10 @@ void TMainForm::CreateNavigator(QWidget *slot)
     m_selectionCommands->RebuildNavigator = [this] { m_navigator->RebuildNavigator(); };
     m_selectionCommands->ApplyNodeFilter = [this] { m_navigator->ApplyNodeFilter(); };
     m_selectionCommands->RefreshViews = [this] { m_navigator->RefreshViews(); };
-    m_selectionCommands->ClearInitiatorView = [this] { m_actionViews->Clear(); };
+    m_selectionCommands->ClearInitiatorView = [this] {
+        if (m_actionViews)
+            m_actionViews->Clear();
+    };
     m_selectionCommands->SelectChannelNode = [this](const TChannel *channel) { m_navigator->SelectChannelNode(channel); };
     // The live-control window comes from the bus tools (app/dialogs/LiveControlHook.h).
     m_selectionCommands->CreateOperateWindow = [](QWidget *owner, TModule &module, const std::vector<TChannel *> &channels) {
@@ -693,12 +737,14 @@ void TMainForm::CreateNavigator(QWidget *slot)
         m_navigator->RefreshNavigator();
     };
     m_navigatorLink->OnModuleRemoved = [this](TBrindo *, TModule *module) {
-        m_detectorView->Clear();
+        if (m_detectorView)
+            m_detectorView->Clear();
         m_navigator->ModuleRemoved(module);
     };
     auto repaint = [this] {
         m_navigator->RefreshNavigator();
-        m_detectorView->Tree()->viewport()->update();
+        if (m_detectorView)
+            m_detectorView->Tree()->viewport()->update();
     };
     m_navigatorLink->OnModuleChanged = [repaint](TBrindo *, TModule *) { repaint(); };
     m_navigatorLink->OnChannelChanged = [repaint](TBrindo *, TChannel *) { repaint(); };
@@ -718,9 +764,9 @@ void TMainForm::ConnectActionCommands()
     hooks.RebuildActionViews = [this] { m_navigator->RebuildActionViews(); };
     hooks.SelectChannelNode = [this](TChannel *channel) { m_navigator->SelectChannelNode(channel); };
     hooks.RefreshViews = [this] { RepaintViews(); };
-    hooks.SelectedNodes = [this](TActionViewId view) { return m_actionViews->SelectedNodes(view); };
-    hooks.ColumnUnderMouse = [this](TActionViewId view) { return m_actionViews->ColumnUnderMouse(view); };
-    hooks.FocusActionNode = [this](TChannelAction *action) { m_actionViews->FocusActionNode(action); };
+    hooks.SelectedNodes = [this](TActionViewId view) { return ActionViews()->SelectedNodes(view); };
+    hooks.ColumnUnderMouse = [this](TActionViewId view) { return ActionViews()->ColumnUnderMouse(view); };
+    hooks.FocusActionNode = [this](TChannelAction *action) { ActionViews()->FocusActionNode(action); };
     m_actionCommands->BindActions([this](const QString &name) { return Action(name); });
     // A plain drop opens the action dialog: none is taken without one.
     m_navigator->CanLinkChannels = [](TChannel *source, TChannel *target, bool copy) {
@@ -909,6 +955,8 @@ void TMainForm::OpenCommandLineProject(const QStringList &arguments)
 void TMainForm::ProjectOpened()
 {
     m_navigator->RebuildNavigator();
+    // The "Actions" page shows from now on.
+    ActionViews();
     SetTabVisible(m_workspace, m_actionsPage, true);
     if (m_workspace->currentWidget() != m_loggingPage)
         m_workspace->setCurrentWidget(m_actionsPage);
@@ -926,13 +974,15 @@ void TMainForm::ProjectOpened()
 void TMainForm::ProjectClosed()
 {
     m_navigator->Clear();
-    m_detectorView->Clear();
-    m_actionViews->Clear();
+    if (m_detectorView)
+        m_detectorView->Clear();
+    if (m_actionViews)
+        m_actionViews->Clear();
     m_selection.Clear();
     if (m_addressWarning)
         m_addressWarning->hide();
-    if (LayerSelectorForm)
-        LayerSelectorForm->hide();
+    if (QWidget *layers = LayerSelectorForm.Built())
+        layers->hide();
     SetTabVisible(m_workspace, m_actionsPage, false);
     SetTabVisible(m_workspace, m_loggingPage, false);
     m_workspace->setCurrentWidget(m_welcomePage);

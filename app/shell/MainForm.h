@@ -113,10 +113,12 @@ public:
     QLabel *ConnectionCaption() const { return m_connectionCaption; }
     QWidget *WelcomePage() const { return m_welcomePage; }
     TNavigator *Navigator() const { return m_navigator; }
-    TDetectorView *DetectorView() const { return m_detectorView; }
-    TSearchDialog *SearchDialog() const { return m_searchDialog; }
-    // The two action views of the "Actions" page.
-    TActionViews *ActionViews() const { return m_actionViews; }
+    // The detector's view (built when first asked for).
+    TDetectorView *DetectorView() const;
+    // The module search window (built when first asked for).
+    TSearchDialog *SearchDialog() const;
+    // The two action views of the "Actions" page (built when first asked for).
+    TActionViews *ActionViews() const;
     // The action and macro commands (app/ActionCommands, app/MacroCommands).
     TActionCommands &ActionCommands() const { return *m_actionCommands; }
     // Add, remove, factory defaults, address, connect, disconnect, synchronise.
@@ -200,6 +202,8 @@ private:
     void CreateWorkspace();
     void CreateNavigator(QWidget *slot);
     void CreateActionViews();
+    void BuildActionViews();
+    void BuildDetectorView();
     void FillActionViewFacts(TCommandState &state) const;
     void ConnectActionCommands();
     QWidget *RibbonGroup(const QString &caption, const QStringList &actions, QLabel **captionLabel = nullptr);
@@ -257,7 +261,7 @@ private:
     QWidget *m_addressWarning = nullptr;
     TNavigator *m_navigator = nullptr;
     TDetectorView *m_detectorView = nullptr;
-    TSearchDialog *m_searchDialog = nullptr;
+    mutable TSearchDialog *m_searchDialog = nullptr;
     TActionViews *m_actionViews = nullptr;
     TModuleCommands *m_moduleCommands = nullptr;
     TSelectionCommands *m_selectionCommands = nullptr;

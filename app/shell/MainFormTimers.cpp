@@ -134,8 +134,8 @@ void TMainForm::BusStatusChanged(bool busActive, bool bufferFull)
         return;
     if (!busActive || bufferFull)
         BusErrorForm->show();
-    else
-        BusErrorForm->hide();
+    else if (QWidget *notice = BusErrorForm.Built())
+        notice->hide();
 }
 
 void TMainForm::BusReady()

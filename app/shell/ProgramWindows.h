@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
-class QWidget;
 class TIntroForm;
 class TMainForm;
 class TStatusDialog;
@@ -18,9 +19,51 @@ extern TIntroForm *IntroForm;
 // addresses too, so it implements IPacketLogView.
 extern QWidget *LoggingForm;
 extern TStatusDialog *StatusDialog;
-extern QWidget *BusErrorForm;
-extern QWidget *LayerSelectorForm;
-extern QWidget *AddressWarningDialog;
+
+// A window reached through a global but built only when first used, so the
+// start-up builds nothing that is not shown. Its row of the start-up table
+// installs the factory (and frees the window with the other windows). Any
+// use of the pointer builds the window; testing the global for null does not.
+class TWindowOnDemand
+{
+public:
+    using TFactory = std::function<QWidget *()>;
+
+    TWindowOnDemand() = default;
+    TWindowOnDemand(const TWindowOnDemand &) = delete;
+    TWindowOnDemand &operator=(const TWindowOnDemand &) = delete;
+
+    // Installs the factory; empty clears the global. Returns the window the
+    // factory had built, if any (its owner's to free).
+    QWidget *Install(TFactory factory);
+    // Puts a window built elsewhere in place (null: none), as for a plain
+    // pointer; it is its owner's to free.
+    TWindowOnDemand &operator=(QWidget *window);
+    // The window, built now if it was not yet; null when nothing is installed.
+    QWidget *Get();
+    // The window if it is built, else null (builds nothing).
+    QWidget *Built() const { return m_window; }
+
+    // Testing builds nothing (also on a non-const global, where the pointer
+    // conversion would otherwise be chosen).
+    explicit operator bool() const { return m_window || m_factory; }
+    explicit operator bool() { return m_window || m_factory; }
+    operator QWidget *() { return Get(); }
+    QWidget *operator->() { return Get(); }
+
+private:
+    TFactory m_factory;
+    QPointer<QWidget> m_window;
+    // The window came from the factory (not from an assignment).
+    bool m_built = false;
+};
+
+// The bus error notice, shown while the bus is down or its buffer is full.
+extern TWindowOnDemand BusErrorForm;
+// The group manager, shown beside the main window.
+extern TWindowOnDemand LayerSelectorForm;
+// The notice on the address notation.
+extern TWindowOnDemand AddressWarningDialog;
 
 // What the main window asks of the packet monitor.
 class IPacketLogView

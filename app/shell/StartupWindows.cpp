@@ -37,16 +37,36 @@ TMainForm &CreatedMainForm()
     return *MainForm;
 }
 
-template <typename T>
-std::function<QObject *()> MakeOwned()
-{
-    return [] { return new T(&CreatedMainForm()); };
-}
-
 TLoggingFormFactory &LoggingFormFactory()
 {
     static TLoggingFormFactory factory;
     return factory;
+}
+
+// The row of a window built on first use: installs the factory in the
+// global and, when the windows go, clears the global and frees the window if
+// it was built.
+class TWindowOnDemandRow : public QObject
+{
+public:
+    TWindowOnDemandRow(TWindowOnDemand &global, TWindowOnDemand::TFactory factory) : m_global(global)
+    {
+        m_global.Install(std::move(factory));
+    }
+    ~TWindowOnDemandRow() override { delete m_global.Install({}); }
+
+private:
+    TWindowOnDemand &m_global;
+};
+
+// A shared dialog of the main window built on first use (the main window
+// must be there when the row is set up, as for the dialogs built at once).
+std::function<QObject *()> OwnedOnDemand(TWindowOnDemand &global, TWindowOnDemand::TFactory factory)
+{
+    return [&global, factory = std::move(factory)] {
+        CreatedMainForm();
+        return new TWindowOnDemandRow(global, factory);
+    };
 }
 
 std::function<QObject *()> MakeLoggingForm()
@@ -74,10 +94,14 @@ std::vector<TStartupWindow> StartupWindowTable()
         {"TPirLegendDialog", {}, {}},
         {"TAssigningAddressesForm", {}, {}},
         {"TWarningDialog", {}, {}},
-        {"TBusErrorForm", MakeOwned<TBusErrorForm>(), Into(BusErrorForm)},
+        // The shared dialogs below are built when first shown.
+        {"TBusErrorForm", OwnedOnDemand(BusErrorForm, [] { return new TBusErrorForm(&CreatedMainForm()); }), {}},
         {"TSensorWarningDialog", {}, {}},
-        {"TLayerSelectorForm", [] { return new TLayerSelectorForm(CreatedMainForm().Project(), MainForm); }, Into(LayerSelectorForm)},
-        {"TAddressWarningDialog", MakeOwned<TAddressWarningDialog>(), Into(AddressWarningDialog)},
+        {"TLayerSelectorForm",
+         OwnedOnDemand(LayerSelectorForm, [] { return new TLayerSelectorForm(CreatedMainForm().Project(), MainForm); }),
+         {}},
+        {"TAddressWarningDialog",
+         OwnedOnDemand(AddressWarningDialog, [] { return new TAddressWarningDialog(&CreatedMainForm()); }), {}},
         {"TTransmitterDetectionForm", {}, {}},
     };
 }

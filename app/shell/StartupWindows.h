@@ -46,7 +46,8 @@ public:
     void Create();
     // Frees everything, newest first, and clears the globals.
     void Destroy();
-    // The class names created, in order.
+    // The class names created, in order (a window built on first use counts
+    // once its row is set up).
     QStringList Created() const;
 
 private:
