@@ -31,6 +31,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace image_lookups_test {
+namespace {
+
 namespace {
 
 // A module of the type's model class; a plain module for a type the
@@ -463,3 +466,6 @@ TEST_F(ImageHooks, TheResourceRowInstallsThePicturesThatTheNavigatorShows)
     model->Refresh();
     EXPECT_EQ(shown(model->FindModule(panel)), standIn);
 }
+
+} // namespace
+} // namespace image_lookups_test

@@ -24,6 +24,9 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace main_form_timers_test {
+namespace {
+
 namespace {
 
 class MainFormTimersTest : public ProjectTest
@@ -320,3 +323,6 @@ TEST_F(MainFormTimersTest, Screenshots)
     QApplication::processEvents();
     SaveScreenshot(intro, "intro-form");
 }
+
+} // namespace
+} // namespace main_form_timers_test

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace crypt32_test {
+namespace {
+
 namespace {
 
 QByteArray Hex(const char *text)
@@ -334,3 +337,6 @@ TEST(InstallationSettings, ControllerPinCodeIsOneToFourDigits)
 }
 
 } // namespace
+
+} // namespace
+} // namespace crypt32_test

@@ -14,6 +14,9 @@
 #include <set>
 #include <typeindex>
 
+namespace module_factory_test {
+namespace {
+
 namespace {
 
 const std::set<int> RefusedTypes{3, 5, 12, 24, 27, 34, 35, 37, 38};
@@ -258,3 +261,6 @@ TEST(ShellSettings, StartUpValues)
     EXPECT_EQ(TModuleFactory::CreateModule(XDI8), nullptr);
     EXPECT_EQ(SelectOledFontName({QStringLiteral("ubuntu")}), QStringLiteral("Arial"));
 }
+
+} // namespace
+} // namespace module_factory_test
