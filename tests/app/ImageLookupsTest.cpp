@@ -31,6 +31,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+// List/picture in failure messages; beside TImageIndex in the global
+// namespace, where GoogleTest's look-up finds it.
+void PrintTo(const TImageIndex &picture, std::ostream *out)
+{
+    *out << "list " << picture.List << " picture " << picture.Index;
+}
+
 namespace image_lookups_test {
 namespace {
 
@@ -53,12 +60,6 @@ QImage Picture(const QIcon &icon)
 }
 
 } // namespace
-
-// List/picture in failure messages.
-void PrintTo(const TImageIndex &picture, std::ostream *out)
-{
-    *out << "list " << picture.List << " picture " << picture.Index;
-}
 
 // ---------------------------------------------------------------------------
 // The lists
