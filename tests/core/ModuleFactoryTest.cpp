@@ -222,7 +222,8 @@ TEST(ModuleFactory, AScopedModelClassPutsBackTheOneItReplaced)
 {
     auto classOf = [] {
         const std::unique_ptr<TModule> module = TModuleFactory::CreateModule(PlainType);
-        return std::type_index(typeid(*module));
+        const TModule &object = *module;
+        return std::type_index(typeid(object));
     };
     ASSERT_TRUE(TModuleFactory::HasModelClass(PlainType));
     const std::type_index real = classOf();
