@@ -140,7 +140,7 @@ def main(args):
             if not re.search(r"^namespace\s+%s\s*\{" % namespace_of(path), path.read_text(encoding="utf-8"), re.M):
                 pending.append(path)
         elif wrap(path):
-            print("wrapped", path.relative_to(ROOT) if path.is_absolute() else path)
+            print("wrapped", path)
     for path in pending:
         print("not wrapped:", path)
     return 1 if pending else 0
