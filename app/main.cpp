@@ -3,9 +3,15 @@
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
 #include "app/services/UiServices.h"
+#include "app/dialogs/ConfigForms.h"
+#include "editors/ConfigFormClasses.h"
 #include "editors/DisplayTexts.h"
+#include "firmware/FirmwareCatalogueInstall.h"
+#include "firmware/FirmwareWindows.h"
+#include "tools/ActionDialogFactory.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
+#include "tools/NewControlDialog.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -19,6 +25,8 @@ int main(int argc, char *argv[])
     InitializeUnits();
     InstallConnectionWizard();
     InstallPacketMonitor();
+    RegisterConfigForms(ConfigFormRegistry());
+    InstallLiveControl();
     int result = 0;
     {
         QApplication application(argc, argv);
@@ -31,9 +39,19 @@ int main(int argc, char *argv[])
         // The editors' words, in the language just installed.
         InitializeDisplayTexts();
         TStartupWindows windows;
+        // The action dialog and the macro wizard of the main window's
+        // commands, from the main window's creation until it is gone.
+        struct TActionDialogsInstalled
+        {
+            TActionDialogFactory Previous = InstallActionDialogs();
+            ~TActionDialogsInstalled() { SetActionDialogFactory(std::move(Previous)); }
+        } actionDialogs;
         try {
             InitializeApplicationServices();
+            // Loads the firmware images in the background; shutdown stops it.
+            InstallFirmwareCatalogue();
             windows.Create();
+            InstallFirmwareWindows(*MainForm);
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
             // start: say why.

@@ -21,6 +21,7 @@ const char *const DownloadPageUrlKey = "Installation/DownloadPageUrl";
 const char *const ProductPageUrlKey = "Installation/ProductPageUrl";
 const char *const WebSiteUrlKey = "Installation/WebSiteUrl";
 const char *const ManualsUrlKey = "Installation/ManualsUrl";
+const char *const OnlineGuideUrlKey = "Installation/OnlineGuideUrl";
 
 bool IsPinCode(const QString &text)
 {
@@ -75,6 +76,7 @@ TInstallationSettings TInstallationSettings::Read(QSettings &settings)
     values.ProductPageUrl = settings.value(QLatin1String(ProductPageUrlKey)).toString().trimmed();
     values.WebSiteUrl = settings.value(QLatin1String(WebSiteUrlKey)).toString().trimmed();
     values.ManualsUrl = settings.value(QLatin1String(ManualsUrlKey)).toString().trimmed();
+    values.OnlineGuideUrl = settings.value(QLatin1String(OnlineGuideUrlKey)).toString().trimmed();
     return values;
 }
 
@@ -89,6 +91,7 @@ void TInstallationSettings::Write(QSettings &settings) const
     settings.setValue(QLatin1String(ProductPageUrlKey), ProductPageUrl);
     settings.setValue(QLatin1String(WebSiteUrlKey), WebSiteUrl);
     settings.setValue(QLatin1String(ManualsUrlKey), ManualsUrl);
+    settings.setValue(QLatin1String(OnlineGuideUrlKey), OnlineGuideUrl);
 }
 
 const TInstallationSettings &InstallationSettings()

@@ -22,6 +22,8 @@ class QSettings;
 //   ProductPageUrl                           the program's product page
 //   WebSiteUrl                               the maker's web site
 //   ManualsUrl                               the manuals list (manuals.xml)
+//   OnlineGuideUrl                           the maker's web server holding the
+//                                            hints guide (under /downloads/brindo/00_general/)
 // The addresses are empty by default, which hides their links; only http
 // and https addresses are ever opened. Without a manuals list address the
 // manuals window shows the list installed with the program.
@@ -41,6 +43,7 @@ struct TInstallationSettings
     QString ProductPageUrl;
     QString WebSiteUrl;
     QString ManualsUrl;
+    QString OnlineGuideUrl;
 
     static TInstallationSettings Defaults();
 

@@ -41,14 +41,28 @@ std::vector<TUsbSerialDevice> TSystemUsbDeviceEnumerator::EnumerateDevices()
 }
 
 TUsbDeviceMonitor::TUsbDeviceMonitor(std::shared_ptr<TUsbDeviceEnumerator> enumerator,
-                                     std::chrono::milliseconds interval)
+                                     std::chrono::milliseconds interval, TFirstRead firstRead)
     : m_enumerator(std::move(enumerator))
 {
-    try {
-        m_known = m_enumerator->EnumerateDevices();
-    } catch (const std::exception &error) {
-        // The first poll then reports every present device as arrived.
-        ReportException(error);
+    if (firstRead == TFirstRead::InBackground) {
+        // The thread holds the enumerator, not the monitor.
+        std::promise<std::vector<TUsbSerialDevice>> promise;
+        m_firstRead = promise.get_future();
+        m_firstReader.reset(QThread::create([enumerator = m_enumerator, promise = std::move(promise)]() mutable {
+            try {
+                promise.set_value(enumerator->EnumerateDevices());
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        }));
+        m_firstReader->start(QThread::IdlePriority);
+    } else {
+        try {
+            m_known = m_enumerator->EnumerateDevices();
+        } catch (const std::exception &error) {
+            // The first poll then reports every present device as arrived.
+            ReportException(error);
+        }
     }
     if (interval.count() > 0) {
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Poll(); });
@@ -56,7 +70,11 @@ TUsbDeviceMonitor::TUsbDeviceMonitor(std::shared_ptr<TUsbDeviceEnumerator> enume
     }
 }
 
-TUsbDeviceMonitor::~TUsbDeviceMonitor() = default;
+TUsbDeviceMonitor::~TUsbDeviceMonitor()
+{
+    if (m_firstReader)
+        m_firstReader->wait();
+}
 
 std::vector<TUsbSerialDevice> TUsbDeviceMonitor::EnumerateDevices() const
 {
@@ -75,8 +93,21 @@ void TUsbDeviceMonitor::Unregister(int id)
     std::erase_if(m_handlers, [id](const auto &entry) { return entry.first == id; });
 }
 
+void TUsbDeviceMonitor::TakeFirstRead()
+{
+    if (!m_firstRead.valid())
+        return;
+    try {
+        m_known = m_firstRead.get();
+    } catch (const std::exception &error) {
+        // As a failed read at once: every present device arrives at this poll.
+        ReportException(error);
+    }
+}
+
 void TUsbDeviceMonitor::Poll()
 {
+    TakeFirstRead();
     std::vector<TUsbSerialDevice> current;
     try {
         current = m_enumerator->EnumerateDevices();
@@ -130,7 +161,9 @@ std::shared_ptr<TUsbDeviceMonitor> SystemUsbDeviceMonitor()
     static std::weak_ptr<TUsbDeviceMonitor> shared;
     std::shared_ptr<TUsbDeviceMonitor> monitor = shared.lock();
     if (!monitor) {
-        monitor = std::make_shared<TUsbDeviceMonitor>(std::make_shared<TSystemUsbDeviceEnumerator>());
+        monitor = std::make_shared<TUsbDeviceMonitor>(std::make_shared<TSystemUsbDeviceEnumerator>(),
+                                                      TUsbDeviceMonitor::DefaultInterval,
+                                                      TUsbDeviceMonitor::TFirstRead::InBackground);
         shared = monitor;
     }
     return monitor;

@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -58,9 +60,16 @@ public:
     using THandler = std::function<void(TUsbDeviceChange change, const QString &devicePath)>;
     static constexpr std::chrono::milliseconds DefaultInterval{1000};
 
+    // How the devices present at the start are read: at once, or on a
+    // thread of their own at idle priority (a system's list can take a tenth
+    // of a second, which a window starting up should not wait for, even on a
+    // single core); the first poll then waits for that read.
+    enum class TFirstRead { Now, InBackground };
+
     // Interval 0 starts no timer: the owner calls Poll itself.
     explicit TUsbDeviceMonitor(std::shared_ptr<TUsbDeviceEnumerator> enumerator,
-                               std::chrono::milliseconds interval = DefaultInterval);
+                               std::chrono::milliseconds interval = DefaultInterval,
+                               TFirstRead firstRead = TFirstRead::Now);
     ~TUsbDeviceMonitor();
     TUsbDeviceMonitor(const TUsbDeviceMonitor &) = delete;
     TUsbDeviceMonitor &operator=(const TUsbDeviceMonitor &) = delete;
@@ -74,8 +83,12 @@ public:
     void Poll();
 
 private:
+    // Takes the result of a first read still running in the background.
+    void TakeFirstRead();
 
     std::shared_ptr<TUsbDeviceEnumerator> m_enumerator;
+    std::future<std::vector<TUsbSerialDevice>> m_firstRead;
+    std::unique_ptr<QThread> m_firstReader;
     std::vector<TUsbSerialDevice> m_known;
     std::vector<std::pair<int, THandler>> m_handlers;
     int m_nextId = 1;

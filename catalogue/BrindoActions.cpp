@@ -373,10 +373,25 @@ TBrindoActionsList TBrindoActionsLoader::GetModuleActions(TModuleType moduleType
     return result;
 }
 
+// The first action of GetModuleActions(ModuleType, Build), in its order,
+// that Matches, found without copying the list: decoders ask once a record.
+template <typename Match>
+const TBrindoAction *TBrindoActionsLoader::FirstModuleAction(TModuleType moduleType, int build, Match matches) const
+{
+    for (const TBrindoActionsList &list : m_actionLists) {
+        if (list.ModuleType != moduleType)
+            continue;
+        for (const TBrindoAction &action : list)
+            if (action.HoldsBuild(build) && matches(action))
+                return &action;
+    }
+    return nullptr;
+}
+
 std::optional<TBrindoAction> TBrindoActionsLoader::GetModuleAction(TModuleType moduleType, int build, int code) const
 {
-    const TBrindoActionsList actions = GetModuleActions(moduleType, build);
-    if (const TBrindoAction *action = actions.FindActionByCode(code, build))
+    if (const TBrindoAction *action = FirstModuleAction(
+            moduleType, build, [code](const TBrindoAction &a) { return a.Code == code; }))
         return action->Clone();
     return std::nullopt;
 }
@@ -422,8 +437,9 @@ bool TBrindoActionsLoader::ModuleHasHubActions(TModuleType moduleType, int build
 TBrindoAction TBrindoActionsLoader::GetActionForChannel(TModuleType moduleType, int build, TChannelType channelType,
                                                         int channelIdx, const QString &modelName, int code) const
 {
-    const TBrindoActionsList actions = GetModuleActions(moduleType, build);
-    if (const TBrindoAction *action = actions.FindAction(channelType, code, build))
+    if (const TBrindoAction *action = FirstModuleAction(moduleType, build, [channelType, code](const TBrindoAction &a) {
+            return a.ChannelType == channelType && a.Code == code;
+        }))
         return action->Clone();
     throw Exception(QStringLiteral("Could not get action %1 for channel %2 in module %3.")
                         .arg(QString::number(code), QString::number(channelIdx), modelName));

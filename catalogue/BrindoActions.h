@@ -217,6 +217,8 @@ public:
                                   const TParameterWritingMethods &writeMethods);
 
 private:
+    template <typename Match>
+    const TBrindoAction *FirstModuleAction(TModuleType moduleType, int build, Match matches) const;
     void BuildCatalogue();
     TBrindoActionParameter *AddParameter(int id, TBrindoActionParameterType parameterType, const QString &name,
                                          const QString &hint, int defaultValue);

@@ -365,8 +365,12 @@ void TBrindo::RequestInterfaceStatus()
 
 void TBrindo::SendModuleReplaced(const TModule &module, const TModule &replacement)
 {
-    SendBroadcast(ppLow, {CmdModuleReplaced, module.GetMainAddress(), High(module.GetSerial()), Low(module.GetSerial()),
-                          High(replacement.GetSerial()), Low(replacement.GetSerial())});
+    SendModuleReplaced(module.GetMainAddress(), module.GetSerial(), replacement.GetSerial());
+}
+
+void TBrindo::SendModuleReplaced(std::uint8_t address, int oldSerial, int newSerial)
+{
+    SendBroadcast(ppLow, {CmdModuleReplaced, address, High(oldSerial), Low(oldSerial), High(newSerial), Low(newSerial)});
 }
 
 // Scan

@@ -131,6 +131,10 @@ public:
     void SendDateTime(bool daylightSaving, const QTime &time, const QDate &date);
     void RequestInterfaceStatus();
     void SendModuleReplaced(const TModule &module, const TModule &replacement);
+    // The same broadcast with the serial numbers given: a replacement that
+    // copies the new module's serial number into the old object names the
+    // old serial number it kept from before.
+    void SendModuleReplaced(std::uint8_t address, int oldSerial, int newSerial);
 
     // Scan of FromAddress..ToAddress in the order of the address notation:
     // ascending in decimal, digits first in hexadecimal.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 enum TChannelType : std::uint8_t {
@@ -199,10 +200,17 @@ static_assert(vtDelayTimeBlind == 25 && pwmValueToP1 == 3);
 static_assert(cnDirectCableXGW3 == 6);
 
 // A set of enumeration values: bit i stands for the value of ordinal i.
+// Size bounds the ordinals and picks the storage: one byte for up to eight
+// values (the per-byte flags of a memory image keep one set per byte).
 template <typename E, int Size = 64>
 class TEnumSet
 {
     static_assert(Size > 0 && Size <= 128);
+    using Word = std::conditional_t<Size <= 8, std::uint8_t,
+                 std::conditional_t<Size <= 16, std::uint16_t,
+                 std::conditional_t<Size <= 32, std::uint32_t, std::uint64_t>>>;
+    static constexpr int WordBits = static_cast<int>(sizeof(Word) * 8);
+    static constexpr int WordCount = (Size + WordBits - 1) / WordBits;
 
 public:
     constexpr TEnumSet() = default;
@@ -215,7 +223,7 @@ public:
     static constexpr TEnumSet FromBits(std::uint64_t bits)
     {
         TEnumSet set;
-        set.m_words[0] = bits;
+        set.m_words[0] = static_cast<Word>(bits);
         return set;
     }
     constexpr std::uint64_t Bits() const { return m_words[0]; }
@@ -223,38 +231,46 @@ public:
     constexpr bool Contains(E value) const
     {
         const int i = static_cast<int>(value);
-        return (m_words[i / 64] >> (i % 64)) & 1u;
+        return (m_words[i / WordBits] >> (i % WordBits)) & 1u;
     }
     constexpr TEnumSet &Include(E value)
     {
         const int i = static_cast<int>(value);
-        m_words[i / 64] |= std::uint64_t{1} << (i % 64);
+        m_words[i / WordBits] |= static_cast<Word>(Word{1} << (i % WordBits));
         return *this;
     }
     constexpr TEnumSet &Exclude(E value)
     {
         const int i = static_cast<int>(value);
-        m_words[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+        m_words[i / WordBits] &= static_cast<Word>(~(Word{1} << (i % WordBits)));
         return *this;
     }
-    constexpr bool IsEmpty() const { return m_words[0] == 0 && m_words[1] == 0; }
+    constexpr bool IsEmpty() const
+    {
+        for (Word word : m_words)
+            if (word != 0)
+                return false;
+        return true;
+    }
 
     constexpr TEnumSet operator|(const TEnumSet &other) const
     {
         TEnumSet set;
-        set.m_words = {m_words[0] | other.m_words[0], m_words[1] | other.m_words[1]};
+        for (int w = 0; w < WordCount; ++w)
+            set.m_words[w] = m_words[w] | other.m_words[w];
         return set;
     }
     constexpr TEnumSet operator&(const TEnumSet &other) const
     {
         TEnumSet set;
-        set.m_words = {m_words[0] & other.m_words[0], m_words[1] & other.m_words[1]};
+        for (int w = 0; w < WordCount; ++w)
+            set.m_words[w] = m_words[w] & other.m_words[w];
         return set;
     }
     constexpr bool operator==(const TEnumSet &other) const = default;
 
 private:
-    std::array<std::uint64_t, 2> m_words{};
+    std::array<Word, WordCount> m_words{};
 };
 
 using TChannelOptions = TEnumSet<TChannelOption>;
@@ -262,7 +278,7 @@ using TModuleCategories = TEnumSet<TModuleCategory>;
 using TActionTypes = TEnumSet<TActionType>;
 using TChannelTypes = TEnumSet<TChannelType>;
 using TFeedbackTypes = TEnumSet<TFeedbackType>;
-using TMemoryFlags = TEnumSet<TMemoryFlag>;
+using TMemoryFlags = TEnumSet<TMemoryFlag, 8>;
 using TModuleTypes = TEnumSet<TModuleType, 128>;
 using TMicroControllerModels = std::vector<std::uint16_t>;
 using TParameterWritingMethods = std::vector<TParameterWriteMethod>;
@@ -270,3 +286,4 @@ using TEdgeLitPages = std::vector<TEdgeLitPage>;
 
 static_assert(TModuleCategories{mcInputs, mcHeating}.Bits() == 0x18);
 static_assert(TMemoryFlags{mfWriteProtect}.Bits() == 0x02);
+static_assert(sizeof(TMemoryFlags) == 1);

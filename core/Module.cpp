@@ -118,10 +118,14 @@ void TModule::AssignTo(TModule &dest) const
     if (memory.GetSizeFollowsImage() && memory.GetSize() == 0)
         memory.SetSize(m_memory.GetSize());
     dest.m_serial = m_serial;
-    const int size = std::min(m_memory.GetSize(), memory.GetSize());
-    for (int a = 0; a < size; ++a) {
-        memory.SetByteRaw(a, m_memory.GetByteRaw(a));
-        memory.SetSnapshotByte(a, m_memory.GetSnapshotByte(a));
+    if (memory.GetSize() == m_memory.GetSize()) {
+        memory.RestoreImages(m_memory.GetMemory(), m_memory.GetSnapshot());
+    } else {
+        const int size = std::min(m_memory.GetSize(), memory.GetSize());
+        for (int a = 0; a < size; ++a) {
+            memory.SetByteRaw(a, m_memory.GetByteRaw(a));
+            memory.SetSnapshotByte(a, m_memory.GetSnapshotByte(a));
+        }
     }
     if (dest.m_addresses.GetCount() != m_addresses.GetCount())
         dest.m_addresses.SetCount(m_addresses.GetCount());

@@ -229,8 +229,21 @@ void TModuleMemory::SetFlag(int address, TMemoryFlag flag, bool value)
 
 void TModuleMemory::SetFlagRange(int first, int last, TMemoryFlag flag, bool value)
 {
-    for (int a = first; a <= last; ++a)
-        SetFlag(a, flag, value);
+    if (first > last)
+        return;
+    CheckAddress(first);
+    // The part inside the image is set, then the first address past it
+    // raises, as setting them one by one would.
+    const int end = std::min(last, GetSize() - 1);
+    for (int a = first; a <= end; ++a) {
+        TMemoryFlags &flags = m_flags[static_cast<size_t>(a)];
+        if (value)
+            flags.Include(flag);
+        else
+            flags.Exclude(flag);
+    }
+    if (end < last)
+        CheckAddress(end + 1);
 }
 
 void TModuleMemory::WriteProtectRange(int first, int last, bool value)
@@ -270,11 +283,11 @@ void TModuleMemory::NotifyListeners(int address, std::uint8_t value)
 QString TModuleMemory::ToText(const TRawMemory &bytes)
 {
     static const char digits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size() * 2));
+    QString text(static_cast<qsizetype>(bytes.size() * 2), Qt::Uninitialized);
+    QChar *out = text.data();
     for (std::uint8_t b : bytes) {
-        text += QLatin1Char(digits[b >> 4]);
-        text += QLatin1Char(digits[b & 0x0F]);
+        *out++ = QLatin1Char(digits[b >> 4]);
+        *out++ = QLatin1Char(digits[b & 0x0F]);
     }
     return text;
 }

@@ -49,8 +49,16 @@ void TModules::Add(TModule *module)
         return;
     if (m_engine)
         m_engine->AttachModule(module);
-    m_items.push_back(module);
-    Sort();
+    // The list is kept in order of main address, equal addresses in the
+    // order they came: a module goes after its equals, as a stable sort of
+    // the list with the module appended would put it.
+    const auto byAddress = [](const TModule *a, const TModule *b) { return a->GetMainAddress() < b->GetMainAddress(); };
+    if (std::is_sorted(m_items.begin(), m_items.end(), byAddress)) {
+        m_items.insert(std::upper_bound(m_items.begin(), m_items.end(), module, byAddress), module);
+    } else {
+        m_items.push_back(module);
+        Sort();
+    }
     if (m_engine)
         module->SetBrindo(m_engine);
 }

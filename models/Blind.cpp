@@ -11,6 +11,8 @@ namespace {
 
 // One index of the travel time in seconds, as the module counts it.
 constexpr double TimeoutUnit = 0.0131072;
+// Seconds of travel per Timeout code.
+constexpr double SecondsPerTimeoutCode = 1.31072;
 
 int ClampPercent(double value)
 {
@@ -58,21 +60,30 @@ TBlind_V2::TBlind_V2(TChannels *owner, std::uint8_t id) : TChannel(owner, id, ch
     SetActionType({atSubject});
 }
 
+int TBlind_V2::GetRunningSeconds() const
+{
+    const double seconds = std::nearbyint(m_timeout * SecondsPerTimeoutCode);
+    return seconds > 0 ? static_cast<int>(seconds) : DefaultRunningSeconds;
+}
+
+double TBlind_V2::DelayPercent(int seconds) const
+{
+    return static_cast<double>(seconds) / GetRunningSeconds() * 100;
+}
+
 int TBlind_V2::PositionToModule(int percent) const
 {
-    if (percent == 0 || percent == 100 || m_timeout <= 0)
+    if (percent == 0 || percent == 100)
         return ClampPercent(percent);
-    const double unwind = static_cast<double>(m_unwind) / m_timeout * 100;
-    const double collapse = static_cast<double>(m_collapse) / m_timeout * 100;
+    const double unwind = DelayPercent(m_unwind);
+    const double collapse = DelayPercent(m_collapse);
     return ClampPercent(std::nearbyint(unwind + percent * (1 - (unwind + collapse) / 100)));
 }
 
 int TBlind_V2::PositionFromModule(int value) const
 {
-    if (m_timeout <= 0)
-        return ClampPercent(value);
-    const double unwind = static_cast<double>(m_unwind) / m_timeout * 100;
-    const double collapse = static_cast<double>(m_collapse) / m_timeout * 100;
+    const double unwind = DelayPercent(m_unwind);
+    const double collapse = DelayPercent(m_collapse);
     if (value <= unwind)
         return 0;
     if (value >= 100 - collapse)

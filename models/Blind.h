@@ -47,6 +47,8 @@ class TBlind_V2 : public TChannel,
 {
 public:
     static constexpr int DefaultTimeout = 23;
+    // The travel time assumed for a blind without one (continuous run).
+    static constexpr int DefaultRunningSeconds = 23;
     // State codes the module reports.
     static constexpr std::uint8_t StateInhibited = 3;
     static constexpr std::uint8_t StateForced = 5;
@@ -74,9 +76,14 @@ public:
     std::uint8_t GetSlatsRotateTime() const { return m_slatsRotateTime; }
     void SetSlatsRotateTime(std::uint8_t value) { m_slatsRotateTime = value; }
 
+    // The travel time in whole seconds: Timeout x 1.31072 rounded, or
+    // DefaultRunningSeconds for a blind that runs continuously (Timeout 0).
+    int GetRunningSeconds() const;
     // A position in percent on the module's travel scale and back, rounded
-    // half to even; 0 and 100 are the ends of both scales. Without a travel
-    // time (Timeout 0) positions pass unconverted. Results lie in 0 to 100.
+    // half to even; 0 and 100 are the ends of both scales. The two delays
+    // count as their share of the travel time: the visible travel lies
+    // between Unwind and 100 - Collapse percent of the module's scale.
+    // Results lie in 0 to 100.
     int PositionToModule(int percent) const;
     int PositionFromModule(int value) const;
 
@@ -100,6 +107,9 @@ public:
     void Reset() override;
 
 private:
+    // Seconds as a percentage of the travel time.
+    double DelayPercent(int seconds) const;
+
     TBlindStatus m_status = blHalt;
     std::uint8_t m_stateCode = 0;
     bool m_locked = false;

@@ -71,8 +71,10 @@ void Resize(QImage &bitmap, TColorNumber background)
 
 // TOledPicture
 
-TOledPicture::TOledPicture() : m_bitmap(NewBitmap(0))
+TOledPicture::TOledPicture()
 {
+    static const QImage black = NewBitmap(0);
+    m_bitmap = black; // shared until first drawn on
 }
 
 void TOledPicture::DataToBitmap(QImage &bitmap, std::span<const std::uint8_t, DataSize> data) const
@@ -322,13 +324,21 @@ QImage LoadOledPageBitmap(const QString &resourceName)
     const int page = resourceName.startsWith(Prefix) ? resourceName.mid(Prefix.size()).toInt(&ok) : 0;
     if (!ok || page < 1 || page > 8 || resourceName != Prefix + QString::number(page))
         throw Exception(QStringLiteral("No built-in OLED page bitmap named %1").arg(resourceName));
-    const int n = page - 1;
-    QImage bitmap = NewBitmap(0);
-    const int bottom = TOledPicture::Height - Margin - GlyphHeight;
-    const auto right = [](const QString &text) { return TOledPicture::Width - Margin - TextWidth(text); };
-    DrawText(bitmap, Label(4 * n + 1), Margin, Margin);
-    DrawText(bitmap, Label(4 * n + 2), right(Label(4 * n + 2)), Margin);
-    DrawText(bitmap, Label(4 * n + 3), right(Label(4 * n + 3)), bottom);
-    DrawText(bitmap, Label(4 * n + 4), Margin, bottom);
-    return bitmap;
+    // Every panel starts with the same eight pictures: each is drawn once
+    // and handed out shared (a QImage copies its pixels on the first write).
+    static const std::array<QImage, 8> pictures = [] {
+        std::array<QImage, 8> drawn;
+        const int bottom = TOledPicture::Height - Margin - GlyphHeight;
+        const auto right = [](const QString &text) { return TOledPicture::Width - Margin - TextWidth(text); };
+        for (int n = 0; n < 8; ++n) {
+            QImage bitmap = NewBitmap(0);
+            DrawText(bitmap, Label(4 * n + 1), Margin, Margin);
+            DrawText(bitmap, Label(4 * n + 2), right(Label(4 * n + 2)), Margin);
+            DrawText(bitmap, Label(4 * n + 3), right(Label(4 * n + 3)), bottom);
+            DrawText(bitmap, Label(4 * n + 4), Margin, bottom);
+            drawn[static_cast<size_t>(n)] = std::move(bitmap);
+        }
+        return drawn;
+    }();
+    return pictures[static_cast<size_t>(page - 1)];
 }

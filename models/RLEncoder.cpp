@@ -25,16 +25,12 @@ TEncodedData Unique(const TPictureData &pixels, int first, int count)
     return PackPixels(TPictureData(pixels.begin() + first, pixels.begin() + first + count));
 }
 
-// Sets the eight pixels of group byte B from pixel Index on; nothing past
-// the picture.
-void DrawGroup(QImage &bitmap, int index, std::uint8_t b)
+// The byte of group Index (a multiple of 8 below 16384) in a picture made
+// by NewOledBitmap: one-bit pixels, first pixel in bit 7, colour index 1
+// white, so a group byte is the picture's own byte.
+std::uint8_t &GroupAt(std::uint8_t *bits, qsizetype bytesPerLine, int index)
 {
-    for (int k = 0; k < 8; ++k) {
-        const int p = index + k;
-        if (p >= OledPixelCount)
-            return;
-        bitmap.setPixel(p % OledPictureSize, p / OledPictureSize, (b >> (7 - k)) & 1u);
-    }
+    return bits[(index / OledPictureSize) * bytesPerLine + (index % OledPictureSize) / 8];
 }
 
 } // namespace
@@ -42,6 +38,16 @@ void DrawGroup(QImage &bitmap, int index, std::uint8_t b)
 TRLEncoder::TRLEncoder(const QImage &bitmap)
     : m_pixels(PictureDataFromBitmap(bitmap)), m_width(bitmap.width()), m_height(bitmap.height())
 {
+    // The groups of the run from each group on, counted once from the end:
+    // a threshold pass then only looks them up.
+    const int groups = (static_cast<int>(m_pixels.size()) + 7) / 8;
+    m_groupBytes.resize(m_pixels.size() / 8);
+    for (size_t g = 0; g < m_groupBytes.size(); ++g)
+        m_groupBytes[g] = GroupByte(static_cast<int>(8 * g));
+    m_runGroups.assign(static_cast<size_t>(groups), 1);
+    for (int g = groups - 2; g >= 0; --g)
+        if (GroupEqualsSuccessor(8 * g))
+            m_runGroups[static_cast<size_t>(g)] = m_runGroups[static_cast<size_t>(g) + 1] + 1;
 }
 
 std::uint8_t TRLEncoder::GroupByte(int p) const
@@ -63,8 +69,11 @@ bool TRLEncoder::GroupEqualsSuccessor(int p) const
 int TRLEncoder::RunLength(int p) const
 {
     int k = 1;
-    while (GroupEqualsSuccessor(p + 8 * (k - 1)))
-        ++k;
+    if (p >= 0 && p % 8 == 0 && p / 8 < static_cast<int>(m_runGroups.size()))
+        k = m_runGroups[static_cast<size_t>(p / 8)];
+    else
+        while (GroupEqualsSuccessor(p + 8 * (k - 1)))
+            ++k;
     return 8 * k < Threshold ? 0 : 8 * k;
 }
 
@@ -101,7 +110,10 @@ TRLESegment TRLEncoder::NextSegment()
     while (end < count && RunLength(end) == 0);
     for (int first = m_position; first < end; first += MaxLiteralPixels) {
         const int size = std::min(MaxLiteralPixels, end - first);
-        const TEncodedData bytes = Unique(m_pixels, first, size);
+        // The chunk's group bytes, packed once for the whole picture.
+        const TEncodedData bytes = first % 8 == 0 && size % 8 == 0 && (first + size) / 8 <= static_cast<int>(m_groupBytes.size())
+                                       ? TEncodedData(m_groupBytes.begin() + first / 8, m_groupBytes.begin() + (first + size) / 8)
+                                       : Unique(m_pixels, first, size);
         if (size == 8 && first + 8 == end) {
             // One group alone would read as the end marker: a run of 1.
             data.push_back(1);
@@ -176,32 +188,91 @@ TEncodedData PackPixels(const TPictureData &pixels)
     return data;
 }
 
+namespace {
+
+bool IsWhite(QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; }
+
+// The pixels of a one-bit picture whose rows are whole bytes (as every OLED
+// page is), eight a byte with the first in bit 7 and white as 1, read
+// straight from its rows. False for any other picture.
+bool PackOneBitRows(const QImage &bitmap, TEncodedData &packed)
+{
+    const QImage::Format format = bitmap.format();
+    if ((format != QImage::Format_Mono && format != QImage::Format_MonoLSB) || bitmap.colorCount() != 2
+        || bitmap.width() % 8 != 0)
+        return false;
+    // What each byte becomes, by whether colour 0 and colour 1 are white.
+    const bool white0 = IsWhite(bitmap.color(0));
+    const bool white1 = IsWhite(bitmap.color(1));
+    const bool lsbFirst = format == QImage::Format_MonoLSB;
+    const int rowBytes = bitmap.width() / 8;
+    packed.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(std::max(0, bitmap.height())), 0);
+    size_t i = 0;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const uchar *row = bitmap.constScanLine(y);
+        for (int x = 0; x < rowBytes; ++x) {
+            std::uint8_t b = row[x];
+            if (lsbFirst) {
+                b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+                b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+                b = static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+            }
+            packed[i++] = white0 == white1 ? (white1 ? 0xFF : 0x00) : white1 ? b : static_cast<std::uint8_t>(~b);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 TPictureData PictureDataFromBitmap(const QImage &bitmap)
 {
     TPictureData pixels(static_cast<size_t>(bitmap.width()) * static_cast<size_t>(std::max(0, bitmap.height())));
+    if (TEncodedData packed; PackOneBitRows(bitmap, packed)) {
+        for (size_t g = 0; g < packed.size(); ++g) {
+            const unsigned b = packed[g];
+            std::uint8_t *at = pixels.data() + 8 * g;
+            at[0] = b >> 7 & 1u;
+            at[1] = b >> 6 & 1u;
+            at[2] = b >> 5 & 1u;
+            at[3] = b >> 4 & 1u;
+            at[4] = b >> 3 & 1u;
+            at[5] = b >> 2 & 1u;
+            at[6] = b >> 1 & 1u;
+            at[7] = b & 1u;
+        }
+        return pixels;
+    }
     size_t i = 0;
     for (int y = 0; y < bitmap.height(); ++y)
-        for (int x = 0; x < bitmap.width(); ++x) {
-            const QRgb c = bitmap.pixel(x, y);
-            pixels[i++] = qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255 ? 1 : 0;
-        }
+        for (int x = 0; x < bitmap.width(); ++x)
+            pixels[i++] = IsWhite(bitmap.pixel(x, y)) ? 1 : 0;
     return pixels;
 }
 
-TEncodedData PackPicture(const QImage &bitmap) { return PackPixels(PictureDataFromBitmap(bitmap)); }
+TEncodedData PackPicture(const QImage &bitmap)
+{
+    if (TEncodedData packed; PackOneBitRows(bitmap, packed))
+        return packed;
+    return PackPixels(PictureDataFromBitmap(bitmap));
+}
 
 QImage UnpackPicture(std::span<const std::uint8_t> data)
 {
     QImage bitmap = NewOledBitmap();
+    std::uint8_t *bits = bitmap.bits();
+    const qsizetype bytesPerLine = bitmap.bytesPerLine();
     const size_t groups = std::min<size_t>(data.size(), OledPackedSize);
     for (size_t i = 0; i < groups; ++i)
-        DrawGroup(bitmap, static_cast<int>(8 * i), data[i]);
+        GroupAt(bits, bytesPerLine, static_cast<int>(8 * i)) = data[i];
     return bitmap;
 }
 
 QImage DecodePicture(std::span<const std::uint8_t> stream)
 {
     QImage bitmap = NewOledBitmap();
+    std::uint8_t *bits = bitmap.bits();
+    const qsizetype bytesPerLine = bitmap.bytesPerLine();
     const size_t size = stream.size();
     size_t read = 0;
     int index = 0;
@@ -212,16 +283,17 @@ QImage DecodePicture(std::span<const std::uint8_t> stream)
         const std::uint8_t b = stream[read + 1];
         if (n > 0) {
             for (int g = 0; g < n && index < OledPixelCount; ++g, index += 8)
-                DrawGroup(bitmap, index, b);
+                GroupAt(bits, bytesPerLine, index) = b;
             read += 2;
         } else if (b == 1) {
-            for (int p = index; p < OledPixelCount; ++p)
-                bitmap.setPixel(p % OledPictureSize, p / OledPictureSize, 0);
+            // Codes after the end marker still draw, from the same place.
+            for (int p = index; p < OledPixelCount; p += 8)
+                GroupAt(bits, bytesPerLine, p) = 0;
             read += 2;
         } else {
             const size_t available = std::min<size_t>(b, size - read - 2);
             for (size_t g = 0; g < available && index < OledPixelCount; ++g, index += 8)
-                DrawGroup(bitmap, index, stream[read + 2 + g]);
+                GroupAt(bits, bytesPerLine, index) = stream[read + 2 + g];
             read += 2 + size_t(b);
         }
     }

@@ -55,6 +55,8 @@ private:
     std::uint8_t GroupByte(int p) const;
 
     TPictureData m_pixels;
+    std::vector<int> m_runGroups; // per group: groups in the run from it on
+    TEncodedData m_groupBytes;    // per whole group: its eight pixels packed
     int m_width;
     int m_height;
     int m_position = 0;

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/BusTasks.h"
 #include "app/dialogs/ConnectionWizard.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/Project.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
@@ -392,7 +393,7 @@ void TConnectionDialog::UserNameChanged(int index)
 void TConnectionDialog::DiscoverClicked()
 {
     TDomaryDiscoveryDialog dialog(this, m_discoveryDestinations);
-    if (dialog.exec() == QDialog::Accepted)
+    if (ExecModal(dialog) == QDialog::Accepted)
         m_txtDomaryHost->setText(dialog.GetSelectedHost());
 }
 
@@ -648,6 +649,6 @@ void InstallConnectionWizard()
         TUSBPnPGroup none;
         TConnectionDialog dialog(owner, project, usbGroup ? *usbGroup : none, *ApplicationSettings);
         dialog.SetConnectOnFinish(true);
-        dialog.exec();
+        ExecModal(dialog);
     });
 }

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -53,6 +54,10 @@ QString Tr(const char *text)
 }
 
 constexpr int TrafficInterval = 1000;
+// New lines come with every frame, hundreds a second on a busy bus; the list
+// paints them (and scrolls to the last) at most once in this many ms, so
+// that painting does not keep the windows from answering.
+constexpr int ListPaintInterval = 40;
 constexpr int ChartLimit = 2048;
 constexpr int ChartMaximum = 2100;
 constexpr const char *LogFileFilter = "Brindo Packet Log (*.log)|*.log|Text File (*.txt)|*.txt|All Files (*.*)|*.*";
@@ -176,8 +181,7 @@ public:
             return {};
         const TPacketLogEvent &event = m_log.GetEvent(entry);
         if (role == Qt::DecorationRole && index.column() == 0)
-            return QApplication::style()->standardIcon(event.Direction == TPacketLogEvent::Received ? QStyle::SP_ArrowLeft
-                                                                                                   : QStyle::SP_ArrowRight);
+            return DirectionIcon(event.Direction == TPacketLogEvent::Received);
         if (role != Qt::DisplayRole)
             return {};
         const TPacket &packet = event.Packet;
@@ -247,11 +251,22 @@ public:
     int EntryAt(int row) const { return row >= 0 && row < rowCount() ? m_rows[static_cast<size_t>(row)] : -1; }
 
 private:
+    // The style makes a new icon, decoding its picture, on every call: the
+    // list asks once per painted line, so the two are kept.
+    const QIcon &DirectionIcon(bool received) const
+    {
+        QIcon &icon = m_directionIcons[received ? 0 : 1];
+        if (icon.isNull())
+            icon = QApplication::style()->standardIcon(received ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight);
+        return icon;
+    }
+
     const TPacketLog &m_log;
     const QCheckBox *m_complete;
     const QCheckBox *m_binary;
     std::vector<int> m_rows;
     std::vector<bool> m_disabled;
+    mutable QIcon m_directionIcons[2];
 };
 
 TLoggingForm::TLoggingForm(TProject &project, QWidget *parent)
@@ -278,6 +293,11 @@ TLoggingForm::TLoggingForm(TProject &project, QWidget *parent)
     connect(m_trafficTimer, &QTimer::timeout, this, [this] { Guarded([this] { TrafficTimerTick(); }); });
     m_trafficTimer->start();
 
+    m_listPaintTimer = new QTimer(this);
+    m_listPaintTimer->setSingleShot(true);
+    m_listPaintTimer->setInterval(ListPaintInterval);
+    connect(m_listPaintTimer, &QTimer::timeout, this, &TLoggingForm::ShowHeldLines);
+
     if (ApplicationSettings)
         chkShowCompleteDataPacket->setChecked(ApplicationSettings->GetShowCompleteDataPacket());
     UpdateStatistics();
@@ -286,6 +306,9 @@ TLoggingForm::TLoggingForm(TProject &project, QWidget *parent)
 
 TLoggingForm::~TLoggingForm()
 {
+    // Closing the window moves the focus out of the filter box, after this
+    // form's members are gone: the filter is not applied then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     m_project.RemoveProjectLink(m_projectLink.get());
 }
 
@@ -628,13 +651,24 @@ void TLoggingForm::PacketLogged()
     const TPacketLog &log = m_project.PacketLog();
     const int index = log.GetCount() - 1;
     if (index >= 0 && Accepts(index)) {
+        if (VTL->isVisible() && !m_listPaintTimer->isActive()) {
+            VTL->setUpdatesEnabled(false);
+            m_listPaintTimer->start();
+        }
         m_model->Append(index, m_paused);
         CountShown(index);
-        if (!m_paused)
+        if (!m_listPaintTimer->isActive() && !m_paused)
             VTL->scrollToBottom();
     }
     UpdateStatistics();
     UpdateActions();
+}
+
+void TLoggingForm::ShowHeldLines()
+{
+    VTL->setUpdatesEnabled(true);
+    if (!m_paused)
+        VTL->scrollToBottom();
 }
 
 void TLoggingForm::RefreshLog()

@@ -125,6 +125,9 @@ private:
     void AddToHistory(const QString &text);
     bool Accepts(int index);
     void CountShown(int index);
+    // The lines logged while the list held its painting: shown, and the
+    // last one scrolled into view unless paused.
+    void ShowHeldLines();
     void UpdateChartRange();
     void ClearChart();
 
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<TBooleanExpressionTree> m_filter;
     std::unique_ptr<TProjectLink> m_projectLink;
     QTimer *m_trafficTimer = nullptr;
+    QTimer *m_listPaintTimer = nullptr;
     bool m_paused = false;
     int m_shownReceived = 0;
     int m_shownSent = 0;

@@ -1,6 +1,7 @@
 #include "tools/PacketCreatorForm.h"
 
 #include "app/dialogs/DialogParts.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "bus/BusWrapper.h"
 #include "bus/CommandNames.h"
@@ -238,7 +239,7 @@ void TPacketCreatorForm::btnChecksumClick()
         if (RunCalculator)
             RunCalculator(calculator);
         else
-            calculator.exec();
+            ExecModal(calculator);
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }

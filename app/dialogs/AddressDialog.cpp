@@ -3,6 +3,7 @@
 #include "app/dialogs/CategorySelectionFrame.h"
 #include "app/dialogs/ControlUtils.h"
 #include "app/dialogs/DialogParts.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/Formatting.h"
 #include "app/services/ImageLookups.h"
 #include "app/project/ProjectQueries.h"
@@ -768,7 +769,7 @@ void TAddressDialog::actChangeAddressExecute()
     m_model->Repaint();
     if (!m_module->GetDynamicAddress()) {
         TWarningDialog notice(this);
-        notice.exec();
+        ExecModal(notice);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/dialogs/BusTasks.h"
 
 #include "app/dialogs/DelayWaitingForm.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/dialogs/NetworkConnectionDialog.h"
 #include "app/dialogs/ScanProgressDialog.h"
 #include "app/services/UiServices.h"
@@ -64,7 +65,7 @@ void ShowDelayWaiting(int waitingTime, const QString &message)
     form.SetWaitingTime(waitingTime);
     if (!message.isEmpty())
         form.SetInformationMessage(message);
-    form.exec();
+    ExecModal(form);
 }
 
 TBusErrorsToldByTask::TBusErrorsToldByTask()
@@ -90,7 +91,7 @@ bool ConnectBusWithProgress(QWidget *owner, TBusWrapper &busWrapper, std::unique
         TMakingNetworkConnectionDialog dialog(owner, busWrapper);
         dialog.SetCloseInterval(Intervals.ConnectionClose);
         dialog.SetBus(std::move(bus));
-        dialog.exec();
+        ExecModal(dialog);
         if (const std::exception_ptr error = dialog.GetShowError())
             std::rethrow_exception(error);
         report = dialog.GetErrorReport();
@@ -109,7 +110,7 @@ void ScanBusWithProgress(QWidget *owner, TBrindo &project, std::uint8_t fromAddr
         TScanProgressDialog dialog(owner, project);
         dialog.SetFromAddress(fromAddress);
         dialog.SetToAddress(toAddress);
-        dialog.exec();
+        ExecModal(dialog);
         completed = dialog.GetCompleted();
     }
     if (!completed || AnyModuleDetected(project))

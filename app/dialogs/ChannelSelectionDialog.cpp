@@ -2,6 +2,7 @@
 
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/CategorySelectionFrame.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/services/ImageLookups.h"
 #include "app/project/Project.h"
 #include "app/services/UiServices.h"
@@ -524,7 +525,7 @@ int TChannelSelectionDialog::ExecuteForDestination()
 {
     setWindowTitle(tr("Veuillez sélectionner un canal de destination"));
     Categories->SetFilter(AllCategories);
-    return exec();
+    return ExecModal(*this);
 }
 
 void TChannelSelectionDialog::VTChecked()

@@ -1,5 +1,6 @@
 #include "app/dialogs/ConfigForms.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "core/Module.h"
 #include "models/Gateways.h"
@@ -164,7 +165,7 @@ int CreateConfigForm(QWidget *owner, TModule *module, const TConfigFormRegistry 
     std::unique_ptr<QDialog> form = (*factory)(owner, module);
     if (!form)
         return mrCancel;
-    const int result = form->exec();
+    const int result = ExecModal(*form);
     // Closing the editor without accepting gives the Cancel result.
     return result == QDialog::Rejected ? int(mrCancel) : result;
 }

@@ -148,8 +148,12 @@ QVariant TLayerListModel::headerData(int section, Qt::Orientation orientation, i
             return TLayerSelectorForm::tr("Nom");
         return {};
     case Qt::DecorationRole:
-        if (section == lcVisible)
-            return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+        if (section == lcVisible) {
+            // The style reads its icon files anew at every call.
+            if (m_visibleIcon.isNull())
+                m_visibleIcon = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+            return m_visibleIcon;
+        }
         return {};
     case Qt::ToolTipRole:
         if (section == lcVisible)
@@ -189,16 +193,18 @@ TLayerSelectorForm::TLayerSelectorForm(TProject &project, QWidget *owner)
     setWindowFlags(CloseBoxOnlyFlags);
     setModal(false);
 
-    auto makeButton = [this](const char *name, const QString &hint, QStyle::StandardPixmap icon) {
+    // The buttons get their icons when the window is first shown (see
+    // showEvent): the window is made at start-up, and reading the icon files
+    // would delay the main window's first paint.
+    auto makeButton = [](const char *name, const QString &hint) {
         auto *button = new QToolButton;
         button->setObjectName(QLatin1String(name));
         button->setToolTip(hint);
-        button->setIcon(style()->standardIcon(icon));
         return button;
     };
-    btnEditLayer = makeButton("btnEditLayer", tr("Modifier le groupe sélectionné"), QStyle::SP_FileDialogDetailedView);
-    btnRemoveLayer = makeButton("btnRemoveLayer", tr("Supprimer les groupe(s) sélectionné(s)"), QStyle::SP_TrashIcon);
-    btnAddLayer = makeButton("btnAddLayer", tr("Ajouter un nouveau groupe"), QStyle::SP_FileDialogNewFolder);
+    btnEditLayer = makeButton("btnEditLayer", tr("Modifier le groupe sélectionné"));
+    btnRemoveLayer = makeButton("btnRemoveLayer", tr("Supprimer les groupe(s) sélectionné(s)"));
+    btnAddLayer = makeButton("btnAddLayer", tr("Ajouter un nouveau groupe"));
     connect(btnEditLayer, &QToolButton::clicked, this, [this] { ReportExceptions([this] { btnEditLayerClick(); }); });
     connect(btnRemoveLayer, &QToolButton::clicked, this, [this] { ReportExceptions([this] { btnRemoveLayerClick(); }); });
     connect(btnAddLayer, &QToolButton::clicked, this, [this] { ReportExceptions([this] { btnAddLayerClick(); }); });
@@ -232,6 +238,17 @@ TLayerSelectorForm::TLayerSelectorForm(TProject &project, QWidget *owner)
     m_previousHandler = m_layers.OnChange;
     m_layers.OnChange = [this](TLayers *sender) { LayersChanged(sender); };
     ShowLayers();
+}
+
+void TLayerSelectorForm::showEvent(QShowEvent *event)
+{
+    if (!m_iconsSet) {
+        m_iconsSet = true;
+        btnEditLayer->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        btnRemoveLayer->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+        btnAddLayer->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    }
+    QDialog::showEvent(event);
 }
 
 TLayerSelectorForm::~TLayerSelectorForm()

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QIcon>
 #include <QTreeView>
 #include <functional>
 
@@ -42,6 +43,7 @@ private:
 
     TLayers &m_layers;
     int m_rows = 0;
+    mutable QIcon m_visibleIcon; // the "shown" column's header icon, read once
 };
 
 // A tree view whose running edit can be ended from outside.
@@ -78,6 +80,9 @@ public:
     TLayerTreeView *VTL = nullptr;
     TLayerListModel *Model() const { return m_model; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // Modules keep their group by position: after removing groups the later
     // groups' modules follow theirs, the removed groups' go to 0.
@@ -88,4 +93,5 @@ private:
     std::function<void(TLayers *)> m_previousHandler;
     TLayerListModel *m_model = nullptr;
     bool m_rebuildPending = false;
+    bool m_iconsSet = false;
 };

@@ -1,5 +1,6 @@
 #include "app/dialogs/NewProjectDialog.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/services/AppServices.h"
 #include "app/dialogs/BusTasks.h"
 #include "app/dialogs/ConnectionWizard.h"
@@ -373,7 +374,7 @@ void TNewProjectDialog::ScanStep()
         setCursor(Qt::WaitCursor);
         m_assignStepDone = false;
         m_waitTimer->start();
-        m_assigningForm->exec();
+        ExecModal(*m_assigningForm);
         m_waitTimer->stop();
         unsetCursor();
     }
@@ -414,7 +415,7 @@ void TNewProjectDialog::ReadStep()
                 dialog.Modules().Add(module);
         }
         if (dialog.Modules().GetCount() > 0)
-            dialog.exec();
+            ExecModal(dialog);
         // A read cut short (cancelled, a module that did not answer, a lost
         // link) leaves the project created but these modules empty.
         QStringList notRead;

@@ -1,13 +1,12 @@
 #include "app/dialogs/QtUiServices.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <utility>
 #include <vector>
@@ -50,17 +49,13 @@ QMessageBox::StandardButton ToQtButton(int result)
     return QMessageBox::NoButton;
 }
 
-// Shows a modal dialog over the whole program and gives the focus back to
-// the window that had it.
+// Runs the dialog modally over the main window and its dialogs (ModalRun.h):
+// the window active before gets the focus back.
 template <typename Run>
-auto RunApplicationModal(QWidget &dialog, Run run)
+auto RunModal(QWidget &dialog, Run run)
 {
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    dialog.setWindowModality(Qt::ApplicationModal);
-    auto result = run();
-    if (previous)
-        previous->activateWindow();
-    return result;
+    const TModalRun modal(dialog);
+    return run();
 }
 
 class TQtUiServices final : public TUiServices
@@ -86,7 +81,7 @@ public:
         }
         if (!buttons.empty())
             dialog.setDefaultButton(qobject_cast<QPushButton *>(buttons.front().first));
-        return RunApplicationModal(dialog, [&] {
+        return RunModal(dialog, [&] {
             dialog.exec();
             for (const auto &[button, result] : buttons)
                 if (dialog.clickedButton() == button)
@@ -102,7 +97,7 @@ public:
         dialog.setLabelText(prompt);
         dialog.setInputMode(QInputDialog::TextInput);
         dialog.setTextValue(QString());
-        return RunApplicationModal(dialog, [&] {
+        return RunModal(dialog, [&] {
             return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
         });
     }
@@ -115,7 +110,7 @@ public:
         dialog.setInputMode(QInputDialog::TextInput);
         dialog.setTextEchoMode(QLineEdit::Password);
         dialog.setTextValue(QString());
-        return RunApplicationModal(dialog, [&] {
+        return RunModal(dialog, [&] {
             return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
         });
     }
@@ -131,7 +126,7 @@ public:
                                                                                    : request.DefaultSuffix);
         if (!request.FileName.isEmpty())
             dialog.selectFile(request.FileName);
-        return RunApplicationModal(dialog, [&] {
+        return RunModal(dialog, [&] {
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                 return QString();
             return dialog.selectedFiles().constFirst();

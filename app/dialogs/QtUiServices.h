@@ -2,7 +2,8 @@
 
 class TUiServices;
 
-// The program's own implementation of the UI services: application-modal
-// QMessageBox, QInputDialog and QFileDialog; the window active before gets the
-// focus back. Start-up makes it the default (SetDefaultUiServices).
+// The program's own implementation of the UI services: QMessageBox,
+// QInputDialog and QFileDialog, run modally over the main window and its dialogs
+// (app/dialogs/ModalRun.h); the window active before gets the focus back.
+// Start-up makes it the default (SetDefaultUiServices).
 TUiServices &QtUiServices();

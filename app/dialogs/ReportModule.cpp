@@ -1,5 +1,6 @@
 #include "app/dialogs/ReportModule.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/project/Project.h"
 #include "bus/Exception.h"
 #include "bus/Utils.h"
@@ -403,5 +404,5 @@ void PreviewReport(QTextDocument &document, QWidget *owner)
     QPrintPreviewDialog preview(&printer, owner);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&document](QPrinter *target) { document.print(target); });
-    preview.exec();
+    ExecModal(preview);
 }

@@ -12,9 +12,11 @@
 #include "core/Modules.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <optional>
 #include <utility>
 
 bool SameModule(const TModule &a, const TModule &b)
@@ -110,6 +112,24 @@ QString FormatSeparator(const QString &format, char16_t fallback)
 
 } // namespace
 
+struct TProject::TSavedModule
+{
+    int TypeId = 0;
+    int Serial = 0;
+    int Build = 0;
+    int MainAddress = 0;
+    TRawMemory Memory;
+    TRawMemory Snapshot;
+    QString Caption;
+    int Layer = 0;
+    bool Terminator = false;
+    std::vector<int> Addresses;
+    QString Remark;
+    bool WriteProtected = false;
+    std::optional<TKeptModuleData> Kept;
+    TFileOnlyData FileOnly;
+};
+
 TProject::TProject() = default;
 
 TProject::~TProject()
@@ -133,8 +153,10 @@ void TProject::Clear()
     Modules().Clear();
     m_kept.clear();
     m_keptModules.clear();
-    if (m_savedCopy)
+    if (m_savedCopy) {
         m_savedCopy->Clear();
+        m_savedCopy->m_savedModules.clear();
+    }
 }
 
 bool TProject::CreateNew()
@@ -165,8 +187,9 @@ bool TProject::LoadFromFile()
     // A document no project file looks like is refused while the open
     // project is still whole.
     CheckDocumentShape(bytes);
+    const QDomDocument document = ParseDocument(bytes);
     Clear();
-    ReadDocument(bytes);
+    ReadDocument(document);
     m_opened = true;
     RenewSavedCopy(false);
     DoOpen();
@@ -209,9 +232,32 @@ bool TProject::Close()
 
 void TProject::RenewSavedCopy(bool empty)
 {
+    // The copy keeps what the file holds of each module as values: building
+    // a second model object per module would cost more than the whole read.
     auto copy = std::make_unique<TProject>();
-    if (!empty)
-        AssignTo(*copy);
+    if (!empty) {
+        AssignProjectDataTo(*copy);
+        copy->m_savedModules.reserve(static_cast<size_t>(Modules().GetCount()));
+        for (const TModule *module : Modules()) {
+            TSavedModule &saved = copy->m_savedModules.emplace_back();
+            saved.TypeId = module->GetTypeId();
+            saved.Serial = module->GetSerial();
+            saved.Build = module->GetBuild();
+            saved.MainAddress = module->GetMainAddress();
+            saved.Memory = module->Memory().GetMemory();
+            saved.Snapshot = module->Memory().GetSnapshot();
+            saved.Caption = module->GetCaption();
+            saved.Layer = module->GetLayer();
+            saved.Terminator = module->GetTerminator();
+            for (int i = 0; i < module->Addresses().GetCount(); ++i)
+                saved.Addresses.push_back(module->Addresses().GetAddress(i));
+            saved.Remark = module->GetRemark();
+            saved.WriteProtected = module->GetWriteProtected();
+            if (const TKeptModuleData *kept = KeptData(module))
+                saved.Kept = *kept;
+            saved.FileOnly = FileOnlyData(*module);
+        }
+    }
     m_savedCopy = std::move(copy);
 }
 
@@ -271,34 +317,48 @@ void TProject::AssignTo(TBrindo &dest) const
             project->KeepFor(copy.get()) = *kept;
         project->Modules().Add(copy.release());
     }
-    project->m_keptModules = m_keptModules;
-    project->m_name = m_name;
-    project->m_comments = m_comments;
-    m_customer.AssignTo(project->m_customer);
-    m_installer.AssignTo(project->m_installer);
-    m_connection.AssignTo(project->m_connection);
+    AssignProjectDataTo(*project);
+}
+
+void TProject::AssignProjectDataTo(TProject &project) const
+{
+    project.m_keptModules = m_keptModules;
+    project.m_name = m_name;
+    project.m_comments = m_comments;
+    m_customer.AssignTo(project.m_customer);
+    m_installer.AssignTo(project.m_installer);
+    m_connection.AssignTo(project.m_connection);
     for (int i = 0; i < Layers().GetCount(); ++i) {
         const TLayer *layer = Layers().GetItem(i);
-        project->Layers().Add(layer->GetName())->SetVisible(layer->GetVisible());
+        project.Layers().Add(layer->GetName())->SetVisible(layer->GetVisible());
     }
 }
 
-bool TProject::SameModuleData(const TModule &m, const TModule &s, const TProject &saved) const
+bool TProject::SameSavedModule(const TModule &m, const TSavedModule &s)
 {
-    if (!SameMemory(m, s) || m.GetCaption() != s.GetCaption() || m.GetLayer() != s.GetLayer()
-        || m.GetBuild() != s.GetBuild() || m.GetTerminator() != s.GetTerminator())
+    if (m.GetTypeId() != s.TypeId)
+        return false;
+    if (m.GetSerial() != 0 && s.Serial != 0)
+        return m.GetSerial() == s.Serial;
+    return m.GetBuild() == s.Build && m.GetMainAddress() == s.MainAddress;
+}
+
+bool TProject::SameModuleData(const TModule &m, const TSavedModule &s) const
+{
+    if (m.Memory().GetMemory() != s.Memory || m.Memory().GetSnapshot() != s.Snapshot || m.GetCaption() != s.Caption
+        || m.GetLayer() != s.Layer || m.GetBuild() != s.Build || m.GetTerminator() != s.Terminator)
         return false;
     for (int i = 0; i < m.Addresses().GetCount(); ++i)
-        if (i >= s.Addresses().GetCount() || m.Addresses().GetAddress(i) != s.Addresses().GetAddress(i))
+        if (i >= static_cast<int>(s.Addresses.size()) || m.Addresses().GetAddress(i) != s.Addresses[static_cast<size_t>(i)])
             return false;
     // Kept in the file as well, so an edit of them must not be lost on close.
-    if (m.GetRemark() != s.GetRemark() || m.GetWriteProtected() != s.GetWriteProtected())
+    if (m.GetRemark() != s.Remark || m.GetWriteProtected() != s.WriteProtected)
         return false;
     const TKeptModuleData *mine = KeptData(&m);
-    const TKeptModuleData *theirs = saved.KeptData(&s);
+    const TKeptModuleData *theirs = s.Kept ? &*s.Kept : nullptr;
     if ((mine && !mine->IsEmpty()) != (theirs && !theirs->IsEmpty()) || (mine && theirs && !(*mine == *theirs)))
         return false;
-    return FileOnlyData(m) == FileOnlyData(s);
+    return FileOnlyData(m) == s.FileOnly;
 }
 
 bool TProject::IsModified() const
@@ -308,10 +368,10 @@ bool TProject::IsModified() const
     if (!m_savedCopy)
         return true;
     const TProject &saved = *m_savedCopy;
-    for (const TModule *s : saved.Modules()) {
+    for (const TSavedModule &s : saved.m_savedModules) {
         bool found = false;
         for (const TModule *m : Modules())
-            if (SameModule(*s, *m)) {
+            if (SameSavedModule(*m, s)) {
                 found = true;
                 break;
             }
@@ -320,11 +380,11 @@ bool TProject::IsModified() const
     }
     for (const TModule *m : Modules()) {
         bool found = false;
-        for (const TModule *s : saved.Modules()) {
-            if (!SameModule(*m, *s))
+        for (const TSavedModule &s : saved.m_savedModules) {
+            if (!SameSavedModule(*m, s))
                 continue;
             found = true;
-            if (!SameModuleData(*m, *s, saved))
+            if (!SameModuleData(*m, s))
                 return true;
         }
         if (!found)

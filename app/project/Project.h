@@ -13,6 +13,7 @@
 #include <vector>
 
 class QByteArray;
+class QDomDocument;
 class QDomElement;
 class QFile;
 class QImage;
@@ -182,9 +183,10 @@ public:
 
     // Refuses, with EProjectFileError, what no project file holds and what
     // the document reader must not be given: a document type declaration
-    // (its entities could swell a small file beyond any memory), elements
-    // nested deeper than MaxProjectDepth, or any XML error. One streaming
-    // pass; nothing is built.
+    // (its entities could swell a small file beyond any memory) or elements
+    // nested deeper than MaxProjectDepth. A quick scan passes the plain
+    // files; any other gets one streaming pass, which also refuses any XML
+    // error. Nothing is built. ParseDocument refuses what is not well-formed.
     static void CheckDocumentShape(const QByteArray &bytes);
 
     // What the project keeps of a module's element for want of a model.
@@ -221,14 +223,21 @@ protected:
     void DoClose();
 
 private:
+    // What the project file holds of one module, as the saved copy keeps it.
+    struct TSavedModule;
     void RenewSavedCopy(bool empty);
+    void AssignProjectDataTo(TProject &project) const;
+    // SameModule and SameModuleData against a saved module.
+    static bool SameSavedModule(const TModule &m, const TSavedModule &s);
+    bool SameModuleData(const TModule &m, const TSavedModule &s) const;
     bool Save(bool reportUnencoded);
     void WriteToFile();
-    void ReadDocument(const QByteArray &bytes);
+    // Raises EProjectFileError for a document that is not well-formed.
+    static QDomDocument ParseDocument(const QByteArray &bytes);
+    void ReadDocument(const QDomDocument &document);
     TKeptModuleData &KeepFor(TModule *module);
     void ReadModule(const QDomElement &element);
     void WriteModule(QXmlStreamWriter &writer, TModule &module);
-    bool SameModuleData(const TModule &m, const TModule &s, const TProject &saved) const;
 
     bool m_opened = false;
     QString m_fileName;
@@ -239,6 +248,9 @@ private:
     QString m_version;
     QString m_dateModified;
     std::unique_ptr<TProject> m_savedCopy;
+    // In the saved copy: its modules as the file holds them (the copy itself
+    // builds no module objects).
+    std::vector<TSavedModule> m_savedModules;
     TConnection m_connection;
     std::unique_ptr<QFile> m_packetLogFile;
     std::unique_ptr<TProjectLink> m_packetLogLink;

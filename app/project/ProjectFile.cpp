@@ -783,6 +783,12 @@ void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
 
 void TProject::CheckDocumentShape(const QByteArray &bytes)
 {
+    // Most files are plainly fine, and a quick scan tells so; the others get
+    // the full streaming pass and its exact reason. A document that is not
+    // well-formed is still refused before anything changes: by the parse
+    // that precedes any reading (ParseDocument).
+    if (XmlShapeIsPlain(bytes, MaxProjectDepth))
+        return;
     const TXmlShape shape = CheckXmlShape(bytes, MaxProjectDepth, true);
     switch (shape.Problem) {
     case TXmlShapeProblem::None:
@@ -808,10 +814,10 @@ void TProject::CheckDocumentShape(const QByteArray &bytes)
 void TProject::ReadFromBytes(const QByteArray &bytes)
 {
     CheckDocumentShape(bytes);
-    ReadDocument(bytes);
+    ReadDocument(ParseDocument(bytes));
 }
 
-void TProject::ReadDocument(const QByteArray &bytes)
+QDomDocument TProject::ParseDocument(const QByteArray &bytes)
 {
     QDomDocument document;
     QString message;
@@ -820,6 +826,11 @@ void TProject::ReadDocument(const QByteArray &bytes)
     if (!document.setContent(bytes, &message, &line, &column))
         throw EProjectFileError(
             QStringLiteral("The project file is not well-formed XML (line %1, column %2): %3").arg(line).arg(column).arg(message));
+    return document;
+}
+
+void TProject::ReadDocument(const QDomDocument &document)
+{
     const QDomElement root = document.documentElement();
 
     const QDomElement settings = root.firstChildElement(Str("Settings"));

@@ -1,7 +1,8 @@
 #pragma once
 
 // Every message box, input box and file dialog of the program goes through
-// one injectable TUiServices. The program uses application-modal Qt dialogs;
+// one injectable TUiServices. The program uses modal Qt dialogs
+// (app/dialogs/QtUiServices.h);
 // tests install TScriptedUiServices (tests/support/ScriptedUiServices.h),
 // which answers from a queue the test fills beforehand, records each question
 // and fails the test on a question nobody scripted:

@@ -23,3 +23,11 @@ struct TXmlShape
 // document type declaration when RefuseDocumentType, an element nested
 // deeper than MaxDepth, or a reader error.
 TXmlShape CheckXmlShape(const QByteArray &bytes, int maxDepth, bool refuseDocumentType);
+
+// A quick byte scan for the common case: true only when Bytes certainly
+// holds no document type declaration and no element nested deeper than
+// MaxDepth, as far as an XML parser would read it. It does not judge whether
+// the document is well-formed, and says false whenever it is unsure (a
+// text that is not ASCII-compatible, markup it does not know, a tag left
+// open): CheckXmlShape then gives the answer.
+bool XmlShapeIsPlain(const QByteArray &bytes, int maxDepth);

@@ -80,7 +80,7 @@ void TActionCommands::BindActions(const std::function<QAction *(const QString &)
     };
     for (const auto &[name, handler] : commands)
         if (QAction *command = action(QLatin1String(name)))
-            QObject::connect(command, &QAction::triggered, command, [handler] { ReportExceptions(handler); });
+            QObject::connect(command, &QAction::triggered, command, [handler = handler] { ReportExceptions(handler); });
 }
 
 bool TActionCommands::CanOpenActionDialog()

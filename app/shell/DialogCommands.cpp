@@ -38,6 +38,7 @@ constexpr TWindowCommand WindowCommandTable[] = {
     {"actProjectInfo", TAfterClose::Nothing},
     {"actDimmerReplacementWizard", TAfterClose::RemoveReplacedModule},
     {"actReplaceModule", TAfterClose::Nothing},
+    {"actCopyModule", TAfterClose::Nothing},
     {"actReplaceModuleWizard", TAfterClose::Nothing},
     {"actFirmwareUpdates", TAfterClose::Nothing},
     {"actSettings", TAfterClose::RebuildNavigator},

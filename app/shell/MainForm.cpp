@@ -7,6 +7,8 @@
 #include "app/services/AppServices.h"
 #include "app/shell/MacroCommands.h"
 #include "app/dialogs/ConfigForms.h"
+#include "app/dialogs/ModalRun.h"
+#include "app/dialogs/LiveControlHook.h"
 #include "app/shell/ModResource.h"
 #include "app/shell/QuickConnect.h"
 #include "app/shell/MemoryCommands.h"
@@ -76,6 +78,8 @@ QLabel *TitleLabel(const QString &text, QWidget *parent)
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
+    // Message boxes and the other parentless dialogs run over this window.
+    SetModalMainWindow(this);
     resize(1207, 622);
     setMinimumSize(745, 500);
 
@@ -190,7 +194,7 @@ void TMainForm::ShowNewProjectWizard()
 {
     TNewProjectDialog wizard(this, *m_project, NewProjectConnection);
     wizard.SetWaitInterval(NewProjectWaitInterval);
-    wizard.exec();
+    ExecModal(wizard);
 }
 
 void TMainForm::RemoveModule(TModule *module)
@@ -199,6 +203,12 @@ void TMainForm::RemoveModule(TModule *module)
     std::erase_if(m_selection.Channels, [module](const TChannel *channel) { return channel->GetParent() == module; });
     m_project->Modules().Remove(module);
     RebuildNavigator();
+}
+
+void TMainForm::CloseLiveControlWindows()
+{
+    if (m_selectionCommands)
+        m_selectionCommands->CloseOperateWindows();
 }
 
 void TMainForm::RebuildNavigator()
@@ -228,6 +238,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 TMainForm::~TMainForm()
 {
+    // The live-control windows hold links on the project's channels.
+    CloseLiveControlWindows();
     delete m_hintMarkersKey;
     delete m_dialogCommands;
     m_dialogCommands = nullptr;
@@ -421,7 +433,8 @@ void TMainForm::CreateRibbon()
     tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Projet")),
                                  {QStringLiteral("actPowerUsage"), QStringLiteral("actAdvancedMode")}));
     tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Modules")),
-                                 {QStringLiteral("actReplaceModule"), QStringLiteral("actDimmerReplacementWizard"),
+                                 {QStringLiteral("actReplaceModule"), QStringLiteral("actCopyModule"),
+                                  QStringLiteral("actDimmerReplacementWizard"),
                                   QStringLiteral("actFirmwareUpdates")}));
     tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Aide")), {QStringLiteral("actManuals")}));
     tools->addStretch(1);
@@ -622,6 +635,11 @@ void TMainForm::CreateNavigator(QWidget *slot)
     m_selectionCommands->RefreshViews = [this] { m_navigator->RefreshViews(); };
     m_selectionCommands->ClearInitiatorView = [this] { m_actionViews->Clear(); };
     m_selectionCommands->SelectChannelNode = [this](const TChannel *channel) { m_navigator->SelectChannelNode(channel); };
+    // The live-control window comes from the bus tools (app/dialogs/LiveControlHook.h).
+    m_selectionCommands->CreateOperateWindow = [](QWidget *owner, TModule &module, const std::vector<TChannel *> &channels) {
+        return CreateLiveControlWindow(owner, module, channels);
+    };
+    m_selectionCommands->CanOperateChannel = [](const TChannel &channel) { return CanOperateChannelLive(channel); };
     const std::pair<const char *, void (TSelectionCommands::*)()> selectionCommands[] = {
         {"actScan", &TSelectionCommands::actScanExecute},
         {"actScanModule", &TSelectionCommands::actScanModuleExecute},

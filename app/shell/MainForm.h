@@ -67,7 +67,8 @@ public:
     QWidget *DialogParent() override { return this; }
     void SelectActionsPage() override;
     void SetCreatingNewProject(bool value) override { CreatingNewProject = value; }
-    void CloseLiveControlWindows() override {}
+    // Frees every open live-control window at once.
+    void CloseLiveControlWindows() override;
     void ShowNewProjectWizard() override;
     TProjectCommands *Commands() const { return m_commands; }
     // The dialog commands and the windows they open.

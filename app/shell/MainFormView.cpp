@@ -5,6 +5,8 @@
 
 #include "app/shell/MainForm.h"
 
+#include "app/dialogs/ModalRun.h"
+#include "app/dialogs/LiveControlHook.h"
 #include "app/services/AppServices.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/NavigatorModel.h"
@@ -62,7 +64,7 @@ void TMainForm::ConnectViewCommands()
             [this] { SetAddressNotation(false); });
     connect(Action(QStringLiteral("actAddressHelp")), &QAction::triggered, this, [] {
         if (auto *dialog = qobject_cast<QDialog *>(AddressWarningDialog))
-            dialog->exec();
+            ExecModal(*dialog);
     });
     // The group manager, shown beside the main window.
     connect(Action(QStringLiteral("actEditLayers")), &QAction::triggered, this, [] {
@@ -129,7 +131,7 @@ void TMainForm::ApplyAddressNotation()
 void TMainForm::btnAddressWarningClick()
 {
     auto *dialog = qobject_cast<QDialog *>(AddressWarningDialog);
-    if (!dialog || dialog->exec() != QDialog::Accepted)
+    if (!dialog || ExecModal(*dialog) != QDialog::Accepted)
         return;
     ApplicationSettings->SetShowAddressWarning(false);
     m_addressWarning->hide();
@@ -272,6 +274,7 @@ void TMainForm::FillSelectionFacts(TCommandState &s) const
             s.FmInTestMode = testMode->GetTestMode();
         }
         s.ModuleActionsMenu = ActionsLoader && ActionsLoader->ModuleHasHubActions(fm->GetTypeId(), fm->GetBuild());
+        s.CanOperateModule = CanOperateModuleLive(*fm);
         for (int i = 0; i < fm->Channels().GetCount(); ++i) {
             const TChannel *channel = fm->Channels().GetItem(i);
             if (channel->GetTypeId() == chHub && channel->Actions().GetCount() > 0)
@@ -280,6 +283,7 @@ void TMainForm::FillSelectionFacts(TCommandState &s) const
     }
     if (const TChannel *fc = m_selection.FirstChannel()) {
         s.FcHasActions = fc->Actions().GetCount() > 0;
+        s.CanOperateChannel = CanOperateChannelLive(*fc);
         s.ChannelActionsMenu = fc->HasActionType(atSubject) || fc->HasActionType(atInitiator);
     }
 }

@@ -1,6 +1,7 @@
 #include "app/shell/MemoryCommands.h"
 
 #include "app/dialogs/MemoryTransferDialog.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/ProjectQueries.h"
 #include "app/dialogs/SoftwareUpdateForm.h"
 #include "app/services/UiServices.h"
@@ -83,7 +84,7 @@ bool QuickTransfer(const TBrindo &engine, const std::vector<TModule *> &selectio
         return false;
     if (!IsModuleBuildSupported(module)) {
         TSoftwareUpdateForm notice(owner);
-        notice.exec();
+        ExecModal(notice);
         return false;
     }
     const std::uint8_t address = module.GetMainAddress();
@@ -104,7 +105,7 @@ bool QuickTransfer(const TBrindo &engine, const std::vector<TModule *> &selectio
         dialog.Modules().Add(&module);
         dialog.SetMode(kind == TQuickTransferKind::Read ? tmRead : tmWrite);
         dialog.SetOnlyWriteChanges(kind == TQuickTransferKind::WriteChanges);
-        dialog.exec();
+        ExecModal(dialog);
     }
     if (views.RefreshViews)
         views.RefreshViews();

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/AddModuleDialog.h"
 #include "app/dialogs/AddressDialog.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/services/AppServices.h"
 #include "app/dialogs/BusTasks.h"
 #include "app/dialogs/ConnectionWizard.h"
@@ -52,7 +53,7 @@ TModuleCommands::TModuleCommands(TProject &project, TSelection &selection, QWidg
 void TModuleCommands::actAddModuleExecute()
 {
     TAddModuleDialog dialog(m_project, m_owner);
-    if (!IsPositiveResult(dialog.exec()))
+    if (!IsPositiveResult(ExecModal(dialog)))
         return;
     std::unique_ptr<TModule> module = TModuleFactory::CreateModule(dialog.GetSelectedModuleType());
     if (!module) {
@@ -99,7 +100,7 @@ void TModuleCommands::actFactoryDefaultsExecute()
             return;
         }
     TFactoryDefaultDialog dialog(m_project, m_owner);
-    if (!IsPositiveResult(dialog.exec()))
+    if (!IsPositiveResult(ExecModal(dialog)))
         return;
     if (ClearActionViews)
         ClearActionViews();
@@ -123,7 +124,7 @@ void TModuleCommands::actFactoryDefaultsExecute()
                 transfer.Modules().Add(module);
                 module->SetSyncState(0);
             }
-            transfer.exec();
+            ExecModal(transfer);
         }
         for (TModule *module : modules) {
             module->ResetToDefaults();
@@ -153,7 +154,7 @@ void TModuleCommands::actChangeAddressExecute()
             dialog.SelectModule(channel->GetParent());
         if (TModule *module = m_selection.FirstModule())
             dialog.SelectModule(module);
-        dialog.exec();
+        ExecModal(dialog);
     }
     if (ApplyNodeFilter)
         ApplyNodeFilter();
@@ -178,7 +179,7 @@ void TModuleCommands::actSynchronizeExecute()
     }
     if (ProjectHasUnsupportedModules(m_project)) {
         TSoftwareUpdateForm notice(m_owner);
-        notice.exec();
+        ExecModal(notice);
     }
     if (ClearActionViews)
         ClearActionViews();

@@ -4,6 +4,7 @@
 #include "app/dialogs/ChannelSelectionDialog.h"
 #include "app/dialogs/DateTimeDialog.h"
 #include "app/dialogs/LayerAssignmentForm.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/shell/Selection.h"
 #include "app/project/Project.h"
 #include "app/dialogs/RemarkDialog.h"
@@ -55,7 +56,7 @@ void TSelectionCommands::actScanModuleExecute()
 void TSelectionCommands::actSetClockExecute()
 {
     TDateTimeDialog dialog(m_project, m_owner);
-    if (IsPositiveResult(dialog.exec()))
+    if (IsPositiveResult(ExecModal(dialog)))
         ShowInfoMessage(Tr(QT_TRANSLATE_NOOP(
             "TMainForm", "Le temps a été envoyé aux modules. Attention: le temps sur les modules peut différer jusqu'à "
                          "60 secondes du temps envoyé. En synchronisant l'horloge, le compteur de secondes des "
@@ -114,7 +115,7 @@ void TSelectionCommands::actModuleRemarkExecute()
         return;
     TRemarkDialog dialog(m_owner);
     dialog.SetRemark(module->GetRemark());
-    if (IsPositiveResult(dialog.exec()))
+    if (IsPositiveResult(ExecModal(dialog)))
         module->SetRemark(dialog.GetRemark());
 }
 
@@ -224,7 +225,7 @@ void TSelectionCommands::actAssignLayersExecute()
     {
         TLayerAssignmentForm dialog(m_project.Layers(), m_owner);
         dialog.SetLayer(first->GetLayer());
-        if (!IsPositiveResult(dialog.exec()))
+        if (!IsPositiveResult(ExecModal(dialog)))
             return;
         layer = dialog.GetLayer();
     }
@@ -241,20 +242,40 @@ void TSelectionCommands::actAssignLayersExecute()
 
 void TSelectionCommands::OpenOperateWindow(TModule *module, const std::vector<TChannel *> &channels)
 {
+    OpenOperateWindow(m_owner, module, channels);
+}
+
+QWidget *TSelectionCommands::OpenOperateWindow(QWidget *owner, TModule *module, const std::vector<TChannel *> &channels)
+{
     if (!module || std::find(m_operatedModules.begin(), m_operatedModules.end(), module) != m_operatedModules.end())
-        return;
-    QWidget *window = CreateOperateWindow ? CreateOperateWindow(m_owner, *module, channels) : nullptr;
+        return nullptr;
+    QWidget *window = CreateOperateWindow ? CreateOperateWindow(owner, *module, channels) : nullptr;
     if (!window)
-        return;
+        return nullptr;
     m_operatedModules.push_back(module);
+    m_operateWindows.emplace_back(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &QObject::destroyed, this, [this, module] { OperateWindowClosed(module); });
     window->show();
+    return window;
 }
 
 void TSelectionCommands::OperateWindowClosed(TModule *module)
 {
-    std::erase(m_operatedModules, module);
+    const auto it = std::find(m_operatedModules.begin(), m_operatedModules.end(), module);
+    if (it == m_operatedModules.end())
+        return;
+    m_operateWindows.erase(m_operateWindows.begin() + (it - m_operatedModules.begin()));
+    m_operatedModules.erase(it);
+}
+
+void TSelectionCommands::CloseOperateWindows()
+{
+    // A closed window is only freed on a later turn of the event loop, and
+    // its links must go before the modules do: free them here.
+    const std::vector<QPointer<QWidget>> windows = m_operateWindows;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
 }
 
 void TSelectionCommands::actOperateChannelExecute()
@@ -289,7 +310,7 @@ void TSelectionCommands::actSwapChannelExecute()
     {
         TChannelSelectionDialog dialog(m_project, m_owner);
         dialog.SetAllowedChannels(&candidates);
-        if (IsPositiveResult(dialog.exec()) &&
+        if (IsPositiveResult(ExecModal(dialog)) &&
             AskWarningConfirmation(Tr(QT_TRANSLATE_NOOP(
                 "TMainForm",
                 "L’échange de chaînes échangera le nom et les actions de ces chaînes, mais réinitialisera les autres "

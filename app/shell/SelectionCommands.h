@@ -10,6 +10,7 @@
 // empty).
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -55,6 +56,12 @@ public:
     const std::vector<TModule *> &OperatedModules() const { return m_operatedModules; }
     // The operation window of Module has closed.
     void OperateWindowClosed(TModule *module);
+    // Opens the live operation window of Module over Owner with Channels
+    // selected, unless Module has one open already; the window frees itself
+    // when it closes. Returns the new window, or null when none opened.
+    QWidget *OpenOperateWindow(QWidget *owner, TModule *module, const std::vector<TChannel *> &channels);
+    // Frees every open operation window now (before their modules go).
+    void CloseOperateWindows();
 
     // What the window supplies.
     std::function<TSelectedNodeKind()> FirstSelectedNodeKind;
@@ -90,4 +97,6 @@ private:
     TSelection &m_selection;
     QWidget *m_owner;
     std::vector<TModule *> m_operatedModules;
+    // The open operation windows, in the order of m_operatedModules.
+    std::vector<QPointer<QWidget>> m_operateWindows;
 };

@@ -126,9 +126,26 @@ QStringList TStartupWindows::Created() const
     return names;
 }
 
+namespace {
+
+std::function<void()> &FirmwareShutdown()
+{
+    static std::function<void()> step;
+    return step;
+}
+
+} // namespace
+
+std::function<void()> SetFirmwareShutdown(std::function<void()> step)
+{
+    return std::exchange(FirmwareShutdown(), std::move(step));
+}
+
 void ShutdownProgram(TStartupWindows &windows)
 {
     windows.Destroy();
+    if (const std::function<void()> step = std::exchange(FirmwareShutdown(), nullptr))
+        step();
     ReplaceVersionInfo(nullptr);
     FinalizeUnits();
     FinalizeApplicationServices();

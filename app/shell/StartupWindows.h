@@ -63,3 +63,9 @@ private:
 // (and with the main window the project), then the version information, the
 // unit finalisations (catalogues) and last the settings.
 void ShutdownProgram(TStartupWindows &windows);
+
+// What ShutdownProgram runs right after the windows, before the version
+// information and the unit finalisations: the firmware catalogue stops its
+// loader and removes itself there. Installs Step (empty: none) and returns
+// the one it replaces.
+std::function<void()> SetFirmwareShutdown(std::function<void()> step);

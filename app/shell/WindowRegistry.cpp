@@ -1,6 +1,7 @@
 #include "app/shell/WindowRegistry.h"
 
 #include "app/dialogs/AboutBox.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/services/AppServices.h"
 #include "app/dialogs/ManualDialog.h"
 #include "app/dialogs/PowerUsageForm.h"
@@ -39,23 +40,23 @@ void RegisterProgramWindows(TWindowRegistry &registry)
     });
     registry.Register(QStringLiteral("actProjectInfo"), [](const TWindowContext &context) {
         TProjectInfoDialog dialog(*context.Project, context.Owner);
-        return TWindowOutcome{dialog.exec()};
+        return TWindowOutcome{ExecModal(dialog)};
     });
     registry.Register(QStringLiteral("actSettings"), [](const TWindowContext &context) {
         TSettingsForm form(context.Owner, *ApplicationSettings);
-        return TWindowOutcome{form.exec()};
+        return TWindowOutcome{ExecModal(form)};
     });
     registry.Register(QStringLiteral("actPowerUsage"), [](const TWindowContext &context) {
         TPowerUsageForm form(context.Project->Modules(), context.Owner);
-        return TWindowOutcome{form.exec()};
+        return TWindowOutcome{ExecModal(form)};
     });
     registry.Register(QStringLiteral("actLegend"), [](const TWindowContext &context) {
         TTreeLegendForm form(context.Owner);
-        return TWindowOutcome{form.exec()};
+        return TWindowOutcome{ExecModal(form)};
     });
     registry.Register(QStringLiteral("actShowAboutDlg"), [](const TWindowContext &context) {
         TAboutBox box(VersionInfo, context.Owner);
-        return TWindowOutcome{box.exec()};
+        return TWindowOutcome{ExecModal(box)};
     });
     registry.Register(QStringLiteral("actManuals"), [](const TWindowContext &context) {
         ShowManualDialog(context.Owner);

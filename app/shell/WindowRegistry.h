@@ -8,7 +8,7 @@
 //
 //     registry.Register(QStringLiteral("actPowerUsage"), [](const TWindowContext &context) {
 //         TPowerUsageForm form(context.Owner, *context.Project);
-//         return TWindowOutcome{form.exec()};
+//         return TWindowOutcome{ExecModal(form)};
 //     });
 //
 // A modal window is created, shown and freed inside its opener, which
@@ -23,6 +23,7 @@
 //   actProjectInfo              TProjectInfoDialog (entered here)
 //   actDimmerReplacementWizard  TDimmerReplacementWizard; names the replaced module
 //   actReplaceModule            TReplacementDialog in replacement type rtReplace
+//   actCopyModule               TReplacementDialog in replacement type rtCopy
 //   actReplaceModuleWizard      TReplacementWizardDialog
 //   actFirmwareUpdates          TFirmwareUpgradeSelectionForm
 //   actSettings                 TSettingsForm (the navigator is rebuilt afterwards)

@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -88,9 +91,18 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The flood benchmark opens a project: its packet-log file and any
+    // settings go to a temporary folder, never among the user's.
+    const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnwell-bench-tools-XXXXXX"));
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, home.path() + QStringLiteral("/user-settings"));
+        QSettings::setPath(format, QSettings::SystemScope, home.path() + QStringLiteral("/system-settings"));
+    }
     QApplication application(argc, argv);
     InitializeModelUnit();
-    Project();
+    // The 1,000,000-frame log is built on first use, outside the timing.
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

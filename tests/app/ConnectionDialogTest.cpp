@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QSslServer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QToolButton>
 #include <QTreeView>
@@ -625,14 +626,11 @@ TEST_F(ConnectionWizardPeers, NetworkPageReachesTheInstallationOnItsTcpWire)
 // mends it there instead of starting again.
 TEST_F(ConnectionWizardPeers, AFailedConnectionTellsWhereAndWhyAndKeepsThePage)
 {
-    // A pseudo-terminal that existed and is gone.
-    QString goneTty;
-    {
-        sim::Installation installation;
-        sim::PtyWire wire(installation);
-        ASSERT_TRUE(wire.IsOpen()) << wire.Error().toStdString();
-        goneTty = wire.PortName();
-    }
+    // A device path that does not exist. Not a closed pseudo-terminal: tests
+    // running alongside may be handed its number again at once.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString goneTty = folder.filePath(QStringLiteral("ttyUSB-unplugged"));
     ASSERT_FALSE(QFileInfo::exists(goneTty)) << goneTty.toStdString();
     // A port on 127.0.0.1 where nothing listens any more.
     quint16 refused = 0;

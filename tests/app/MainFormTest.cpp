@@ -83,7 +83,7 @@ TEST(MainCommands, EnabledStateOfEveryCommandPerProjectAndBusState)
                                           "actExpandAll", "actCollapseAll", "actSearchModule", "actEditLayers",
                                           "actPrint", "actImportNames", "actProjectInfo", "actSaveProjectAs"});
     const QSet<QString> onlineOnly = Names({"actDisconnect", "actSynchronize", "actScan", "actSetClock",
-                                            "actReplaceModule", "actFirmwareUpdates", "actUnassignAddresses",
+                                            "actReplaceModule", "actCopyModule", "actFirmwareUpdates", "actUnassignAddresses",
                                             "actDimmerReplacementWizard", "actReplaceModuleWizard", "actChangeAddress",
                                             "actHeatingMgmt"});
     const QSet<QString> connect = Names({"actConnect", "actQuickConnect"});

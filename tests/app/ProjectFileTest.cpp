@@ -1,5 +1,6 @@
 #include "ProjectTesting.h"
 
+#include "app/services/XmlShape.h"
 #include "bus/Crypt32.h"
 #include "bus/Utils.h"
 #include "core/ModuleInfo.h"
@@ -561,6 +562,36 @@ TEST_P(ProjectHostileFileTest, IsRefusedAndTheOpenProjectStaysAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Files, ProjectHostileFileTest, ::testing::ValuesIn(HostileFiles),
                          [](const ::testing::TestParamInfo<THostileFile> &info) { return std::string(info.param.name); });
+
+// The quick scan that spares plain files the streaming shape pass passes
+// only what certainly holds no document type and no element deeper than the
+// limit (3 here); whatever it is unsure of goes to the streaming pass.
+TEST(XmlShapeQuickScan, PassesOnlyWhatIsCertainlyPlain)
+{
+    struct TCase
+    {
+        const char *name;
+        QByteArray bytes;
+        bool plain;
+    };
+    const TCase cases[] = {
+        {"plain", "<?xml version='1.0'?><a><b><c>x</c></b></a>", true},
+        {"one too deep", Nested("a", 4), false},
+        {"empty elements do not nest", "<a><b><c/><c/><c /></b></a>", true},
+        {"'>' and '/' inside attribute values", "<a v='/>' w=\"x>\"><b><c><d/></c></b></a>", false},
+        {"attribute values at the limit", "<a v='/>'><b w=\"/>\"><c/></b></a>", true},
+        {"markup inside comments, sections and instructions",
+         "<a><!-- <b><c><d> --><![CDATA[<b><c><d>]]><?pi <b><c><d>?></a>", true},
+        {"document type", "<!DOCTYPE a><a/>", false},
+        {"document type after a comment", "<!-- x --><!DOCTYPE a><a/>", false},
+        {"UTF-16", QByteArray("\xFF\xFE<\0a\0/\0>\0", 10), false},
+        {"tag left open", "<a><b", false},
+        {"comment left open", "<a><!-- <b>", false},
+        {"quote left open", "<a v='>", false},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(XmlShapeIsPlain(c.bytes, 3), c.plain) << c.name;
+}
 
 TEST_F(ProjectTest, NestingUpToTheLimitIsKeptAndWrittenBack)
 {

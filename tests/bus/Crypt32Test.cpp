@@ -285,6 +285,7 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
         // The maker's pages are not assumed: no address, no link.
         EXPECT_TRUE(values.DownloadPageUrl.isEmpty() && values.ProductPageUrl.isEmpty() && values.WebSiteUrl.isEmpty());
         EXPECT_TRUE(values.ManualsUrl.isEmpty());
+        EXPECT_TRUE(values.OnlineGuideUrl.isEmpty()) << "no guide server is assumed";
     }
     {
         // A pass phrase takes the cipher's 8-bit form, and is written back as it was read.
@@ -310,10 +311,13 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
         values.DownloadPageUrl = QStringLiteral("https://example.org/download");
         values.WebSiteUrl = QStringLiteral("https://example.org/");
         values.ManualsUrl = QStringLiteral("https://example.org/downloads/manuals.xml");
+        values.OnlineGuideUrl = QStringLiteral("http://guides.example.org");
         QSettings settings(file, QSettings::IniFormat);
         values.Write(settings);
         EXPECT_EQ(settings.value(QStringLiteral("Installation/UsbVendorId")).toString(),
                   QStringLiteral("00AF"));
+        EXPECT_EQ(settings.value(QStringLiteral("Installation/OnlineGuideUrl")).toString(),
+                  QStringLiteral("http://guides.example.org"));
         EXPECT_EQ(TInstallationSettings::Read(settings), values);
     }
 }

@@ -223,6 +223,44 @@ TEST(Simulator, WireTimeCountsTheProgramsRequestsToo)
     EXPECT_GE(f.installation.Sent()[19].atMs - start, 114);
 }
 
+TEST(Simulator, FloodsAtTheWireRateOrAsFastAsTheWireTakesThem)
+{
+    for (const bool paced : {true, false}) {
+        SCOPED_TRACE(paced ? "at the wire rate" : "unpaced");
+        DirectFixture f;
+        f.installation.GetFaults().wireTime = paced;
+        f.installation.GetFaults().floodFrames = 40;
+        const qint64 start = f.installation.NowMs();
+        f.installation.StartFlood();
+        ASSERT_TRUE(f.installation.WaitForSent(1));
+        // Unpaced, every frame leaves at once; paced, one after the other.
+        EXPECT_EQ(f.installation.Sent().size() == 40u, !paced);
+        ASSERT_TRUE(f.installation.WaitForSent(40));
+        const auto frames = f.Answers();
+        ASSERT_EQ(frames.size(), 40u);
+        // The first module's buttons, pressed and released in turn.
+        EXPECT_EQ(frames[0].address, 0x20);
+        EXPECT_EQ(frames[0].data, (Bytes{0x00, 0x01, 0x00, 0x00}));
+        EXPECT_EQ(frames[1].data, (Bytes{0x00, 0x00, 0x01, 0x00}));
+        EXPECT_EQ(frames[17].data, frames[1].data);
+        EXPECT_EQ(f.installation.AnswerCount(), 0);
+        if (paced) { // 40 frames of 10 bytes: 40 x 10 x 10 / 38400 s = 104 ms on the line.
+            EXPECT_GE(f.installation.Sent()[39].atMs - start, 103);
+        }
+    }
+    // A pattern of its own, in turn.
+    DirectFixture f;
+    f.installation.GetFaults().floodFrames = 3;
+    f.installation.GetFaults().floodPattern = {Frame(0xF8, 0x05, false, {0xEC}), Frame(0xFB, 0x06, true, {})};
+    f.installation.StartFlood();
+    ASSERT_TRUE(f.installation.WaitForSent(3));
+    const auto frames = f.Answers();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].raw, sim::Encode(Frame(0xF8, 0x05, false, {0xEC})));
+    EXPECT_EQ(frames[1].raw, sim::Encode(Frame(0xFB, 0x06, true, {})));
+    EXPECT_EQ(frames[2].raw, frames[0].raw);
+}
+
 TEST(Simulator, RelaysOverTcpOnLoopback)
 {
     sim::Installation installation;

@@ -219,6 +219,47 @@ TEST_F(UsbDetection, WatchersLeaveTheMonitorWhenDestroyed)
     EXPECT_EQ(m_devices->calls, 1) << "only the poll itself";
 }
 
+// The system's monitor reads the devices present at the start on a thread
+// of its own: the first poll waits for that read, so a device there at the
+// start is no arrival and one plugged after it is; a failed first read is
+// reported at that poll, and every device then arrives.
+TEST(UsbMonitorFirstRead, InTheBackgroundCountsAsTheStartingList)
+{
+    auto devices = std::make_shared<TScriptedDevices>();
+    devices->Plug(QStringLiteral("ttyACM0"), 0x0B1B);
+    std::vector<std::pair<TUsbDeviceChange, QString>> seen;
+    {
+        TUsbDeviceMonitor monitor(devices, std::chrono::milliseconds(0), TUsbDeviceMonitor::TFirstRead::InBackground);
+        monitor.Register([&](TUsbDeviceChange change, const QString &path) { seen.emplace_back(change, path); });
+        monitor.Poll();
+        EXPECT_TRUE(seen.empty());
+        devices->Plug(QStringLiteral("ttyACM1"), 0x0516);
+        monitor.Poll();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, TUsbDeviceChange::Arrived);
+        EXPECT_EQ(seen[0].second, QStringLiteral("USB\\VID_1A2B&PID_0516\\ttyACM1"));
+        EXPECT_EQ(devices->calls, 3);
+    }
+
+    std::vector<QString> errors;
+    const TExceptionReporter previous =
+        SetExceptionReporter([&](const QString &message) { errors.push_back(message); });
+    devices->fail = true;
+    seen.clear();
+    {
+        TUsbDeviceMonitor monitor(devices, std::chrono::milliseconds(0), TUsbDeviceMonitor::TFirstRead::InBackground);
+        monitor.Register([&](TUsbDeviceChange change, const QString &path) { seen.emplace_back(change, path); });
+        monitor.Poll(); // the first read's failure, then the poll's own
+        EXPECT_EQ(errors.size(), 2u);
+        EXPECT_EQ(errors.front(), QStringLiteral("device list unavailable"));
+        EXPECT_TRUE(seen.empty());
+        devices->fail = false;
+        monitor.Poll();
+        EXPECT_EQ(seen.size(), 2u);
+    }
+    SetExceptionReporter(previous);
+}
+
 TEST(UsbMonitorTimer, PollsByItselfOnItsInterval)
 {
     auto devices = std::make_shared<TScriptedDevices>();

@@ -278,20 +278,23 @@ TEST_F(EngineTest, BroadcastFrames)
     TEngineTestModule replacement(XRL4);
     replacement.SetSerial(0xABCD);
     engine.SendModuleReplaced(*old, replacement);
+    // The serial numbers given: the old one as it was before a replacement.
+    engine.SendModuleReplaced(0x22, 0x0F0E, 0xABCD);
     const auto frames = Queued();
-    ASSERT_EQ(frames.size(), 5u);
+    ASSERT_EQ(frames.size(), 6u);
     auto data = [&](size_t i) { return std::vector<std::uint8_t>(frames[i].begin() + 1, frames[i].end() - 2); };
     EXPECT_EQ(data(0), (std::vector<std::uint8_t>{0xFB, 0x00, 0x04, 0xD8, 0x01, 13, 42}));
     EXPECT_EQ(data(1), (std::vector<std::uint8_t>{0xFB, 0x00, 0x05, 0xB7, 31, 12, 0x07, 0xE8}));
     EXPECT_EQ(data(2), (std::vector<std::uint8_t>{0xFB, 0x00, 0x02, 0xAF, 0x01}));
     EXPECT_EQ(data(3), (std::vector<std::uint8_t>{0xF8, 0x00, 0x01, 0x0E}));
     EXPECT_EQ(data(4), (std::vector<std::uint8_t>{0xFB, 0x00, 0x06, 0xA8, 0x22, 0x12, 0x34, 0xAB, 0xCD}));
+    EXPECT_EQ(data(5), (std::vector<std::uint8_t>{0xFB, 0x00, 0x06, 0xA8, 0x22, 0x0F, 0x0E, 0xAB, 0xCD}));
     EXPECT_EQ(DayOfWeekMondayFirst(QDate(2024, 12, 29)), 6);
     EXPECT_EQ(DayOfWeekMondayFirst(QDate(2024, 12, 30)), 0);
 
     bus->connected = false; // dropped while offline
     engine.RequestInterfaceStatus();
-    EXPECT_EQ(Queued().size(), 5u);
+    EXPECT_EQ(Queued().size(), 6u);
     EXPECT_FALSE(engine.GetOnline());
 }
 

@@ -23,22 +23,27 @@ namespace {
     std::abort();
 }
 
-// A model of Type at Build in an engine of its own, decoding Image.
-TModule *Decode(TBrindo &engine, TModuleType type, int build, const TRawMemory &image)
+// A model of Type at Build in an engine of its own, not yet decoded.
+TModule *Create(TBrindo &engine, TModuleType type, int build)
 {
     std::unique_ptr<TModule> owned = TModuleFactory::CreateModule(type);
     TModule *module = owned.get();
     module->SetBuild(build);
     module->SetMainAddress(0x40);
     engine.Modules().Add(owned.release());
-    for (int a = 0; a < module->Memory().GetSize() && a < static_cast<int>(image.size()); ++a)
-        module->Memory().SetByteRaw(a, image[static_cast<size_t>(a)]);
-    try {
-        module->LoadFromMemory();
-    } catch (const std::exception &e) {
-        Fail("decoding raised", type, build, e.what());
-    }
     return module;
+}
+
+// Module decoding Image (as much of it as fits its memory).
+void Decode(TModule &module, const TRawMemory &image)
+{
+    for (int a = 0; a < module.Memory().GetSize() && a < static_cast<int>(image.size()); ++a)
+        module.Memory().SetByteRaw(a, image[static_cast<size_t>(a)]);
+    try {
+        module.LoadFromMemory();
+    } catch (const std::exception &e) {
+        Fail("decoding raised", module.GetTypeId(), module.GetBuild(), e.what());
+    }
 }
 
 TRawMemory Encode(TModule &module)
@@ -63,17 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     const std::uint8_t *bytes = data + 2;
     const size_t count = size - 2;
 
+    // The image fills the memory of the model at that build.
     TBrindo engine;
-    std::unique_ptr<TModule> probe = TModuleFactory::CreateModule(c.Type);
-    probe->SetBuild(build);
-    TRawMemory image(static_cast<size_t>(probe->Memory().GetSize()));
+    TModule *first = Create(engine, c.Type, build);
+    TRawMemory image(static_cast<size_t>(first->Memory().GetSize()));
     for (size_t a = 0; a < image.size(); ++a)
         image[a] = bytes[a % count];
 
-    TModule *first = Decode(engine, c.Type, build, image);
+    Decode(*first, image);
     const TRawMemory encoded = Encode(*first);
     TBrindo other;
-    TModule *second = Decode(other, c.Type, build, encoded);
+    TModule *second = Create(other, c.Type, build);
+    Decode(*second, encoded);
     if (Encode(*second) != encoded)
         Fail("the encoded image changed on its way back", c.Type, build, "decode(encode(x)) is not stable");
     return 0;

@@ -2,8 +2,10 @@
 // either refuses the document with the system's own exception or fills the
 // project; a filled project writes out, and the written document reads back
 // and writes out again to the very same bytes from the second save on.
+// The quick shape scan never passes a document the streaming pass refuses.
 #include "app/project/Project.h"
 #include "app/services/UiServices.h"
+#include "app/services/XmlShape.h"
 #include "models/ModelClasses.h"
 
 #include <QBuffer>
@@ -69,6 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     (void)initialized;
 
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    // The quick scan lets a document through without the streaming pass:
+    // it must never pass one that pass refuses for its shape.
+    if (XmlShapeIsPlain(input, MaxProjectDepth)) {
+        const TXmlShapeProblem problem = CheckXmlShape(input, MaxProjectDepth, true).Problem;
+        if (problem == TXmlShapeProblem::DocumentType || problem == TXmlShapeProblem::TooDeep)
+            Fail("the quick shape scan passed a document the streaming pass refuses", input.left(2000));
+    }
     QByteArray first;
     {
         TProject project;

@@ -292,29 +292,43 @@ TEST(BlindChannels, PositionConversion)
     TKitEngine engine;
     auto *xshb = dynamic_cast<TXSHB *>(engine.AddModel(XSH1C, 0x50, 6452));
     TBlind_V2 *blind = xshb->Blinds().GetItem(0);
+    // Code 23 is 30 s of travel: 2 s and 1 s of delay are 6.67 % and 3.33 %.
     blind->SetTimeout(23);
     blind->SetUnwind(2);
     blind->SetCollapse(1);
+    EXPECT_EQ(blind->GetRunningSeconds(), 30);
     struct
     {
         int Percent;
         int Module;
-    } const to[] = {{50, 52}, {0, 0}, {100, 100}, {1, 10}, {99, 95}};
+    } const to[] = {{50, 52}, {0, 0}, {100, 100}, {1, 8}, {99, 96}, {10, 16}};
     for (const auto &c : to)
         EXPECT_EQ(blind->PositionToModule(c.Percent), c.Module) << c.Percent;
     struct
     {
         int Module;
         int Percent;
-    } const from[] = {{52, 50}, {5, 0}, {97, 100}, {9, 0}, {10, 2}, {95, 99}, {96, 100}, {0, 0}, {255, 100}};
+    } const from[] = {{52, 50}, {5, 0}, {97, 100}, {6, 0}, {7, 0}, {8, 1}, {10, 4}, {96, 99}, {95, 98}, {0, 0}, {255, 100}};
     for (const auto &c : from)
         EXPECT_EQ(blind->PositionFromModule(c.Module), c.Percent) << c.Module;
 
-    // Without a travel time positions pass unconverted, kept in 0 to 100.
+    // The same delays weigh less on a longer travel: code 229 is 300 s.
+    blind->SetTimeout(229);
+    EXPECT_EQ(blind->GetRunningSeconds(), 300);
+    EXPECT_EQ(blind->PositionToModule(50), 50);
+    EXPECT_EQ(blind->PositionToModule(1), 2);
+
+    // A continuous blind counts its delays against the default 23 s.
     blind->SetTimeout(0);
+    EXPECT_EQ(blind->GetRunningSeconds(), 23);
+    EXPECT_EQ(blind->PositionToModule(37), 41);
+    EXPECT_EQ(blind->PositionFromModule(41), 37);
+    EXPECT_EQ(blind->PositionFromModule(200), 100);
+    // Without delays nothing moves.
+    blind->SetUnwind(0);
+    blind->SetCollapse(0);
     EXPECT_EQ(blind->PositionToModule(37), 37);
     EXPECT_EQ(blind->PositionFromModule(37), 37);
-    EXPECT_EQ(blind->PositionFromModule(200), 100);
     EXPECT_EQ(blind->GetSpeedWord(), 0);
     blind->SetTimeout(1);
     EXPECT_EQ(blind->GetSpeedWord(), 19531);

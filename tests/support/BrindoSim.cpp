@@ -19,6 +19,9 @@ constexpr std::uint8_t CmdDump = 0xCB;
 constexpr std::uint8_t CmdWriteByte = 0xFC;
 constexpr std::uint8_t CmdWriteBlock = 0xCA;
 constexpr std::uint8_t CmdMemoryData = 0xFE;
+constexpr std::uint8_t CmdWriteAddress = 0x6A;
+constexpr std::uint8_t CmdWriteSubaddress = 0x6B;
+constexpr std::uint8_t CmdModuleReplaced = 0xA8;
 constexpr std::uint8_t CmdMemoryBlock = 0xCC;
 constexpr std::uint8_t CmdRealTimeClock = 0xD8;
 constexpr std::uint8_t CmdDate = 0xB7;
@@ -132,6 +135,22 @@ void Installation::EmitRaw(const Bytes &bytes)
     Queue(bytes, std::nullopt, false, 0);
 }
 
+void Installation::StartFlood()
+{
+    std::vector<Frame> pattern = m_faults.floodPattern;
+    if (pattern.empty()) {
+        // Buttons pressed and released in turn: [0x00, pressed, released, long].
+        const std::uint8_t address = m_modules.empty() ? 0x01 : m_modules.front().MainAddress();
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint8_t>(1 << bit);
+            pattern.emplace_back(AnswerPriority, address, false, Bytes{0x00, mask, 0x00, 0x00});
+            pattern.emplace_back(AnswerPriority, address, false, Bytes{0x00, 0x00, mask, 0x00});
+        }
+    }
+    for (int i = 0; i < m_faults.floodFrames; ++i)
+        Emit(pattern[static_cast<size_t>(i) % pattern.size()]);
+}
+
 void Installation::Receive(const std::uint8_t *bytes, size_t count)
 {
     m_rawReceived.append(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(count));
@@ -164,10 +183,18 @@ void Installation::Handle(const Frame &frame)
         return;
     if (frame.address == 0)
         HandleClock(frame);
+    const std::uint8_t command = frame.data[0];
+    if ((command == CmdWriteAddress || command == CmdWriteSubaddress) && !m_handlers.count(command)) {
+        HandleAddressing(frame);
+        return;
+    }
+    if (frame.address == 0 && command == CmdModuleReplaced && frame.data.size() >= 6) {
+        m_replacements.push_back({frame.data[1], frame.data[2] * 256 + frame.data[3], frame.data[4] * 256 + frame.data[5]});
+        return;
+    }
     Module *module = ModuleAt(frame.address);
     if (!module)
         return;
-    const std::uint8_t command = frame.data[0];
     if (auto it = m_handlers.find(command); it != m_handlers.end()) {
         it->second(*this, *module, frame);
         return;
@@ -185,6 +212,41 @@ void Installation::Handle(const Frame &frame)
     }
     if (frame.address == module->MainAddress())
         HandleMemory(*module, frame);
+}
+
+void Installation::HandleAddressing(const Frame &frame)
+{
+    // Told by type and serial number, at the module's main address (0xFF
+    // while it has none): 0x6A type, serial, new main address, new serial;
+    // 0x6B type, serial, sub-addresses 1-4.
+    const Bytes &d = frame.data;
+    if (d.size() < 5 || m_faults.refuseAddresses)
+        return;
+    for (Module &module : m_modules) {
+        if (module.type != d[1] || module.serial != d[2] * 256 + d[3])
+            continue;
+        if (module.MainAddress() != frame.address)
+            continue;
+        if (d[0] == CmdWriteAddress) {
+            if (d.size() < 7)
+                return;
+            if (module.addresses.empty())
+                module.addresses.push_back(d[4]);
+            else
+                module.addresses[0] = d[4];
+            module.serial = static_cast<std::uint16_t>(d[5] * 256 + d[6]);
+            // The module tells its new address with its type answer.
+            if (module.MainAddress() != 0xFF)
+                Answer(module, module.TypeAnswerData(), module.MainAddress());
+        } else {
+            for (size_t k = 1; k < 5 && k + 3 < d.size(); ++k) {
+                if (module.addresses.size() <= k)
+                    module.addresses.resize(k + 1, 0xFF);
+                module.addresses[k] = d[k + 3];
+            }
+        }
+        return;
+    }
 }
 
 bool Installation::HandleMemory(Module &module, const Frame &frame)
@@ -329,6 +391,7 @@ void Installation::Flush()
 
 void Installation::ClearLogs()
 {
+    m_replacements.clear();
     m_received.clear();
     m_sent.clear();
     m_rawReceived.clear();

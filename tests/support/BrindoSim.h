@@ -26,6 +26,13 @@
 //       0xCA a v*4 -> stores the bytes inside the memory, then 0xCC a ...
 //     requests for an address outside the memory get no answer; each
 //     request is recorded with the addresses it touched (MemoryTouches);
+//   - addresses by serial number, sent to the module's main address (0xFF
+//     while it has none): 0x6A type, serial, new main address, new serial
+//     sets both and brings the type answer from the new address; 0x6B
+//     type, serial, sub-addresses 1-4 sets those (Faults::refuseAddresses:
+//     no module takes them);
+//   - the module-replaced broadcast (0xA8 to address 0) is kept
+//     (Replacements);
 //   - clock broadcasts (0xD8, 0xB7, 0xAF to address 0) are kept as the
 //     installation's clock (ReceivedClock); EmitClock sends them as a master
 //     clock does.
@@ -35,9 +42,10 @@
 //
 // Faults (Faults): silence, a delay before every answer, dropped answers,
 // a dump that stops after so many frames, writes whose read-back differs,
-// a link that dies after so many answers, and a wire-time model in which
+// a link that dies after so many answers, a wire-time model in which
 // every frame on the bus, the program's requests included, takes its length
-// x 10 bits / 38400 s and no two frames overlap.
+// x 10 bits / 38400 s and no two frames overlap, and a flood of frames (a
+// busy bus), at the wire rate under that model.
 //
 // Everything runs on the thread that created the installation and needs
 // that thread's event loop (the Wait helpers spin it).
@@ -113,6 +121,13 @@ struct Faults
     int dumpStopAfter = -1;                // a memory dump stops after this many frames
     std::set<int> badWrites;               // memory addresses that store the complement of what is written
     bool wireTime = false;                 // frames take their time on the wire at 38400 baud
+    bool refuseAddresses = false;          // no module takes an address it is sent (0x6A, 0x6B)
+    // A flood (Installation::StartFlood): this many frames put on the wire
+    // back to back, the frames of floodPattern in turn (empty: button-status
+    // frames of the first module). Under wireTime they leave at the wire
+    // rate; without it as fast as the wire takes them.
+    int floodFrames = 0;
+    std::vector<Frame> floodPattern;
 };
 
 // The clock as the installation last heard it broadcast; -1 where nothing was heard.
@@ -126,6 +141,15 @@ struct Clock
     int year = -1;
     int daylightSaving = -1;
     int frames = 0; // clock broadcasts received
+};
+
+// A module-replaced broadcast (0xA8) as the installation heard it.
+struct ReplacedModule
+{
+    int address = 0;
+    int oldSerial = 0;
+    int newSerial = 0;
+    bool operator==(const ReplacedModule &) const = default;
 };
 
 struct LoggedFrame
@@ -161,6 +185,9 @@ public:
     // counted as an answer and never dropped.
     void Emit(const Frame &frame);
     void EmitRaw(const Bytes &bytes);
+    // Starts the flood that Faults::floodFrames and floodPattern describe:
+    // its frames are emitted (never dropped, not counted as answers).
+    void StartFlood();
 
     // Bytes from the program (the wires call this).
     void Receive(const std::uint8_t *bytes, size_t count);
@@ -169,6 +196,9 @@ public:
     // real-time clock, date, daylight saving.
     void EmitClock(const Clock &clock);
     const Clock &ReceivedClock() const { return m_clock; }
+
+    // The module-replaced broadcasts heard, in order (emptied by ClearLogs).
+    const std::vector<ReplacedModule> &Replacements() const { return m_replacements; }
 
     // Memory dumps asked for so far.
     int DumpRequests() const { return m_dumpRequests; }
@@ -205,6 +235,7 @@ private:
     };
 
     void Handle(const Frame &frame);
+    void HandleAddressing(const Frame &frame);
     bool HandleMemory(Module &module, const Frame &frame);
     void HandleClock(const Frame &frame);
     // Under the wire-time model: a frame of Size bytes took the line now.
@@ -227,6 +258,7 @@ private:
     int m_answersOut = 0;
     int m_dumpRequests = 0;
     std::vector<MemoryTouch> m_memoryTouches;
+    std::vector<ReplacedModule> m_replacements;
     Clock m_clock;
     QElapsedTimer m_timer;
     QTimer m_outTimer;

@@ -10,9 +10,10 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-// The bus tools' tests never touch the user's files: the home, data and
-// config folders and both settings scopes point into one temporary folder for
-// the whole run, and the standard paths are in test mode.
+// The bus-tool tests never touch the user's files: the home, data and config
+// folders and both settings scopes point into one temporary folder for the
+// whole run, and the standard paths are in test mode. The action dialogs are
+// installed by the tests that want them.
 void InstallTestEnvironment()
 {
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnwell-tools-tests-XXXXXX"));

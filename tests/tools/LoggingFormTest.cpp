@@ -190,6 +190,74 @@ TEST_F(LoggingFormTest, FilterLooksHistoryAndARejectedFilter)
     SaveScreenshot(*form, "monitor-journal");
 }
 
+// A shown monitor freed with the focus in its filter box (the program
+// closing) does not apply the filter on the way out.
+TEST_F(LoggingFormTest, FreedWithTheFocusInTheFilterBox)
+{
+    auto form = NewForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QLineEdit *edit = form->FilterBox()->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("packet.addr == 4"));
+    ASSERT_TRUE(edit->hasFocus());
+    form.reset();
+}
+
+// Counts the paint events of one widget.
+class TPaintCounter : public QObject
+{
+public:
+    explicit TPaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// A burst of frames: every line is in the list at once; the list paints
+// them and follows the last one shortly after, and stays where it is while
+// paused.
+TEST_F(LoggingFormTest, NewLinesShowAndTheListFollowsTheLastUnlessPaused)
+{
+    auto form = NewForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTreeView *list = form->List();
+    const auto logBurst = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            project.PacketLog().Add(TPacketLogEvent::Received,
+                                    filterfixture::Frame(ppLow, 0x04, false, {0x00, static_cast<std::uint8_t>(i)}),
+                                    QDateTime::currentDateTime());
+            project.DoPacketLogged();
+        }
+    };
+    const auto lastRowShown = [list] {
+        const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 2);
+        return list->viewport()->rect().contains(list->visualRect(last));
+    };
+
+    const TPaintCounter paints(list->viewport());
+    logBurst(100);
+    EXPECT_EQ(Rows(*form), 106);
+    EXPECT_TRUE(sim::SpinUntil([&] { return lastRowShown() && paints.Paints > 0; }, 2000))
+        << "painted " << paints.Paints << " times";
+
+    form->Action(QStringLiteral("actPauseLog"))->trigger();
+    list->scrollToTop();
+    logBurst(50);
+    EXPECT_EQ(Rows(*form), 156);
+    sim::SpinUntil([] { return false; }, 200);
+    EXPECT_EQ(list->indexAt(QPoint(5, 5)).row(), 0) << "the paused list moved";
+    EXPECT_FALSE(lastRowShown());
+}
+
 TEST_F(LoggingFormTest, PauseAddsLinesDisabledUntilTheListIsRefilled)
 {
     auto form = NewForm();

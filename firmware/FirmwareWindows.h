@@ -1,0 +1,11 @@
+#pragma once
+
+// The windows of the firmware path that the main window opens: the
+// synchronisation window behind its synchronise command, and the replace,
+// copy and replacement-wizard windows in its window registry. The program
+// installs them at start-up (app/ cannot include this layer); tests install
+// them into the main window they build.
+
+class TMainForm;
+
+void InstallFirmwareWindows(TMainForm &form);

@@ -1,0 +1,258 @@
+// The live-control window through the real main window, as the program
+// installs it, against brindo-sim over a real pseudo-terminal: "&Piloter"
+// follows the facts of the selection, opens one window per module, and every
+// window goes with its module or with the project.
+
+#include "LiveControlTesting.h"
+#include "app/dialogs/LiveControlHook.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/SelectionCommands.h"
+#include "support/ScopedFlags.h"
+#include "support/ScriptedUiServices.h"
+#include "support/TemporarySettings.h"
+#include "tools/ControlDialogChannel.h"
+#include "tools/NewControlDialog.h"
+#include "models/TemperatureSensor.h"
+#include "tools/RelaySimulationOperationDialog.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace live_control_road_test {
+
+using namespace livecontrol;
+
+class LiveControlRoad : public ::testing::Test
+{
+protected:
+    LiveControlRoad() : m_previousHooks(LiveControlHooks())
+    {
+        InstallLiveControl();
+        form = std::make_unique<TMainForm>();
+        TProject &project = form->Project();
+        project.SetFileName(dir.filePath(QStringLiteral("pilot.tnp")));
+        EXPECT_TRUE(project.CreateNew());
+    }
+    ~LiveControlRoad() override
+    {
+        form.reset();
+        SetLiveControlHooks(m_previousHooks);
+        EXPECT_TRUE(errors.Take().isEmpty());
+    }
+
+    TProject &Project() { return form->Project(); }
+
+    // A module in the project and in the installation.
+    TModule *Add(TModuleType type, std::uint8_t main) { return AddModule(Project(), bus.installation, type, main); }
+
+    // Connects and lets the modules be found on the bus.
+    void ConnectAndDetect()
+    {
+        if (!Project().GetOnline())
+            bus.Connect(Project());
+        const std::vector<TModule *> modules(Project().Modules().begin(), Project().Modules().end());
+        for (TModule *module : modules) {
+            Project().ScanAddress(module->GetMainAddress());
+            ASSERT_TRUE(sim::SpinUntil([&] { return module->GetDetected(); }))
+                << "module at " << int(module->GetMainAddress());
+        }
+        ASSERT_EQ(Project().Modules().GetCount(), static_cast<int>(modules.size())) << "the same modules found";
+    }
+
+    bool Enabled(const char *command)
+    {
+        form->UpdateActions();
+        return form->Action(QLatin1String(command))->isEnabled();
+    }
+    void SelectModule(TModule *module)
+    {
+        form->Selection().Clear();
+        form->Selection().Modules = {module};
+    }
+    void SelectChannels(std::vector<TChannel *> channels)
+    {
+        form->Selection().Clear();
+        form->Selection().Channels = std::move(channels);
+    }
+    // Triggers Command as its button does; false when it was disabled.
+    bool Run(const char *command)
+    {
+        if (!Enabled(command))
+            return false;
+        form->Action(QLatin1String(command))->trigger();
+        return true;
+    }
+
+    // The live-control windows open over the main window.
+    std::vector<TNewControlDialog *> Windows() const
+    {
+        const QList<TNewControlDialog *> found = form->findChildren<TNewControlDialog *>();
+        return std::vector<TNewControlDialog *>(found.begin(), found.end());
+    }
+    TNewControlDialog *WindowOf(TModule *module) const
+    {
+        for (TNewControlDialog *window : Windows())
+            if (window->Module() == module)
+                return window;
+        return nullptr;
+    }
+
+    TScopedShellFlags shellFlags;
+    TTemporarySettings store;
+    bool m_storeStarted = (store.Start(), true); // before the window reads the settings
+    QTemporaryDir dir;
+    TScriptedUiServices ui;
+    TReportedErrors errors;
+    TPtyInstallation bus;
+    sim::LiveControl outputs{bus.installation};
+    TLiveControlHooks m_previousHooks;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(LiveControlRoad, PiloterFollowsTheFactsAndOpensOneWindowPerModule)
+{
+    TModule *relays = Add(XRL4, 0x10);
+    TModule *buttons = Add(XBT8B, 0x40);
+    auto *sensor = dynamic_cast<TXTM1 *>(Add(XTM1, 0x28));
+    TModule *gateway = Add(XGW1, 0x60);
+
+    // Offline nothing can be operated.
+    SelectModule(relays);
+    EXPECT_FALSE(Enabled("actOperateModule"));
+    EXPECT_FALSE(Enabled("actOperate"));
+    bus.Connect(Project());
+    EXPECT_FALSE(Enabled("actOperateModule")) << "not found on the bus yet";
+    ConnectAndDetect();
+    EXPECT_TRUE(Enabled("actOperateModule"));
+    EXPECT_TRUE(Enabled("actOperate"));
+    SelectModule(gateway);
+    EXPECT_FALSE(Enabled("actOperateModule")) << "nothing to operate on a gateway";
+    EXPECT_FALSE(Enabled("actOperate"));
+    // A channel the window does not list: the thermostat's mirrored button.
+    SelectChannels({sensor->Channels().GetItem(1)});
+    EXPECT_FALSE(Enabled("actOperateChannel"));
+    SelectChannels({ChannelAt(relays, 2)});
+    EXPECT_TRUE(Enabled("actOperateChannel"));
+
+    // A channel selection: the window of its module, with the whole selection.
+    SelectChannels({ChannelAt(relays, 2), ChannelAt(relays, 0)});
+    ASSERT_TRUE(Run("actOperate"));
+    ASSERT_EQ(Windows().size(), 1u);
+    TNewControlDialog *window = WindowOf(relays);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(window->SelectedChannels().GetCount(), 2);
+    EXPECT_EQ(form->SelectionCommands()->OperatedModules(), std::vector<TModule *>{relays});
+    // Operating it reaches the relays.
+    auto *relayPanel = dynamic_cast<TRelaySimulationOperationDialog *>(window->Panel(QStringLiteral("ISimulatableRelay")));
+    ASSERT_NE(relayPanel, nullptr);
+    bus.installation.ClearLogs();
+    Click(relayPanel->btnOn);
+    ASSERT_TRUE(bus.installation.WaitForReceived(1));
+    EXPECT_EQ(Describe(bus.installation.Received().front().frame), "F8 10: 02 05");
+
+    // A second "&Piloter" for the same module opens nothing.
+    SelectModule(relays);
+    ASSERT_TRUE(Run("actOperateModule"));
+    SelectChannels({ChannelAt(relays, 1)});
+    ASSERT_TRUE(Run("actOperateChannel"));
+    EXPECT_EQ(Windows().size(), 1u);
+    EXPECT_EQ(window->SelectedChannels().GetCount(), 2);
+
+    // The module command on a module with a hub: the hub preselected.
+    SelectModule(buttons);
+    ASSERT_TRUE(Run("actOperateModule"));
+    TNewControlDialog *second = WindowOf(buttons);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->SelectedChannels().GetCount(), 1);
+    EXPECT_EQ(second->SelectedChannels().GetItem(0)->GetTypeId(), chHub);
+    EXPECT_EQ(second->Keys(), (QStringList{"IProgramSteps", "IClockAlarms", "ISunriseSunset"}));
+
+    // Closing a window lets its module be operated again.
+    QPointer<TNewControlDialog> closing = window;
+    window->close();
+    ASSERT_TRUE(sim::SpinUntil([&] { return closing.isNull(); }, 2000));
+    EXPECT_EQ(form->SelectionCommands()->OperatedModules(), std::vector<TModule *>{buttons});
+    SelectModule(relays);
+    ASSERT_TRUE(Run("actOperateModule"));
+    EXPECT_EQ(Windows().size(), 2u);
+}
+
+TEST_F(LiveControlRoad, ClosingTheProjectClosesEveryWindowAtOnce)
+{
+    TModule *relays = Add(XRL4, 0x10);
+    TModule *buttons = Add(XBT8B, 0x40);
+    ConnectAndDetect();
+    SelectChannels({ChannelAt(relays, 0)});
+    ASSERT_TRUE(Run("actOperateChannel"));
+    SelectChannels({ChannelAt(buttons, 1), ChannelAt(buttons, 2)});
+    ASSERT_TRUE(Run("actOperateChannel"));
+    ASSERT_EQ(Windows().size(), 2u);
+    QPointer<TNewControlDialog> first = WindowOf(relays);
+    QPointer<TNewControlDialog> second = WindowOf(buttons);
+
+    // No question: the project is unchanged since it was created... unless
+    // the scan changed it; answer "Non" then.
+    if (Project().IsModified())
+        ui.Answer(mrNo);
+    ASSERT_TRUE(form->Commands()->CloseProject());
+    // Freed before the modules went, not on a later turn.
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(form->SelectionCommands()->OperatedModules().empty());
+    EXPECT_EQ(Project().Modules().GetCount(), 0);
+    sim::SpinUntil([] { return false; }, 30);
+}
+
+TEST_F(LiveControlRoad, RemovingAModuleClosesItsWindowOnly)
+{
+    TModule *relays = Add(XRL4, 0x10);
+    TModule *buttons = Add(XBT8B, 0x40);
+    ConnectAndDetect();
+    SelectModule(relays);
+    ASSERT_TRUE(Run("actOperateModule"));
+    SelectChannels({ChannelAt(buttons, 1)});
+    ASSERT_TRUE(Run("actOperateChannel"));
+    QPointer<TNewControlDialog> relayWindow = WindowOf(relays);
+    QPointer<TNewControlDialog> buttonWindow = WindowOf(buttons);
+    ASSERT_FALSE(relayWindow.isNull());
+    ASSERT_FALSE(buttonWindow.isNull());
+
+    form->RemoveModule(buttons);
+    ASSERT_TRUE(sim::SpinUntil([&] { return buttonWindow.isNull(); }, 2000));
+    EXPECT_FALSE(relayWindow.isNull());
+    EXPECT_EQ(form->SelectionCommands()->OperatedModules(), std::vector<TModule *>{relays});
+    // A report of the bus for the removed module's address reaches nothing.
+    sim::LiveControl::Press(bus.installation, 0x40, 0x01);
+    sim::SpinUntil([] { return false; }, 30);
+
+    // The main window goes with a window still open.
+    form.reset();
+    EXPECT_TRUE(relayWindow.isNull());
+}
+
+TEST_F(LiveControlRoad, TheOpenerCanPutTheWindowOverAnotherWindow)
+{
+    TModule *relays = Add(XRL4, 0x10);
+    ConnectAndDetect();
+    QDialog overview(form.get());
+    QWidget *window = form->SelectionCommands()->OpenOperateWindow(&overview, relays, {ChannelAt(relays, 1)});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), &overview);
+    EXPECT_EQ(form->SelectionCommands()->OperatedModules(), std::vector<TModule *>{relays});
+    EXPECT_EQ(form->SelectionCommands()->OpenOperateWindow(form.get(), relays, {}), nullptr) << "one per module";
+    QPointer<QWidget> open = window;
+    // The project closes it as any other.
+    if (Project().IsModified())
+        ui.Answer(mrNo);
+    ASSERT_TRUE(form->Commands()->CloseProject());
+    EXPECT_TRUE(open.isNull());
+}
+
+} // namespace live_control_road_test
