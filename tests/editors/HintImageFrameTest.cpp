@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+namespace hint_image_frame_test {
+namespace {
+
 namespace {
 
 class HintImageFrameTest : public ::testing::Test
@@ -157,3 +160,6 @@ TEST_F(HintImageFrameTest, MarkersStartAsTheSettingSays)
 }
 
 } // namespace
+
+} // namespace
+} // namespace hint_image_frame_test

@@ -31,6 +31,9 @@
 #include <optional>
 #include <set>
 
+namespace action_dialogs_helper_test {
+namespace {
+
 namespace {
 
 using TNode = TActionDialogsHelper::TActionNodeData;
@@ -581,3 +584,6 @@ TEST_F(ActionDialogsHelperTest, PicturesOfTheCategoriesTheGroupAndTheBlindNotice
 }
 
 } // namespace
+
+} // namespace
+} // namespace action_dialogs_helper_test
