@@ -39,6 +39,9 @@
 #include <deque>
 #include <optional>
 
+namespace action_commands_test {
+namespace {
+
 namespace {
 
 std::vector<TChannel *> Vec(const TChannelArray &channels)
@@ -1001,3 +1004,6 @@ TEST_F(ActionCommandsTest, TheWindowsMacroCommandRunsOnItsProject)
 }
 
 } // namespace
+
+} // namespace
+} // namespace action_commands_test

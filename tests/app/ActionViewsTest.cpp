@@ -26,6 +26,9 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace action_views_test {
+namespace {
+
 namespace {
 
 using Tester = QAbstractItemModelTester;
@@ -939,3 +942,6 @@ TEST_F(ActionViewsWindowTest, RendersTheActionsPageInBothStyles)
 }
 
 } // namespace
+
+} // namespace
+} // namespace action_views_test

@@ -26,6 +26,9 @@
 #include <map>
 #include <optional>
 
+namespace add_module_dialog_test {
+namespace {
+
 namespace {
 
 // A display panel with three page addresses and a sensor address.
@@ -275,3 +278,6 @@ TEST_F(AddModuleDialogTest, Screenshot)
 }
 
 } // namespace
+
+} // namespace
+} // namespace add_module_dialog_test

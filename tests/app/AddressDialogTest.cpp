@@ -23,6 +23,9 @@
 #include <QTreeView>
 #include <optional>
 
+namespace address_dialog_test {
+namespace {
+
 namespace {
 
 bool IsRed(const QLineEdit *edit) { return edit->palette().color(QPalette::Base) == QColor(Qt::red); }
@@ -454,3 +457,6 @@ TEST(AddressChangedNotice, Screenshot)
 }
 
 } // namespace
+
+} // namespace
+} // namespace address_dialog_test

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace arrow_painting_test {
+namespace {
+
 namespace
 {
 
@@ -236,3 +239,6 @@ TEST(ArrowPaintingTest, PaletteItemSwatchPatternAndFrame)
         }
     }
 }
+
+} // namespace
+} // namespace arrow_painting_test

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace channel_texts_test {
+namespace {
+
 namespace {
 
 // Channels that report one capability each, as the models do.
@@ -271,3 +274,6 @@ TEST(ChannelTexts, ActionTextKeepsAnAddedUnitAsText)
 }
 
 } // namespace
+
+} // namespace
+} // namespace channel_texts_test

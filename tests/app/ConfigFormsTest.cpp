@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+namespace config_forms_test {
+namespace {
+
 namespace {
 
 std::unique_ptr<TModule> ModuleOf(int typeId, int build)
@@ -292,3 +295,6 @@ TEST_F(MainFormCommandsTest, OpensTheSelectedModulesEditorAndRefreshesOnAPositiv
 }
 
 } // namespace
+
+} // namespace
+} // namespace config_forms_test

@@ -40,6 +40,9 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+namespace connection_dialog_test {
+namespace {
+
 namespace {
 
 constexpr std::uint16_t Vendor = TestUsbVendor;
@@ -831,3 +834,6 @@ TEST(LoopbackDatagrams, DefaultDestinationsAreTheSystemsBroadcastsAndNoneLeavesT
 }
 
 } // namespace
+
+} // namespace
+} // namespace connection_dialog_test

@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+namespace control_utils_test {
+namespace {
+
 namespace {
 
 // A panel holding a group box with two check boxes, and an edit.
@@ -194,3 +197,6 @@ TEST(ControlUtils, SpinEditErrorTintsTheFieldAndFillsItsLabel)
     EXPECT_EQ(spin->palette().color(QPalette::Base), base) << "the field's own colours come back";
     EXPECT_TRUE(message->text().isEmpty());
 }
+
+} // namespace
+} // namespace control_utils_test

@@ -23,6 +23,9 @@
 #include <QHash>
 #include <QPushButton>
 
+namespace dialog_commands_test {
+namespace {
+
 namespace {
 
 class TRecordingHost : public TProjectCommandsHost, public TDialogCommandsHost
@@ -307,3 +310,6 @@ TEST_F(DialogCommandsWindowTest, OpenBackupFollowsAutomaticBackupsOnTheMenuAndTh
 }
 
 } // namespace
+
+} // namespace
+} // namespace dialog_commands_test

@@ -15,6 +15,9 @@
 #include <QUdpSocket>
 #include <QUrl>
 
+namespace domary_discovery_dialog_test {
+namespace {
+
 namespace {
 
 // An answer of Size bytes whose bytes 8-11 are the version.
@@ -152,5 +155,8 @@ TEST(DomaryDiscovery, OpenShowsTheControllersPageAndADoubleClickTakesTheRow)
 }
 
 } // namespace
+
+} // namespace
+} // namespace domary_discovery_dialog_test
 
 #include "DomaryDiscoveryDialogTest.moc"

@@ -8,6 +8,9 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+namespace formatting_test {
+namespace {
+
 namespace {
 
 // An analog input as the formatters see it: a linear curve, value =
@@ -135,3 +138,6 @@ TEST(Formatting, RoundToIncrementKeepsTheValue)
     for (const double value : {0.0, 1.3, 2.26, -7.75, 1234.5})
         EXPECT_DOUBLE_EQ(RoundToIncrement(value, 0.25), value);
 }
+
+} // namespace
+} // namespace formatting_test

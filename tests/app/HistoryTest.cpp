@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+namespace history_test {
+namespace {
+
 namespace {
 
 QStringList Items(const THistory &history)
@@ -124,3 +127,6 @@ TEST(History, MenuOutlivingTheListDoesNotCallBack)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.actions().isEmpty());
 }
+
+} // namespace
+} // namespace history_test

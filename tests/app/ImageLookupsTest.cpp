@@ -31,6 +31,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+// List/picture in failure messages; beside TImageIndex in the global
+// namespace, where GoogleTest's look-up finds it.
+void PrintTo(const TImageIndex &picture, std::ostream *out)
+{
+    *out << "list " << picture.List << " picture " << picture.Index;
+}
+
+namespace image_lookups_test {
+namespace {
+
 namespace {
 
 // A module of the type's model class; a plain module for a type the
@@ -50,12 +60,6 @@ QImage Picture(const QIcon &icon)
 }
 
 } // namespace
-
-// List/picture in failure messages.
-void PrintTo(const TImageIndex &picture, std::ostream *out)
-{
-    *out << "list " << picture.List << " picture " << picture.Index;
-}
 
 // ---------------------------------------------------------------------------
 // The lists
@@ -463,3 +467,6 @@ TEST_F(ImageHooks, TheResourceRowInstallsThePicturesThatTheNavigatorShows)
     model->Refresh();
     EXPECT_EQ(shown(model->FindModule(panel)), standIn);
 }
+
+} // namespace
+} // namespace image_lookups_test

@@ -26,6 +26,9 @@
 #include <QTreeView>
 #include <map>
 
+namespace info_windows_test {
+namespace {
+
 namespace {
 
 // A catalogue whose answers the test gives per type.
@@ -347,3 +350,6 @@ TEST_F(ProjectTest, ChannelPickerScreenshot)
     QApplication::processEvents();
     SaveScreenshot(dialog, "channel-picker");
 }
+
+} // namespace
+} // namespace info_windows_test

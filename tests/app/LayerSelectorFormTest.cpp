@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace layer_selector_form_test {
+namespace {
+
 namespace {
 
 class LayerSelectorTest : public ProjectTest
@@ -169,3 +172,6 @@ TEST_F(LayerSelectorTest, TheFormPutsTheEarlierHandlerBackWhenItGoes)
     QCoreApplication::processEvents();
     EXPECT_EQ(earlierCalls, 2);
 }
+
+} // namespace
+} // namespace layer_selector_form_test

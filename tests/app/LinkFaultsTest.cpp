@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
+namespace link_faults_test {
+namespace {
+
 namespace {
 
 enum class TWireKind { Serial, Tcp };
@@ -199,3 +202,6 @@ TEST_P(LinkFaultScreens, AsAPersonSeesThem)
 INSTANTIATE_TEST_SUITE_P(Wires, LinkFaultScreens, ::testing::Values(TWireKind::Tcp), WireName);
 
 } // namespace
+
+} // namespace
+} // namespace link_faults_test

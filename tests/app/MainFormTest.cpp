@@ -23,6 +23,9 @@
 #include <QPixmap>
 #include <QShortcut>
 
+namespace main_form_test {
+namespace {
+
 namespace {
 
 QSet<QString> EnabledCommands(const TCommandState &state)
@@ -580,3 +583,6 @@ TEST_F(MainFormTest, EveryShortcutRunsItsCommandWhileEnabled)
         ApplicationSettings->SetAdvancedMode(false);
     }
 }
+
+} // namespace
+} // namespace main_form_test

@@ -25,6 +25,9 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace main_form_timers_test {
+namespace {
+
 namespace {
 
 class MainFormTimersTest : public ProjectTest
@@ -324,3 +327,6 @@ TEST_F(MainFormTimersTest, Screenshots)
     QApplication::processEvents();
     SaveScreenshot(intro, "intro-form");
 }
+
+} // namespace
+} // namespace main_form_timers_test

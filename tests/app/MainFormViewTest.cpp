@@ -21,6 +21,9 @@
 #include <QShortcut>
 #include <QTimer>
 
+namespace main_form_view_test {
+namespace {
+
 namespace {
 
 // The packet monitor as the main window sees it: a window it docks and
@@ -308,3 +311,6 @@ TEST_F(MainFormViewTest, OledFontFollowsTheSettingWhenThatFontIsInstalled)
         EXPECT_EQ(GetOledFontName(), SelectOledFontName(QFontDatabase::families())) << "the built rule";
     }
 }
+
+} // namespace
+} // namespace main_form_view_test

@@ -35,6 +35,9 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+namespace manual_dialog_test {
+namespace {
+
 namespace {
 
 const QByteArray ListXml = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -868,3 +871,6 @@ TEST_F(ManualDialogTest, Screenshot)
     SaveScreenshot(*dialog.popupMenu, "manuals-menu");
     dialog.popupMenu->hide();
 }
+
+} // namespace
+} // namespace manual_dialog_test

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace memory_commands_test {
+namespace {
+
 namespace {
 
 QByteArray Image(const TModule &m)
@@ -198,3 +201,6 @@ TEST_F(MemoryDumps, ActionViewIsClearedOnlyWhenTheImageChanges)
     EXPECT_EQ(seen, before) << "cleared before the image changed";
     EXPECT_EQ(Image(module), QByteArray(TStandInModule::Size, '\x05'));
 }
+
+} // namespace
+} // namespace memory_commands_test

@@ -15,6 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+namespace memory_transfer_dialog_test {
+namespace {
+
 namespace {
 
 // Three modules on the bus at 0x05, 0x11 and 0x20, known to the engine.
@@ -395,3 +398,6 @@ INSTANTIATE_TEST_SUITE_P(Table, TransferRate,
                                            TRateCase{1500, 999, "-"}));
 
 } // namespace
+
+} // namespace
+} // namespace memory_transfer_dialog_test

@@ -29,6 +29,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+namespace module_commands_test {
+namespace {
+
 namespace {
 
 constexpr std::uint8_t LearnModeCommand = 0xB5;
@@ -332,3 +335,6 @@ TEST_F(MainWindowModuleCommands, ActionsReachTheCommands)
 }
 
 } // namespace
+
+} // namespace
+} // namespace module_commands_test

@@ -37,6 +37,9 @@
 #include <QHelpEvent>
 #include <QWidgetAction>
 
+namespace navigator_test {
+namespace {
+
 namespace {
 
 using Tester = QAbstractItemModelTester;
@@ -914,3 +917,6 @@ TEST_F(NavigatorTest, RendersTheNavigatorWithIcons)
 }
 
 } // namespace
+
+} // namespace
+} // namespace navigator_test

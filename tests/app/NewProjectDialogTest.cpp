@@ -29,6 +29,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+namespace new_project_dialog_test {
+namespace {
+
 namespace {
 
 constexpr int MemorySize = 64;
@@ -503,3 +506,6 @@ TEST_F(NewProjectDialogTest, TheMainWindowsNewProjectCommandRunsTheWizard)
 }
 
 } // namespace
+
+} // namespace
+} // namespace new_project_dialog_test

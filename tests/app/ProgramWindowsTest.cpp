@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <functional>
 
+namespace program_windows_test {
+namespace {
+
 namespace {
 
 struct TModalSeen
@@ -160,3 +163,6 @@ TEST_F(ProgramWindowsTest, TheMainWindowReachesTheStartupDialogsAndTheAboutBox)
         EXPECT_EQ(seen.Parent, MainForm);
     }
 }
+
+} // namespace
+} // namespace program_windows_test

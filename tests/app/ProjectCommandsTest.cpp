@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace project_commands_test {
+namespace {
+
 namespace {
 
 class TRecordingHost : public TProjectCommandsHost
@@ -280,3 +283,6 @@ TEST_F(ProjectCommandsTest, ActionsAndTheirStates)
 }
 
 } // namespace
+
+} // namespace
+} // namespace project_commands_test

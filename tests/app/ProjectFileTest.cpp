@@ -7,6 +7,9 @@
 
 #include <QDomDocument>
 
+namespace project_file_test {
+namespace {
+
 namespace {
 
 const TModule *ModuleAt(const TProject &project, std::uint8_t address)
@@ -646,3 +649,6 @@ TEST_F(ProjectTest, ChildLookups)
     EXPECT_EQ(TProject::FindChildByAttribute(r, QStringLiteral("k"), QStringLiteral("2")).text(), QStringLiteral("y"));
     EXPECT_TRUE(TProject::FindChildByAttribute(r, QStringLiteral("k"), QStringLiteral("3")).isNull());
 }
+
+} // namespace
+} // namespace project_file_test

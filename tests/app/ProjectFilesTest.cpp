@@ -6,6 +6,9 @@
 
 #include <QDir>
 
+namespace project_files_test {
+namespace {
+
 namespace {
 
 class ProjectFilesTest : public ProjectTest
@@ -234,3 +237,6 @@ TEST_F(ProjectFilesTest, OldPacketLogsArePrunedPerProject)
     EXPECT_FALSE(logs.exists(maison[3]));
     EXPECT_TRUE(logs.exists(maison[4]));
 }
+
+} // namespace
+} // namespace project_files_test

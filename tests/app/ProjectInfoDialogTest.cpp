@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+namespace project_info_dialog_test {
+namespace {
+
 namespace {
 
 class ProjectInfoDialogTest : public ProjectTest
@@ -110,3 +113,6 @@ TEST_F(ProjectInfoDialogTest, TheModificationLineNamesDateAndVersion)
 }
 
 } // namespace
+
+} // namespace
+} // namespace project_info_dialog_test

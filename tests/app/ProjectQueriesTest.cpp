@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace project_queries_test {
+namespace {
+
 namespace {
 
 // A push button with a button mode, set directly.
@@ -241,3 +244,6 @@ TEST(ProjectQueries, IntArrayShiftAndTakeFirst)
     IntArrayTakeFirst(empty, 0, none);
     EXPECT_TRUE(none.empty());
 }
+
+} // namespace
+} // namespace project_queries_test

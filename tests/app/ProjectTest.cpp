@@ -10,6 +10,9 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+namespace project_test {
+namespace {
+
 struct TModification
 {
     const char *name;
@@ -349,3 +352,6 @@ TEST_F(ProjectWithModelClassesTest, AnOledGlassPanelShowingTwoPagesIsUnmodifiedW
     editable->SetOledPageFileData(1, page);
     EXPECT_TRUE(project.IsModified());
 }
+
+} // namespace
+} // namespace project_test

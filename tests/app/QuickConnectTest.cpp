@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+namespace quick_connect_test {
+namespace {
+
 namespace {
 
 constexpr std::uint16_t Vendor = TestUsbVendor;
@@ -219,3 +222,6 @@ TEST_F(QuickConnectTest, NothingRememberedOpensTheWizard)
 }
 
 } // namespace
+
+} // namespace
+} // namespace quick_connect_test

@@ -16,6 +16,9 @@
 #include <QAction>
 #include <set>
 
+namespace quick_transfer_test {
+namespace {
+
 namespace {
 
 constexpr int Size = 64;
@@ -256,3 +259,6 @@ TEST_F(QuickTransferTest, GuardsWithoutTheCommandStates)
     EXPECT_TRUE(bus.installation.Received().empty());
     EXPECT_EQ(cleared, 0);
 }
+
+} // namespace
+} // namespace quick_transfer_test

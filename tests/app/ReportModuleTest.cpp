@@ -28,6 +28,9 @@
 #error "TARNWELL_REPORT_FILE names the report project that ships with the program"
 #endif
 
+namespace report_module_test {
+namespace {
+
 namespace {
 
 // The code of the first action of Type's catalogue for a channel of
@@ -401,3 +404,6 @@ TEST_F(ReportTest, ShowsThePrintPreviewOverTheOwner)
     report.PrintReport(QStringLiteral(TARNWELL_REPORT_FILE));
     EXPECT_EQ(shown, 1);
 }
+
+} // namespace
+} // namespace report_module_test

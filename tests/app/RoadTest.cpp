@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+namespace road_test {
+namespace {
+
 namespace {
 
 constexpr int RelaySize = 1280; // five relay blocks of 256 bytes
@@ -244,3 +247,6 @@ TEST_F(RoadTest, ConnectScanReadEditWriteSave)
 }
 
 } // namespace
+
+} // namespace
+} // namespace road_test

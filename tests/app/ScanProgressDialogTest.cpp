@@ -12,6 +12,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+namespace scan_progress_dialog_test {
+namespace {
+
 namespace {
 
 class ScanProgressDialogTest : public ::testing::Test
@@ -118,3 +121,6 @@ TEST_F(ScanProgressDialogTest, BusErrorClosesTheDialog)
 }
 
 } // namespace
+
+} // namespace
+} // namespace scan_progress_dialog_test

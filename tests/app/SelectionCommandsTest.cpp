@@ -18,6 +18,9 @@
 
 #include <QTest>
 
+namespace selection_commands_test {
+namespace {
+
 namespace {
 
 class SelectionCommandsTest : public ::testing::Test
@@ -249,3 +252,6 @@ TEST_F(SelectionCommandsTest, TerminatorAndWriteProtection)
 }
 
 } // namespace
+
+} // namespace
+} // namespace selection_commands_test

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTreeView>
 
+namespace selection_dialogs_test {
+namespace {
+
 namespace {
 
 // Types: XBT8 push buttons (inputs), XRL4B relays, XDV1 dimmer, XRL1D relay
@@ -427,3 +430,6 @@ TEST_F(SelectionTest, ARenameInThePickerEncodesTheModuleSoTheProjectSeesIt)
     EXPECT_EQ(channel->GetCaption(), QStringLiteral("Porte"));
     EXPECT_TRUE(project.IsModified());
 }
+
+} // namespace
+} // namespace selection_dialogs_test

@@ -9,6 +9,9 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+namespace settings_form_test {
+namespace {
+
 namespace {
 
 class SettingsFormTest : public ::testing::Test
@@ -88,3 +91,6 @@ TEST(IntroForm, TextsAndOkCloses)
     form.btnOk->click();
     EXPECT_FALSE(form.isVisible());
 }
+
+} // namespace
+} // namespace settings_form_test

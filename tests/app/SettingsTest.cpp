@@ -15,6 +15,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace settings_test {
+namespace {
+
 namespace {
 
 QByteArray FileBytes(const QString &fileName)
@@ -487,3 +490,6 @@ TEST(Credentials, MigrationKeepsEachPasswordUntilAKeyringTakesIt)
         ExpectNoPasswordInFile(store, {QStringLiteral("s3cret"), QStringLiteral("hunter2")});
     }
 }
+
+} // namespace
+} // namespace settings_test

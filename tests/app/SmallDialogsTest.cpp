@@ -34,6 +34,9 @@
 #include <QTimeEdit>
 #include <QTreeView>
 
+namespace small_dialogs_test {
+namespace {
+
 namespace {
 
 class SmallDialogsTest : public ProjectTest
@@ -405,3 +408,6 @@ TEST(BusErrorForm, StaysOnTopAndCloseOnlyHidesIt)
     form.show();
     EXPECT_TRUE(form.isVisible());
 }
+
+} // namespace
+} // namespace small_dialogs_test

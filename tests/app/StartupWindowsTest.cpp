@@ -18,6 +18,9 @@
 #include <QSet>
 #include <stdexcept>
 
+namespace startup_windows_test {
+namespace {
+
 namespace {
 
 class StartupWindowsTest : public ProjectTest
@@ -174,3 +177,6 @@ TEST(ModResource, ImageListsOfFixedSizeAndCountAndTheUsbGroups)
     EXPECT_TRUE(resources.Image(QStringLiteral("nothing"), 0).isNull());
     EXPECT_EQ(resources.USBGroup().GetCount(), 0);
 }
+
+} // namespace
+} // namespace startup_windows_test

@@ -25,6 +25,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+namespace ui_services_test {
+namespace {
+
 namespace {
 
 using TKind = TScriptedUiServices::TKind;
@@ -429,5 +432,8 @@ TEST(AppServices, OnlineVersionThreadOnlyRaisesItsDoneFlag)
     EXPECT_TRUE(done);
     EXPECT_FALSE(newVersion);
 }
+
+} // namespace
+} // namespace ui_services_test
 
 #include "UiServicesTest.moc"

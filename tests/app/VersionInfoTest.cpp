@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace version_info_test {
+namespace {
+
 namespace {
 
 TVersionRecord Record(std::uint16_t language, std::uint16_t codePage, const QString &fileVersion)
@@ -71,3 +74,6 @@ TEST(VersionInfo, StringsShortVersionAndReloading)
     EXPECT_EQ(ExceptionText([] { TVersionInfo(QStringLiteral("/bin/none"), TVersionRecord{}); }),
               QStringLiteral("Failed to obtain version information for '/bin/none'"));
 }
+
+} // namespace
+} // namespace version_info_test

@@ -14,6 +14,9 @@
 #include <QProgressBar>
 #include <QThread>
 
+namespace wait_dialogs_test {
+namespace {
+
 namespace {
 
 // --- the task dialog ----------------------------------------------------------
@@ -248,3 +251,6 @@ TEST(TimedWait, ShowDelayWaitingKeepsTheFormsTextUnlessGivenOne)
 }
 
 } // namespace
+
+} // namespace
+} // namespace wait_dialogs_test

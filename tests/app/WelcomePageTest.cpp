@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace welcome_page_test {
+namespace {
+
 namespace {
 
 class WelcomePageTest : public ProjectTest
@@ -86,3 +89,6 @@ TEST_F(WelcomePageTest, TheBackupPanelFollowsAutomaticBackups)
 }
 
 } // namespace
+
+} // namespace
+} // namespace welcome_page_test

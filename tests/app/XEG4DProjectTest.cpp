@@ -9,6 +9,9 @@
 #include "models/XEG4D.h"
 #include "support/OledStripes.h"
 
+namespace xeg4d_project_test {
+namespace {
+
 namespace {
 
 // The project fixture with the real model classes in place of the stand-ins
@@ -53,3 +56,6 @@ TEST_F(XEG4DProjectTest, PagesAndRemarksComeBackFromTheFile)
     EXPECT_EQ(read->GetPaletteRemark(12), QStringLiteral("plafond"));
     EXPECT_FALSE(loaded.IsModified());
 }
+
+} // namespace
+} // namespace xeg4d_project_test

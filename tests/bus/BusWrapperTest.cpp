@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace bus_wrapper_test {
+namespace {
+
 namespace {
 
 // A link that writes "<name>:<event>" with the sender into a shared trace.
@@ -224,3 +227,6 @@ TEST(BusWrapper, ListenerExceptionStopsTheFanOutAndReachesTheTransport)
 }
 
 } // namespace
+
+} // namespace
+} // namespace bus_wrapper_test

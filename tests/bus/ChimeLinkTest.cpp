@@ -12,6 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace chime_link_test {
+namespace {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -270,3 +273,6 @@ TEST(ChimeLinkPort, MissingPortRaisesAndAClosedLinkWritesNothing)
 }
 
 } // namespace
+
+} // namespace
+} // namespace chime_link_test

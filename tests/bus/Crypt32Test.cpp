@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace crypt32_test {
+namespace {
+
 namespace {
 
 QByteArray Hex(const char *text)
@@ -338,3 +341,6 @@ TEST(InstallationSettings, ControllerPinCodeIsOneToFourDigits)
 }
 
 } // namespace
+
+} // namespace
+} // namespace crypt32_test

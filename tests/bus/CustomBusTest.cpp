@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace custom_bus_test {
+namespace {
+
 namespace {
 
 // Records every event of one transport, in order, as short words.
@@ -234,3 +237,6 @@ TEST(CustomBusReceive, ListenerThatFreesTheTransportEndsDelivery)
 }
 
 } // namespace
+
+} // namespace
+} // namespace custom_bus_test

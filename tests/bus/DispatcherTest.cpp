@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace dispatcher_test {
+namespace {
+
 namespace {
 
 // A clock the test moves by hand; the pending action runs only when the
@@ -294,3 +297,6 @@ TEST(Dispatcher, EachRequestHoldsItsOwnCopy)
 }
 
 } // namespace
+
+} // namespace
+} // namespace dispatcher_test

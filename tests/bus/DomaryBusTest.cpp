@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace domary_bus_test {
+namespace {
+
 namespace {
 
 using linktest::Install;
@@ -237,3 +240,6 @@ TEST_F(HomeController, CredentialsGoWholeOrNotAtAll)
 }
 
 } // namespace
+
+} // namespace
+} // namespace domary_bus_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace domary_protocol_test {
+namespace {
+
 namespace {
 
 using nettest::Hex;
@@ -87,3 +90,6 @@ TEST(DomaryProtocol, ByteBufferDropsWhatItHeldWhenFull)
 }
 
 } // namespace
+
+} // namespace
+} // namespace domary_protocol_test

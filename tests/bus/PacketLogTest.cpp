@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace packet_log_test {
+namespace {
+
 namespace {
 
 // A frame from the simulator's own encoder.
@@ -313,3 +316,6 @@ TEST(StreamReader, CarriageReturnEndsLinesAndLineFeedsAreSkipped)
 }
 
 } // namespace
+
+} // namespace
+} // namespace packet_log_test

@@ -8,6 +8,9 @@
 #include <random>
 #include <stdexcept>
 
+namespace packet_parser_test {
+namespace {
+
 namespace {
 
 using sim::Bytes;
@@ -272,3 +275,6 @@ TEST(PacketParser, RandomChunksOfAGarbageLacedStream)
 }
 
 } // namespace
+
+} // namespace
+} // namespace packet_parser_test

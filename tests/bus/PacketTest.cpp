@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace packet_test {
+namespace {
+
 namespace {
 
 QString Built(TPacket &packet)
@@ -173,3 +176,6 @@ TEST(Packet, AssignAndCloneCopyTheFrameAsIs)
 }
 
 } // namespace
+
+} // namespace
+} // namespace packet_test

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+namespace serial_bus_test {
+namespace {
+
 namespace {
 
 using linktest::Install;
@@ -268,3 +271,6 @@ TEST_F(SerialLink, DetectedInterfaceOpensOnItsPort)
 }
 
 } // namespace
+
+} // namespace
+} // namespace serial_bus_test

@@ -8,6 +8,9 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+namespace simulator_test {
+namespace {
+
 namespace {
 
 using sim::Bytes;
@@ -322,3 +325,6 @@ TEST(SimulatorConfig, ParsesModulesAndRejectsMistakes)
 }
 
 } // namespace
+
+} // namespace
+} // namespace simulator_test

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+namespace tcp_bus_test {
+namespace {
+
 namespace {
 
 using nettest::Certificates;
@@ -512,3 +515,6 @@ TEST(ServerTrust, KeepsOneFingerprintPerHostAndPort)
 }
 
 } // namespace
+
+} // namespace
+} // namespace tcp_bus_test

@@ -7,6 +7,9 @@
 #include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
+namespace usb_pn_p_test {
+namespace {
+
 namespace {
 
 constexpr std::uint16_t Vendor = 0x1A2B;
@@ -287,3 +290,6 @@ TEST(UsbSystemMonitor, SharedWhileUsedAndReleasedWithTheLastUser)
 }
 
 } // namespace
+
+} // namespace
+} // namespace usb_pn_p_test

@@ -7,6 +7,9 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace utils_test {
+namespace {
+
 namespace {
 
 // Restores the address notation after each test.
@@ -325,3 +328,6 @@ TEST(CommandNames, DurationTexts)
 }
 
 } // namespace
+
+} // namespace
+} // namespace utils_test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace action_macro_test {
+namespace {
+
 namespace {
 
 TChannelArray ArrayOf(std::initializer_list<TChannel *> channels)
@@ -152,3 +155,6 @@ TEST(ActionMacro, ListOwnsItsMacros)
 }
 
 } // namespace
+
+} // namespace
+} // namespace action_macro_test

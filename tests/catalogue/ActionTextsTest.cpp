@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+namespace action_texts_test {
+namespace {
+
 namespace {
 
 QString PaletteNameForTest(const TModule &module, int colour)
@@ -104,3 +107,6 @@ TEST(ActionTexts, UnknownCodeRaisesTheCatalogueMessage)
 }
 
 } // namespace
+
+} // namespace
+} // namespace action_texts_test

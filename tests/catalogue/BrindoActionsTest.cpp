@@ -7,6 +7,9 @@
 #include <map>
 #include <set>
 
+namespace brindo_actions_test {
+namespace {
+
 namespace {
 
 const TBrindoActionsLoader &Catalogue()
@@ -643,3 +646,6 @@ TEST(ActionCatalogue, StartUpIsIdempotent)
 }
 
 } // namespace
+
+} // namespace
+} // namespace brindo_actions_test

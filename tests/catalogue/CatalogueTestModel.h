@@ -8,16 +8,12 @@
 #include "core/Channel.h"
 #include "core/Module.h"
 #include "core/ProgramSteps.h"
+#include "support/QStringPrinter.h"
 
 #include <QString>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class TCatalogueTestModule : public TModule
 {

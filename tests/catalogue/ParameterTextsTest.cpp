@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace parameter_texts_test {
+namespace {
+
 namespace {
 
 struct TValueTextCase
@@ -169,3 +172,6 @@ TEST(ParameterTexts, NegativeDelaysReadAsNone)
 }
 
 } // namespace
+
+} // namespace
+} // namespace parameter_texts_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace program_step_types_test {
+namespace {
+
 namespace {
 
 const TProgramStepGroup *GroupOfTestModule(const TModule &module)
@@ -285,3 +288,6 @@ TEST(ProgramSteps, ListCapacity)
 }
 
 } // namespace
+
+} // namespace
+} // namespace program_step_types_test

@@ -7,6 +7,9 @@
 
 #include <set>
 
+namespace program_steps_catalogue_test {
+namespace {
+
 namespace {
 
 const TProgramStepsActionsLoader &Catalogue()
@@ -213,3 +216,6 @@ TEST(ProgramStepsCatalogue, StepTypeNames)
 }
 
 } // namespace
+
+} // namespace
+} // namespace program_steps_catalogue_test

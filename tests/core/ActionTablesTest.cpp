@@ -8,6 +8,9 @@
 #include <set>
 #include <tuple>
 
+namespace action_tables_test {
+namespace {
+
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
@@ -398,3 +401,6 @@ TEST_F(FiveByteFixture, FullActionTableStopsAtItsEnd)
                                        0x10, 0x02, LockWhileHeld, 0xFF, 0x02, 0x5A}));
     EXPECT_EQ(engine.Log().size(), 1);
 }
+
+} // namespace
+} // namespace action_tables_test

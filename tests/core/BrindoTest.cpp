@@ -9,6 +9,9 @@
 #include <QLoggingCategory>
 #include <gtest/gtest.h>
 
+namespace brindo_test {
+namespace {
+
 namespace {
 
 // Debugger output of the receive path, caught for the test's lifetime.
@@ -376,3 +379,6 @@ TEST_F(EngineTest, CopyLeavesOutAModuleTheFactoryRefusesNow)
 }
 
 } // namespace
+
+} // namespace
+} // namespace brindo_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace bus_addresses_test {
+namespace {
+
 TEST(BusAddresses, NewSetHasOneUnassignedSlot)
 {
     TBusAddresses set;
@@ -138,3 +141,6 @@ TEST(BusAddresses, AssignFiresOncePerSlotAndKeepsTypes)
     EXPECT_EQ(dest.GetName(1), QStringLiteral("Thermostat"));
     EXPECT_EQ(dest.GetAddressType(1), 1);
 }
+
+} // namespace
+} // namespace bus_addresses_test

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+namespace bus_road_test {
+namespace {
+
 namespace {
 
 using sim::SpinUntil;
@@ -308,3 +311,6 @@ INSTANTIATE_TEST_SUITE_P(Links, BusRoad, ::testing::Values(TLinkKind::Pty, TLink
                          LinkName);
 
 } // namespace
+
+} // namespace
+} // namespace bus_road_test

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+namespace capabilities_test {
+namespace {
+
 namespace {
 
 std::vector<std::vector<std::uint8_t>> SentData(const TTestBrindo &engine)
@@ -417,3 +420,6 @@ TEST(ModulePrograms, LoadClearsTheResponseTimeOfVirtualButtons)
     for (std::size_t i = 0; i < buttons.size(); ++i)
         EXPECT_EQ(buttons[i]->Level, cases[i].after) << i;
 }
+
+} // namespace
+} // namespace capabilities_test

@@ -14,6 +14,9 @@
 
 #include <map>
 
+namespace capability_table_test {
+namespace {
+
 namespace {
 
 QStringList Sorted(QStringList list)
@@ -110,3 +113,6 @@ TEST(CapabilityTable, EveryModelClassAnswersItsModuleInterfaces)
     }
     EXPECT_GT(checked, 0) << "no model class is registered";
 }
+
+} // namespace
+} // namespace capability_table_test

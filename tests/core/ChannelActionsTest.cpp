@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace channel_actions_test {
+namespace {
+
 namespace {
 
 // Two modules: a push-button module whose buttons initiate, and a relay
@@ -222,3 +225,6 @@ TEST_F(ActionFixture, FreeingTheSubjectModuleCleansTheInitiators)
     for (TChannel *button : buttons->Channels())
         EXPECT_EQ(button->Actions().GetCount(), 0);
 }
+
+} // namespace
+} // namespace channel_actions_test

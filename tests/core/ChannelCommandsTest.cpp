@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace channel_commands_test {
+namespace {
+
 namespace {
 
 class TTestModeModule : public TTestModule, public ITestMode
@@ -280,3 +283,6 @@ TEST_F(LiveControl, SensorModeGoesChannelByChannelUntilOneCannot)
     EXPECT_EQ(a->GetSensorMode(), smNight);
     EXPECT_EQ(b->GetSensorMode(), smComfort) << "the loop stopped at the relay";
 }
+
+} // namespace
+} // namespace channel_commands_test

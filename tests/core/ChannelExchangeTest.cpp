@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace channel_exchange_test {
+namespace {
+
 namespace {
 
 // Relays of an XRL4 at build 0: code 1 means "Allumer" (map 101), code 0
@@ -157,3 +160,6 @@ TEST(ActionLookup, BlindDelaysOfOldFirmwareAreLimited)
         EXPECT_EQ(action->GetParam(1), 250);
     }
 }
+
+} // namespace
+} // namespace channel_exchange_test

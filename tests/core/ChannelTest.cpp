@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace channel_test {
+namespace {
+
 TEST(Channel, CreatedWithItsDefaults)
 {
     TTestModule module(XRL4, 0, 0);
@@ -186,3 +189,6 @@ TEST(ChannelArray, SelectionsDoNotOwn)
     EXPECT_EQ(modules.GetItem(0), &module);
     EXPECT_THROW(modules.GetItem(1), Exception);
 }
+
+} // namespace
+} // namespace channel_test

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+namespace conversions_test {
+namespace {
+
 TEST(Conversions, TemperatureBytes)
 {
     struct Case
@@ -172,3 +175,6 @@ TEST(Conversions, PaletteColour)
     EXPECT_EQ(entry.GetColor(), 0xFFFFFFu);
     EXPECT_TRUE(entry.IsWhite());
 }
+
+} // namespace
+} // namespace conversions_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace detector_test {
+namespace {
+
 namespace {
 
 struct DetectorFixture : ::testing::Test
@@ -82,3 +85,6 @@ TEST_F(DetectorFixture, AWrapperFreedFirstIsForgotten)
     }
     detector.SetBusWrapper(nullptr);
 }
+
+} // namespace
+} // namespace detector_test

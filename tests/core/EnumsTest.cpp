@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace enums_test {
+namespace {
+
 namespace {
 
 TEST(Enums, OrdinalsTheBusAndFilesRelyOn)
@@ -53,3 +56,6 @@ TEST(Checksum, InstalledAtStartUpAndSumsToZero)
 }
 
 } // namespace
+
+} // namespace
+} // namespace enums_test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace layers_test {
+namespace {
+
 namespace {
 
 TEST(Layers, ChangesFireUnlessAnUpdateIsRunning)
@@ -46,3 +49,6 @@ TEST(Layers, ChangesFireUnlessAnUpdateIsRunning)
 }
 
 } // namespace
+
+} // namespace
+} // namespace layers_test

@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace live_control_sim_test {
+namespace {
+
 namespace {
 
 using sim::SpinUntil;
@@ -316,3 +319,6 @@ TEST_F(LiveInstallation, PressesOnTheBusNameTheirChannels)
     SpinUntil([] { return false; }, 50);
     EXPECT_TRUE(seen.empty());
 }
+
+} // namespace
+} // namespace live_control_sim_test

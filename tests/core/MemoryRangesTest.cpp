@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace memory_ranges_test {
+namespace {
+
 TEST(MemoryRanges, ContainsIsInclusiveAndTriesEveryRange)
 {
     TMemoryRanges ranges;
@@ -35,3 +38,6 @@ TEST(MemoryRanges, CloneIsDeepAndClearEmpties)
     EXPECT_EQ(ranges.GetCount(), 0);
     EXPECT_THROW(ranges.GetItem(0), Exception);
 }
+
+} // namespace
+} // namespace memory_ranges_test

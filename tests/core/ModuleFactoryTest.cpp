@@ -14,6 +14,9 @@
 #include <set>
 #include <typeindex>
 
+namespace module_factory_test {
+namespace {
+
 namespace {
 
 const std::set<int> RefusedTypes{3, 5, 12, 24, 27, 34, 35, 37, 38};
@@ -219,7 +222,8 @@ TEST(ModuleFactory, AScopedModelClassPutsBackTheOneItReplaced)
 {
     auto classOf = [] {
         const std::unique_ptr<TModule> module = TModuleFactory::CreateModule(PlainType);
-        return std::type_index(typeid(*module));
+        const TModule &object = *module;
+        return std::type_index(typeid(object));
     };
     ASSERT_TRUE(TModuleFactory::HasModelClass(PlainType));
     const std::type_index real = classOf();
@@ -258,3 +262,6 @@ TEST(ShellSettings, StartUpValues)
     EXPECT_EQ(TModuleFactory::CreateModule(XDI8), nullptr);
     EXPECT_EQ(SelectOledFontName({QStringLiteral("ubuntu")}), QStringLiteral("Arial"));
 }
+
+} // namespace
+} // namespace module_factory_test

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+namespace module_memory_test {
+namespace {
+
 namespace {
 
 TRawMemory Bytes(const TModuleMemory &memory)
@@ -458,3 +461,6 @@ TEST(ModuleMemory, MultiByteWritesRunTheListenersAndSnapshotWordsReadTheSnapshot
     EXPECT_THROW(memory.ReadSnapshotWordLE(3), ERangeError);
     EXPECT_THROW(memory.ReadSnapshotWordLE(-1), ERangeError);
 }
+
+} // namespace
+} // namespace module_memory_test

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <limits>
 
+namespace module_senders_test {
+namespace {
+
 namespace {
 
 using TCounterModule = TButtonModule<TPushButton_V2>;
@@ -126,3 +129,6 @@ TEST(ModuleSenders, EnergyCounterValueThatCannotBeACountSendsNothing)
 }
 
 } // namespace
+
+} // namespace
+} // namespace module_senders_test

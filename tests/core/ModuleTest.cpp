@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace module_test {
+namespace {
+
 namespace {
 
 // A relay-like module at 0x20 with a second page at 0x21: channel 1 on the
@@ -566,3 +569,6 @@ TEST(Module, AssignToCopiesTheModuleButNotItsChannels)
     EXPECT_EQ(dest.Channel(0)->GetCaption(), QStringLiteral("Canal 1"));
     dest.RemoveLink(&link);
 }
+
+} // namespace
+} // namespace module_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace modules_test {
+namespace {
+
 namespace {
 
 struct ModulesFixture : ::testing::Test
@@ -171,3 +174,6 @@ TEST_F(ModulesFixture, SaveAllToMemoryRunsOverEveryModule)
     EXPECT_EQ(b->SaveCount, 1);
     EXPECT_THROW(engine.Modules().GetItem(2), Exception);
 }
+
+} // namespace
+} // namespace modules_test

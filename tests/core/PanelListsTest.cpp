@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+namespace panel_lists_test {
+namespace {
+
 namespace {
 
 struct PanelListsFixture : ::testing::Test
@@ -104,3 +107,6 @@ TEST_F(PanelListsFixture, ClearKeepsWhatAnotherListNeeds)
 }
 
 } // namespace
+
+} // namespace
+} // namespace panel_lists_test

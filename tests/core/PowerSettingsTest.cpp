@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <climits>
 
+namespace power_settings_test {
+namespace {
+
 namespace {
 
 TPowerSettings Settings(int pulses, TEnergyCounterFactor factor, TEnergyCounterUnit unit)
@@ -206,3 +209,6 @@ TEST(PowerUsage, SumOfAProject)
     EXPECT_EQ(none.GetCount(), 0);
     EXPECT_DOUBLE_EQ(none.GetTotal(), 0);
 }
+
+} // namespace
+} // namespace power_settings_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace program_step_codec_test {
+namespace {
+
 namespace {
 
 using TRecord = std::array<std::uint8_t, ProgramStepRecordSize>;
@@ -322,3 +325,6 @@ TEST(ProgramStepList, ThermostatStepsDayMasks)
     steps.Remove(step);
     EXPECT_EQ(steps.GetCount(), 0);
 }
+
+} // namespace
+} // namespace program_step_codec_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace push_button_settings_test {
+namespace {
+
 namespace {
 
 constexpr int A = 0x20;
@@ -322,3 +325,6 @@ TEST_F(ButtonSettings, AModuleTypeWithoutAResponseTimeTable)
     EXPECT_THROW(DecodePushButtonSettings(relay.Memory(), view, 0), Exception);
     EXPECT_EQ(relay.Button(0)->GetCaption(), QStringLiteral("Gardé"));
 }
+
+} // namespace
+} // namespace push_button_settings_test

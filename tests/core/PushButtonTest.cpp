@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace push_button_test {
+namespace {
+
 namespace {
 
 const char *StatusName(TPushButtonStatus s)
@@ -322,3 +325,6 @@ TEST(PushButton, Capabilities)
     EXPECT_TRUE(power.HasPowerSettings());
     EXPECT_TRUE(dynamic_cast<IChannelProgramSteps &>(*button).SupportsProgramSteps());
 }
+
+} // namespace
+} // namespace push_button_test

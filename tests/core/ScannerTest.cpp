@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <numeric>
 
+namespace scanner_test {
+namespace {
+
 namespace {
 
 std::vector<std::uint8_t> Range(int first, int last)
@@ -217,3 +220,6 @@ TEST_F(ScanTest, ListenerMayStopOrRestartFromItsEvents)
 }
 
 } // namespace
+
+} // namespace
+} // namespace scanner_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace solar_calendar_test {
+namespace {
+
 namespace {
 
 // The default table in the narrow layout: the last cycle's hour and minute,
@@ -393,3 +396,6 @@ TEST(ProgramFlags, BitsOfTheFlagByte)
     EXPECT_THROW(EncodeProgramFlags(relay), Exception);
     EXPECT_THROW(DecodeProgramFlags(relay, 0), Exception);
 }
+
+} // namespace
+} // namespace solar_calendar_test

@@ -10,18 +10,13 @@
 #include "core/Module.h"
 #include "core/Modules.h"
 #include "core/ModuleInterfaces.h"
+#include "support/QStringPrinter.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <ostream>
 #include <vector>
-
-// Readable QStrings in test failures.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class TTestChannel : public TChannel
 {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace timer_steps_test {
+namespace {
+
 TEST(TimerSteps, NewStepsAreOffAndResetPutsThemBack)
 {
     TTestModule panel(XBT4D, 16, 4, chPushButton);
@@ -151,3 +154,6 @@ TEST(SensorPrograms, AFreedSensorTakesItsProgramAlong)
     project.Modules().Remove(other);
     EXPECT_EQ(programs.GetCount(), 0);
 }
+
+} // namespace
+} // namespace timer_steps_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace transfer_test {
+namespace {
+
 namespace {
 
 // One module at 0x20 in an engine whose transport keeps the requests; the
@@ -448,3 +451,6 @@ TEST_F(TransferTest, TheTimerDrivesRetriesAtTheInjectedInterval)
 }
 
 } // namespace
+
+} // namespace
+} // namespace transfer_test

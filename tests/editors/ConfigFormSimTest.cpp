@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+namespace config_form_sim_test {
+namespace {
+
 namespace {
 
 TEST(ConfigFormSim, OpeningAsksForTheStatusWhoseAnswerReachesEveryPart)
@@ -59,3 +62,6 @@ TEST(ConfigFormSim, OpeningAsksForTheStatusWhoseAnswerReachesEveryPart)
 }
 
 } // namespace
+
+} // namespace
+} // namespace config_form_sim_test

@@ -28,6 +28,9 @@
 
 #include <memory>
 
+namespace config_form_test {
+namespace {
+
 namespace {
 
 using kit::Bytes;
@@ -572,3 +575,6 @@ TEST_F(ConfigFormTest, Screenshot)
 }
 
 } // namespace
+
+} // namespace
+} // namespace config_form_test

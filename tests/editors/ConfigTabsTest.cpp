@@ -19,6 +19,9 @@
 #include <set>
 #include <string>
 
+namespace config_tabs_test {
+namespace {
+
 namespace {
 
 // An editor that names itself, as a form's designer would.
@@ -123,3 +126,6 @@ TEST(ConfigFormClasses, RegisterConfigFormsFillsARegistryOnceForEachEditor)
 }
 
 } // namespace
+
+} // namespace
+} // namespace config_tabs_test

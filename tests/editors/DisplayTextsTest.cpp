@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace display_texts_test {
+namespace {
+
 namespace {
 
 // The French locale for the lifetime of the object.
@@ -398,3 +401,6 @@ TEST(DisplayTexts, FilledFromTheTranslatorInstalledBeforeAndKeptAfterwards)
     FinalizeDisplayTexts();
     EXPECT_EQ(DisplayTexts().ButtonModeNames.front(), QStringLiteral("Simple")) << "the first use fills them";
 }
+
+} // namespace
+} // namespace display_texts_test

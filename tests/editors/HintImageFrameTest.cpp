@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+namespace hint_image_frame_test {
+namespace {
+
 namespace {
 
 class HintImageFrameTest : public ::testing::Test
@@ -172,3 +175,6 @@ TEST_F(HintImageFrameTest, TheMarkerShowsTheSharedHelpPicture)
 }
 
 } // namespace
+
+} // namespace
+} // namespace hint_image_frame_test

@@ -21,6 +21,9 @@
 
 #include <optional>
 
+namespace main_window_test {
+namespace {
+
 namespace {
 
 // The editor registered under the push-button class: a response-time part
@@ -132,3 +135,6 @@ TEST_F(MainWindowTest, MarkersOfAnOpenEditorFollowTheMainWindowsSwitch)
 }
 
 } // namespace
+
+} // namespace
+} // namespace main_window_test

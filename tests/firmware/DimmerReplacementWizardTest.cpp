@@ -18,6 +18,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+namespace dimmer_replacement_wizard_test {
+namespace {
+
 namespace {
 
 struct TActionFacts
@@ -227,3 +230,6 @@ TEST_F(DimmerWizardTest, Screenshots)
 }
 
 } // namespace
+
+} // namespace
+} // namespace dimmer_replacement_wizard_test

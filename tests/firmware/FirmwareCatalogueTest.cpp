@@ -23,6 +23,9 @@
 #include <mutex>
 #include <thread>
 
+namespace firmware_catalogue_test {
+namespace {
+
 namespace {
 
 const QString LibraryFolder = QStringLiteral(FIRMWARE_TEST_LIBRARY_DIR);
@@ -407,3 +410,6 @@ TEST(LoaderThread, FailingSourceStillDeliversTheCatalogue)
 }
 
 } // namespace
+
+} // namespace
+} // namespace firmware_catalogue_test

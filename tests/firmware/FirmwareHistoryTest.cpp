@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace firmware_history_test {
+namespace {
+
 namespace {
 
 class ReleaseHistory : public ::testing::Test
@@ -134,3 +137,6 @@ TEST(HistoryList, QueryListsReferToEntriesWithoutOwningThem)
 }
 
 } // namespace
+
+} // namespace
+} // namespace firmware_history_test

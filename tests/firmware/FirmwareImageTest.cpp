@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace firmware_image_test {
+namespace {
+
 namespace {
 
 using ImageGenerator::TImageBytes;
@@ -482,3 +485,6 @@ TEST(ImageSource, DeciphersUnderThePassPhrase)
 }
 
 } // namespace
+
+} // namespace
+} // namespace firmware_image_test

@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+namespace replacement_dialog_test {
+namespace {
+
 namespace {
 
 class ReplacementTest : public FirmwareWindowTest
@@ -418,3 +421,6 @@ TEST_F(ReplacementTest, Screenshots)
 }
 
 } // namespace
+
+} // namespace
+} // namespace replacement_dialog_test

@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QTest>
 
+namespace replacement_wizard_test {
+namespace {
+
 namespace {
 
 class ReplacementWizardTest : public FirmwareWindowTest
@@ -199,3 +202,6 @@ TEST_F(ReplacementWizardTest, Screenshots)
 }
 
 } // namespace
+
+} // namespace
+} // namespace replacement_wizard_test

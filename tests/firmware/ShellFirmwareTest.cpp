@@ -28,6 +28,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+namespace shell_firmware_test {
+namespace {
+
 namespace {
 
 const QString LibraryFolder = QStringLiteral(FIRMWARE_TEST_LIBRARY_DIR);
@@ -304,3 +307,6 @@ TEST(FirmwareStartup, InstalledAtStartAndRemovedAtShutdown)
 }
 
 } // namespace
+
+} // namespace
+} // namespace shell_firmware_test

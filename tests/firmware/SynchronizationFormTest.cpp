@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+namespace synchronization_form_test {
+namespace {
+
 namespace {
 
 class SynchronizationTest : public FirmwareWindowTest
@@ -363,3 +366,6 @@ TEST_F(SynchronizationTest, Screenshot)
 }
 
 } // namespace
+
+} // namespace
+} // namespace synchronization_form_test

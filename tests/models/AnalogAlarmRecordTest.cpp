@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace analog_alarm_record_test {
+namespace {
+
 namespace {
 
 TAnalogConditionRecord::Bytes ToArray(const kit::Bytes &bytes)
@@ -58,3 +61,6 @@ TEST(AnalogAlarmRecord, FieldOutOfRangeRaisesInsteadOfWrapping)
     for (const TAnalogConditionRecord &record : bad)
         EXPECT_THROW(record.Encode(), Exception);
 }
+
+} // namespace
+} // namespace analog_alarm_record_test

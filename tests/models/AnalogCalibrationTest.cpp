@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+namespace analog_calibration_test {
+namespace {
+
 using kit::ImageHas;
 using kit::PutRows;
 
@@ -216,3 +219,6 @@ TEST_F(AnalogCurve, FullConfigurationListRefusesAnotherPoint)
     EXPECT_THROW(points.Add({30, 1, 0, 0}), Exception);
     EXPECT_EQ(points.GetCount(), 2);
 }
+
+} // namespace
+} // namespace analog_calibration_test

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+namespace analog_module_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XAI4)
@@ -669,3 +672,6 @@ TEST(AnalogModule, OddImageDecodesAndWritesBackStably)
 }
 
 } // namespace
+
+} // namespace
+} // namespace analog_module_test

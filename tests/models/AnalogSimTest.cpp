@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace analog_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -156,3 +159,6 @@ TEST_F(AnalogOnTheBus, SettingsAfterALoadAndStatusReports)
 }
 
 } // namespace
+
+} // namespace
+} // namespace analog_sim_test

@@ -16,6 +16,9 @@
 
 #include <QStringList>
 
+namespace blind_models_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XSH1)
@@ -562,3 +565,6 @@ TEST(XSHB, CommandsAfterLoadAndStatus)
 }
 
 } // namespace
+
+} // namespace
+} // namespace blind_models_test

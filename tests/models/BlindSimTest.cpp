@@ -16,6 +16,9 @@
 
 #include <functional>
 
+namespace blind_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -179,3 +182,6 @@ TEST(BlindSim, MeteoStationSensorsAndLoad)
 }
 
 } // namespace
+
+} // namespace
+} // namespace blind_sim_test

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace chime_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -115,3 +118,6 @@ TEST(ChimeOnTheLine, PlayAndInfo)
 }
 
 } // namespace
+
+} // namespace
+} // namespace chime_sim_test

@@ -11,6 +11,9 @@
 
 #include <numeric>
 
+namespace chime_sounds_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -238,3 +241,6 @@ TEST(ChimeSounds, WriteBlocksAdvanceByWhatTheyCarried)
 }
 
 } // namespace
+
+} // namespace
+} // namespace chime_sounds_test

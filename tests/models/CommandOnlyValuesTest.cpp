@@ -21,6 +21,9 @@
 #include <functional>
 #include <vector>
 
+namespace command_only_values_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -247,3 +250,6 @@ TEST(CommandOnlyValuesOnTheBus, AfterLoadSendsTheUsersValuesAfterAReload)
 }
 
 } // namespace
+
+} // namespace
+} // namespace command_only_values_test

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace dimmer_models_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -326,3 +329,6 @@ TEST(DimmerModels, TypeAnswers)
 }
 
 } // namespace
+
+} // namespace
+} // namespace dimmer_models_test

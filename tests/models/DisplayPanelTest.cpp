@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace display_panel_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XBT4D)
@@ -183,3 +186,6 @@ TEST(DisplayPanel, TakesTheClockOnlyAsMasterClock)
 }
 
 } // namespace
+
+} // namespace
+} // namespace display_panel_test

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace edge_lit_oled_drawer_test {
+namespace {
+
 namespace {
 
 // The font the tests draw with: DejaVu Sans from fonts-dejavu-core.
@@ -240,3 +243,6 @@ TEST_F(OledDrawing, SavePages)
         ASSERT_TRUE(picture.GetBitmap().scaled(512, 512).save(QStringLiteral("%1/oled-page-%2.png").arg(dir).arg(page + 1)));
     }
 }
+
+} // namespace
+} // namespace edge_lit_oled_drawer_test

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+namespace edge_lit_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -134,3 +137,6 @@ TEST(EdgeLitOnTheBus, XEG2MReadWrittenAndItsLightLevelAndTestMode)
 }
 
 } // namespace
+
+} // namespace
+} // namespace edge_lit_sim_test

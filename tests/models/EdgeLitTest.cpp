@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace edge_lit_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -624,3 +627,6 @@ TEST(EdgeLitMotion, StatusAndLightLevelFrames)
 }
 
 } // namespace
+
+} // namespace
+} // namespace edge_lit_test

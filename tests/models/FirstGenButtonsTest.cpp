@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace first_gen_buttons_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -154,3 +157,6 @@ TEST(FirstGenButtons, FactoryGivesTheModelClasses)
 }
 
 } // namespace
+
+} // namespace
+} // namespace first_gen_buttons_test

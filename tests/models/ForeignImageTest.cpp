@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+namespace foreign_image_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -668,3 +671,6 @@ TEST(ForeignImage, EveryFamilyOfTheSimulatorIsCovered)
 }
 
 } // namespace
+
+} // namespace
+} // namespace foreign_image_test

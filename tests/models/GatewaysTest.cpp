@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+namespace gateways_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -176,3 +179,6 @@ TEST(Gateways, TypeAnswerReadsOnlyTheBytesItHolds)
 }
 
 } // namespace
+
+} // namespace
+} // namespace gateways_test

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+namespace glass_panel_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -191,3 +194,6 @@ TEST(GlassPanelOnTheBus, LightValueRequest)
 }
 
 } // namespace
+
+} // namespace
+} // namespace glass_panel_sim_test

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+namespace glass_panel_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XGL1)
@@ -444,3 +447,6 @@ TEST(XGL4M, StatusFrames)
 }
 
 } // namespace
+
+} // namespace
+} // namespace glass_panel_test

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 
+namespace glass_panels_v2_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -98,3 +101,6 @@ TEST(GlassPanelV2OnTheBus, AppliedPresetGoesOutAsTheChangedTouchBytes)
 }
 
 } // namespace
+
+} // namespace
+} // namespace glass_panels_v2_sim_test

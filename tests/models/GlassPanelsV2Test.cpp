@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+namespace glass_panels_v2_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -379,3 +382,6 @@ TEST(GlassPanelV2, SetCapParametersTakesOwnershipAndRefusesNull)
 }
 
 } // namespace
+
+} // namespace
+} // namespace glass_panels_v2_test

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace infrared_receiver_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XIF8)
@@ -250,3 +253,6 @@ TEST(XIF8, FreeingTheReceiverFirstLeavesTheButtonsAlone)
 }
 
 } // namespace
+
+} // namespace
+} // namespace infrared_receiver_test

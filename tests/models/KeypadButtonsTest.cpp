@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace keypad_buttons_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -275,3 +278,6 @@ TEST(KeypadButtons, DoubleModeOnItsOwnChannelReadsAsNormal)
     again->SaveToMemory();
     EXPECT_EQ(again->Memory().GetMemory(), first);
 }
+
+} // namespace
+} // namespace keypad_buttons_test

@@ -18,6 +18,9 @@
 #include <tuple>
 #include <typeindex>
 
+namespace kit_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -266,3 +269,6 @@ INSTANTIATE_TEST_SUITE_P(Links, KitRig, ::testing::Values(sim::LinkKind::Pty, si
                          [](const auto &info) { return sim::LinkKindName(info.param); });
 
 } // namespace
+
+} // namespace
+} // namespace kit_test

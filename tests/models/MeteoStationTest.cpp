@@ -13,6 +13,9 @@
 
 #include <QStringList>
 
+namespace meteo_station_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XWS1)
@@ -336,3 +339,6 @@ TEST(MeteoStation, MemoryMapFields)
 }
 
 } // namespace
+
+} // namespace
+} // namespace meteo_station_test

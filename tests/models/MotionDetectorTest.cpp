@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace motion_detector_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -493,3 +496,6 @@ TEST(MotionDetector, ActionsComeBackFromTheImage)
 }
 
 } // namespace
+
+} // namespace
+} // namespace motion_detector_test

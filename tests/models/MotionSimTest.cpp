@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace motion_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -169,3 +172,6 @@ TEST(MotionOnTheBus, InputModuleStatus)
 }
 
 } // namespace
+
+} // namespace
+} // namespace motion_sim_test

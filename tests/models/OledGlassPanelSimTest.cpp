@@ -25,6 +25,9 @@
 #include <algorithm>
 #include <set>
 
+namespace oled_glass_panel_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -188,3 +191,6 @@ TEST(OledGlassPanelOnTheBus, ReadingTheFixtureInstallationFillsTheLists)
 }
 
 } // namespace
+
+} // namespace
+} // namespace oled_glass_panel_sim_test

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+namespace oled_glass_panel_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -442,3 +445,6 @@ TEST(OledGlassPanel, PageFileData)
 }
 
 } // namespace
+
+} // namespace
+} // namespace oled_glass_panel_test

@@ -14,6 +14,9 @@
 
 #include <array>
 
+namespace oled_picture_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -236,3 +239,6 @@ TEST(OledPages, BuiltInPageBitmaps)
 }
 
 } // namespace
+
+} // namespace
+} // namespace oled_picture_test

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace output_modules_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -165,3 +168,6 @@ TEST_F(OutputModulesOnPty, TheInputOfXRL1DFollowsItsPresses)
 }
 
 } // namespace
+
+} // namespace
+} // namespace output_modules_sim_test

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+namespace push_buttons_v2_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -96,3 +99,6 @@ TEST(PushButtonsV2OnTheBus, CountersSentComeBackInTheCounterStatus)
 }
 
 } // namespace
+
+} // namespace
+} // namespace push_buttons_v2_sim_test

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+namespace push_buttons_v2_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -567,3 +570,6 @@ TEST(SevenInputs, SendEnergyCountersSendsEveryStoredValue)
 }
 
 } // namespace
+
+} // namespace
+} // namespace push_buttons_v2_test

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace rf_receivers_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -450,3 +453,6 @@ TEST(XRX8, MemoryMap)
 }
 
 } // namespace
+
+} // namespace
+} // namespace rf_receivers_test

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <random>
 
+namespace rl_encoder_test {
+namespace {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -413,3 +416,6 @@ TEST_F(TPictureArea, GrowingPageMarksItsNewBytesChanged)
         ASSERT_EQ(memory.GetSnapshotByte(Slot(4) + k), static_cast<std::uint8_t>(~memory.GetByte(Slot(4) + k))) << k;
     EXPECT_EQ(skip.GetCount(), 7); // only the seven black pages' tails
 }
+
+} // namespace
+} // namespace rl_encoder_test

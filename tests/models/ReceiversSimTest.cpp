@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+namespace receivers_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -98,3 +101,6 @@ TEST(ReceiversOnTheBus, XIF8TakesItsStatusAnswers)
 }
 
 } // namespace
+
+} // namespace
+} // namespace receivers_sim_test

@@ -16,6 +16,9 @@
 #include <iterator>
 #include <vector>
 
+namespace relay_models_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -591,3 +594,6 @@ TEST(RelayModels, TypeAnswers)
 }
 
 } // namespace
+
+} // namespace
+} // namespace relay_models_test

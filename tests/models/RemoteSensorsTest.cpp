@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+namespace remote_sensors_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -304,3 +307,6 @@ TEST(RemoteSensorLists, EntriesMoveAndFind)
 }
 
 } // namespace
+
+} // namespace
+} // namespace remote_sensors_test

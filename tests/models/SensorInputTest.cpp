@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sensor_input_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XSI1)
@@ -339,3 +342,6 @@ TEST(SensorInput, ActionsComeBackFromTheImage)
 }
 
 } // namespace
+
+} // namespace
+} // namespace sensor_input_test

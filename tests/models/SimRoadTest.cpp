@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sim_road_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -154,3 +157,6 @@ TEST(EnergyCounterOnTheBus, TheModuleKeepsTheValue)
 }
 
 } // namespace
+
+} // namespace
+} // namespace sim_road_test

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+namespace temperature_controller_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -433,3 +436,6 @@ TEST(TemperatureController, TypeAnswers)
 }
 
 } // namespace
+
+} // namespace
+} // namespace temperature_controller_test

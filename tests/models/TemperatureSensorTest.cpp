@@ -13,6 +13,9 @@
 
 #include <QStringList>
 
+namespace temperature_sensor_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XTM1)
@@ -379,3 +382,6 @@ TEST(TemperatureSensor, StatusRequests)
 }
 
 } // namespace
+
+} // namespace
+} // namespace temperature_sensor_test

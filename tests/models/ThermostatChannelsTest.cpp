@@ -14,6 +14,9 @@
 
 #include <QStringList>
 
+namespace thermostat_channels_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -360,3 +363,6 @@ TEST(Thermostat, CapabilitiesAnswerTheChannel)
 }
 
 } // namespace
+
+} // namespace
+} // namespace thermostat_channels_test

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace thermostat_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -135,3 +138,6 @@ TEST(ThermostatsOnTheBus, SensorSettingsAfterALoadAreWhatTheModuleReports)
 }
 
 } // namespace
+
+} // namespace
+} // namespace thermostat_sim_test

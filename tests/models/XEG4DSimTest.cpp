@@ -16,6 +16,9 @@
 
 #include <random>
 
+namespace xeg4d_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -186,3 +189,6 @@ TEST(XEG4DOnTheBus, ReadsCodedPlainAndAbsentPagesAndWritesChangedPages)
             << a;
     EXPECT_EQ(oldLength4, 44);
 }
+
+} // namespace
+} // namespace xeg4d_sim_test

@@ -29,6 +29,9 @@
 #include <functional>
 #include <random>
 
+namespace xeg4d_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -741,3 +744,6 @@ TEST_F(XEG4DTest, ProjectFileDataOfThePages)
     EXPECT_EQ(panel->GetPaletteCount(), 32);
     EXPECT_EQ(panel->GetPaletteRemark(9), QStringLiteral("vasque"));
 }
+
+} // namespace
+} // namespace xeg4d_test

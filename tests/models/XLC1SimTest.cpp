@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+namespace xlc1_sim_test {
+namespace {
+
 using namespace kit;
 
 namespace {
@@ -125,3 +128,6 @@ TEST(XLC1OnTheBus, ButtonReportsSetTheStatusesOfTheirAddress)
 }
 
 } // namespace
+
+} // namespace
+} // namespace xlc1_sim_test

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+namespace xlc1_test {
+namespace {
+
 using namespace kit;
 
 MODEL_FILLER(XLC1)
@@ -467,3 +470,6 @@ TEST(XLC1, TypeAnswer)
 }
 
 } // namespace
+
+} // namespace
+} // namespace xlc1_test

@@ -28,6 +28,9 @@
 #include <QUrl>
 #include <deque>
 
+namespace action_dialog_test {
+namespace {
+
 namespace {
 
 // Takes the local pages the program opens instead of the desktop.
@@ -586,5 +589,8 @@ TEST_F(ActionDialogTest, ColourRowsOfAPanelScreenshot)
 }
 
 } // namespace
+
+} // namespace
+} // namespace action_dialog_test
 
 #include "ActionDialogTest.moc"

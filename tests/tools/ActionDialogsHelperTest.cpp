@@ -31,6 +31,9 @@
 #include <optional>
 #include <set>
 
+namespace action_dialogs_helper_test {
+namespace {
+
 namespace {
 
 using TNode = TActionDialogsHelper::TActionNodeData;
@@ -123,7 +126,7 @@ public:
     QComboBox *GridCombo(int row) const { return qobject_cast<QComboBox *>(GridControl(row)); }
 };
 
-TModule *AddModule(TProject &project, TModuleType type, const char *address, int build = RecentBuild)
+TModule *AddPlainModule(TProject &project, TModuleType type, const char *address, int build = RecentBuild)
 {
     std::unique_ptr<TModule> module = TModuleFactory::CreateModule(type);
     module->Addresses().SetText(QString::fromLatin1(address));
@@ -172,10 +175,10 @@ class ActionDialogsHelperTest : public ::testing::Test
 {
 protected:
     TProject project;
-    TModule *relays = AddModule(project, XRL4B, "10");
-    TModule *buttons = AddModule(project, XBT8B, "20");
-    TModule *panel = AddModule(project, XEG2, "30");
-    TModule *display = AddModule(project, XEG4D, "31,32,33,34");
+    TModule *relays = AddPlainModule(project, XRL4B, "10");
+    TModule *buttons = AddPlainModule(project, XBT8B, "20");
+    TModule *panel = AddPlainModule(project, XEG2, "30");
+    TModule *display = AddPlainModule(project, XEG4D, "31,32,33,34");
     TChannel *relay = First(relays, chRelay);
 };
 
@@ -257,7 +260,7 @@ TEST_F(ActionDialogsHelperTest, NoActionsNoGroup)
     TChannel *button = First(buttons, chPushButton);
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(GetChannelActions(*button).GetCount() > 0, !OfferedMaps(*button).empty());
-    TModule *plain = AddModule(project, XTM1, "40");
+    TModule *plain = AddPlainModule(project, XTM1, "40");
     TChannel *without = nullptr;
     for (TModule *module : {buttons, plain})
         for (TChannel *channel : module->Channels())
@@ -499,7 +502,7 @@ TEST_F(ActionDialogsHelperTest, BlindDelayRowHintsAtTheFirmwareBelowBuild6452)
     const QString notice = QStringLiteral("Faites une mise à jour du micrologiciel du module de volets pour sélectionner jusqu'à 14 minutes");
     for (const auto &[build, items, hinted] : {std::tuple{6451, 121, true}, std::tuple{6452, 151, false}}) {
         SCOPED_TRACE(build);
-        TModule *blinds = AddModule(project, XSH2B, build == 6451 ? "50" : "51", build);
+        TModule *blinds = AddPlainModule(project, XSH2B, build == 6451 ? "50" : "51", build);
         TChannel *blind = First(blinds, chBlindV2);
         ASSERT_NE(blind, nullptr);
         const TBrindoActionMap *map = MapWithParameter(*blind, vtDelayTimeBlind);
@@ -565,7 +568,7 @@ TEST_F(ActionDialogsHelperTest, PicturesOfTheCategoriesTheGroupAndTheBlindNotice
         EXPECT_NE(listed("imlActionCategory", 0), listed("imlActionCategory", 1));
         EXPECT_TRUE(bench.ActionNodes().front().data(Qt::DecorationRole).isNull());
 
-        TModule *blinds = AddModule(project, XSH2B, "50", 6451);
+        TModule *blinds = AddPlainModule(project, XSH2B, "50", 6451);
         TChannel *blind = First(blinds, chBlindV2);
         bench.helper->FillActions(blind, true);
         bench.Choose(MapWithParameter(*blind, vtDelayTimeBlind));
@@ -581,3 +584,6 @@ TEST_F(ActionDialogsHelperTest, PicturesOfTheCategoriesTheGroupAndTheBlindNotice
 }
 
 } // namespace
+
+} // namespace
+} // namespace action_dialogs_helper_test

@@ -30,6 +30,9 @@
 #include <set>
 #include <tuple>
 
+namespace action_road_test {
+namespace {
+
 namespace {
 
 constexpr std::uint8_t ButtonsAt = 0x01;
@@ -293,3 +296,6 @@ TEST_F(ActionRoadTest, TheCommandsOpenNothingWithoutTheFactory)
 }
 
 } // namespace
+
+} // namespace
+} // namespace action_road_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace filter_language_test {
+namespace {
+
 namespace {
 
 struct FilterCase
@@ -228,3 +231,6 @@ TEST(FilterLanguageTokens, TokensAndPrefixOrder)
 }
 
 } // namespace
+
+} // namespace
+} // namespace filter_language_test

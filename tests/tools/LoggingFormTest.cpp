@@ -24,6 +24,9 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+namespace logging_form_test {
+namespace {
+
 namespace {
 
 class LoggingFormTest : public ::testing::Test
@@ -555,3 +558,6 @@ TEST_F(LoggingFormTest, Screenshots)
 }
 
 } // namespace
+
+} // namespace
+} // namespace logging_form_test

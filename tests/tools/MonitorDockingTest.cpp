@@ -15,6 +15,9 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+namespace monitor_docking_test {
+namespace {
+
 namespace {
 
 class MonitorDockingTest : public ::testing::Test
@@ -115,3 +118,6 @@ TEST_F(MonitorDockingTest, Screenshots)
 }
 
 } // namespace
+
+} // namespace
+} // namespace monitor_docking_test

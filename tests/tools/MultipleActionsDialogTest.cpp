@@ -22,6 +22,9 @@
 #include <QSplitter>
 #include <QTimer>
 
+namespace multiple_actions_dialog_test {
+namespace {
+
 namespace {
 
 constexpr int SwitchOn = 101;
@@ -479,3 +482,6 @@ TEST_F(MultipleActionsDialogTest, ScreenshotsOfBothPages)
 }
 
 } // namespace
+
+} // namespace
+} // namespace multiple_actions_dialog_test

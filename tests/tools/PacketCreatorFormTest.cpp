@@ -19,6 +19,9 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+namespace packet_creator_form_test {
+namespace {
+
 namespace {
 
 class PacketCreatorTest : public ::testing::Test
@@ -274,3 +277,6 @@ TEST_F(PacketCreatorTest, Screenshot)
 }
 
 } // namespace
+
+} // namespace
+} // namespace packet_creator_form_test

@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+namespace property_editor_link_test {
+namespace {
+
 namespace {
 
 std::unique_ptr<TModule> MakeModule(TModuleType type, int build)
@@ -351,3 +354,6 @@ TEST(PropertyEditorLink, DisplayOnlyRowAndTheControlsLife)
 }
 
 } // namespace
+
+} // namespace
+} // namespace property_editor_link_test
