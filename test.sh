@@ -6,6 +6,8 @@ source scripts/common.sh
 
 ensure_packages
 scripts/check-layers.sh
+# Test files are compiled in unity batches: each keeps to its own namespace.
+scripts/wrap-test-namespace.py --check
 configure_and_build build
 
 export QT_QPA_PLATFORM=offscreen
