@@ -175,7 +175,9 @@ TEST(Pictures, RibbonButtonsShowTheirPictureAboveTheCaption)
     EXPECT_GE(shown, 10);
     // Menus and toolbars carry the same actions.
     EXPECT_EQ(form.Action(QStringLiteral("actOperateChannel"))->icon().name(), QStringLiteral("input-touchpad"));
-    // The view-style button shows the picture of the style in use.
+    // The view-style button shows the picture of the style in use (the action
+    // views are built when first wanted).
+    ASSERT_NE(form.ActionViews(), nullptr);
     auto *style = form.findChild<QToolButton *>(QStringLiteral("btnActionViewStyle"));
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->icon().name(), CommandIconName(QStringLiteral("actGroupedView")));
