@@ -1,0 +1,52 @@
+#pragma once
+
+// The invertible inputs of a module, each wired normally open ("NO", normal
+// use) or normally closed ("NF", inverted). Changes go to the inputs at
+// once; an input whose response time is "Désactivé" is greyed and cannot be
+// changed until the list is rebuilt after its response time changed.
+
+#include "editors/ConfigForm.h"
+
+#include <vector>
+
+class QAction;
+class QLabel;
+class QToolBar;
+class QTreeView;
+class TChannel;
+
+class TInvertedFrame : public TConfigPart
+{
+    Q_OBJECT
+
+public:
+    explicit TInvertedFrame(QWidget *parent = nullptr);
+
+    void ModuleAssigned() override;
+    void UpdateActions() override;
+
+    const std::vector<TChannel *> &Inputs() const { return m_inputs; }
+    // One row per input; rows of switched-off inputs greyed.
+    void RebuildList();
+    // Whether row Index can be edited.
+    bool IsRowEnabled(int index) const;
+
+    void actNormallyOpenExecute();
+    void actNormallyClosedExecute();
+    void actInvertExecute();
+
+    QTreeView *VT = nullptr;
+    QToolBar *tbQuick = nullptr;
+    QAction *actNormallyOpen = nullptr;
+    QAction *actNormallyClosed = nullptr;
+    QAction *actInvert = nullptr;
+    QWidget *pnlWarning = nullptr;
+    QLabel *lblWarning = nullptr;
+
+private:
+    // The editable inputs of the selected rows.
+    std::vector<TChannel *> SelectedInputs() const;
+    void Repaint();
+
+    std::vector<TChannel *> m_inputs;
+};
