@@ -24,6 +24,8 @@ public:
 
     void ModuleAssigned() override;
     void UpdateActions() override;
+    // Live changes of the module (a status answer) are shown at once.
+    void ModuleChanged(TChangeSender) override { Repaint(); }
 
     // The channel columns: 4 on the glass panel with motion detector, 32 on
     // the edge-lit panel with display, 8 elsewhere.

@@ -1,12 +1,18 @@
 #include "editors/ConfigFormClasses.h"
 
 #include "editors/ConfigForm.h"
+#include "editors/PushButtonEditors.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
     // One row per editor, as each one lands:
     //     {"TConfigFormXBT", &ConfigFormFactory<TConfigFormXBT>},
-    static const std::vector<TConfigFormClass> classes = {};
+    static const std::vector<TConfigFormClass> classes = {
+        {"TConfigFormXBT", &ConfigFormFactory<TConfigFormXBT>},
+        {"TConfigFormXDI", &ConfigFormFactory<TConfigFormXDI>},
+        {"TConfigFormXBT_V2", &ConfigFormFactory<TConfigFormXBT_V2>},
+        {"TConfigFormXRL_V2", &ConfigFormFactory<TConfigFormXRL_V2>},
+    };
     return classes;
 }
 

@@ -24,6 +24,8 @@ public:
 
     void ModuleAssigned() override;
     void UpdateActions() override;
+    // Live changes of the module (a status answer) are shown at once.
+    void ModuleChanged(TChangeSender) override { Repaint(); }
 
     const std::vector<TChannel *> &Inputs() const { return m_inputs; }
     // One row per input; rows of switched-off inputs greyed.

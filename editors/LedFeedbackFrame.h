@@ -68,6 +68,8 @@ public:
     void LoadFromModule() override;
     void SaveToModule() override;
     void UpdateActions() override;
+    // Live changes of the module (a status answer) are shown at once.
+    void ModuleChanged(TChangeSender) override { Repaint(); }
 
     const std::vector<TChannel *> &Keys() const { return m_keys; }
     void Repaint();
