@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
@@ -53,6 +54,7 @@ TBacklightFrame::TBacklightFrame(QWidget *parent) : TConfigPart(parent)
     actBacklightToggle->setObjectName(QStringLiteral("actBacklightToggle"));
     layout->addWidget(tbQuick);
     VT = NewPartGrid(this, {tr("Bouton"), tr("Rétroéclairage")}, true);
+    connect(VT->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
     VT->header()->resizeSection(0, 200);
     layout->addWidget(VT, 1);
 

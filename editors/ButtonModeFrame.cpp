@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
@@ -40,6 +41,7 @@ TButtonModeFrame::TButtonModeFrame(QWidget *parent) : TConfigPart(parent)
     actResetAll = NewQuickAction(tbQuick, "actResetAll", tr("Tout réiniti&aliser"), 3);
     layout->addWidget(tbQuick);
     VT = NewPartGrid(this, {tr("Bouton"), tr("Fonctionnement")}, false);
+    connect(VT->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
     layout->addWidget(VT);
     connect(actEdit, &QAction::triggered, this, [this] { RunShowingErrors([this] { actEditExecute(); }); });
     connect(actReset, &QAction::triggered, this, [this] { RunShowingErrors([this] { actResetExecute(); }); });

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -60,6 +61,7 @@ TInvertedFrame::TInvertedFrame(QWidget *parent) : TConfigPart(parent)
     actInvert->setObjectName(QStringLiteral("actInvert"));
     layout->addWidget(tbQuick);
     VT = NewPartGrid(this, {tr("Canal"), tr("NO/NF")}, true);
+    connect(VT->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
     VT->header()->resizeSection(0, 200);
     layout->addWidget(VT, 1);
 

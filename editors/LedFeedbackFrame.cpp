@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -146,6 +147,7 @@ TLedFeedbackFrame::TLedFeedbackFrame(QWidget *parent) : TConfigPart(parent)
     actReset = NewQuickAction(tbQuick, "actReset", tr("Réinitialiser"), 2);
     layout->addWidget(tbQuick);
     VT = NewPartGrid(this, {tr("Bouton"), tr("Fonctionnement LED"), tr("Lent"), tr("Rapide"), tr("Très rapide")}, false);
+    connect(VT->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
     VT->header()->resizeSection(0, 170);
     VT->header()->resizeSection(1, 130);
     layout->addWidget(VT, 1);
