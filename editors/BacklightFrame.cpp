@@ -42,6 +42,7 @@ QIcon BacklightPicture(bool on)
 TBacklightFrame::TBacklightFrame(QWidget *parent) : TConfigPart(parent)
 {
     setObjectName(QStringLiteral("BacklightFrame"));
+    m_watch = std::make_unique<TChannelWatch>([this] { Repaint(); });
     auto *layout = new QVBoxLayout(this);
     tbQuick = new QToolBar(this);
     tbQuick->setObjectName(QStringLiteral("tbQuick"));
@@ -79,6 +80,8 @@ TBacklightFrame::TBacklightFrame(QWidget *parent) : TConfigPart(parent)
         parent->layout()->addWidget(this);
 }
 
+TBacklightFrame::~TBacklightFrame() = default;
+
 void TBacklightFrame::ModuleAssigned()
 {
     m_keys.clear();
@@ -87,6 +90,7 @@ void TBacklightFrame::ModuleAssigned()
         if (dynamic_cast<IBacklightIntensity *>(channel) && !channel->GetOptions().Contains(coVirtual))
             m_keys.push_back(channel);
     }
+    m_watch->Watch(m_keys);
     auto *intensity = dynamic_cast<IBacklightIntensity *>(Module());
     if (!intensity)
         throw Exception(QStringLiteral("Module does not support Backlight Intensity"));

@@ -6,6 +6,7 @@
 
 #include "editors/ConfigForm.h"
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -13,6 +14,7 @@ class QSlider;
 class QToolBar;
 class QTreeView;
 class TChannel;
+class TChannelWatch;
 
 class TBacklightFrame : public TConfigPart
 {
@@ -20,6 +22,7 @@ class TBacklightFrame : public TConfigPart
 
 public:
     explicit TBacklightFrame(QWidget *parent = nullptr);
+    ~TBacklightFrame() override;
 
     // Raises for a module without a backlight intensity.
     void ModuleAssigned() override;
@@ -47,4 +50,6 @@ private:
     void SetAll(bool on);
 
     std::vector<TChannel *> m_keys;
+    // Live changes of the listed channels repaint the grid.
+    std::unique_ptr<TChannelWatch> m_watch;
 };

@@ -32,6 +32,7 @@ enum TMode { bmSingle, bmDual, bmMulti };
 TButtonModeFrame::TButtonModeFrame(QWidget *parent) : TConfigPart(parent)
 {
     setObjectName(QStringLiteral("ButtonModeFrame"));
+    m_watch = std::make_unique<TChannelWatch>([this] { Repaint(); });
     auto *layout = new QVBoxLayout(this);
     tbQuick = new QToolBar(this);
     tbQuick->setObjectName(QStringLiteral("tbQuick"));
@@ -54,6 +55,8 @@ TButtonModeFrame::TButtonModeFrame(QWidget *parent) : TConfigPart(parent)
         parent->layout()->addWidget(this);
 }
 
+TButtonModeFrame::~TButtonModeFrame() = default;
+
 void TButtonModeFrame::ModuleAssigned()
 {
     m_buttons.clear();
@@ -63,6 +66,7 @@ void TButtonModeFrame::ModuleAssigned()
         if (mode && !channel->GetOptions().Contains(coVirtual) && mode->GetButtonModeCapability() != 0)
             m_buttons.push_back(channel);
     }
+    m_watch->Watch(m_buttons);
     if (dynamic_cast<TXGL4M *>(Module()))
         m_channelColumns = 4;
     else if (dynamic_cast<TXEG4D *>(Module()))

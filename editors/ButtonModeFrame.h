@@ -8,12 +8,14 @@
 #include "editors/ConfigForm.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QToolBar;
 class QTreeView;
 class TChannel;
+class TChannelWatch;
 
 class TButtonModeFrame : public TConfigPart
 {
@@ -21,6 +23,7 @@ class TButtonModeFrame : public TConfigPart
 
 public:
     explicit TButtonModeFrame(QWidget *parent = nullptr);
+    ~TButtonModeFrame() override;
 
     void ModuleAssigned() override;
     void UpdateActions() override;
@@ -51,5 +54,7 @@ private:
     void FireChange();
 
     std::vector<TChannel *> m_buttons;
+    // Live changes of the listed channels repaint the grid.
+    std::unique_ptr<TChannelWatch> m_watch;
     int m_channelColumns = 8;
 };

@@ -49,6 +49,7 @@ QIcon ContactPicture(bool closed)
 TInvertedFrame::TInvertedFrame(QWidget *parent) : TConfigPart(parent)
 {
     setObjectName(QStringLiteral("InvertedFrame"));
+    m_watch = std::make_unique<TChannelWatch>([this] { Repaint(); });
     auto *layout = new QVBoxLayout(this);
     tbQuick = new QToolBar(this);
     tbQuick->setObjectName(QStringLiteral("tbQuick"));
@@ -106,6 +107,8 @@ TInvertedFrame::TInvertedFrame(QWidget *parent) : TConfigPart(parent)
         parent->layout()->addWidget(this);
 }
 
+TInvertedFrame::~TInvertedFrame() = default;
+
 void TInvertedFrame::ModuleAssigned()
 {
     m_inputs.clear();
@@ -115,6 +118,7 @@ void TInvertedFrame::ModuleAssigned()
         if (input && input->GetInvertible())
             m_inputs.push_back(channel);
     }
+    m_watch->Watch(m_inputs);
     lblWarning->setText(tr("Le temps de réaction d'un ou de plusieurs canaux est réglé sur 'Désactivé' (cf. onglet "
                            "'Général') et ne peut donc pas être modifié"));
     RebuildList();

@@ -7,6 +7,7 @@
 
 #include "editors/ConfigForm.h"
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -14,6 +15,7 @@ class QLabel;
 class QToolBar;
 class QTreeView;
 class TChannel;
+class TChannelWatch;
 
 class TInvertedFrame : public TConfigPart
 {
@@ -21,6 +23,7 @@ class TInvertedFrame : public TConfigPart
 
 public:
     explicit TInvertedFrame(QWidget *parent = nullptr);
+    ~TInvertedFrame() override;
 
     void ModuleAssigned() override;
     void UpdateActions() override;
@@ -51,4 +54,6 @@ private:
     void Repaint();
 
     std::vector<TChannel *> m_inputs;
+    // Live changes of the listed channels repaint the grid.
+    std::unique_ptr<TChannelWatch> m_watch;
 };

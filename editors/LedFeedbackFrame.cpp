@@ -135,6 +135,7 @@ void TLedFeedbackDialog::UpdateActions()
 TLedFeedbackFrame::TLedFeedbackFrame(QWidget *parent) : TConfigPart(parent)
 {
     setObjectName(QStringLiteral("LedFeedbackFrame"));
+    m_watch = std::make_unique<TChannelWatch>([this] { Repaint(); });
     m_leds[0] = LedPicture(true);
     m_leds[1] = LedPicture(false);
     auto *layout = new QVBoxLayout(this);
@@ -212,6 +213,8 @@ TLedFeedbackFrame::TLedFeedbackFrame(QWidget *parent) : TConfigPart(parent)
         parent->layout()->addWidget(this);
 }
 
+TLedFeedbackFrame::~TLedFeedbackFrame() = default;
+
 void TLedFeedbackFrame::ModuleAssigned()
 {
     m_keys.clear();
@@ -221,6 +224,7 @@ void TLedFeedbackFrame::ModuleAssigned()
         if (led && led->GetHasFeedback())
             m_keys.push_back(channel);
     }
+    m_watch->Watch(m_keys);
     Repaint();
     auto *intensity = dynamic_cast<IFeedbackIntensity *>(Module());
     if (intensity) {

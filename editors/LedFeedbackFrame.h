@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -23,6 +24,7 @@ class QTimer;
 class QToolBar;
 class QTreeView;
 class TChannel;
+class TChannelWatch;
 
 class TLedFeedbackDialog : public QDialog
 {
@@ -63,6 +65,7 @@ public:
     static constexpr int LastBuildWithoutIntensity = 4611;
 
     explicit TLedFeedbackFrame(QWidget *parent = nullptr);
+    ~TLedFeedbackFrame() override;
 
     void ModuleAssigned() override;
     void LoadFromModule() override;
@@ -104,6 +107,8 @@ private:
     void ShowHeaderPictures();
 
     std::vector<TChannel *> m_keys;
+    // Live changes of the listed channels repaint the grid.
+    std::unique_ptr<TChannelWatch> m_watch;
     QPixmap m_leds[2];
     int m_blinkCounter = 0;
     int m_shownPicture[VeryFastColumn + 1] = {};

@@ -94,3 +94,28 @@ void RunShowingErrors(const std::function<void()> &action)
         ShowErrorMessage(QStringLiteral("Unknown exception"));
     }
 }
+
+TChannelWatch::TChannelWatch(std::function<void()> onChange) : m_link(std::make_unique<TChannelLink>())
+{
+    m_link->OnChange = [onChange = std::move(onChange)](TChannel *) { onChange(); };
+}
+
+TChannelWatch::~TChannelWatch()
+{
+    Clear();
+}
+
+void TChannelWatch::Watch(const std::vector<TChannel *> &channels)
+{
+    Clear();
+    m_channels = channels;
+    for (TChannel *channel : m_channels)
+        channel->AddLink(m_link.get());
+}
+
+void TChannelWatch::Clear()
+{
+    for (TChannel *channel : m_channels)
+        channel->RemoveLink(m_link.get());
+    m_channels.clear();
+}

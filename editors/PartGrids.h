@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -17,6 +18,7 @@ class QToolBar;
 class QTreeView;
 class QWidget;
 class TChannel;
+struct TChannelLink;
 
 // A list view (no tree lines, whole rows selected, nothing editable) over a
 // new model with the given column captions; the model belongs to the view.
@@ -33,6 +35,26 @@ QStandardItem *NewChannelCell(const TChannel &channel);
 
 // A quick bar action on Bar, named Name.
 QAction *NewQuickAction(QToolBar *bar, const char *name, const QString &caption, int picture);
+
+// Watches channels: OnChange runs when any of them announces a change (a
+// status answer, say). Unregisters from every channel when it goes.
+class TChannelWatch
+{
+public:
+    explicit TChannelWatch(std::function<void()> onChange);
+    ~TChannelWatch();
+    TChannelWatch(const TChannelWatch &) = delete;
+    TChannelWatch &operator=(const TChannelWatch &) = delete;
+
+    // Watches Channels in place of the ones watched so far.
+    void Watch(const std::vector<TChannel *> &channels);
+
+private:
+    void Clear();
+
+    std::unique_ptr<TChannelLink> m_link;
+    std::vector<TChannel *> m_channels;
+};
 
 // Runs Action; what it raises goes to the standard error box.
 void RunShowingErrors(const std::function<void()> &action);
