@@ -61,6 +61,7 @@ TConfigFormXDI::TConfigFormXDI(QWidget *owner, TModule *module) : TConfigForm(ow
 TConfigFormXBT_V2::TConfigFormXBT_V2(QWidget *owner, TModule *module) : TConfigForm(owner, module)
 {
     pctrlConfiguration = NewPageControl(*this, Client(), ClientLayout(), "pctrlConfiguration");
+    resize(820, 520); // room for the six tabs
     PushButtons = Own(new TPushButtonConfigForm(NewTabSheet(pctrlConfiguration, tr("Général"))));
     ButtonModes = Own(new TButtonModeFrame(NewTabSheet(pctrlConfiguration, tr("Fonctionnement des boutons"))));
     LedFeedback = Own(new TLedFeedbackFrame(NewTabSheet(pctrlConfiguration, tr("Fonctionnement de la rétroaction"))));

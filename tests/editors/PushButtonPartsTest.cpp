@@ -409,7 +409,10 @@ TEST_F(PushButtonParts, LedResetApplyToAllAndEdit)
         TShownWatcher<TLedFeedbackDialog> edit([&loadedMask](TLedFeedbackDialog &dialog) {
             loadedMask = dialog.GetBlinkMask();
             dialog.chkFastBlinking->setChecked(false);
-            QTimer::singleShot(0, &dialog, [&dialog] { dialog.btnOK->click(); });
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                SaveScreenshot(dialog, "led-dialog");
+                dialog.btnOK->click();
+            });
         });
         part->actEdit->trigger();
     }
