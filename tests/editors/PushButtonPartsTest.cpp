@@ -6,6 +6,7 @@
 #include "ModelKit.h"
 
 #include "app/project/ChannelTexts.h"
+#include "app/services/ImageLookups.h"
 #include "core/Module.h"
 #include "core/ModuleInterfaces.h"
 #include "core/PushButton.h"
@@ -206,6 +207,26 @@ TEST_F(PushButtonParts, AChoiceOtherThanImmediateSnapsBackForAButtonInMultiMode)
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(three->GetResponseTime(), 0);
     EXPECT_EQ(ButtonOf(module, 1)->GetCaption(), QStringLiteral("Porte")) << "the whole part was saved";
+}
+
+TEST_F(PushButtonParts, ThePanelPictureFollowsTheType)
+{
+    struct Case
+    {
+        TModuleType Type;
+        int List;
+        int Index;
+    };
+    const Case cases[] = {
+        {XGL1_2, ilXGL, 0}, {XGL2, ilXGL, 1}, {XGL4M, ilXGL, 5}, {XGL4M_2, ilXGL, 5},
+        {XEG4, ilXEG, 2},   {XEG2M, ilXEG, 4}, {XBT8B, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(ModuleTypeToBusByte(c.Type)));
+        auto part = LoadedPart<TPushButtonConfigForm>(Add(c.Type));
+        EXPECT_EQ(part->ButtonImageList, c.List);
+        EXPECT_EQ(part->ButtonImageIndex, c.Index);
+    }
 }
 
 // --- button modes ---
