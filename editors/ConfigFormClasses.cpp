@@ -3,6 +3,7 @@
 #include "editors/ConfigForm.h"
 #include "editors/ConfigFrmXBT4D.h"
 #include "editors/ConfigFrmXTM1C.h"
+#include "editors/PushButtonEditors.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -11,6 +12,10 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
     static const std::vector<TConfigFormClass> classes = {
         {"TConfigFormXTM1C", &ConfigFormFactory<TConfigFormXTM1C>},
         {"TConfigFormXBT4D", &ConfigFormFactory<TConfigFormXBT4D>},
+        {"TConfigFormXBT", &ConfigFormFactory<TConfigFormXBT>},
+        {"TConfigFormXDI", &ConfigFormFactory<TConfigFormXDI>},
+        {"TConfigFormXBT_V2", &ConfigFormFactory<TConfigFormXBT_V2>},
+        {"TConfigFormXRL_V2", &ConfigFormFactory<TConfigFormXRL_V2>},
     };
     return classes;
 }
