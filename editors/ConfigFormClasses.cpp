@@ -1,12 +1,16 @@
 #include "editors/ConfigFormClasses.h"
 
 #include "editors/ConfigForm.h"
+#include "editors/ConfigFormXDV.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
     // One row per editor, as each one lands:
     //     {"TConfigFormXBT", &ConfigFormFactory<TConfigFormXBT>},
-    static const std::vector<TConfigFormClass> classes = {};
+    static const std::vector<TConfigFormClass> classes = {
+        {"TConfigFormXDV4", &ConfigFormFactory<TConfigFormXDV4>},
+        {"TConfigFormXDV1D", &ConfigFormFactory<TConfigFormXDV1D>},
+    };
     return classes;
 }
 
