@@ -2,6 +2,7 @@
 
 #include "editors/ConfigForm.h"
 #include "editors/ConfigFormXDV.h"
+#include "editors/ConfigFormXIF8.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -10,6 +11,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
     static const std::vector<TConfigFormClass> classes = {
         {"TConfigFormXDV4", &ConfigFormFactory<TConfigFormXDV4>},
         {"TConfigFormXDV1D", &ConfigFormFactory<TConfigFormXDV1D>},
+        {"TConfigFormXIF8", &ConfigFormFactory<TConfigFormXIF8>},
     };
     return classes;
 }
