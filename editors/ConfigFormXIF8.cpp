@@ -398,9 +398,9 @@ QStringList TConfigFormXIF8::EntryTexts(const TIrButton &entry) const
     }
     const TModule *module = channel->GetParent();
     if (chkHideModuleNames->isChecked())
-        texts << QStringLiteral("%1. %2")
-                     .arg(module ? module->GetMainAddress() : 0, 2, 16, QLatin1Char('0'))
-                     .arg(channel->GetFullCaption());
+        texts << QStringLiteral("%1. %2").arg(
+            QStringLiteral("%1").arg(module ? module->GetMainAddress() : 0, 2, 16, QLatin1Char('0')).toUpper(),
+            channel->GetFullCaption());
     else
         texts << QStringLiteral("%1, %2").arg(module ? module->GetFullCaption() : QString(), channel->GetFullCaption());
     texts << ResponseTimeName(channel->GetResponseTime());
