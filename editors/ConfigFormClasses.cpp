@@ -3,6 +3,7 @@
 #include "editors/ConfigForm.h"
 #include "editors/ConfigFormXDV.h"
 #include "editors/ConfigFormXIF8.h"
+#include "editors/ConfigFormXSHB.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -12,6 +13,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXDV4", &ConfigFormFactory<TConfigFormXDV4>},
         {"TConfigFormXDV1D", &ConfigFormFactory<TConfigFormXDV1D>},
         {"TConfigFormXIF8", &ConfigFormFactory<TConfigFormXIF8>},
+        {"TConfigFormXSHB", &ConfigFormFactory<TConfigFormXSHB>},
     };
     return classes;
 }
