@@ -276,6 +276,8 @@ TEST_F(BlindEditorTest, AlarmControlsWriteTheirOwnFieldOnLeaving)
     form->Alarms[1].txtBedTimeOffset->setValue(-20);
     form->Alarms[1].chkGlobal->click();
     EXPECT_TRUE(module->GetAlarm2().Global);
+    form->txtSunsetOffset->setValue(200);
+    EXPECT_EQ(module->GetSunsetOffset(), 127) << "offsets stop at 127";
     form->txtSunsetOffset->setValue(15);
     EXPECT_EQ(module->GetSunsetOffset(), 15) << "on every change";
     ASSERT_TRUE(form->CloseWith(mrOk));

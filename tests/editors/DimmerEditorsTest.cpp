@@ -199,7 +199,19 @@ TEST_F(XDV4EditorTest, PresetsAreReplacedAddedRemovedAndGeneratedThroughTheButto
         EXPECT_EQ(Rows(first), QStringList({"25%", "60%", "80%", "0%"}));
         EXPECT_EQ(answers.Shown, (std::vector<int>{50, 0})) << "replace opens with the row's level, add with 0";
     }
-    Select(first, 0);
+    {
+        // A double-click replaces a level row; on the fixed row it does nothing.
+        TPercentageAnswers answers({30});
+        Select(first, 3);
+        emit first.lstPresets->itemDoubleClicked(first.lstPresets->topLevelItem(3), 0);
+        EXPECT_TRUE(answers.Shown.empty());
+        Select(first, 0);
+        emit first.lstPresets->itemDoubleClicked(first.lstPresets->topLevelItem(0), 0);
+        EXPECT_EQ(answers.Shown, std::vector<int>{25});
+        EXPECT_EQ(Rows(first), QStringList({"30%", "60%", "80%", "0%"}));
+        Select(first, 0);
+        ASSERT_TRUE(first.btnReplace->isEnabled());
+    }
     first.btnRemove->click();
     EXPECT_EQ(Rows(first), QStringList({"60%", "80%", "0%"}));
     ASSERT_TRUE(first.lstPresets->currentItem());
