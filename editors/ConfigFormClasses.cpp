@@ -4,6 +4,9 @@
 #include "editors/ConfigFrmXBT4D.h"
 #include "editors/ConfigFrmXTM1C.h"
 #include "editors/PushButtonEditors.h"
+#include "editors/ConfigFormXDV.h"
+#include "editors/ConfigFormXIF8.h"
+#include "editors/ConfigFormXSHB.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -16,6 +19,10 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXDI", &ConfigFormFactory<TConfigFormXDI>},
         {"TConfigFormXBT_V2", &ConfigFormFactory<TConfigFormXBT_V2>},
         {"TConfigFormXRL_V2", &ConfigFormFactory<TConfigFormXRL_V2>},
+        {"TConfigFormXDV4", &ConfigFormFactory<TConfigFormXDV4>},
+        {"TConfigFormXDV1D", &ConfigFormFactory<TConfigFormXDV1D>},
+        {"TConfigFormXIF8", &ConfigFormFactory<TConfigFormXIF8>},
+        {"TConfigFormXSHB", &ConfigFormFactory<TConfigFormXSHB>},
     };
     return classes;
 }
