@@ -1,5 +1,6 @@
 #include "editors/ConfigFormXSHB.h"
 
+#include "editors/ClockAlarmEditors.h"
 #include "editors/ConfigFormBlindV2.h"
 
 #include "app/dialogs/ControlUtils.h"
@@ -75,31 +76,6 @@ QString ActiveText(bool active)
 }
 
 } // namespace
-
-TBlindCalendarCycleDialog::TBlindCalendarCycleDialog(QWidget *owner) : QDialog(owner)
-{
-    setObjectName(QStringLiteral("BlindCalendarCycleDialog"));
-    setWindowTitle(tr("Lever / coucher du soleil"));
-    txtSunrise = TimeEdit(QStringLiteral("txtSunrise"));
-    txtSunset = TimeEdit(QStringLiteral("txtSunset"));
-    auto *form = new QFormLayout;
-    form->addRow(tr("Lever du soleil"), txtSunrise);
-    form->addRow(tr("Coucher du soleil"), txtSunset);
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -429,13 +405,13 @@ void TConfigFormXSHB::actEditCalendarExecute()
     if (rows.size() != 1)
         return;
     TSolarCalendarCycle &cycle = Blinds().GetSolarCalendar().GetCycle(rows.front()->data(0, Qt::UserRole).toInt());
-    TBlindCalendarCycleDialog dialog(this);
-    dialog.txtSunrise->setTime(cycle.Sunrise);
-    dialog.txtSunset->setTime(cycle.Sunset);
+    TSunCalendarDialog dialog(this);
+    dialog.SetSunrise(cycle.Sunrise);
+    dialog.SetSunset(cycle.Sunset);
     if (ExecModal(dialog) != QDialog::Accepted)
         return;
-    cycle.Sunrise = dialog.txtSunrise->time();
-    cycle.Sunset = dialog.txtSunset->time();
+    cycle.Sunrise = dialog.GetSunrise();
+    cycle.Sunset = dialog.GetSunset();
     RepaintCalendar();
 }
 

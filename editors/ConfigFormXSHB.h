@@ -25,20 +25,6 @@ class TXSHB;
 // The module build from which the LED option exists.
 constexpr int XSHBLedFeedbackBuild = 6452;
 
-// Sunrise and sunset of one calendar cycle.
-class TBlindCalendarCycleDialog : public QDialog
-{
-    Q_OBJECT
-
-public:
-    explicit TBlindCalendarCycleDialog(QWidget *owner = nullptr);
-
-    QTimeEdit *txtSunrise = nullptr;
-    QTimeEdit *txtSunset = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
-};
-
 class TConfigFormXSHB : public TConfigForm
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 // and build, the acknowledgement box gating the programme tabs, the
 // immediate alarm writes, the calendar edit, the bytes after closing).
 
+#include "editors/ClockAlarmEditors.h"
 #include "editors/ConfigFormBlindV2.h"
 #include "editors/ConfigFormXSHB.h"
 
@@ -299,11 +300,11 @@ TEST_F(BlindEditorTest, CalendarEditCancelledChangesNothingAndOkWritesTheCycle)
     form->UpdateActions();
     ASSERT_TRUE(form->btnEditCalendar->isEnabled());
     bool ok = false;
-    TShownWatcher<TBlindCalendarCycleDialog> watcher([&ok](TBlindCalendarCycleDialog &dialog) {
+    TShownWatcher<TSunCalendarDialog> watcher([&ok](TSunCalendarDialog &dialog) {
         QTimer::singleShot(0, &dialog, [&dialog, &ok] {
             EXPECT_NE(dialog.txtSunrise->time(), QTime(0, 0));
             dialog.txtSunrise->setTime(QTime(5, 5));
-            (ok ? dialog.btnOK : dialog.btnCancel)->click();
+            dialog.findChild<QPushButton *>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnCancel"))->click();
         });
     });
     form->btnEditCalendar->click();
