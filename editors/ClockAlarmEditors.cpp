@@ -2,6 +2,7 @@
 
 #include "editors/ConfigForm.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -191,17 +192,7 @@ TSunCalendarDialog::TSunCalendarDialog(QWidget *owner) : QDialog(owner)
     txtSunset = NewTimeEdit(this, "txtSunset", QTime(10, 0));
     form->addRow(tr("Lever du soleil"), txtSunrise);
     form->addRow(tr("Coucher du soleil"), txtSunset);
-    auto *ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(tr("&Annuler"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = NewOkCancelRow(this).Row;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include "editors/DisplayTexts.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ChannelSelectionDialog.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/project/Project.h"
@@ -86,15 +87,6 @@ QPushButton *DialogButton(const QString &text, const char *name)
     return button;
 }
 
-QHBoxLayout *OkCancelRow(QPushButton *ok, QPushButton *cancel)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
 } // namespace
 
 QIcon IrListImage(int index)
@@ -138,14 +130,12 @@ TIrButtonPropertyDialog::TIrButtonPropertyDialog(QWidget *owner, TIrButton &entr
     groupLayout->addWidget(picture, 0, Qt::AlignTop);
     groupLayout->addLayout(form, 1);
 
-    btnOK = DialogButton(tr("&OK"), "btnOK");
-    btnOK->setDefault(true);
-    btnCancel = DialogButton(tr("&Annuler"), "btnCancel");
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancelRow okCancel = NewOkCancelRow(this);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(OkCancelRow(btnOK, btnCancel));
+    layout->addLayout(okCancel.Row);
 
     if (TPushButton *channel = m_entry.GetPushButton()) {
         const bool allowDisabled = AllowsDisabled(*channel);
@@ -196,14 +186,12 @@ TIrSensorDialog::TIrSensorDialog(QWidget *owner, TIrSensor &sensor) : QDialog(ow
     groupLayout->addWidget(chkSlow);
     groupLayout->addWidget(chkFast);
 
-    btnOK = DialogButton(tr("&OK"), "btnOK");
-    btnOK->setDefault(true);
-    btnCancel = DialogButton(tr("&Annuler"), "btnCancel");
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancelRow okCancel = NewOkCancelRow(this);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(OkCancelRow(btnOK, btnCancel));
+    layout->addLayout(okCancel.Row);
 
     chkNormal->setChecked(m_sensor.Feedback.Contains(pftNormal));
     chkSlow->setChecked(m_sensor.Feedback.Contains(pftSlow));

@@ -2,6 +2,7 @@
 
 #include "editors/DisplayTexts.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -101,17 +102,7 @@ TTimerStepDialog::TTimerStepDialog(QWidget *owner, TXBT4D &module) : QDialog(own
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    auto *ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(tr("&Annuler"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = NewOkCancelRow(this).Row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(planning);
     layout->addWidget(new QLabel(tr("Simuler une pression pour les boutons suivants:"), this));

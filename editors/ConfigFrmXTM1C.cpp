@@ -3,6 +3,7 @@
 #include "editors/DisplayTexts.h"
 #include "editors/ProgramStepDialog.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -258,17 +259,7 @@ TZoneSelectionDialog::TZoneSelectionDialog(QWidget *owner, const QStringList &zo
     cbZone = new QComboBox(this);
     cbZone->setObjectName(QStringLiteral("cbZone"));
     cbZone->addItems(zoneNames);
-    auto *ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(tr("&Annuler"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = NewOkCancelRow(this).Row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cbZone);
     layout->addLayout(buttons);

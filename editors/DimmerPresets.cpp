@@ -1,5 +1,6 @@
 #include "editors/DimmerPresets.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "models/Dimmer.h"
 
@@ -121,17 +122,11 @@ TPercentageDialog::TPercentageDialog(QWidget *owner) : QDialog(owner)
     row->addWidget(txtPercentage, 1);
     row->addWidget(new QLabel(QStringLiteral("%")));
 
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const TOkCancelRow okCancel = NewOkCancelRow(this, NoResult);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
+    QHBoxLayout *buttons = okCancel.Row;
     connect(btnOK, &QPushButton::clicked, this, &TPercentageDialog::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
@@ -220,17 +215,10 @@ TDimmerPresetsDialog::TDimmerPresetsDialog(QWidget *owner) : QDialog(owner)
     groupLayout->addLayout(left);
     groupLayout->addWidget(lstPresets, 1);
 
-    btnOK = new QPushButton(tr("&OK"));
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const TOkCancelRow okCancel = NewOkCancelRow(this);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
+    QHBoxLayout *buttons = okCancel.Row;
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -1,5 +1,6 @@
 #include "editors/LedFeedbackFrame.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "catalogue/BrindoActions.h"
@@ -86,18 +87,10 @@ TLedFeedbackDialog::TLedFeedbackDialog(QWidget *owner) : QDialog(owner)
     lblMonitoring->setText(tr("N'oubliez pas de lier une entrée ou une sortie au LED, avec l'action \"%1\".")
                                .arg(QStringLiteral("0135. ") + MonitoringActionName()));
     layout->addWidget(lblMonitoring);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(tr("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    const TOkCancelRow okCancel = NewOkCancelRow(this, mrOk, mrCancel);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
+    layout->addLayout(okCancel.Row);
     connect(optFeedback, &QRadioButton::toggled, this, [this] { UpdateActions(); });
     UpdateActions();
 }

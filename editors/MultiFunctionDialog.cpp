@@ -1,5 +1,6 @@
 #include "editors/MultiFunctionDialog.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/project/ProjectQueries.h"
 #include "app/services/ImageLookups.h"
 #include "app/services/UiServices.h"
@@ -129,18 +130,10 @@ TMultiFunctionDialog::TMultiFunctionDialog(QWidget *owner, TChannel *button)
     static_cast<QVBoxLayout *>(multi->layout())->addStretch();
     connect(cbStartButton, &QComboBox::activated, this, [this] { cbStartButtonChange(); });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(tr("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    const TOkCancelRow okCancel = NewOkCancelRow(this, mrOk, mrCancel);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
+    layout->addLayout(okCancel.Row);
 
     // The candidates.
     const int own = m_button->GetChannelIdx();

@@ -1,5 +1,6 @@
 #include "editors/ProgramStepDialog.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "editors/DisplayTexts.h"
 
 #include "bus/Exception.h"
@@ -164,17 +165,10 @@ TProgramStepDialog_V2::TProgramStepDialog_V2(QWidget *owner) : QDialog(owner)
     sheetLayout->addWidget(programGroup);
     sheetLayout->addStretch();
 
-    btnOK = new QPushButton(tr("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const TOkCancelRow okCancel = NewOkCancelRow(this);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
+    QHBoxLayout *buttons = okCancel.Row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);
@@ -455,17 +449,10 @@ TProgramStepDialog::TProgramStepDialog(QWidget *owner, TXTM1C &module) : QDialog
     sheetLayout->addLayout(form);
     sheetLayout->addStretch();
 
-    btnOK = new QPushButton(tr("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("&Annuler"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const TOkCancelRow okCancel = NewOkCancelRow(this);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
+    QHBoxLayout *buttons = okCancel.Row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);

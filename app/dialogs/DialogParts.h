@@ -22,6 +22,17 @@ inline constexpr Qt::WindowFlags CloseBoxOnlyFlags =
 // A button that ends Dialog's modal run with Result (QDialog::Accepted,
 // QDialog::Rejected or a modal result number).
 QPushButton *NewResultButton(QDialog *dialog, const QString &text, int result, bool isDefault = false);
+// "&OK" (the default button, named btnOK) and "&Annuler" (btnCancel) at the
+// right of a row. Cancel ends Dialog's run with CancelResult; OK with
+// OkResult, or, when OkResult is NoResult, does what its owner connects.
+struct TOkCancelRow
+{
+    QPushButton *Ok;
+    QPushButton *Cancel;
+    QHBoxLayout *Row;
+};
+inline constexpr int NoResult = -1;
+TOkCancelRow NewOkCancelRow(QDialog *dialog, int okResult = 1, int cancelResult = 0);
 // Buttons at the right of a row; Left, when given, at its left.
 QHBoxLayout *NewButtonRow(std::initializer_list<QWidget *> buttons, QWidget *left = nullptr);
 // A bold label, its font scaled by Scale.

@@ -257,6 +257,31 @@ private:
     std::function<void(T &)> m_onShown;
 };
 
+// Runs Fill on the next modal dialog of type T once it is shown; a dialog
+// that never comes fails the test after five seconds.
+template <typename T>
+void OnNextModal(std::function<void(T &)> fill)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, fill, ticks] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (++*ticks > 250) {
+                poll->stop();
+                poll->deleteLater();
+                ADD_FAILURE() << "no dialog came";
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        fill(*dialog);
+    });
+    poll->start();
+}
+
 template <typename T>
 T *Child(QWidget &parent, const char *name)
 {

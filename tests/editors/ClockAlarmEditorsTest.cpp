@@ -41,30 +41,6 @@ TProgramCollection &ProgramsOf(TModule *module)
     return dynamic_cast<IPrograms &>(*module).GetPrograms();
 }
 
-// Runs Fill on the next modal dialog of type T once it is shown.
-template <typename T>
-void OnNextModal(std::function<void(T &)> fill)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, fill, ticks] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            if (++*ticks > 250) {
-                poll->stop();
-                poll->deleteLater();
-                ADD_FAILURE() << "no dialog came";
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        fill(*dialog);
-    });
-    poll->start();
-}
-
 // The pickers show the model's times and write each change at once (the
 // offset stays); the group boxes set Global on click; the status labels
 // follow the module.

@@ -37,30 +37,6 @@
 
 namespace config_frm_xtm1c_test {
 
-// Runs Fill on the next modal dialog of type T once it is shown.
-template <typename T>
-void OnNextModal(std::function<void(T &)> fill)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, fill, ticks] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            if (++*ticks > 250) {
-                poll->stop();
-                poll->deleteLater();
-                ADD_FAILURE() << "no dialog came";
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        fill(*dialog);
-    });
-    poll->start();
-}
-
 void Select(QTreeWidget *tree, int row)
 {
     tree->clearSelection();

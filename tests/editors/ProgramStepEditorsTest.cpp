@@ -43,31 +43,6 @@ using kit::Bytes;
 // XBT4 keeps its program steps from byte 596 on, six bytes each.
 constexpr int StepsAddress = 596;
 
-// Runs Fill on the next modal dialog of type T once it is shown. A dialog
-// that never comes fails the test after five seconds.
-template <typename T>
-void OnNextModal(std::function<void(T &)> fill)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, fill, ticks] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            if (++*ticks > 250) {
-                poll->stop();
-                poll->deleteLater();
-                ADD_FAILURE() << "no dialog came";
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        fill(*dialog);
-    });
-    poll->start();
-}
-
 int IndexOfText(const QComboBox &box, const QString &text)
 {
     const int index = box.findText(text, Qt::MatchStartsWith);
