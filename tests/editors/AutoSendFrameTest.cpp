@@ -129,7 +129,7 @@ TEST(AutoSendDialog, StatesFollowTheFlagsAndTheCode)
 
 TEST(AutoSendDialog, OkWritesTheChoiceAndTheSleepInterval)
 {
-    TFakeInterval interval(0x08, 0, {{3, 40}});
+    TFakeInterval interval(0x18, 0, {{3, 40}});
     TPacketAutoSendIntervalDialog dialog(nullptr, interval);
     ASSERT_FALSE(dialog.btnOk->isEnabled());
     dialog.rbEvery->click();
@@ -145,6 +145,9 @@ TEST(AutoSendDialog, OkWritesTheChoiceAndTheSleepInterval)
     dialog.txtAutoSendSleepTimeInterval->setValue(40);
     EXPECT_FALSE(dialog.lblSleepNote->isVisibleTo(&dialog));
     dialog.txtAutoSendSleepTimeInterval->setValue(45);
+    dialog.show();
+    QTest::qWait(50);
+    SaveScreenshot(dialog, "autosend_dialog");
     dialog.btnOk->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(interval.Code, 30);

@@ -4,8 +4,8 @@
 // InputStatusKey (all clear until a test sets it); 0xBD asks for the energy
 // counters of its mask (data 1), each answered with 0xBE: the counter index
 // with 10 pulses per unit, the value last set by 0xAD (0 when none) and a
-// period of one second; 0xBD 0x0F with a third byte sets the auto-send
-// interval instead, kept in memory at 248; 0xF5 (clear the LEDs) is kept under its command.
+// period of one second; a third byte other than 0 is the new auto-send
+// interval, kept in memory at 248; 0xF5 (clear the LEDs) is kept under its command.
 
 #include "support/SimModels.h"
 
@@ -18,7 +18,6 @@ constexpr std::uint8_t CmdEnergyCounterRequest = 0xBD;
 constexpr std::uint8_t CmdEnergyCounterStatus = 0xBE;
 constexpr std::uint8_t CmdClearLeds = 0xF5;
 constexpr std::uint8_t SimPulses = 10;
-constexpr std::uint8_t AutoSendSelector = 0x0F;
 constexpr size_t AutoSendIntervalAddress = 248;
 
 } // namespace
@@ -40,11 +39,8 @@ void SetUpPushButtonsV2(Module &module)
     module.handlers[CmdEnergyCounterRequest] = [](Installation &sim, Module &m, const Frame &frame) {
         if (frame.address != m.MainAddress() || frame.data.size() < 2)
             return;
-        if (frame.data.size() >= 3 && frame.data[1] == AutoSendSelector) {
-            if (m.memory.size() > AutoSendIntervalAddress)
-                m.memory[AutoSendIntervalAddress] = frame.data[2];
-            return;
-        }
+        if (frame.data.size() >= 3 && frame.data[2] != 0 && m.memory.size() > AutoSendIntervalAddress)
+            m.memory[AutoSendIntervalAddress] = frame.data[2];
         for (std::uint8_t index = 0; index < 4; ++index) {
             if ((frame.data[1] >> index & 1) == 0)
                 continue;
