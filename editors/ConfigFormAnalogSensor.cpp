@@ -536,6 +536,16 @@ void TConfigFormAnalogSensor::LoadSensor()
     pcSensor->setTabVisible(pcSensor->indexOf(tsCalibrationSettings), calibration);
     lblSleepTime->setText(QString::number(channel.GetSleepTime()));
 
+    LoadThresholds();
+    RefreshStatus();
+    UpdateActions();
+}
+
+void TConfigFormAnalogSensor::LoadThresholds()
+{
+    ++m_loading;
+    const TAnalogInChannel &channel = *m_channel;
+    const TAnalogData &curve = channel.AnalogData();
     if (channel.GetIsConfigured() && curve.XYPoints().GetCount() >= 2) {
         const int precision = curve.GetDecimalPoints();
         const double lowest = static_cast<double>(curve.GetLowestReadout());
@@ -548,8 +558,7 @@ void TConfigFormAnalogSensor::LoadSensor()
             txtMode[m]->setValue(static_cast<double>(curve.RawToValue(channel.GetMode(m), 0)));
         }
     }
-    RefreshStatus();
-    UpdateActions();
+    --m_loading;
 }
 
 void TConfigFormAnalogSensor::RefreshStatus()
@@ -615,6 +624,8 @@ void TConfigFormAnalogSensor::RefreshPoints()
 
 void TConfigFormAnalogSensor::RefreshChart()
 {
+    // The thresholds follow the curve's range and decimals.
+    LoadThresholds();
     const TAnalogInChannel &channel = *m_channel;
     const TAnalogXYPoints &points = channel.AnalogData().XYPoints();
     series->clear();

@@ -172,6 +172,8 @@ public:
 private:
     bool Online() const;
     void RefreshCurrentMode();
+    // The four threshold edits from the curve and the raw thresholds.
+    void LoadThresholds();
     void RefreshCalibrationSettings();
     void VTCalibrationSettingsNewText(QTreeWidgetItem *item, int column);
     // Asks whether to replace the point at Raw (other than Except); false

@@ -183,10 +183,14 @@ TEST_F(AnalogSensorEditorTest, WidgetsChangeTheInputAsTheModelWould)
     QTest::keyClicks(editor->txtNameMode[1], QStringLiteral("Nuit"));
     EXPECT_EQ(input.GetNameMode(1), QStringLiteral("Nuit"));
 
-    host.pages->setCurrentIndex(1);
+    editor->pcSensor->setCurrentIndex(1);
     host.dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.dialog));
     SaveScreenshot(host.dialog, "analog_sensor_data");
+    editor->pcSensor->setCurrentIndex(2);
+    SaveScreenshot(host.dialog, "analog_sensor_modes");
+    editor->pcSensor->setCurrentIndex(3);
+    SaveScreenshot(host.dialog, "analog_sensor_advanced");
     host.dialog.close();
 
     // The same changes on the model of another module.
