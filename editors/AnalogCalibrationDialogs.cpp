@@ -231,6 +231,7 @@ TAnalogDebugDialog::TAnalogDebugDialog(QWidget *owner, TAnalogInChannel &channel
     memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("memo"));
     memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setMinimumSize(520, 300);
 
     auto *grid = new QGridLayout;
