@@ -654,6 +654,8 @@ void TAnalogAlarmConditionForm::actRefreshAlarmConditionsExecute()
     }
     if (selected >= 0 && selected < count)
         VTA->topLevelItem(selected)->setSelected(true);
+    for (int column = 0; column < VTA->columnCount(); ++column)
+        VTA->resizeColumnToContents(column);
     pnlFooter->setVisible(count > 1);
     UpdateActions();
 }
