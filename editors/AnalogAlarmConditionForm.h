@@ -25,7 +25,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
-class TAnalogAlarmCondition;
+struct TAnalogAlarmCondition;
 class TAnalogAlarmOutput;
 class TAnalogInChannel;
 class TXAI4;

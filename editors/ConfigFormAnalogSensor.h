@@ -187,6 +187,5 @@ private:
     int m_loading = 0;
 };
 
-class QTabWidget;
 // A tab captioned with the input's caption, holding its editor.
 TConfigFormAnalogSensor *AddAnalogSensorTab(QTabWidget *pageControl, TAnalogInChannel *channel);
