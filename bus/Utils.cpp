@@ -235,3 +235,46 @@ QString GetMyDocumentsFolder()
         throw Exception(QStringLiteral("Could not find MyDocuments folder location."));
     return folder;
 }
+
+namespace {
+
+// The characters of bytes 0x80-0x9F.
+constexpr char16_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+QByteArray ToWindows1252(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unicode = c.unicode();
+        char byte = '?';
+        if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF)) {
+            byte = static_cast<char>(unicode);
+        } else {
+            for (int i = 0; i < 32; ++i)
+                if (Windows1252High[i] == unicode) {
+                    byte = static_cast<char>(0x80 + i);
+                    break;
+                }
+        }
+        bytes.append(byte);
+    }
+    return bytes;
+}
+
+QString FromWindows1252(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        text.append(value >= 0x80 && value < 0xA0 ? QChar(Windows1252High[value - 0x80]) : QChar(value));
+    }
+    return text;
+}

@@ -75,3 +75,10 @@ TStringArray SplitToArray(const QString &text, const QString &delimiter);
 int CountSubStr(const QString &text, const QString &sub);
 TMyByteArray StrArrayToByteArray(const TStringArray &texts);
 QString GetMyDocumentsFolder();
+
+// Windows-1252, the code page of the preset and palette files, by table:
+// 0xA0-0xFF are Latin-1, 0x80-0x9F the code page's own letters and signs
+// (its five unassigned bytes map to the control characters of the same
+// value, as Windows does). Characters the code page lacks become "?".
+QByteArray ToWindows1252(const QString &text);
+QString FromWindows1252(const QByteArray &bytes);

@@ -7,6 +7,7 @@
 #include "editors/ConfigFormXDV.h"
 #include "editors/ConfigFormXIF8.h"
 #include "editors/ConfigFormXSHB.h"
+#include "editors/ConfigFormXTM1.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -23,6 +24,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXDV1D", &ConfigFormFactory<TConfigFormXDV1D>},
         {"TConfigFormXIF8", &ConfigFormFactory<TConfigFormXIF8>},
         {"TConfigFormXSHB", &ConfigFormFactory<TConfigFormXSHB>},
+        {"TConfigFormXTM1", &ConfigFormFactory<TConfigFormXTM1>},
     };
     return classes;
 }

@@ -327,6 +327,30 @@ TEST(CommandNames, DurationTexts)
     EXPECT_EQ(DurationToStr(3725), QStringLiteral("62 min. 5s"));
 }
 
+TEST(Windows1252, TableAndRoundTrip)
+{
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"abc=1,5", QByteArray("abc=1,5")},
+        {"°C", QByteArray("\xB0" "C")},
+        {"€ – ‘x’ “y” … Œœ Šš Žž Ÿ ƒ ™", QByteArray("\x80 \x96 \x91x\x92 \x93y\x94 \x85 \x8C\x9C \x8A\x9A \x8E\x9E \x9F \x83 \x99")},
+        {"éèàçÿ", QByteArray("\xE9\xE8\xE0\xE7\xFF")},
+    };
+    for (const auto &[text, bytes] : cases) {
+        EXPECT_EQ(ToWindows1252(QString::fromUtf8(text)), bytes) << text;
+        EXPECT_EQ(FromWindows1252(bytes), QString::fromUtf8(text)) << text;
+    }
+    // What the code page lacks becomes "?"; its unassigned bytes come back as
+    // the control characters of the same value.
+    EXPECT_EQ(ToWindows1252(QString::fromUtf8("Ω→\u0081")), QByteArray("??\x81"));
+    EXPECT_EQ(FromWindows1252(QByteArray("\x81\x8D\x8F\x90\x9D")), QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D"));
+    // A UTF-8 degree sign read as the code page: its lead byte shows as "Â".
+    EXPECT_EQ(FromWindows1252(QByteArray("\xC2\xB0" "C")), QString::fromUtf8("Â°C"));
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        every.append(static_cast<char>(b));
+    EXPECT_EQ(ToWindows1252(FromWindows1252(every)), every);
+}
+
 } // namespace
 
 } // namespace

@@ -4,7 +4,8 @@
 // InputStatusKey (all clear until a test sets it); 0xBD asks for the energy
 // counters of its mask (data 1), each answered with 0xBE: the counter index
 // with 10 pulses per unit, the value last set by 0xAD (0 when none) and a
-// period of one second; 0xF5 (clear the LEDs) is kept under its command.
+// period of one second; a third byte other than 0 is the new auto-send
+// interval, kept in memory at 248; 0xF5 (clear the LEDs) is kept under its command.
 // 0xB3 selects the active program (data 1, 0-3): it goes into bits 1-0 of
 // the program byte of the status (data 6 of 0xED), which is sent at once.
 
@@ -22,6 +23,7 @@ constexpr std::uint8_t CmdSelectProgram = 0xB3;
 // Position of the program byte within the kept status (data 6 of 0xED).
 constexpr size_t ProgramStatusByte = 5;
 constexpr std::uint8_t SimPulses = 10;
+constexpr size_t AutoSendIntervalAddress = 248;
 
 } // namespace
 
@@ -54,6 +56,8 @@ void SetUpPushButtonsV2(Module &module)
     module.handlers[CmdEnergyCounterRequest] = [](Installation &sim, Module &m, const Frame &frame) {
         if (frame.address != m.MainAddress() || frame.data.size() < 2)
             return;
+        if (frame.data.size() >= 3 && frame.data[2] != 0 && m.memory.size() > AutoSendIntervalAddress)
+            m.memory[AutoSendIntervalAddress] = frame.data[2];
         for (std::uint8_t index = 0; index < 4; ++index) {
             if ((frame.data[1] >> index & 1) == 0)
                 continue;
