@@ -28,21 +28,6 @@ namespace {
 constexpr int ReadoutUnits = 0;
 constexpr int MeasurementUnits = 1;
 
-QString Fixed(double value, int decimals)
-{
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', std::max(decimals, 0));
-}
-
-// The shortest text of a float.
-QString FloatText(double value)
-{
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
-}
-
 double PrecisionStep(int precision)
 {
     return std::pow(10.0, -precision);
@@ -160,7 +145,7 @@ void TAnalogSensorCalibrationForm::cbCalibrationTypeChange()
         txtMeasure->setValue(ReadoutOf(m_channel, current));
         unit = m_channel.GetUnitCharacter();
     }
-    lblRange->setText(FloatText(minimum) + tr(" and ") + FloatText(maximum) + unit);
+    lblRange->setText(FormatGeneralNumber(minimum, 15) + tr(" and ") + FormatGeneralNumber(maximum, 15) + unit);
 }
 
 void TAnalogSensorCalibrationForm::btnOkClick()
@@ -320,7 +305,7 @@ void TAnalogDebugDialog::btnPrintRawToReadoutClick()
         const int back = m_channel.AnalogData().ValueToRaw(value);
         return QStringLiteral("\t%1/%2\t|\t%3\t|\t%4/%5")
             .arg(raw)
-            .arg(FormatAnalogMeasurement(m_channel, raw), Fixed(static_cast<double>(value), 2))
+            .arg(FormatAnalogMeasurement(m_channel, raw), FormatFixedNumber(static_cast<double>(value), 2))
             .arg(back)
             .arg(FormatAnalogMeasurement(m_channel, back));
     });
@@ -338,10 +323,10 @@ void TAnalogDebugDialog::btnPrintReadoutToRawClick()
         const long double value = from + k * step;
         const int raw = m_channel.AnalogData().ValueToRaw(value);
         return QStringLiteral("\t%1\t|\t%2/%3\t|\t%4")
-            .arg(Fixed(static_cast<double>(value), 2))
+            .arg(FormatFixedNumber(static_cast<double>(value), 2))
             .arg(raw)
             .arg(FormatAnalogMeasurement(m_channel, raw),
-                 Fixed(static_cast<double>(m_channel.AnalogData().RawToValue(raw, 0)), 2));
+                 FormatFixedNumber(static_cast<double>(m_channel.AnalogData().RawToValue(raw, 0)), 2));
     });
 }
 

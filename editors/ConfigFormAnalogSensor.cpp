@@ -61,20 +61,6 @@ const char *const CalibrationRowNames[TAnalogInChannel::CalibrationWordCount] = 
     "Range 200 Ohm at 200 Ohm", "Range 2 kOhm at 1 kOhm",   "Range 2 kOhm at 2 kOhm",
 };
 
-QString Fixed(double value, int decimals)
-{
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', std::max(decimals, 0));
-}
-
-QString FloatText(double value)
-{
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
-}
-
 QString SleepTimeHint()
 {
     return QCoreApplication::translate("TConfigFormAnalogSensor",
@@ -117,7 +103,7 @@ TAnalogSensorConfigurationPointDialog::TAnalogSensorConfigurationPointDialog(QWi
     txtReadout->setDecimals(precision);
     txtReadout->setSingleStep(std::pow(10.0, -precision));
     txtReadout->setRange(-1e9, 1e9);
-    lblIncrement = new QLabel(tr("Utilisez des incréments de: ") + FloatText(GetSensorTypeStep(type))
+    lblIncrement = new QLabel(tr("Utilisez des incréments de: ") + FormatGeneralNumber(GetSensorTypeStep(type), 15)
                                   + QStringLiteral(" ") + GetSensorTypeUnit(type),
                               this);
     btnOk = NewResultButton(this, tr("Ok"), QDialog::Accepted, true);
@@ -606,7 +592,7 @@ void TConfigFormAnalogSensor::RefreshPoints()
         const TAnalogXYPoint *point = curve.XYPoints().GetItem(i);
         auto *item = new QTreeWidgetItem(VTP);
         item->setText(0, FormatAnalogMeasurement(channel, point->Raw));
-        item->setText(1, Fixed(static_cast<double>(point->Value), curve.GetDecimalPoints()) + channel.GetUnitCharacter());
+        item->setText(1, FormatFixedNumber(static_cast<double>(point->Value), curve.GetDecimalPoints()) + channel.GetUnitCharacter());
         item->setData(0, Qt::UserRole, i);
     }
     VTConfigurationPoints->clear();
