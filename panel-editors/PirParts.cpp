@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -96,17 +97,34 @@ QCheckBox *NewManualPriorityBox(QWidget *parent, const char *name)
     return box;
 }
 
-// Two edits that always hold the same value, whichever one is changed.
+// Two controls that always hold the same value, whichever one is changed.
+// The guard stops the echo: a list with nothing selected reports a change
+// again when it is set to nothing.
+template <typename T, typename Signal, typename Get, typename Set>
+void MirrorPair(T *a, T *b, Signal signal, Get get, Set set)
+{
+    auto busy = std::make_shared<bool>(false);
+    auto follow = [busy, get, set](T *from, T *to) {
+        return [busy, get, set, from, to] {
+            if (*busy || (to->*get)() == (from->*get)())
+                return;
+            *busy = true;
+            (to->*set)((from->*get)());
+            *busy = false;
+        };
+    };
+    QObject::connect(a, signal, b, follow(a, b));
+    QObject::connect(b, signal, a, follow(b, a));
+}
+
 void Mirror(QSpinBox *a, QSpinBox *b)
 {
-    QObject::connect(a, &QSpinBox::valueChanged, b, [b](int value) { b->setValue(value); });
-    QObject::connect(b, &QSpinBox::valueChanged, a, [a](int value) { a->setValue(value); });
+    MirrorPair(a, b, &QSpinBox::valueChanged, &QSpinBox::value, &QSpinBox::setValue);
 }
 
 void Mirror(QComboBox *a, QComboBox *b)
 {
-    QObject::connect(a, &QComboBox::currentIndexChanged, b, [b](int index) { b->setCurrentIndex(index); });
-    QObject::connect(b, &QComboBox::currentIndexChanged, a, [a](int index) { a->setCurrentIndex(index); });
+    MirrorPair(a, b, &QComboBox::currentIndexChanged, &QComboBox::currentIndex, &QComboBox::setCurrentIndex);
 }
 
 bool ProjectOnline(const TModule *module)
