@@ -2,6 +2,7 @@
 
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
+#include "core/Brindo.h"
 #include "editors/AutoSendFrame.h"
 #include "editors/ConfigTabs.h"
 #include "editors/ProgramsHeadForm.h"
@@ -127,8 +128,10 @@ TConfigFormPIR::TConfigFormPIR(QWidget *owner, TModule *module) : TConfigForm(ow
         Absence->SetParams(detector->GetPirParams(poAbsence));
     // Only the outdoor kind lists its temperature sensor.
     pctrlConfiguration->setTabVisible(pctrlConfiguration->indexOf(tsTemperature), detector->GetOutdoor());
-    detector->SendAutoSendInterval();
-    detector->RequestStatus();
+    if (Online()) {
+        detector->SendAutoSendInterval();
+        detector->RequestStatus();
+    }
     grpSensitivity->setVisible(!detector->GetOutdoor());
 
     tmrUpdate = new QTimer(this);
@@ -136,6 +139,11 @@ TConfigFormPIR::TConfigFormPIR(QWidget *owner, TModule *module) : TConfigForm(ow
     tmrUpdate->setInterval(UpdateIntervalMs);
     connect(tmrUpdate, &QTimer::timeout, this, [this] { ReportExceptions([this] { tmrUpdateTimer(); }); });
     tmrUpdate->start();
+}
+
+bool TConfigFormPIR::Online() const
+{
+    return Module()->GetBrindo() && Module()->GetBrindo()->GetOnline();
 }
 
 TXMS &TConfigFormPIR::Detector() const
@@ -176,7 +184,7 @@ void TConfigFormPIR::btnHelpClick()
 
 void TConfigFormPIR::tmrUpdateTimer()
 {
-    if (pctrlConfiguration->currentWidget() == tsTemperature)
+    if (!Online() || pctrlConfiguration->currentWidget() == tsTemperature)
         return;
     Detector().SendAutoSendInterval();
 }

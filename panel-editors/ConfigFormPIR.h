@@ -67,4 +67,5 @@ protected:
 
 private:
     TXMS &Detector() const;
+    bool Online() const;
 };
