@@ -9,6 +9,7 @@
 #include "editors/ConfigFormXSHB.h"
 #include "editors/ConfigFormXTM1.h"
 #include "panel-editors/ConfigFormPIR.h"
+#include "panel-editors/ConfigFormXGL4M.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -27,6 +28,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXSHB", &ConfigFormFactory<TConfigFormXSHB>},
         {"TConfigFormXTM1", &ConfigFormFactory<TConfigFormXTM1>},
         {"TConfigFormPIR", &ConfigFormFactory<TConfigFormPIR>},
+        {"TConfigFormXGL4M", &ConfigFormFactory<TConfigFormXGL4M>},
     };
     return classes;
 }

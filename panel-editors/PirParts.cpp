@@ -559,6 +559,7 @@ TPirLightDependentMotionFrame::TPirLightDependentMotionFrame(QWidget *parent) : 
     priority->addWidget(imgExternalOverride);
     priority->addStretch(1);
     grid->addLayout(priority, 4, 0, 1, 3);
+    grid->setColumnStretch(3, 1);
 
     grpHidden = new QGroupBox(QStringLiteral("Advanced config:"), this);
     grpHidden->setObjectName(QStringLiteral("grpHidden"));
