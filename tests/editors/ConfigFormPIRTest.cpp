@@ -75,6 +75,8 @@ TEST(ConfigFormPIR, PagesByKindAndWhatClosingSaves)
                       (common + QStringList{QStringLiteral("Température"), QStringLiteral("Avancé"),
                                             QStringLiteral("Programmes")}));
             EXPECT_TRUE(form.grpSensitivity->isHidden());
+            for (int i = 0; i < form.pctrlConfiguration->count(); ++i)
+                EXPECT_NE(form.pctrlConfiguration->tabText(i), QStringLiteral("Absence")) << "gone, not hidden";
             form.txtLowAlarm->setValue(-4.5);
             form.txtCalibrationOffset->setValue(1.5);
         }
