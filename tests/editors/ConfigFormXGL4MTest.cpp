@@ -132,6 +132,21 @@ TEST(ConfigFormXGL4M, PagesOfBothGenerationsWithAndWithoutTheAdvancedBox)
             const int advancedTab = programs->indexOf(holder->AdvancedSheet());
             ASSERT_GE(advancedTab, 0);
             EXPECT_EQ(programs->isTabVisible(advancedTab), advanced);
+            if (type == XGL4M_2 && advanced) {
+                for (QTabWidget *pages : {form.pctrlTouchPanel, form.pctrlPir, programs}) {
+                    form.pctrlConfiguration->setCurrentWidget(pages->parentWidget());
+                    for (int i = 0; i < pages->count(); ++i) {
+                        pages->setCurrentIndex(i);
+                        SaveScreenshot(form, QStringLiteral("xgl4m_%1_%2")
+                                                 .arg(pages->objectName().isEmpty() ? QStringLiteral("programs")
+                                                                                    : pages->objectName())
+                                                 .arg(i)
+                                                 .toLatin1()
+                                                 .constData());
+                    }
+                }
+                form.pctrlConfiguration->setCurrentIndex(0);
+            }
             QTest::mouseClick(form.chkShowAdvanced, Qt::LeftButton);
             EXPECT_EQ(programs->isTabVisible(advancedTab), !advanced) << "the box toggles the \"Advanced\" tab";
             EXPECT_EQ(Tabs(form.pctrlPir), pir) << "the box leaves the motion pages alone";
