@@ -8,6 +8,8 @@
 #include "editors/ConfigFormXIF8.h"
 #include "editors/ConfigFormXSHB.h"
 #include "editors/ConfigFormXTM1.h"
+#include "panel-editors/ConfigFormPIR.h"
+#include "panel-editors/ConfigFormXGL4M.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -25,6 +27,8 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXIF8", &ConfigFormFactory<TConfigFormXIF8>},
         {"TConfigFormXSHB", &ConfigFormFactory<TConfigFormXSHB>},
         {"TConfigFormXTM1", &ConfigFormFactory<TConfigFormXTM1>},
+        {"TConfigFormPIR", &ConfigFormFactory<TConfigFormPIR>},
+        {"TConfigFormXGL4M", &ConfigFormFactory<TConfigFormXGL4M>},
     };
     return classes;
 }

@@ -4,6 +4,7 @@ TMainForm *MainForm = nullptr;
 TIntroForm *IntroForm = nullptr;
 QWidget *LoggingForm = nullptr;
 TStatusDialog *StatusDialog = nullptr;
+TPirLegendDialog *PirLegendDialog = nullptr;
 TWindowOnDemand BusErrorForm;
 TWindowOnDemand LayerSelectorForm;
 TWindowOnDemand AddressWarningDialog;

@@ -6,6 +6,7 @@
 
 class TIntroForm;
 class TMainForm;
+class TPirLegendDialog;
 class TStatusDialog;
 
 // The windows and the data module the program creates at start-up, after the
@@ -19,6 +20,8 @@ extern TIntroForm *IntroForm;
 // addresses too, so it implements IPacketLogView.
 extern QWidget *LoggingForm;
 extern TStatusDialog *StatusDialog;
+// "Glossaire PIR", shown by the motion editors' help button.
+extern TPirLegendDialog *PirLegendDialog;
 
 // A window reached through a global but built only when first used, so the
 // start-up builds nothing that is not shown. Its row of the start-up table

@@ -5,6 +5,7 @@
 #include "app/dialogs/BusErrorForm.h"
 #include "app/dialogs/IntroForm.h"
 #include "app/dialogs/LayerSelectorForm.h"
+#include "app/dialogs/PirLegendDialog.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModResource.h"
 #include "app/shell/Startup.h"
@@ -91,7 +92,7 @@ std::vector<TStartupWindow> StartupWindowTable()
         {"TIntroForm", Make<TIntroForm>(), Into(IntroForm)},
         {"TLoggingForm", MakeLoggingForm(), Into(LoggingForm)},
         {"TStatusDialog", Make<TStatusDialog>(), Into(StatusDialog)},
-        {"TPirLegendDialog", {}, {}},
+        {"TPirLegendDialog", Make<TPirLegendDialog>(), Into(PirLegendDialog)},
         {"TAssigningAddressesForm", {}, {}},
         {"TWarningDialog", {}, {}},
         // The shared dialogs below are built when first shown.

@@ -71,15 +71,15 @@ TEST_F(StartupWindowsTest, ThirteenRowsInOrderAndOnlyTheMainWindowShows)
     {
         TStartupWindows windows;
         windows.Create();
-        EXPECT_EQ(windows.Created(), (QStringList{"TModResource", "TMainForm", "TIntroForm", "TStatusDialog", "TBusErrorForm",
+        EXPECT_EQ(windows.Created(), (QStringList{"TModResource", "TMainForm", "TIntroForm", "TStatusDialog", "TPirLegendDialog", "TBusErrorForm",
                                                   "TLayerSelectorForm", "TAddressWarningDialog"}));
-        ASSERT_TRUE(ModResource && MainForm && IntroForm && StatusDialog);
+        ASSERT_TRUE(ModResource && MainForm && IntroForm && StatusDialog && PirLegendDialog);
         MainForm->show();
         QApplication::processEvents();
         QApplication::processEvents();
         EXPECT_EQ(VisibleWindows(), QSet<QWidget *>{MainForm});
     }
-    EXPECT_FALSE(ModResource || MainForm || IntroForm || StatusDialog) << "the globals are cleared";
+    EXPECT_FALSE(ModResource || MainForm || IntroForm || StatusDialog || PirLegendDialog) << "the globals are cleared";
 
     // A first start also shows the intro, once, without blocking.
     store.Settings().SetHasShownIntroScreen(false);
