@@ -48,7 +48,8 @@ std::optional<long double> ParseNumber(QString text)
     long double value = 0;
     const char *end = latin.constData() + latin.size();
     const auto [ptr, ec] = std::from_chars(latin.constData(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+    // Beyond a double's range the number could not be written back.
+    if (ec != std::errc() || ptr != end || !std::isfinite(static_cast<double>(value)))
         return std::nullopt;
     return value;
 }

@@ -193,6 +193,8 @@ TEST_F(AnalogPresetFileTest, BadFilesChangeAndSendNothing)
         {"type 7", QByteArray("[Info]\r\nUnitCharacter=%\r\nSensorType=7\r\n[Data]\r\n100=1\r\n"), "ligne 3"},
         {"negative measurement", QByteArray("[Data]\r\n-100=1\r\n"), "ligne 2"},
         {"same raw twice", QByteArray("[Data]\r\n100=1\r\n100=2\r\n"), "ligne 3"},
+        // Finite only in a wider type: it could never be written back.
+        {"value beyond a double", QByteArray("[Data]\r\n100=-1E+323\r\n"), "ligne 2"},
         {"too many points", tooMany, "ligne"},
         {"unit without value", QByteArray("[Info]\r\nUnitCharacter\r\n"), "ligne 2"},
     };
