@@ -132,24 +132,6 @@ void HandleWrite(Installation &installation, Module &module, const Frame &frame)
     }
 }
 
-long JsonNumber(const QJsonValue &value, const QString &what, long low, long high)
-{
-    long result = 0;
-    bool ok = false;
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        result = static_cast<long>(d);
-        ok = static_cast<double>(result) == d;
-    } else if (value.isString()) {
-        const QString text = value.toString().trimmed();
-        result = text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? text.mid(2).toLong(&ok, 16)
-                                                                             : text.toLong(&ok, 10);
-    }
-    if (!ok || result < low || result > high)
-        throw what + QStringLiteral(": expected a number from %1 to %2").arg(low).arg(high);
-    return result;
-}
-
 void CheckKeys(const QJsonObject &object, const QSet<QString> &known, const QString &where)
 {
     for (const QString &key : object.keys())
@@ -396,6 +378,24 @@ Bootloader ParseBootloader(const QJsonValue &value, const QString &where)
         boot.processors.push_back(std::move(processor));
     }
     return boot;
+}
+
+long JsonNumber(const QJsonValue &value, const QString &what, long low, long high)
+{
+    long result = 0;
+    bool ok = false;
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        result = static_cast<long>(d);
+        ok = static_cast<double>(result) == d;
+    } else if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        result = text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? text.mid(2).toLong(&ok, 16)
+                                                                             : text.toLong(&ok, 10);
+    }
+    if (!ok || result < low || result > high)
+        throw what + QStringLiteral(": expected a number from %1 to %2").arg(low).arg(high);
+    return result;
 }
 
 } // namespace sim

@@ -137,4 +137,9 @@ bool HandleBootRtr(Installation &installation, Module &module);
 // overrides the write mode. Throws a QString on a bad description.
 Bootloader ParseBootloader(const QJsonValue &value, const QString &where);
 
+// A whole number of a JSON description, written as a number or as a text
+// (decimal, or hexadecimal after "0x"), from Low to High. Throws a QString
+// naming What otherwise.
+long JsonNumber(const QJsonValue &value, const QString &what, long low, long high);
+
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "support/SimConfig.h"
 
+#include "support/SimBootloader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,20 +18,11 @@ struct ConfigError
 
 long Number(const QJsonValue &value, const QString &what, long low, long high)
 {
-    long result = 0;
-    bool ok = false;
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        result = static_cast<long>(d);
-        ok = static_cast<double>(result) == d;
-    } else if (value.isString()) {
-        const QString text = value.toString().trimmed();
-        result = text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? text.mid(2).toLong(&ok, 16)
-                                                                             : text.toLong(&ok, 10);
+    try {
+        return JsonNumber(value, what, low, high);
+    } catch (const QString &message) {
+        throw ConfigError{message};
     }
-    if (!ok || result < low || result > high)
-        throw ConfigError{QStringLiteral("%1: expected a number from %2 to %3").arg(what).arg(low).arg(high)};
-    return result;
 }
 
 Bytes HexBytes(const QJsonValue &value, const QString &what)
