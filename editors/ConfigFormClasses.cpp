@@ -8,6 +8,7 @@
 #include "editors/ConfigFormXIF8.h"
 #include "editors/ConfigFormXSHB.h"
 #include "editors/ConfigFormXTM1.h"
+#include "editors/ConfigFormXGL.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -25,6 +26,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXIF8", &ConfigFormFactory<TConfigFormXIF8>},
         {"TConfigFormXSHB", &ConfigFormFactory<TConfigFormXSHB>},
         {"TConfigFormXTM1", &ConfigFormFactory<TConfigFormXTM1>},
+        {"TConfigFormXGL", &ConfigFormFactory<TConfigFormXGL>},
     };
     return classes;
 }
