@@ -1,5 +1,6 @@
 #include "editors/Cap1188CalibFrame.h"
 
+#include "app/project/Formatting.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
@@ -32,11 +33,6 @@ std::uint8_t FieldMask(int width)
 }
 
 } // namespace
-
-QString ByteToBinaryText(std::uint8_t value)
-{
-    return QStringLiteral("%1").arg(value, 8, 2, QLatin1Char('0'));
-}
 
 const std::array<TCap1188CalibFrame::TBitField, TCap1188CalibFrame::FieldCount> &TCap1188CalibFrame::BitFields()
 {

@@ -21,9 +21,6 @@ class QPushButton;
 class QSpinBox;
 class TCapParameters;
 
-// Eight digits 0 and 1, most significant bit first.
-QString ByteToBinaryText(std::uint8_t value);
-
 class TCap1188CalibFrame : public TConfigPart
 {
     Q_OBJECT

@@ -1,6 +1,9 @@
 #include "editors/RestartingModuleDialog.h"
 
 #include "app/dialogs/ModalRun.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/ModuleCommands.h"
+#include "app/shell/SelectionCommands.h"
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 #include "firmware/ModuleSoftReset.h"
@@ -83,4 +86,11 @@ int ShowRestartingModule(QWidget *owner, TModule &module)
     TRestartingModuleDialog dialog(owner);
     dialog.SetModule(&module);
     return ExecModal(dialog);
+}
+
+void InstallRestartingModuleDialog(TMainForm &form)
+{
+    const auto show = [](QWidget *owner, TModule &module) { ShowRestartingModule(owner, module); };
+    form.ModuleCommands()->ShowRestartingModule = show;
+    form.SelectionCommands()->ShowRestartingModule = show;
 }

@@ -13,6 +13,7 @@
 class QLabel;
 class QTimer;
 class TModule;
+class TMainForm;
 class TModuleSoftReset;
 
 class TRestartingModuleDialog : public QDialog
@@ -53,3 +54,7 @@ private:
 
 // Runs the dialog for Module modally (ExecModal).
 int ShowRestartingModule(QWidget *owner, TModule &module);
+
+// The main window's restart command and factory defaults show the dialog
+// for the module they restart.
+void InstallRestartingModuleDialog(TMainForm &form);
