@@ -14,11 +14,13 @@
 #include "core/CapParameters.h"
 #include "core/ModuleInterfaces.h"
 #include "core/ModuleMemory.h"
+#include "editors/Cap1188AdvSensFrame.h"
 #include "editors/Cap1188CalibFrame.h"
 #include "editors/Cap1188SensFrame.h"
 #include "editors/ConfigFormXGL.h"
 #include "editors/RestartingModuleDialog.h"
 #include "firmware/ModuleSoftReset.h"
+#include "models/EdgeLit.h"
 #include "support/ScriptedUiServices.h"
 #include "support/SimBootloader.h"
 #include "support/SimModels.h"
@@ -243,6 +245,27 @@ TEST_F(GlassPanelTouchSim, ACalibrationApplyWritesTheStoredControlsAndRestartsOn
     EXPECT_EQ(timing.Shown, 1);
     EXPECT_EQ(timing.Result, QDialog::Accepted);
     ASSERT_TRUE(form.CloseWith(mrOk));
+}
+
+TEST_F(GlassPanelTouchSim, TheEdgeLitApplyWritesTheAdvancedPresetAndRestarts)
+{
+    auto *panel = dynamic_cast<TEdgeLit *>(AddPair(XEG4, PanelAddress, 0x1400));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pty.Connect(engine));
+    TCap1188AdvSensFrame part;
+    part.SetEdgeLit(panel);
+    part.UpdateActions();
+    ASSERT_FALSE(part.btnApply->isHidden()) << "online, the controls are shown";
+    part.trackbarPresets->setValue(tsMinimum);
+    pty.installation.ClearLogs();
+    TRestartTiming timing;
+    part.btnApply->click();
+    EXPECT_TRUE(panel->AdvancedCapParameters().IsEqual(*panel->GetMinimumTouchPreset()));
+    EXPECT_FALSE(HeardAt(PanelAddress, {0xCA, 0xFC}).empty());
+    EXPECT_EQ(simModule->memory, Bytes(panel->Memory().GetMemory().begin(), panel->Memory().GetMemory().end()));
+    EXPECT_EQ(HeardAt(PanelAddress, {0x13}), (std::vector<Bytes>{{0x13, 0xFF}}));
+    EXPECT_EQ(timing.Shown, 1);
+    EXPECT_EQ(timing.Result, QDialog::Accepted);
 }
 
 TEST_F(GlassPanelTouchSim, ABlindModuleIsReleasedWithItsOwnCommand)
