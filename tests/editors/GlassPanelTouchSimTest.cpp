@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -273,6 +274,9 @@ TEST_F(GlassPanelTouchSim, ABlindModuleIsReleasedWithItsOwnCommand)
     TModule *module = AddPair(XSH2B, 0x50, 6452);
     ASSERT_NO_FATAL_FAILURE(pty.Connect(engine));
     TRestartTiming timing;
+    TShownWatcher<TRestartingModuleDialog> picture([](TRestartingModuleDialog &dialog) {
+        QTimer::singleShot(300, &dialog, [&dialog] { SaveScreenshot(dialog, "restarting_module"); });
+    });
     EXPECT_EQ(ShowRestartingModule(nullptr, *module), QDialog::Accepted);
     EXPECT_EQ(HeardAt(0x50, {0x13, 0x1B}), (std::vector<Bytes>{{0x1B, 0xFF}}));
     EXPECT_TRUE(timing.ResetFinishedAtPause);
@@ -305,6 +309,43 @@ TEST_F(GlassPanelTouchSim, OfflineTheCalibrationApplyOnlyStoresAndOpensNothing)
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(touch->GetCapParameters().Bytes[2], wanted) << "the controls are stored";
     EXPECT_TRUE(pty.installation.Received().empty());
+    ASSERT_TRUE(form.CloseWith(mrOk));
+}
+
+// Every tab of the editor of an online second-generation panel, for the
+// screenshots (the sensitivity tab shows its controls only online).
+TEST_F(GlassPanelTouchSim, EveryTabOfTheOnlineEditor)
+{
+    ApplicationSettings->WriteBool(QStringLiteral("AdvancedUser"), true);
+    TModule *module = AddPair(XGL4_2, PanelAddress, 5129);
+    ASSERT_NO_FATAL_FAILURE(pty.Connect(engine));
+    TConfigFormXGL form(nullptr, module);
+    ASSERT_TRUE(form.FormCreate());
+    form.resize(760, 600);
+    form.show();
+    form.UpdateActions();
+    int pictures = 0;
+    for (int m = 0; m < form.pcMain->count(); ++m) {
+        if (!form.pcMain->isTabVisible(m))
+            continue;
+        form.pcMain->setCurrentIndex(m);
+        QTabWidget *inner = form.pcMain->widget(m)->findChild<QTabWidget *>();
+        const int innerCount = inner ? inner->count() : 1;
+        for (int i = 0; i < innerCount; ++i) {
+            if (inner && !inner->isTabVisible(i))
+                continue;
+            if (inner)
+                inner->setCurrentIndex(i);
+            QTest::qWait(20);
+            const std::string name = "xgl4_2_tab_" + std::to_string(m) + "_" + std::to_string(i);
+            SaveScreenshot(form, name.c_str());
+            ++pictures;
+        }
+    }
+    EXPECT_GE(pictures, form.pcMain->count());
+    form.pcMain->setCurrentWidget(form.tsTouch);
+    form.pcTouch->setCurrentWidget(form.Sensitivity->parentWidget());
+    EXPECT_FALSE(form.Sensitivity->btnApply->isHidden());
     ASSERT_TRUE(form.CloseWith(mrOk));
 }
 
