@@ -6,6 +6,7 @@
 #include "app/dialogs/ConfigForms.h"
 #include "editors/ConfigFormClasses.h"
 #include "editors/DisplayTexts.h"
+#include "editors/RestartingModuleDialog.h"
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareWindows.h"
 #include "tools/ActionDialogFactory.h"
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
             InstallFirmwareCatalogue();
             windows.Create();
             InstallFirmwareWindows(*MainForm);
+            InstallRestartingModuleDialog(*MainForm);
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
             // start: say why.
