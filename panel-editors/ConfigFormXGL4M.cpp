@@ -1,18 +1,24 @@
 #include "panel-editors/ConfigFormXGL4M.h"
 
 #include "app/dialogs/ControlUtils.h"
+#include "app/services/AppServices.h"
+#include "app/services/Settings.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
 #include "core/Brindo.h"
+#include "core/ModuleInterfaces.h"
 #include "core/PirParams.h"
 #include "editors/AutoSendFrame.h"
 #include "editors/BacklightFrame.h"
 #include "editors/ButtonModeFrame.h"
+#include "editors/Cap1188CalibFrame.h"
+#include "editors/Cap1188SensFrame.h"
 #include "editors/ConfigTabs.h"
 #include "editors/LedFeedbackFrame.h"
 #include "editors/ProgramsHeadForm.h"
 #include "editors/PushButtonConfigForm.h"
+#include "editors/TemperatureFrames.h"
 #include "models/XGL4M.h"
 #include "panel-editors/PirEditorParts.h"
 #include "panel-editors/PirParts.h"
@@ -68,8 +74,8 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
     ClientLayout()->addWidget(pctrlConfiguration, 1);
 
     // "Panneau tactile"
-    QWidget *touch = NewTabSheet(pctrlConfiguration, tr("Panneau tactile"));
-    pctrlTouchPanel = NewSubPages(touch, "pctrlTouchPanel");
+    QWidget *touchPanel = NewTabSheet(pctrlConfiguration, tr("Panneau tactile"));
+    pctrlTouchPanel = NewSubPages(touchPanel, "pctrlTouchPanel");
     PushButtons = Own(new TPushButtonConfigForm(NewTabSheet(pctrlTouchPanel, tr("Général"))));
     QWidget *control = NewTabSheet(pctrlTouchPanel, tr("Contrôle"));
     radioNormalControl = new QRadioButton(tr("Fonctionnement normal"), control);
@@ -108,7 +114,19 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
     (new QVBoxLayout(sound))->addWidget(chkKeyBeep);
     preferences->layout()->addWidget(sound);
     static_cast<QVBoxLayout *>(preferences->layout())->addStretch(1);
+    Sensitivity = Own(new TCap1188SensFrame(NewTabSheet(pctrlTouchPanel, tr("Sensibilité"))));
     Backlight = Own(new TBacklightFrame(NewTabSheet(pctrlTouchPanel, tr("Rétroéclairage"))));
+
+    // "Capteur de température"
+    tsThermostat = NewTabSheet(pctrlConfiguration, tr("Capteur de température"));
+    tsThermostat->setObjectName(QStringLiteral("tsThermostat"));
+    pctrlThermostat = NewSubPages(tsThermostat, "pctrlThermostat");
+    TemperatureGeneral = Own(new TTemperatureGeneralFrame(NewTabSheet(pctrlThermostat, tr("Général"))));
+    TemperaturePresets = Own(new TTempSensorPresetFrame(NewTabSheet(pctrlThermostat, tr("Préréglages"))));
+    TemperatureAlarms = Own(new TTemperatureAlarmV2Frame(NewTabSheet(pctrlThermostat, tr("Alertes"))));
+    TemperatureAdvanced = Own(new TTemperatureAdvancedFrame(NewTabSheet(pctrlThermostat, tr("Avancé"))));
+    TemperatureLocalControl =
+        Own(new TTemperatureLocalControlSlimFrame(NewTabSheet(pctrlThermostat, tr("Contrôle local"))));
 
     // "PIR"
     tsPir = NewTabSheet(pctrlConfiguration, tr("PIR"));
@@ -200,6 +218,11 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
     AutoSendFrameLight = Own(new TAutoSendFrame(advanced));
     static_cast<QVBoxLayout *>(advanced->layout())->addStretch(1);
 
+    // "Etalonnage"
+    tsCalibration = NewTabSheet(pctrlConfiguration, tr("Etalonnage"));
+    tsCalibration->setObjectName(QStringLiteral("tsCalibration"));
+    Calibration = Own(new TCap1188CalibFrame(tsCalibration));
+
     connect(chkModeFeedback, &QCheckBox::clicked, this, [this] { ReportExceptions([this] { chkModeFeedbackClick(); }); });
     connect(radioSensorControl, &QRadioButton::toggled, this,
             [this] { ReportExceptions([this] { radioSensorControlValueChanged(); }); });
@@ -211,13 +234,23 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
     connect(btnDarkLightCurrentValue2, &QPushButton::clicked, this,
             [this] { ReportExceptions([this] { btnDarkLightCurrentValue2Click(); }); });
 
-    // The bindings.
+    // Without a touch controller there is nothing to tune.
+    const bool touchController = dynamic_cast<ICapParameters *>(module) != nullptr;
+    if (!touchController) {
+        Sensitivity->MarkForDestroy();
+        Calibration->MarkForDestroy();
+    }
     AutoSendFrameLight->BindModule(panel);
     AutoSendFrameLight->grpAutoSend->setTitle(tr("Envoi automatique de la valeur de luminosité"));
     ButtonModes->OnChange = [this] { PushButtons->LoadResponseTimes(); };
     new TProgramsHeadForm(pctrlConfiguration, module);
     if (Online())
         panel->RequestStatus();
+    TemperatureLocalControl->SetModeCycleFlag(panel->ModeSelector);
+    // The touch calibration is for developers only.
+    const bool calibration =
+        touchController && ApplicationSettings && ApplicationSettings->Debug().GetShowCalibrationSettings();
+    pctrlConfiguration->setTabVisible(pctrlConfiguration->indexOf(tsCalibration), calibration);
     Motion->SetParams(panel->GetPirParams(poMotion));
     Absence->SetParams(panel->GetPirParams(poAbsence));
     LightDependentMotion->SetParams(panel->GetPirParams(poLightDependent), &panel->LightValue);

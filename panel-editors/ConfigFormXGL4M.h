@@ -1,7 +1,7 @@
 #pragma once
 
 // The editor of the glass panels with motion detector XGL4M and XGL4M_2:
-// the touch keys, the panel's own flags, its twilight output (edited here,
+// the touch keys and their touch tuning, the thermostat, the panel's own flags, its twilight output (edited here,
 // with the activation and deactivation levels in the set the output's
 // direction asks for), the motion, light-dependent motion and absence
 // outputs, the motion sensitivity and the programs. While it is open it asks
@@ -22,11 +22,18 @@ class QTimer;
 class TAutoSendFrame;
 class TBacklightFrame;
 class TButtonModeFrame;
+class TCap1188CalibFrame;
+class TCap1188SensFrame;
 class TConfigFormPirAbsence;
 class TLedFeedbackFrame;
 class TPirLightDependentMotionFrame;
 class TPirMotionFrame;
 class TPushButtonConfigForm;
+class TTempSensorPresetFrame;
+class TTemperatureAdvancedFrame;
+class TTemperatureAlarmV2Frame;
+class TTemperatureGeneralFrame;
+class TTemperatureLocalControlSlimFrame;
 class TXGL4M;
 
 class TConfigFormXGL4M : public TConfigForm
@@ -54,7 +61,17 @@ public:
     TPushButtonConfigForm *PushButtons = nullptr;
     TLedFeedbackFrame *LedFeedback = nullptr;
     TButtonModeFrame *ButtonModes = nullptr;
+    TCap1188SensFrame *Sensitivity = nullptr;
     TBacklightFrame *Backlight = nullptr;
+    QWidget *tsThermostat = nullptr;
+    QTabWidget *pctrlThermostat = nullptr;
+    TTemperatureGeneralFrame *TemperatureGeneral = nullptr;
+    TTempSensorPresetFrame *TemperaturePresets = nullptr;
+    TTemperatureAlarmV2Frame *TemperatureAlarms = nullptr;
+    TTemperatureAdvancedFrame *TemperatureAdvanced = nullptr;
+    TTemperatureLocalControlSlimFrame *TemperatureLocalControl = nullptr;
+    QWidget *tsCalibration = nullptr;
+    TCap1188CalibFrame *Calibration = nullptr;
     QRadioButton *radioNormalControl = nullptr;
     QRadioButton *radioSensorControl = nullptr;
     QRadioButton *radioOneButtonControl = nullptr;

@@ -14,6 +14,7 @@
 #include "core/PirParams.h"
 #include "editors/ConfigFormClasses.h"
 #include "editors/ProgramsHeadForm.h"
+#include "editors/TemperatureFrames.h"
 #include "models/XGL4M.h"
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "support/ScriptedUiServices.h"
@@ -101,6 +102,8 @@ TEST(ConfigFormXGL4M, PagesOfBothGenerationsWithAndWithoutTheAdvancedBox)
                             QStringLiteral("Fonctionnement des boutons"),
                             QStringLiteral("Préférences"),
                             QStringLiteral("Rétroéclairage")};
+    const QStringList thermostat{QStringLiteral("Général"), QStringLiteral("Préréglages"), QStringLiteral("Alertes"),
+                                 QStringLiteral("Avancé"), QStringLiteral("Contrôle local")};
     const QStringList pir{QStringLiteral("Crépuscule"),
                           QStringLiteral("Mouvement"),
                           QStringLiteral("Mouvement dépendant de la lumière"),
@@ -114,15 +117,25 @@ TEST(ConfigFormXGL4M, PagesOfBothGenerationsWithAndWithoutTheAdvancedBox)
                              .arg(advanced)
                              .toStdString());
             ApplicationSettings->WriteBool(QStringLiteral("AdvancedUser"), advanced);
+            // The developers' calibration setting goes with the advanced box here.
+            ApplicationSettings->Debug().SetShowCalibrationSettings(advanced);
             TModule *panel = engine.AddModel(type, type == XGL4M ? 0x44 : 0x48, 0x0102);
             TConfigFormXGL4M form(nullptr, panel);
             ASSERT_TRUE(form.FormCreate());
             form.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-            EXPECT_EQ(Tabs(form.pctrlConfiguration),
-                      (QStringList{QStringLiteral("Panneau tactile"), QStringLiteral("PIR"),
-                                   QStringLiteral("Programmes")}));
-            EXPECT_EQ(Tabs(form.pctrlTouchPanel), touch);
+            // Only the second generation has a touch controller to tune.
+            QStringList main{QStringLiteral("Panneau tactile"), QStringLiteral("Capteur de température"),
+                             QStringLiteral("PIR")};
+            QStringList touchPages = touch;
+            if (type == XGL4M_2) {
+                main << QStringLiteral("Etalonnage") + (advanced ? QString() : QStringLiteral(" (hidden)"));
+                touchPages.insert(touchPages.indexOf(QStringLiteral("Rétroéclairage")), QStringLiteral("Sensibilité"));
+            }
+            main << QStringLiteral("Programmes");
+            EXPECT_EQ(Tabs(form.pctrlConfiguration), main);
+            EXPECT_EQ(Tabs(form.pctrlTouchPanel), touchPages);
+            EXPECT_EQ(Tabs(form.pctrlThermostat), thermostat);
             EXPECT_EQ(Tabs(form.pctrlPir), pir);
             EXPECT_TRUE(form.chkShowAdvanced->isVisible());
             EXPECT_EQ(form.chkShowAdvanced->isChecked(), advanced);
@@ -133,7 +146,7 @@ TEST(ConfigFormXGL4M, PagesOfBothGenerationsWithAndWithoutTheAdvancedBox)
             ASSERT_GE(advancedTab, 0);
             EXPECT_EQ(programs->isTabVisible(advancedTab), advanced);
             if (type == XGL4M_2 && advanced) {
-                for (QTabWidget *pages : {form.pctrlTouchPanel, form.pctrlPir, programs}) {
+                for (QTabWidget *pages : {form.pctrlTouchPanel, form.pctrlThermostat, form.pctrlPir, programs}) {
                     form.pctrlConfiguration->setCurrentWidget(pages->parentWidget());
                     for (int i = 0; i < pages->count(); ++i) {
                         pages->setCurrentIndex(i);
@@ -178,7 +191,11 @@ TEST(ConfigFormXGL4M, TheImageAfterClosing)
         form.txtDarkLightValue2->setValue(700);
         form.txtDarkLightReactionTime->setCurrentIndex(5);
         form.txtDarkLightTimeout->setCurrentIndex(42);
+        // The thermostat's local-control part follows the key mode at once.
+        form.radioSensorControl->setChecked(true);
+        EXPECT_TRUE(form.TemperatureLocalControl->GetModeCycleEnabled());
         form.radioOneButtonControl->setChecked(true);
+        EXPECT_FALSE(form.TemperatureLocalControl->GetModeCycleEnabled());
         form.radioLowSensitivity->setChecked(true);
         form.chkKeyBeep->setChecked(false);
         ASSERT_TRUE(form.CloseWith(mrOk));
