@@ -8,6 +8,10 @@
 #include "editors/ConfigFormXIF8.h"
 #include "editors/ConfigFormXSHB.h"
 #include "editors/ConfigFormXTM1.h"
+#include "editors/ConfigFormXGW2.h"
+#include "editors/ConfigFormXKY8.h"
+#include "editors/ConfigFormXRX4.h"
+#include "editors/ConfigFormXRL1D.h"
 #include "panel-editors/ConfigFormPIR.h"
 #include "panel-editors/ConfigFormXGL4M.h"
 
@@ -29,6 +33,10 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXTM1", &ConfigFormFactory<TConfigFormXTM1>},
         {"TConfigFormPIR", &ConfigFormFactory<TConfigFormPIR>},
         {"TConfigFormXGL4M", &ConfigFormFactory<TConfigFormXGL4M>},
+        {"TConfigFormXGW2", &ConfigFormFactory<TConfigFormXGW2>},
+        {"TConfigFormXRL1D", &ConfigFormFactory<TConfigFormXRL1D>},
+        {"TConfigFormXKY8", &ConfigFormFactory<TConfigFormXKY8>},
+        {"TConfigFormXRX4", &ConfigFormFactory<TConfigFormXRX4>},
     };
     return classes;
 }
