@@ -11,6 +11,7 @@
 #include "editors/ConfigFormXGW2.h"
 #include "editors/ConfigFormXKY8.h"
 #include "editors/ConfigFormXRX4.h"
+#include "editors/ConfigFormXRX8.h"
 #include "editors/ConfigFormXRL1D.h"
 #include "panel-editors/ConfigFormPIR.h"
 #include "panel-editors/ConfigFormXGL4M.h"
@@ -37,6 +38,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXRL1D", &ConfigFormFactory<TConfigFormXRL1D>},
         {"TConfigFormXKY8", &ConfigFormFactory<TConfigFormXKY8>},
         {"TConfigFormXRX4", &ConfigFormFactory<TConfigFormXRX4>},
+        {"TConfigFormXRX8", &ConfigFormFactory<TConfigFormXRX8>},
     };
     return classes;
 }
