@@ -12,6 +12,7 @@
 #include "editors/ConfigFormXKY8.h"
 #include "editors/ConfigFormXRX4.h"
 #include "editors/ConfigFormXRX8.h"
+#include "editors/ConfigFormXWS1.h"
 #include "editors/ConfigFormXRL1D.h"
 #include "panel-editors/ConfigFormPIR.h"
 #include "panel-editors/ConfigFormXGL4M.h"
@@ -39,6 +40,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXKY8", &ConfigFormFactory<TConfigFormXKY8>},
         {"TConfigFormXRX4", &ConfigFormFactory<TConfigFormXRX4>},
         {"TConfigFormXRX8", &ConfigFormFactory<TConfigFormXRX8>},
+        {"TConfigFormXWS1", &ConfigFormFactory<TConfigFormXWS1>},
     };
     return classes;
 }
