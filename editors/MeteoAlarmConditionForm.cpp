@@ -204,25 +204,29 @@ TMeteoAlarmConditionDialog::TMeteoAlarmConditionDialog(QWidget *owner, TXWS1 *mo
     top->addWidget(cbAlarmType, 1, 1);
     top->addWidget(new QLabel(tr("Actuel(le):"), this), 2, 0);
     top->addWidget(lblCurrentValue, 2, 1);
-    auto levelBox = [this](const QString &heading, QComboBox *comparatorOrNull, QDoubleSpinBox *level, QLabel *unit,
+    // Both boxes read as a sentence: the comparator (or, for switching off,
+    // the opposite one in words), the level, its unit, the current reading.
+    auto levelBox = [this](const QString &heading, QWidget *lead, QDoubleSpinBox *level, QLabel *unit,
                            QPushButton *current, QComboBox *time) {
         auto *box = new QGroupBox(heading, this);
         auto *grid = new QGridLayout(box);
-        int column = 0;
-        if (comparatorOrNull)
-            grid->addWidget(comparatorOrNull, 0, column++);
-        grid->addWidget(level, 0, column++);
-        grid->addWidget(unit, 0, column++);
-        grid->addWidget(current, 0, column++);
+        grid->addWidget(lead, 0, 0);
+        grid->addWidget(level, 0, 1);
+        grid->addWidget(unit, 0, 2);
+        grid->addWidget(current, 0, 3);
         grid->addWidget(new QLabel(tr("Durant au moins:"), box), 1, 0);
-        grid->addWidget(time, 1, 1, 1, std::max(1, column - 1));
+        grid->addWidget(time, 1, 1, 1, 3);
+        grid->setColumnMinimumWidth(0, 190);
+        grid->setColumnStretch(1, 1);
         return box;
     };
     auto *on = levelBox(tr("Cette condition est activée"), cbComperator, sActivationLevel, lblActivationUnit,
                         btnCurrentActivation, cbOffToOnReactionTime);
-    auto *off = levelBox(tr("Cette condition est désactivée"), nullptr, sDeactivationLevel, lblDeactivationUnit,
+    auto *off = levelBox(tr("Cette condition est désactivée"), lblWhenString, sDeactivationLevel, lblDeactivationUnit,
                          btnCurrentDeactivation, cbOnToOffReactionTime);
-    off->layout()->addWidget(lblWhenString);
+    lblErrorLevels->setMinimumHeight(2 * lblErrorLevels->fontMetrics().lineSpacing() + 4);
+    lblErrorLevels->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMinimumWidth(520);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(on);
