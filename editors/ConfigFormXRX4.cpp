@@ -273,9 +273,17 @@ void TConfigFormXRX4::actLearningModeExecute()
         own = std::make_unique<TTransmitterDetectionForm>(this);
         window = own.get();
     }
+    // Shown over this dialog (the shared window belongs to the main window
+    // otherwise, and goes back to it afterwards).
+    QPointer<QWidget> previousOwner = window->parentWidget();
+    const Qt::WindowFlags flags = window->windowFlags();
+    if (previousOwner != this)
+        window->setParent(this, flags);
     DetectionWindow = window;
     ExecModal(*window);
     DetectionWindow = nullptr;
+    if (!own && previousOwner != this)
+        window->setParent(previousOwner, flags);
 }
 
 void TConfigFormXRX4::TransmitterLearnt(TXRX4 *sender)

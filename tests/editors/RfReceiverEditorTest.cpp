@@ -9,6 +9,7 @@
 #include "ModelKit.h"
 
 #include "app/dialogs/TransmitterDetectionForm.h"
+#include "app/shell/ProgramWindows.h"
 #include "editors/ConfigFormXRX4.h"
 #include "models/XRX4.h"
 #include "support/ScriptedUiServices.h"
@@ -187,6 +188,27 @@ TEST_F(RfReceiverEditorTest, RenamingInTheList)
     QApplication::processEvents();
     EXPECT_EQ(receiver->Transmitters().GetItem(0)->Name, QStringLiteral("Garage nord du jardin"));
     ASSERT_TRUE(form->CloseWith(mrOk));
+}
+
+// In the program the shared detection window is shown, over the dialog, and
+// given back to its owner afterwards.
+TEST_F(RfReceiverEditorTest, TheProgramsSharedDetectionWindowIsUsed)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QWidget owner;
+    TransmitterDetectionForm.Install([&owner] { return new TTransmitterDetectionForm(&owner); });
+    auto form = Open();
+    QWidget *shownParent = nullptr;
+    TShownWatcher<TTransmitterDetectionForm> watcher(
+        [&](TTransmitterDetectionForm &window) { shownParent = window.parentWidget(); });
+    EXPECT_TRUE(LearnOnce(*form));
+    QWidget *shared = TransmitterDetectionForm.Built();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shownParent, form.get());
+    EXPECT_EQ(shared->parentWidget(), &owner);
+    EXPECT_EQ(form->VTT->topLevelItemCount(), 1);
+    ASSERT_TRUE(form->CloseWith(mrOk));
+    delete TransmitterDetectionForm.Install({});
 }
 
 // The names, response times and a learnt transmitter reach the image; every
