@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,6 +31,17 @@ constexpr int NameLength = 15;
 constexpr int TransmitterImage = 11;
 constexpr int TransmitterRole = Qt::UserRole + 1;
 enum { colName, colCode };
+
+// A column whose cells are never edited in place.
+class TReadOnlyColumn : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return nullptr;
+    }
+};
 
 QLabel *Heading(const QString &text)
 {
@@ -99,6 +111,7 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
     VTT->setEditTriggers(QAbstractItemView::EditKeyPressed);
     VTT->setHeaderLabels({tr("Nom"), tr("Code")});
     VTT->setColumnWidth(colName, 200);
+    VTT->setItemDelegateForColumn(colCode, new TReadOnlyColumn(VTT));
     VTT->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
     actRemoveTransmitter = new QAction(tr("Supp&rimer"), this);
     actEditTransmitter = new QAction(tr("&Renommer"), this);

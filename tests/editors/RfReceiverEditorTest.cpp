@@ -187,6 +187,12 @@ TEST_F(RfReceiverEditorTest, RenamingInTheList)
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(receiver->Transmitters().GetItem(0)->Name, QStringLiteral("Garage nord du jardin"));
+
+    // The code column has no editor.
+    form->VTT->editItem(form->VTT->topLevelItem(0), 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->VTT->viewport()->findChild<QLineEdit *>());
+    EXPECT_EQ(form->VTT->topLevelItem(0)->text(1), QStringLiteral("(1C) 00,00,00,00"));
     ASSERT_TRUE(form->CloseWith(mrOk));
 }
 
