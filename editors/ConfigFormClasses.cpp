@@ -8,6 +8,12 @@
 #include "editors/ConfigFormXIF8.h"
 #include "editors/ConfigFormXSHB.h"
 #include "editors/ConfigFormXTM1.h"
+#include "editors/ConfigFormXGW2.h"
+#include "editors/ConfigFormXKY8.h"
+#include "editors/ConfigFormXRX4.h"
+#include "editors/ConfigFormXRX8.h"
+#include "editors/ConfigFormXWS1.h"
+#include "editors/ConfigFormXRL1D.h"
 #include "panel-editors/ConfigFormPIR.h"
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "editors/ConfigFormXGL.h"
@@ -31,6 +37,12 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormPIR", &ConfigFormFactory<TConfigFormPIR>},
         {"TConfigFormXGL4M", &ConfigFormFactory<TConfigFormXGL4M>},
         {"TConfigFormXGL", &ConfigFormFactory<TConfigFormXGL>},
+        {"TConfigFormXGW2", &ConfigFormFactory<TConfigFormXGW2>},
+        {"TConfigFormXRL1D", &ConfigFormFactory<TConfigFormXRL1D>},
+        {"TConfigFormXKY8", &ConfigFormFactory<TConfigFormXKY8>},
+        {"TConfigFormXRX4", &ConfigFormFactory<TConfigFormXRX4>},
+        {"TConfigFormXRX8", &ConfigFormFactory<TConfigFormXRX8>},
+        {"TConfigFormXWS1", &ConfigFormFactory<TConfigFormXWS1>},
     };
     return classes;
 }
