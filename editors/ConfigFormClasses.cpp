@@ -10,6 +10,7 @@
 #include "editors/ConfigFormXTM1.h"
 #include "panel-editors/ConfigFormPIR.h"
 #include "panel-editors/ConfigFormXGL4M.h"
+#include "editors/ConfigFormXLC1.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -29,6 +30,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXTM1", &ConfigFormFactory<TConfigFormXTM1>},
         {"TConfigFormPIR", &ConfigFormFactory<TConfigFormPIR>},
         {"TConfigFormXGL4M", &ConfigFormFactory<TConfigFormXGL4M>},
+        {"TConfigFormXLC1", &ConfigFormFactory<TConfigFormXLC1>},
     };
     return classes;
 }
