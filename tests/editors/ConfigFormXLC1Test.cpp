@@ -157,7 +157,9 @@ TEST_F(ConfigFormXLC1Test, BacklightsSwitchAtOnce)
     ASSERT_TRUE(form->actToggleBacklight->isEnabled());
     form->actToggleBacklight->trigger();
     EXPECT_TRUE(panel->Button(5)->GetBacklight());
+    EXPECT_FALSE(panel->Button(4)->GetBacklight()) << "only the selected row";
     EXPECT_EQ(Cell(form->VTB, 5, 1), QStringLiteral("ALLUMER"));
+    EXPECT_EQ(Cell(form->VTB, 4, 1), QStringLiteral("ÉTEINDRE"));
     EXPECT_EQ(form->VTBGetImageIndexEx(5, 1), TConfigFormXLC1::BacklightOnPicture);
     // A double click toggles back.
     form->pctrlConfiguration->setCurrentIndex(2);
