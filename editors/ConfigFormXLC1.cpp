@@ -180,9 +180,11 @@ TConfigFormXLC1::TConfigFormXLC1(QWidget *owner, TModule *module)
     listButtons->addStretch();
     listRow->addLayout(listButtons);
     backlightLayout->addLayout(listRow, 1);
-    auto *intensity = new QFormLayout;
+    auto *intensity = new QHBoxLayout;
     txtBacklightIntensity = NewPercentEdit(backlight, "txtBacklightIntensity", 0);
-    intensity->addRow(tr("Intensité du rétroéclairage LED:"), txtBacklightIntensity);
+    intensity->addWidget(new QLabel(tr("Intensité du rétroéclairage LED:"), backlight));
+    intensity->addWidget(txtBacklightIntensity);
+    intensity->addStretch();
     backlightLayout->addLayout(intensity);
     auto *timersGroup = new QGroupBox(backlight);
     auto *timers = new QGridLayout(timersGroup);

@@ -406,8 +406,8 @@ TEST_F(EnergyCountersFrameTest, Screenshot)
     panel->GetEnergyCounters().Add(inputs[0]->Button(0));
     panel->GetEnergyCounters().Add(inputs[1]->Button(1));
     auto form = OpenForm();
-    form->pctrlConfiguration->setCurrentIndex(4);
     form->show();
+    form->pctrlConfiguration->setCurrentIndex(4);
     QTest::qWait(150);
     SaveScreenshot(*form, "energy-counters-frame");
     form->CloseWith(mrOk);
