@@ -6,6 +6,7 @@
 #include "app/dialogs/ConfigForms.h"
 #include "editors/ConfigFormClasses.h"
 #include "editors/DisplayTexts.h"
+#include "editors/ProgramStepOverviewForm.h"
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareWindows.h"
 #include "tools/ActionDialogFactory.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     InstallPacketMonitor();
     RegisterConfigForms(ConfigFormRegistry());
     InstallLiveControl();
+    InstallProgramStepOverview();
     int result = 0;
     {
         QApplication application(argc, argv);
