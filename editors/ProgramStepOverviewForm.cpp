@@ -241,6 +241,8 @@ TProgramStepOverviewForm::TProgramStepOverviewForm(QWidget *owner, TBrindo &proj
     VT->setHeader(VTHeader);
     m_model = new TOverviewModel(*this);
     VT->setModel(m_model);
+    // The view makes its header clickable only for its own sorting.
+    VTHeader->setSectionsClickable(true);
     VT->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const int widths[] = {170, 170, 100, 170, 110, 200};
     for (int column = 0; column < ColumnCount; ++column)
@@ -344,7 +346,11 @@ TProgramStepOverviewForm::TProgramStepOverviewForm(QWidget *owner, TBrindo &proj
 
 TProgramStepOverviewForm::~TProgramStepOverviewForm()
 {
+    // The views ask for their rows until they are gone: empty them while
+    // the rows still exist.
+    m_model->Reset([this] { m_order.clear(); });
     m_timer->stop();
+    CloseStatusDialog();
     for (TModule *module : m_clockWatched)
         module->RemoveLink(m_clockLink.get());
     m_project.RemoveProjectLink(m_projectLink.get());
@@ -648,10 +654,13 @@ void TProgramStepOverviewForm::ApplyFilters()
 void TProgramStepOverviewForm::VTHeaderClick(int column, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        // A key of the order that is not the primary one becomes it; the
+        // primary key leaves the order; any other column joins it as primary.
         const auto found = std::find(m_sortOrder.begin(), m_sortOrder.end(), column);
+        const bool primary = !m_sortOrder.empty() && m_sortOrder.back() == column;
         if (found != m_sortOrder.end())
             m_sortOrder.erase(found);
-        else
+        if (!primary)
             m_sortOrder.push_back(column);
     } else {
         m_sortOrder = {column};
