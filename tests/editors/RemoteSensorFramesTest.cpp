@@ -92,11 +92,11 @@ TEST_F(RemoteSensorFramesTest, ShowingThirteenSensorsAddsTwelveWithOneMessage)
 {
     auto *panel = dynamic_cast<TOledGlassPanel *>(engine.AddModel(XGL4D, 0x10));
     std::vector<TModule *> sensors;
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < 14; ++i)
         sensors.push_back(engine.AddModel(XTM1, static_cast<std::uint8_t>(0x40 + i)));
     TRemoteSensorFrame *part = nullptr;
     auto form = Host(panel, part);
-    ASSERT_EQ(part->Rows().size(), 14u);
+    ASSERT_EQ(part->Rows().size(), 15u);
     EXPECT_EQ(Cell(*part, 0, TRemoteSensorFrame::colType), QStringLiteral("Local"));
     EXPECT_EQ(Cell(*part, 1, TRemoteSensorFrame::colType), QStringLiteral("Externe"));
     EXPECT_EQ(Cell(*part, 1, TRemoteSensorFrame::colMain), AddressToStr(0x40));
@@ -115,6 +115,12 @@ TEST_F(RemoteSensorFramesTest, ShowingThirteenSensorsAddsTwelveWithOneMessage)
     EXPECT_EQ(Cell(*part, 12, TRemoteSensorFrame::colNumber), QStringLiteral("12"));
     EXPECT_EQ(Cell(*part, 13, TRemoteSensorFrame::colNumber), QString());
     EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{3, -1}}));
+    // Two refused rows still give one message.
+    Select(*part, {13, 14});
+    ui.Acknowledge(QStringLiteral("Vous avez atteint le nombre maximum de capteurs visibles (12) sur ce module."));
+    part->actShow->trigger();
+    EXPECT_EQ(ui.MessageTexts().size(), 2);
+    EXPECT_EQ(panel->GetRemoteSensors().GetCount(), 12);
     ASSERT_TRUE(form->CloseWith(mrOk));
 }
 
