@@ -119,20 +119,28 @@ TSortOrderHeader::TSortOrderHeader(QWidget *parent) : QHeaderView(Qt::Horizontal
     setHighlightSections(false);
 }
 
-void TSortOrderHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+void TSortOrderHeader::paintEvent(QPaintEvent *event)
 {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (!IsSorted || !IsSorted(logicalIndex) || !rect.isValid())
+    QHeaderView::paintEvent(event);
+    if (!IsSorted)
         return;
-    // Qt draws one sort indicator at most; every key of the order gets one.
-    QStyleOptionHeader option;
-    initStyleOption(&option);
-    const int size = std::min(rect.height() - 6, 10);
-    option.rect = QRect(rect.right() - size - 4, rect.center().y() - size / 2, size, size);
-    option.sortIndicator = QStyleOptionHeader::SortDown;
-    painter->save();
-    style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &option, painter, this);
-    painter->restore();
+    // Qt draws one sort indicator at most; every key of the order gets one:
+    // a small triangle pointing up (ascending) at the right of its section.
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::WindowText));
+    for (int section = 0; section < count(); ++section) {
+        if (isSectionHidden(section) || !IsSorted(section))
+            continue;
+        const int left = sectionViewportPosition(section);
+        const QRect rect(left, 0, sectionSize(section), viewport()->height());
+        const qreal size = 8;
+        const QPointF centre(rect.right() - size, rect.center().y() + 0.5);
+        painter.drawPolygon(QPolygonF{QPointF(centre.x() - size / 2, centre.y() + size / 3),
+                                      QPointF(centre.x() + size / 2, centre.y() + size / 3),
+                                      QPointF(centre.x(), centre.y() - size / 3)});
+    }
 }
 
 void TSortOrderHeader::mousePressEvent(QMouseEvent *event)

@@ -64,7 +64,7 @@ public:
     Qt::KeyboardModifiers ClickModifiers() const { return m_modifiers; }
 
 protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
