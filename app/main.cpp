@@ -7,6 +7,7 @@
 #include "editors/ConfigFormClasses.h"
 #include "editors/DisplayTexts.h"
 #include "editors/RestartingModuleDialog.h"
+#include "editors/ProgramStepOverviewForm.h"
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareWindows.h"
 #include "tools/ActionDialogFactory.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     InstallPacketMonitor();
     RegisterConfigForms(ConfigFormRegistry());
     InstallLiveControl();
+    InstallProgramStepOverview();
     int result = 0;
     {
         QApplication application(argc, argv);

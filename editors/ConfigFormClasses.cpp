@@ -17,6 +17,7 @@
 #include "panel-editors/ConfigFormPIR.h"
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "editors/ConfigFormXGL.h"
+#include "editors/ConfigFormXLC1.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -43,6 +44,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXRX4", &ConfigFormFactory<TConfigFormXRX4>},
         {"TConfigFormXRX8", &ConfigFormFactory<TConfigFormXRX8>},
         {"TConfigFormXWS1", &ConfigFormFactory<TConfigFormXWS1>},
+        {"TConfigFormXLC1", &ConfigFormFactory<TConfigFormXLC1>},
     };
     return classes;
 }

@@ -33,6 +33,7 @@ struct TWindowCommand
 constexpr TWindowCommand WindowCommandTable[] = {
     {"actPrint", TAfterClose::Nothing},
     {"actHeatingMgmt", TAfterClose::Nothing},
+    {"actProgramStepOverview", TAfterClose::Nothing},
     {"actPowerUsage", TAfterClose::Nothing},
     {"actLegend", TAfterClose::Nothing},
     {"actProjectInfo", TAfterClose::Nothing},

@@ -18,6 +18,7 @@
 // The commands and their windows (modal unless said otherwise):
 //   actPrint                    the report module's PrintReport with PrintReportFileName()
 //   actHeatingMgmt              THeatingMgmtForm
+//   actProgramStepOverview      TProgramStepOverviewForm (editors/, through its hook)
 //   actPowerUsage               TPowerUsageForm
 //   actLegend                   TTreeLegendForm
 //   actProjectInfo              TProjectInfoDialog (entered here)

@@ -1,4 +1,5 @@
 #include "support/SimModels.h"
+#include "support/SimClock.h"
 
 #include "core/Enums.h"
 
@@ -76,6 +77,8 @@ void ApplyFamily(Module &module)
 {
     if (const FamilySetUp setUp = FamilyOf(module.type))
         setUp(module);
+    if (KeepsClock(module.type - 1))
+        AnswerClockRequests(module);
 }
 
 Module MakeModule(int typeOrdinal, std::vector<std::uint8_t> addresses, std::uint16_t serial, std::uint16_t build)
