@@ -11,6 +11,7 @@
 #include "panel-editors/ConfigFormPIR.h"
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "editors/ConfigFormXGL.h"
+#include "editors/InputEditors.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -31,6 +32,10 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormPIR", &ConfigFormFactory<TConfigFormPIR>},
         {"TConfigFormXGL4M", &ConfigFormFactory<TConfigFormXGL4M>},
         {"TConfigFormXGL", &ConfigFormFactory<TConfigFormXGL>},
+        {"TConfigFormXDI_V2", &ConfigFormFactory<TConfigFormXDI_V2>},
+        {"TConfigFormXDI6", &ConfigFormFactory<TConfigFormXDI6>},
+        {"TConfigFormXAI4", &ConfigFormFactory<TConfigFormXAI4>},
+        {"TConfigFormXSI1", &ConfigFormFactory<TConfigFormXSI1>},
     };
     return classes;
 }
