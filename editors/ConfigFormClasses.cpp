@@ -12,6 +12,7 @@
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "editors/ConfigFormXGL.h"
 #include "editors/InputEditors.h"
+#include "panel-editors/ConfigFormOLED.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -36,6 +37,8 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXDI6", &ConfigFormFactory<TConfigFormXDI6>},
         {"TConfigFormXAI4", &ConfigFormFactory<TConfigFormXAI4>},
         {"TConfigFormXSI1", &ConfigFormFactory<TConfigFormXSI1>},
+        {"TConfigFormOLED", &ConfigFormFactory<TConfigFormOLED>},
+        {"TConfigFormOLED_V2", &ConfigFormFactory<TConfigFormOLED_V2>},
     };
     return classes;
 }
