@@ -223,6 +223,12 @@ void TConfigFormOLED::BuildTouchPanel()
     lblAssignAddress->setWordWrap(true);
     lblAssignAddress->setStyleSheet(QStringLiteral("color: #b00000;"));
     general->addWidget(lblAssignAddress);
+    if (!m_second) {
+        // No memo and no address check on the first layout.
+        chkShowMemo->hide();
+        imgMemoHint->hide();
+        lblAssignAddress->hide();
+    }
 
     auto *picture = new QHBoxLayout;
     imgPage = Named(new QLabel(tsGeneral), "imgPage");

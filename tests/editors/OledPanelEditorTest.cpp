@@ -148,6 +148,7 @@ TEST_F(OledPanelEditor, TabsOfBothFormsByBuild)
                       : QStringLiteral("Commander les boutons immédiatement, même si l'écran est en luminosité diminuée ou éteint"));
         EXPECT_EQ(!form->txtScreensaverTime->isHidden(), c.Build >= Build5700);
         EXPECT_EQ(!form->cbScreensaverPage->isHidden(), c.Build >= Build5700);
+        EXPECT_EQ(!form->chkShowMemo->isHidden(), c.Second);
         SaveScreenshot(*form, c.Second ? (c.Build == Build5712 ? "oled_v2_editor" : "oled_v2_editor_5695") : "oled_editor");
         ASSERT_TRUE(form->CloseWith(mrOk));
     }
