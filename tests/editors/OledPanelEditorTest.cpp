@@ -150,6 +150,12 @@ TEST_F(OledPanelEditor, TabsOfBothFormsByBuild)
         EXPECT_EQ(!form->cbScreensaverPage->isHidden(), c.Build >= Build5700);
         EXPECT_EQ(!form->chkShowMemo->isHidden(), c.Second);
         SaveScreenshot(*form, c.Second ? (c.Build == Build5712 ? "oled_v2_editor" : "oled_v2_editor_5695") : "oled_editor");
+        form->pctrlTouchPanel->setCurrentWidget(form->tsPreferences);
+        SaveScreenshot(*form, c.Second ? (c.Build == Build5712 ? "oled_v2_preferences" : "oled_v2_preferences_5695")
+                                       : "oled_preferences");
+        form->pctrlTouchPanel->setCurrentWidget(form->tsLighting);
+        SaveScreenshot(*form, c.Second ? "oled_v2_lighting" : "oled_lighting");
+        form->pctrlTouchPanel->setCurrentWidget(form->tsGeneral);
         ASSERT_TRUE(form->CloseWith(mrOk));
     }
 }
