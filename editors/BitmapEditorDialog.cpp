@@ -27,11 +27,10 @@ QLineEdit *NewEdit(QWidget *parent, const char *name)
     return edit;
 }
 
-QPushButton *NewIconButton(QWidget *parent, const char *name, const QString &hint)
+QPushButton *NewIconButton(QWidget *parent, const char *name)
 {
     auto *button = new QPushButton(QStringLiteral("..."), parent);
     button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
     button->setFixedWidth(28);
     return button;
 }
@@ -61,11 +60,10 @@ TBitmapEditorDialog::TBitmapEditorDialog(QWidget *owner)
     for (QLineEdit *edit : TextEdits())
         connect(edit, &QLineEdit::textChanged, this, &TBitmapEditorDialog::BitmapChanged);
 
-    const QString iconHint = tr("Icône LCD");
-    btnTopLeft = NewIconButton(this, "btnTopLeft", iconHint);
-    btnTopRight = NewIconButton(this, "btnTopRight", iconHint);
-    btnBottomLeft = NewIconButton(this, "btnBottomLeft", iconHint);
-    btnBottomRight = NewIconButton(this, "btnBottomRight", iconHint);
+    btnTopLeft = NewIconButton(this, "btnTopLeft");
+    btnTopRight = NewIconButton(this, "btnTopRight");
+    btnBottomLeft = NewIconButton(this, "btnBottomLeft");
+    btnBottomRight = NewIconButton(this, "btnBottomRight");
     connect(btnTopLeft, &QPushButton::clicked, this, &TBitmapEditorDialog::btnTopLeftClick);
     connect(btnTopRight, &QPushButton::clicked, this, &TBitmapEditorDialog::btnTopRightClick);
     connect(btnBottomLeft, &QPushButton::clicked, this, &TBitmapEditorDialog::btnBottomLeftClick);

@@ -457,4 +457,43 @@ TEST_F(OledPanelEditor, AllBacklightsOfThePageAndThePanelSettingsReachTheModel)
     EXPECT_EQ(panel->StartPage, 0);
 }
 
+TEST_F(OledPanelEditor, LeavingThePageControlsStoresThePage)
+{
+    // The first form stores on leaving "Général", the second on leaving "Panneau tactile".
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second);
+        TOledGlassPanel_V2 *panel = Panel(second ? Build5712 : 0x1350);
+        std::unique_ptr<TConfigFormOLED> form = second ? std::make_unique<TConfigFormOLED_V2>(nullptr, panel)
+                                                       : std::make_unique<TConfigFormOLED>(nullptr, panel);
+        ASSERT_TRUE(form->FormCreate());
+        form->show();
+        form->txtButton[2]->setText(QStringLiteral("Entrée"));
+        form->chkShowPage->setChecked(false);
+        if (second)
+            form->pctrlConfiguration->setCurrentWidget(form->tsTemperature);
+        else
+            form->pctrlTouchPanel->setCurrentWidget(form->tsLighting);
+        EXPECT_EQ(panel->Button(2)->GetCaption(), QStringLiteral("Entrée"));
+        EXPECT_FALSE(panel->Pages().GetPage(0).Visible);
+        ASSERT_TRUE(form->CloseWith(mrOk));
+    }
+}
+
+TEST_F(OledPanelEditor, BeforeTheScreensaverSettingsActionOnWakeNeedsTheScreenOff)
+{
+    TOledGlassPanel_V2 *panel = Panel(Build5695);
+    panel->Screensaver = true;
+    TConfigFormOLED_V2 form(nullptr, panel);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    form.UpdateActions();
+    EXPECT_FALSE(form.chkActionOnWake->isEnabled());
+    QTest::mouseClick(form.radioScreenOff, Qt::LeftButton);
+    EXPECT_TRUE(form.chkActionOnWake->isEnabled());
+    QTest::mouseClick(form.radioDimScreen, Qt::LeftButton);
+    EXPECT_FALSE(form.chkActionOnWake->isEnabled());
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_TRUE(panel->Screensaver);
+}
+
 } // namespace oled_panel_editor_test
