@@ -18,6 +18,8 @@
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "editors/ConfigFormXGL.h"
 #include "editors/ConfigFormXLC1.h"
+#include "editors/InputEditors.h"
+#include "panel-editors/ConfigFormOLED.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -45,6 +47,12 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXRX8", &ConfigFormFactory<TConfigFormXRX8>},
         {"TConfigFormXWS1", &ConfigFormFactory<TConfigFormXWS1>},
         {"TConfigFormXLC1", &ConfigFormFactory<TConfigFormXLC1>},
+        {"TConfigFormXDI_V2", &ConfigFormFactory<TConfigFormXDI_V2>},
+        {"TConfigFormXDI6", &ConfigFormFactory<TConfigFormXDI6>},
+        {"TConfigFormXAI4", &ConfigFormFactory<TConfigFormXAI4>},
+        {"TConfigFormXSI1", &ConfigFormFactory<TConfigFormXSI1>},
+        {"TConfigFormOLED", &ConfigFormFactory<TConfigFormOLED>},
+        {"TConfigFormOLED_V2", &ConfigFormFactory<TConfigFormOLED_V2>},
     };
     return classes;
 }

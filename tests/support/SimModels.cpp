@@ -55,7 +55,7 @@ const std::vector<Family> &Families()
         {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
         {{XGL1, XGL2, XGL4, XGL4M, XGL1_2, XGL2_2, XGL4_2, XGL4M_2}, &SetUpGlassPanel},
         {{XEG1, XEG2, XEG4, XEG2M}, &SetUpEdgeLit},
-        {{XGL4D, XGL4H, XGL4E}, &SetUpOledGlassPanel},
+        {{XGL4D, XGL4H, XGL4E, XGL4E_2}, &SetUpOledGlassPanel},
         {{XLC1}, &SetUpLcdPanel},
         {{XEG4D}, &SetUpEdgeLitDisplay},
     };
