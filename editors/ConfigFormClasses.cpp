@@ -11,6 +11,7 @@
 #include "panel-editors/ConfigFormPIR.h"
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "editors/ConfigFormXGL.h"
+#include "panel-editors/ConfigFormXEG.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -31,6 +32,8 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormPIR", &ConfigFormFactory<TConfigFormPIR>},
         {"TConfigFormXGL4M", &ConfigFormFactory<TConfigFormXGL4M>},
         {"TConfigFormXGL", &ConfigFormFactory<TConfigFormXGL>},
+        {"TConfigFormXEG", &ConfigFormFactory<TConfigFormXEG>},
+        {"TConfigFormXEG2M", &ConfigFormFactory<TConfigFormXEG2M>},
     };
     return classes;
 }

@@ -14,6 +14,7 @@
 #include "models/EdgeLit.h"
 #include "models/XEG2M.h"
 #include "models/XEG4D.h"
+#include "panel-editors/ConfigFormXEG.h"
 #include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
@@ -317,6 +318,23 @@ TEST_F(LedColorFramesTest, TheDarkSetIsCopiedToPanelsWithMotionDetectorOnly)
         EXPECT_EQ(otherXeg2m->ExtraEdgeColors, Edges(1, 2, 3, 4));
         EXPECT_EQ(xeg4d->AmbientColors, Edges(5, 6, 7, 8));
     }
+    EXPECT_TRUE(project.IsModified());
+}
+
+TEST_F(LedColorFramesTest, InAnEditorCopiedTargetsAreEncodedWhenItCloses)
+{
+    xeg2->AmbientColors = Edges(21, 22, 23, 24);
+    const kit::Bytes xeg4Before = xeg4->Memory().GetMemory();
+    TConfigFormXEG form(nullptr, xeg2);
+    ASSERT_TRUE(form.FormCreate());
+    ChooseInNextSelection({xeg4});
+    form.AmbientColors->actModules->trigger();
+    EXPECT_EQ(xeg4->AmbientColors, Edges(21, 22, 23, 24));
+    EXPECT_EQ(xeg4->Memory().GetMemory(), xeg4Before) << "encoded only when the editor closes";
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    // Ambient at 836: left, top, right, bottom.
+    EXPECT_EQ(xeg4->Memory().GetMemory()[836], 24);
+    EXPECT_EQ(xeg4->Memory().GetMemory()[837], 21);
     EXPECT_TRUE(project.IsModified());
 }
 
