@@ -12,6 +12,7 @@
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "editors/ConfigFormXGL.h"
 #include "panel-editors/ConfigFormXEG.h"
+#include "panel-editors/ConfigFormXEG4D.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -34,6 +35,7 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXGL", &ConfigFormFactory<TConfigFormXGL>},
         {"TConfigFormXEG", &ConfigFormFactory<TConfigFormXEG>},
         {"TConfigFormXEG2M", &ConfigFormFactory<TConfigFormXEG2M>},
+        {"TConfigFormXEG4D", &ConfigFormFactory<TConfigFormXEG4D>},
     };
     return classes;
 }
