@@ -239,6 +239,8 @@ TLedFeedbackColorFrame::TLedFeedbackColorFrame(QWidget *parent) : TConfigPart(pa
     connect(actAllPages, &QAction::triggered, this, [this] { RunShowingErrors([this] { CopyToPage(-1); }); });
     connect(actModules, &QAction::triggered, this, [this] { RunShowingErrors([this] { CopyToModules(); }); });
 
+    // The rows sit in the middle of the frame.
+    layout->addStretch(1);
     const QString rowCaptions[SetCount] = {tr("Continu"), tr("Clignotement lent"), tr("Clignotement rapide")};
     const char *setNames[SetCount] = {"Continuous", "SlowBlinking", "FastBlinking"};
     const char *imageNames[SetCount] = {"imgContinuous", "imgSlowFeedback", "imgFastFeedback"};

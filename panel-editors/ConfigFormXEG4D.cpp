@@ -153,6 +153,7 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
     pictureButtons->addWidget(btnOpenEditor);
     pictureButtons->addWidget(btnOpenFile);
     view->addLayout(pictureButtons, 3, 0, 1, 3);
+    view->setRowStretch(4, 1);
 
     auto *edits = new QGridLayout;
     generalLayout->addLayout(edits, 1);
@@ -203,6 +204,7 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
     edits->addLayout(navigation, 8, 0, 1, 3);
     lblUnassigned = Named(new QLabel(general), "lblUnassigned");
     lblUnassigned->setWordWrap(true);
+    lblUnassigned->setMinimumHeight(3 * lblUnassigned->fontMetrics().height());
     lblUnassigned->hide();
     edits->addWidget(lblUnassigned, 9, 0, 1, 4);
     edits->setRowStretch(10, 1);
@@ -341,6 +343,15 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
 
     // "Température"
     pcTemperature = NewPages(NewTabSheet(pageControl, tr("Température")), "pcTemperature");
+    // The remote temperature sensors' list goes above this warning.
+    QWidget *sensors = NewTabSheet(pcTemperature, tr("Capteurs"));
+    auto *sensorWarning = Named(new QLabel(tr("Avertissement: un éclairage latéral peut entraîner des mesures de "
+                                              "température erronées sur le capteur de température local"),
+                                           sensors),
+                                "lblSensorWarning");
+    sensorWarning->setWordWrap(true);
+    SheetLayout(sensors)->addWidget(sensorWarning);
+    SheetLayout(sensors)->addStretch(1);
     TemperaturePresets = Own(new TTempSensorPresetFrame(NewTabSheet(pcTemperature, tr("Préréglages"))));
     TemperatureAlarms = Own(new TTemperatureAlarmV2Frame(NewTabSheet(pcTemperature, tr("Alertes"))));
     TemperatureAdvanced = Own(new TTemperatureAdvancedFrame(NewTabSheet(pcTemperature, tr("Avancé"))));

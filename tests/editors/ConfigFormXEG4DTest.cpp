@@ -143,6 +143,10 @@ TEST_F(ConfigFormXEG4DTest, StoredValuesOutsideTheControlsAreShownAndSavedWithin
     EXPECT_EQ(form.cbScrollingEffect->currentText(), QStringLiteral("Carré"));
     EXPECT_EQ(form.cbScrollingEffect->count(), 3);
     EXPECT_EQ(form.cbLanguage->itemText(1), QStringLiteral("Français"));
+    QStringList temperature;
+    for (int i = 0; i < form.pcTemperature->count(); ++i)
+        temperature << form.pcTemperature->tabText(i);
+    EXPECT_EQ(temperature, (QStringList{"Capteurs", "Préréglages", "Alertes", "Avancé", "Contrôle local"}));
     ASSERT_TRUE(form.CloseWith(mrOk));
     EXPECT_EQ(panel->OledIntensity, 2);
     EXPECT_EQ(panel->ScreensaverDelay, 15);
