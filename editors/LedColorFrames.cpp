@@ -56,11 +56,10 @@ private:
     TColorPaletteCombo *m_combo;
 };
 
-// The panel picture of the edge-lit list by type; the panel with motion
-// detector has none of its own and shows the two-key panel.
+// The panel picture of the edge-lit list by type.
 QPixmap PanelPicture(const TModule *module)
 {
-    int image = 1;
+    int image = 4;
     switch (module->GetTypeId()) {
     case XEG1: image = 0; break;
     case XEG2: image = 1; break;
