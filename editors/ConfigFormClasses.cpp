@@ -20,6 +20,8 @@
 #include "editors/ConfigFormXLC1.h"
 #include "editors/InputEditors.h"
 #include "panel-editors/ConfigFormOLED.h"
+#include "panel-editors/ConfigFormXEG.h"
+#include "panel-editors/ConfigFormXEG4D.h"
 
 const std::vector<TConfigFormClass> &ConfigFormClasses()
 {
@@ -53,6 +55,9 @@ const std::vector<TConfigFormClass> &ConfigFormClasses()
         {"TConfigFormXSI1", &ConfigFormFactory<TConfigFormXSI1>},
         {"TConfigFormOLED", &ConfigFormFactory<TConfigFormOLED>},
         {"TConfigFormOLED_V2", &ConfigFormFactory<TConfigFormOLED_V2>},
+        {"TConfigFormXEG", &ConfigFormFactory<TConfigFormXEG>},
+        {"TConfigFormXEG2M", &ConfigFormFactory<TConfigFormXEG2M>},
+        {"TConfigFormXEG4D", &ConfigFormFactory<TConfigFormXEG4D>},
     };
     return classes;
 }
