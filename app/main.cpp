@@ -11,6 +11,7 @@
 #include "tools/ActionDialogFactory.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
+#include "tools/ModuleToolWindows.h"
 #include "tools/NewControlDialog.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
             InstallFirmwareCatalogue();
             windows.Create();
             InstallFirmwareWindows(*MainForm);
+            InstallModuleToolWindows(*MainForm);
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
             // start: say why.
