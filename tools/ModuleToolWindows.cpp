@@ -1,7 +1,10 @@
 #include "tools/ModuleToolWindows.h"
 
 #include "app/shell/MainForm.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/shell/SelectionCommands.h"
+#include "app/shell/WindowRegistry.h"
+#include "tools/HeatingMgmtForm.h"
 #include "tools/MemoryDebugDialog.h"
 #include "tools/ModuleTimeForm.h"
 #include "tools/SerialDialog.h"
@@ -12,5 +15,10 @@ void InstallModuleToolWindows(TMainForm &form)
     selection->AskSerial = [](QWidget *owner, TModule &module) { return AskSerialNumber(owner, module); };
     selection->ShowModuleTime = [&form](TModule &module) { ShowModuleTimeWindow(&form, module); };
     selection->ShowMemoryDebugger = [](QWidget *owner, TModule &module) { ShowMemoryDebugWindow(owner, module); };
+    TWindowRegistry &windows = form.Windows();
+    windows.Register(QStringLiteral("actHeatingMgmt"), [](const TWindowContext &context) {
+        THeatingMgmtForm heating(context.Owner, *context.Project, context.Operate);
+        return TWindowOutcome{ExecModal(heating)};
+    });
     form.RequestUpdateActions();
 }
