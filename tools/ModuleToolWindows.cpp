@@ -1,9 +1,11 @@
 #include "tools/ModuleToolWindows.h"
 
 #include "app/shell/MainForm.h"
+#include "app/shell/ModResource.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/shell/SelectionCommands.h"
 #include "app/shell/WindowRegistry.h"
+#include "tools/ChimeWizardForm.h"
 #include "tools/HeatingMgmtForm.h"
 #include "tools/MemoryDebugDialog.h"
 #include "tools/ModuleTimeForm.h"
@@ -19,6 +21,12 @@ void InstallModuleToolWindows(TMainForm &form)
     windows.Register(QStringLiteral("actHeatingMgmt"), [](const TWindowContext &context) {
         THeatingMgmtForm heating(context.Owner, *context.Project, context.Operate);
         return TWindowOutcome{ExecModal(heating)};
+    });
+    windows.Register(QStringLiteral("actConfigureChime"), [](const TWindowContext &context) {
+        if (!ModResource)
+            return TWindowOutcome{mrNone};
+        TChimeWizardForm chime(context.Owner, ModResource->ChimeGroup());
+        return TWindowOutcome{ExecModal(chime)};
     });
     form.RequestUpdateActions();
 }
