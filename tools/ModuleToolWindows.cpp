@@ -1,11 +1,13 @@
 #include "tools/ModuleToolWindows.h"
 
+#include "app/services/AppServices.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModResource.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/shell/SelectionCommands.h"
 #include "app/shell/WindowRegistry.h"
 #include "tools/ChimeWizardForm.h"
+#include "tools/DebugDialog.h"
 #include "tools/HeatingMgmtForm.h"
 #include "tools/MemoryDebugDialog.h"
 #include "tools/ModuleTimeForm.h"
@@ -27,6 +29,12 @@ void InstallModuleToolWindows(TMainForm &form)
             return TWindowOutcome{mrNone};
         TChimeWizardForm chime(context.Owner, ModResource->ChimeGroup());
         return TWindowOutcome{ExecModal(chime)};
+    });
+    windows.Register(QStringLiteral("actDebugWindow"), [](const TWindowContext &context) {
+        if (!ApplicationSettings)
+            return TWindowOutcome{mrNone};
+        TDebugDialog debug(context.Owner, *context.Project, *ApplicationSettings);
+        return TWindowOutcome{ExecModal(debug)};
     });
     form.RequestUpdateActions();
 }
