@@ -58,6 +58,8 @@ TGlobalProgramStepDetailForm::TGlobalProgramStepDetailForm(QWidget *owner, TModu
         }
     }
 
+    VTPS->expandAll();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -61,7 +61,8 @@ QWidget *NewPanel(QWidget *parent, const char *name, std::initializer_list<QWidg
 QLabel *NewText(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setWordWrap(true);
+    // A text with line breaks of its own keeps them; the others wrap.
+    label->setWordWrap(!text.contains(QLatin1Char('\n')));
     return label;
 }
 
@@ -200,6 +201,8 @@ TModuleTimeForm::TModuleTimeForm(QWidget *owner, TModule &module)
     for (QWidget *panel : {pnlGathering, pnlConnected, pnlTimeout, pnlNoMasterClock, pnlDisconnected})
         layout->addWidget(panel, 1);
     layout->addLayout(NewButtonRow({btnClose}));
+    // The window grows to the panel shown.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     setMinimumWidth(460);
 
     tmrSpinner = new QTimer(this);

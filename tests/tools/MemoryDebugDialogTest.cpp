@@ -172,6 +172,7 @@ TEST(MemoryDebugDialog, FiltersGoToAndExport)
     EXPECT_FALSE(dialog->Model()->data(dialog->Model()->index(0x41, 2), Qt::BackgroundRole).isValid())
         << "write-protected bytes are not changed";
 
+    SaveScreenshot(*dialog, "memory-viewer");
     dialog->cbView->setCurrentIndex(1);
     ASSERT_EQ(dialog->Model()->rowCount(), 3);
     EXPECT_EQ(Cell(*dialog, 2, 0), QStringLiteral("0120"));
@@ -205,6 +206,7 @@ TEST(MemoryDebugDialog, FiltersGoToAndExport)
         OnNextModal<TGoToAddressDialog>([&c](TGoToAddressDialog &go) {
             EXPECT_EQ(go.windowTitle(), QStringLiteral("Aller à l'adresse"));
             EXPECT_EQ(go.txtAddress->text(), QStringLiteral("0"));
+            SaveScreenshot(go, "go-to-address");
             go.txtAddress->setText(QString::fromLatin1(c.Typed));
             QTest::mouseClick(go.btnOK, Qt::LeftButton);
             if (c.Refused) {

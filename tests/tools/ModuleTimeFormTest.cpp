@@ -130,6 +130,7 @@ TEST_F(ModuleTimeTest, AnswersWithAndWithoutDate)
     EXPECT_TRUE(window->lblDST->isVisibleTo(window));
     EXPECT_EQ(Shown(*window), QStringLiteral("pnlConnected"));
     EXPECT_TRUE(Idle(*window));
+    SaveScreenshot(*window, "module-time");
     window->close();
 
     // A master clock is asked at address 0 and answers with its broadcast.
@@ -167,6 +168,7 @@ TEST_F(ModuleTimeTest, EveryRequestEndsInAnAnswerOrTheTimeout)
     ASSERT_TRUE(window);
     EXPECT_EQ(Shown(*window), QStringLiteral("pnlGathering"));
     EXPECT_TRUE(Waits(*window));
+    SaveScreenshot(*window, "module-time-gathering");
     const int angle = window->SpinnerAngle();
     ASSERT_TRUE(sim::SpinUntil([&] { return window->SpinnerAngle() != angle; }, 2000));
     EXPECT_LT(window->SpinnerAngle(), angle);

@@ -80,6 +80,8 @@ TEST(SerialDialog, ProposalsStayBelowFFFF)
         return bound;
     });
     TSerialDialog dialog;
+    dialog.show();
+    SaveScreenshot(dialog, "serial-dialog");
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Modifier n° de série"));
     EXPECT_EQ(dialog.txtSerial->text(), QStringLiteral("FFFE"));
     EXPECT_EQ(dialog.GetSerial(), 0xFFFE);
