@@ -8,7 +8,12 @@
 #include "bus/Utils.h"
 #include "core/Modules.h"
 #include "support/ScopedValue.h"
+#include "app/shell/MainForm.h"
+#include "core/ModuleFactory.h"
+#include "support/ScopedFlags.h"
+#include "support/TemporarySettings.h"
 #include "tools/MemoryDebugDialog.h"
+#include "tools/ModuleToolWindows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -262,6 +267,41 @@ TEST(MemoryDebugDialog, ResetAndWriteOnline)
     EXPECT_EQ(starts, std::set<int>{7}) << "only the changed byte";
     EXPECT_FALSE(module->Memory().IsChanged(7));
     project.BusWrapper().CloseBus();
+}
+
+// Ctrl+M on the main window opens the viewer over the selected module, in
+// advanced mode only.
+TEST(MemoryDebugDialog, CtrlMOnTheMainWindow)
+{
+    TScopedShellFlags flags;
+    TTemporarySettings store;
+    store.Start();
+    QTemporaryDir dir;
+    TMainForm form;
+    InstallModuleToolWindows(form);
+    form.Project().SetFileName(dir.filePath(QStringLiteral("viewer.tnp")));
+    ASSERT_TRUE(form.Project().CreateNew());
+    std::unique_ptr<TModule> owned = TModuleFactory::CreateModule(XRL4);
+    owned->Addresses().StoreAddress(0, 0x21);
+    TModule *module = owned.get();
+    form.Project().Modules().Add(owned.release());
+    form.Selection().Modules = {module};
+    form.show();
+    int opened = 0;
+    for (bool advanced : {false, true}) {
+        ApplicationSettings->SetAdvancedMode(advanced);
+        form.UpdateActions();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        TShownWatcher<TMemoryDebugDialog> watcher([&](TMemoryDebugDialog &viewer) {
+            ++opened;
+            EXPECT_EQ(viewer.Module(), module);
+            EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Memory Viewer - ") + module->GetFullCaption());
+            QTimer::singleShot(0, &viewer, [&viewer] { viewer.close(); });
+        });
+        QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+        EXPECT_EQ(opened, advanced ? 1 : 0) << advanced;
+    }
 }
 
 } // namespace
