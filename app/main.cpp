@@ -13,6 +13,7 @@
 #include "tools/ActionDialogFactory.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
+#include "tools/ModuleToolWindows.h"
 #include "tools/NewControlDialog.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
             windows.Create();
             InstallFirmwareWindows(*MainForm);
             InstallRestartingModuleDialog(*MainForm);
+            InstallModuleToolWindows(*MainForm);
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
             // start: say why.

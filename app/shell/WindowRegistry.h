@@ -40,12 +40,17 @@
 class QWidget;
 class TModule;
 class TProject;
+class TSelectionCommands;
 
 // What an opener gets: the owner of its window and the open project.
 struct TWindowContext
 {
     QWidget *Owner = nullptr;    // the main window
     TProject *Project = nullptr; // never null
+    // The main window's commands on the selection, for windows that open
+    // the live-control window (one per module, as the main window's own
+    // command does); null where there are none.
+    TSelectionCommands *Operate = nullptr;
 };
 
 // What the command learns once the window has closed.
