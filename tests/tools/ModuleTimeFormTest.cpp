@@ -7,6 +7,7 @@
 #include "app/shell/SelectionCommands.h"
 #include "core/ModuleInterfaces.h"
 #include "models/DisplayPanel.h"
+#include "support/SimClock.h"
 #include "support/TemporarySettings.h"
 #include "tools/ModuleTimeForm.h"
 
@@ -134,6 +135,8 @@ TEST_F(ModuleTimeTest, AnswersWithAndWithoutDate)
     window->close();
 
     // A master clock is asked at address 0 and answers with its broadcast.
+    // The simulated panel answers with its own clock too: the same one.
+    sim::SetModuleClock(site.SimModule(0x30), QDateTime(QDate(2026, 12, 14), QTime(8, 5)), false);
     window = Open(panel, &sent);
     ASSERT_TRUE(window);
     EXPECT_EQ(sent, Frames{"FB 00: D7"});
