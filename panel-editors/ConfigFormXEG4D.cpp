@@ -17,10 +17,12 @@
 #include "editors/LedColorFrames.h"
 #include "editors/LedFeedbackFrame.h"
 #include "editors/PartGrids.h"
+#include "editors/PowerSettingsFrame.h"
 #include "editors/ProgramsHeadForm.h"
 #include "editors/TemperatureFrames.h"
 #include "models/XEG4D.h"
 #include "panel-editors/ConfigFormXEG.h"
+#include "panel-editors/RemoteSensorFrames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -343,20 +345,27 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
 
     // "Température"
     pcTemperature = NewPages(NewTabSheet(pageControl, tr("Température")), "pcTemperature");
-    // The remote temperature sensors' list goes above this warning.
-    QWidget *sensors = NewTabSheet(pcTemperature, tr("Capteurs"));
+    // The remote temperature sensors' list, above the warning.
+    tsSensors = Named(NewTabSheet(pcTemperature, tr("Capteurs")), "tsSensors");
+    QWidget *sensors = tsSensors;
+    SheetLayout(sensors);
+    RemoteSensors = Own(new TRemoteSensorFrame(sensors));
     auto *sensorWarning = Named(new QLabel(tr("Avertissement: un éclairage latéral peut entraîner des mesures de "
                                               "température erronées sur le capteur de température local"),
                                            sensors),
                                 "lblSensorWarning");
     sensorWarning->setWordWrap(true);
     SheetLayout(sensors)->addWidget(sensorWarning);
-    SheetLayout(sensors)->addStretch(1);
     TemperaturePresets = Own(new TTempSensorPresetFrame(NewTabSheet(pcTemperature, tr("Préréglages"))));
     TemperatureAlarms = Own(new TTemperatureAlarmV2Frame(NewTabSheet(pcTemperature, tr("Alertes"))));
     TemperatureAdvanced = Own(new TTemperatureAdvancedFrame(NewTabSheet(pcTemperature, tr("Avancé"))));
     TemperatureLocalControl =
         Own(new TTemperatureLocalControlFrame(NewTabSheet(pcTemperature, tr("Contrôle local"))));
+    // "Compteurs d'énergie", "Capteurs analogiques"
+    tsEnergyCounters = Named(NewTabSheet(pageControl, tr("Compteurs d'énergie")), "tsEnergyCounters");
+    EnergyCounters = Own(new TEnergyCountersFrame(tsEnergyCounters));
+    tsAnalogSensors = Named(NewTabSheet(pageControl, tr("Capteurs analogiques")), "tsAnalogSensors");
+    RemoteAnalogSensors = Own(new TRemoteAnalogSensorFrame(tsAnalogSensors));
 
     // 2. The group-navigation hint.
     hintGroupNavigation->SetHintMessage(
@@ -376,6 +385,10 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
     };
     Sensitivity->SetEdgeLit(m_panel);
     // 8. The sensor, counter and analog lists report through PageListChanged.
+    const auto pageListChanged = [this](QObject *, int kind, int index) { PageListChanged(kind, index); };
+    RemoteSensors->OnListChanged = pageListChanged;
+    EnergyCounters->OnListChanged = pageListChanged;
+    RemoteAnalogSensors->OnListChanged = pageListChanged;
     // 9. Priority colours only from the build that has them.
     chkScreensaverOnly->setEnabled(PriorityColorsSupported());
     // 10. A button-mode change shows the page again.

@@ -31,12 +31,15 @@ class QTabWidget;
 class TButtonModeFrame;
 class TCap1188AdvSensFrame;
 class TColorPaletteFrame;
+class TEnergyCountersFrame;
 class TEdgeLitOledPicture;
 class TEdgeLitScreensaverStartupPageHelper;
 class THintImageFrame;
 class TLedAmbientColorFrame;
 class TLedFeedbackColorFrame;
 class TLedFeedbackFrame;
+class TRemoteAnalogSensorFrame;
+class TRemoteSensorFrame;
 class TTempSensorPresetFrame;
 class TTemperatureAdvancedFrame;
 class TTemperatureAlarmV2Frame;
@@ -138,6 +141,12 @@ public:
     TTemperatureAlarmV2Frame *TemperatureAlarms = nullptr;
     TTemperatureAdvancedFrame *TemperatureAdvanced = nullptr;
     TTemperatureLocalControlFrame *TemperatureLocalControl = nullptr;
+    QWidget *tsSensors = nullptr;
+    QWidget *tsEnergyCounters = nullptr;
+    QWidget *tsAnalogSensors = nullptr;
+    TRemoteSensorFrame *RemoteSensors = nullptr;
+    TEnergyCountersFrame *EnergyCounters = nullptr;
+    TRemoteAnalogSensorFrame *RemoteAnalogSensors = nullptr;
 
 protected:
     void LoadFromModule() override;

@@ -17,7 +17,11 @@
 #include "models/ModelClasses.h"
 #include "models/XEG4D.h"
 #include "core/ModuleFactory.h"
+#include "editors/PowerSettingsFrame.h"
+#include "models/PushButtonsV2.h"
+#include "models/XWS1.h"
 #include "panel-editors/ConfigFormXEG4D.h"
+#include "panel-editors/RemoteSensorFrames.h"
 #include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
@@ -36,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -278,6 +283,103 @@ TEST_F(ConfigFormXEG4DTest, BothPageSelectionsFollowTheSensorLists)
     EXPECT_EQ(form.SelectedScreensaverPage(), 15);
     ASSERT_TRUE(form.CloseWith(mrOk));
     EXPECT_EQ(panel->ScreensaverPage, 15);
+    EXPECT_EQ(panel->StartupPage, elpCurrentPage);
+}
+
+void SelectSensor(TRemoteSensorPart &part, const TChannel *channel)
+{
+    part.Tree->clearSelection();
+    for (int row = 0; row < static_cast<int>(part.Rows().size()); ++row)
+        if (part.Rows()[static_cast<size_t>(row)].Sensor == channel)
+            part.Tree->selectionModel()->select(part.Model()->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    part.UpdateActions();
+}
+
+// The three lists sit on their tabs, and what they show, hide or move
+// reaches both page selections.
+TEST_F(ConfigFormXEG4DTest, TheSensorCounterAndAnalogTabsFeedBothPageSelections)
+{
+    TXEG4D *panel = NewPanel();
+    panel->SetLocalSensorVisible(false);
+    panel->GetRemoteSensors().Clear();
+    panel->GetEnergyCounters().Clear();
+    panel->GetRemoteAnalogSensors().Clear();
+    std::vector<TChannel *> sensors;
+    for (int i = 0; i < 2; ++i)
+        sensors.push_back(
+            dynamic_cast<TEdgeLit *>(engine.AddModel(XEG4, static_cast<std::uint8_t>(0x60 + 2 * i)))->GetSensor());
+    auto *inputs = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x30, 0x1410));
+    inputs->Button(0)->GetPowerSettings()->Pulses = 10;
+    auto *meteo = dynamic_cast<TXWS1 *>(engine.AddModel(XWS1, 0x50));
+    TConfigFormXEG4D form(nullptr, panel);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    QStringList tabs;
+    for (int i = 0; i < form.pageControl->count(); ++i)
+        tabs << form.pageControl->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Panneau tactile", "LEDs latérales", "Température", "Compteurs d'énergie",
+                                 "Capteurs analogiques", "Programmes"}));
+    ASSERT_TRUE(form.RemoteSensors && form.EnergyCounters && form.RemoteAnalogSensors);
+    EXPECT_EQ(form.RemoteSensors->parentWidget(), form.tsSensors);
+    EXPECT_EQ(form.EnergyCounters->parentWidget(), form.tsEnergyCounters);
+    EXPECT_EQ(form.RemoteAnalogSensors->parentWidget(), form.tsAnalogSensors);
+    auto offered = [&form](int code) { return form.cbScreensaverPage->findData(code) >= 0; };
+
+    // "Capteurs": both remote sensors shown; the second one's page is the
+    // screensaver, and it follows its sensor up the list.
+    form.pageControl->setCurrentIndex(2);
+    form.pcTemperature->setCurrentWidget(form.tsSensors);
+    for (TChannel *sensor : sensors) {
+        SelectSensor(*form.RemoteSensors, sensor);
+        ASSERT_TRUE(form.RemoteSensors->actShow->isEnabled());
+        form.RemoteSensors->actShow->trigger();
+    }
+    SaveScreenshot(form, "xeg4d_sensors");
+    ASSERT_TRUE(offered(elpRemoteTemperature1 + 1));
+    form.cbScreensaverPage->setCurrentIndex(form.cbScreensaverPage->findData(elpRemoteTemperature1 + 1));
+    SelectSensor(*form.RemoteSensors, sensors[1]);
+    ASSERT_TRUE(form.RemoteSensors->btnListUp->isEnabled());
+    QTest::mouseClick(form.RemoteSensors->btnListUp, Qt::LeftButton);
+    EXPECT_EQ(panel->GetRemoteSensors().GetSensor(0)->Sensor, sensors[1]);
+    EXPECT_EQ(form.SelectedScreensaverPage(), elpRemoteTemperature1);
+
+    // "Compteurs d'énergie": the counting input becomes the start page's choice.
+    form.pageControl->setCurrentWidget(form.tsEnergyCounters);
+    EXPECT_FALSE(offered(elpCounter1));
+    const auto &counters = form.EnergyCounters->Rows();
+    const auto counter = std::find_if(counters.begin(), counters.end(),
+                                      [&](const auto &row) { return row.Channel == inputs->Button(0); });
+    ASSERT_NE(counter, counters.end());
+    form.EnergyCounters->VTC->selectionModel()->select(
+        form.EnergyCounters->VTC->model()->index(static_cast<int>(counter - counters.begin()), 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    form.EnergyCounters->UpdateActions();
+    form.EnergyCounters->actShow->trigger();
+    SaveScreenshot(form, "xeg4d_energy_counters");
+    ASSERT_TRUE(offered(elpCounter1));
+    form.cbStartupPage->setCurrentIndex(form.cbStartupPage->findData(elpCounter1));
+
+    // "Capteurs analogiques": the rain sensor shown, then hidden again.
+    form.pageControl->setCurrentWidget(form.tsAnalogSensors);
+    SelectSensor(*form.RemoteAnalogSensors, meteo->RainSensor());
+    form.RemoteAnalogSensors->actShow->trigger();
+    SaveScreenshot(form, "xeg4d_analog_sensors");
+    ASSERT_TRUE(offered(elpRemoteAnalog1));
+    SelectSensor(*form.RemoteAnalogSensors, meteo->RainSensor());
+    form.RemoteAnalogSensors->actHide->trigger();
+    EXPECT_FALSE(offered(elpRemoteAnalog1));
+
+    // The counter hidden: the start page it was is gone.
+    form.pageControl->setCurrentWidget(form.tsEnergyCounters);
+    form.EnergyCounters->VTC->selectionModel()->select(form.EnergyCounters->VTC->model()->index(0, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    form.EnergyCounters->UpdateActions();
+    form.EnergyCounters->actHide->trigger();
+    EXPECT_EQ(form.SelectedStartupPage(), static_cast<int>(elpCurrentPage));
+    EXPECT_EQ(form.SelectedScreensaverPage(), elpRemoteTemperature1);
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_EQ(panel->ScreensaverPage, elpRemoteTemperature1);
     EXPECT_EQ(panel->StartupPage, elpCurrentPage);
 }
 
