@@ -1,5 +1,6 @@
 #include "panel-editors/ConfigFormXEG4D.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/project/ChannelTexts.h"
 #include "app/project/ProjectQueries.h"
 #include "app/services/AppServices.h"
@@ -13,6 +14,7 @@
 #include "editors/ColorPaletteFrame.h"
 #include "editors/ConfigTabs.h"
 #include "editors/DisplayTexts.h"
+#include "editors/EdgeLitBitmapEditorDialog.h"
 #include "editors/HintImageFrame.h"
 #include "editors/LedColorFrames.h"
 #include "editors/LedFeedbackFrame.h"
@@ -41,15 +43,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
-
-TEdgeLitPageEditorHook &PageEditorHook()
-{
-    static TEdgeLitPageEditorHook hook;
-    return hook;
-}
 
 constexpr int LinkedButtonPicture = 47;
 constexpr int DualModePicture = 43;
@@ -104,11 +99,6 @@ T *Named(T *widget, const char *name)
 }
 
 } // namespace
-
-TEdgeLitPageEditorHook SetEdgeLitPageEditorHook(TEdgeLitPageEditorHook hook)
-{
-    return std::exchange(PageEditorHook(), std::move(hook));
-}
 
 TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
     : TConfigForm(owner, module), m_panel(dynamic_cast<TXEG4D *>(module))
@@ -642,14 +632,13 @@ void TConfigFormXEG4D::chkScreensaverOnlyClick()
 
 void TConfigFormXEG4D::btnOpenEditorClick()
 {
-    const TEdgeLitPageEditorHook &hook = PageEditorHook();
-    if (!hook)
-        return;
     TEdgeLitOledPage &page = m_panel->Pages().GetItem(m_pageIdx);
-    std::unique_ptr<TEdgeLitOledPicture> copy = page.Picture().Clone();
-    if (!hook(this, *copy))
+    // The editor works on a copy of its own; only OK puts it into the page.
+    TEdgeLitBitmapEditorDialog editor(this);
+    editor.SetOledPicture(page.Picture());
+    if (!IsPositiveResult(ExecModal(editor)))
         return;
-    page.SetPicture(*copy);
+    page.SetPicture(editor.OledPicture());
     ShowPage();
 }
 

@@ -10,13 +10,12 @@
 // screensaver), the touch sensitivity, the thermostat parts and the
 // programs.
 //
-// The page editor of a picture is reached through a hook (below) that the
-// program installs; without one, "Ouvrir l'éditeur bitmap" does nothing.
+// "Ouvrir l'éditeur bitmap" edits the shown page's picture in the edge-lit
+// page editor; the page takes the edited picture only on OK.
 
 #include "editors/ConfigForm.h"
 
 #include <array>
-#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -32,7 +31,6 @@ class TButtonModeFrame;
 class TCap1188AdvSensFrame;
 class TColorPaletteFrame;
 class TEnergyCountersFrame;
-class TEdgeLitOledPicture;
 class TEdgeLitScreensaverStartupPageHelper;
 class THintImageFrame;
 class TLedAmbientColorFrame;
@@ -45,12 +43,6 @@ class TTemperatureAdvancedFrame;
 class TTemperatureAlarmV2Frame;
 class TTemperatureLocalControlFrame;
 class TXEG4D;
-
-// Opens the page editor modally over Owner on a copy of Picture; on OK it
-// copies the edited picture back into Picture and returns true.
-using TEdgeLitPageEditorHook = std::function<bool(QWidget *owner, TEdgeLitOledPicture &picture)>;
-// Installs Hook (empty: none) and returns the one it replaces.
-TEdgeLitPageEditorHook SetEdgeLitPageEditorHook(TEdgeLitPageEditorHook hook);
 
 class TConfigFormXEG4D : public TConfigForm
 {

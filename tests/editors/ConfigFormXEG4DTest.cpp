@@ -2,7 +2,7 @@
 // page view (unassigned address slots, button captions, page moves), the
 // preferences and screensaver over the module's bytes (each changes exactly
 // its own), the screensaver lights by build, both page selections following
-// the sensor lists, the picture files, the page editor hook, and F6 from
+// the sensor lists, the picture files, the page editor, and F6 from
 // the main window.
 
 #include "app/CommandTesting.h"
@@ -17,6 +17,7 @@
 #include "models/ModelClasses.h"
 #include "models/XEG4D.h"
 #include "core/ModuleFactory.h"
+#include "editors/EdgeLitBitmapEditorDialog.h"
 #include "editors/PowerSettingsFrame.h"
 #include "models/PushButtonsV2.h"
 #include "models/XWS1.h"
@@ -436,28 +437,40 @@ TEST_F(ConfigFormXEG4DTest, PictureFilesMustBe128By128)
     ASSERT_TRUE(form.CloseWith(mrOk));
 }
 
-TEST_F(ConfigFormXEG4DTest, ThePageEditorHookEditsACopyAndOnlyOkKeepsIt)
+TEST_F(ConfigFormXEG4DTest, ThePageEditorEditsACopyAndOnlyOkKeepsIt)
 {
     TXEG4D *panel = NewPanel();
     TConfigFormXEG4D form(nullptr, panel);
     ASSERT_TRUE(form.FormCreate());
-    form.btnOpenEditor->click(); // no hook: nothing happens
-    bool accept = false;
-    TEdgeLitPageEditorHook previous = SetEdgeLitPageEditorHook([&accept](QWidget *, TEdgeLitOledPicture &picture) {
-        picture.Lines().GetLine(4).TextCenter = QStringLiteral("Milieu");
-        picture.Bitmap().fill(1);
-        return accept;
-    });
+    form.show();
     form.SetPageIdx(5);
-    const QImage before = panel->Pages().GetItem(5).Picture().GetBitmap();
-    form.btnOpenEditor->click();
-    EXPECT_EQ(panel->Pages().GetItem(5).Picture().GetBitmap(), before);
-    EXPECT_TRUE(panel->Pages().GetItem(5).Picture().Lines().GetLine(4).TextCenter.isEmpty());
-    accept = true;
-    form.btnOpenEditor->click();
-    EXPECT_EQ(panel->Pages().GetItem(5).Picture().Lines().GetLine(4).TextCenter, QStringLiteral("Milieu"));
-    EXPECT_NE(panel->Pages().GetItem(5).Picture().GetBitmap(), before);
-    SetEdgeLitPageEditorHook(previous);
+    // The page replaces its picture on OK: look it up afresh each time.
+    auto picture = [panel]() -> TEdgeLitOledPicture & { return panel->Pages().GetItem(5).Picture(); };
+    picture().Lines().GetLine(0).TextLeft = QStringLiteral("Salon");
+    const QImage before = picture().GetBitmap();
+    QString shown;
+    // Cancel: whatever was typed, the page stays.
+    OnNextModal<TEdgeLitBitmapEditorDialog>([&shown](TEdgeLitBitmapEditorDialog &editor) {
+        shown = editor.TextEdit(0, 0)->text();
+        QTest::keyClicks(editor.TextEdit(4, 1), QStringLiteral("Oublie"));
+        QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.btnOpenEditor, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringLiteral("Salon")) << "the editor opens on the shown page's picture";
+    EXPECT_EQ(picture().GetBitmap(), before);
+    EXPECT_TRUE(picture().Lines().GetLine(4).TextCenter.isEmpty());
+    // OK: the page takes the composition, and the page view shows it.
+    OnNextModal<TEdgeLitBitmapEditorDialog>([](TEdgeLitBitmapEditorDialog &editor) {
+        QTest::keyClicks(editor.TextEdit(4, 1), QStringLiteral("Milieu"));
+        QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.btnOpenEditor, Qt::LeftButton);
+    const TEdgeLitOledPicture &edited = picture();
+    EXPECT_EQ(edited.Lines().GetLine(4).TextCenter, QStringLiteral("Milieu"));
+    EXPECT_EQ(edited.Lines().GetLine(0).TextLeft, QStringLiteral("Salon"));
+    EXPECT_NE(edited.GetBitmap(), before);
+    EXPECT_EQ(form.imgLcd->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              edited.GetBitmap().convertToFormat(QImage::Format_RGB32));
     ASSERT_TRUE(form.CloseWith(mrOk));
 }
 
