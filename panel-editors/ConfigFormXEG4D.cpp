@@ -375,10 +375,14 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
     };
     Sensitivity->SetEdgeLit(m_panel);
     // 8. The sensor, counter and analog lists report through PageListChanged.
-    const auto pageListChanged = [this](QObject *, int kind, int index) { PageListChanged(kind, index); };
-    RemoteSensors->OnListChanged = pageListChanged;
-    EnergyCounters->OnListChanged = pageListChanged;
-    RemoteAnalogSensors->OnListChanged = pageListChanged;
+    // Each list names its own pages: a move in one list leaves the pages of
+    // the others where they are.
+    const auto pageListChanged = [this](int firstPage) {
+        return [this, firstPage](QObject *, int kind, int index) { PageListChanged(firstPage, kind, index); };
+    };
+    RemoteSensors->OnListChanged = pageListChanged(elpRemoteTemperature1);
+    EnergyCounters->OnListChanged = pageListChanged(elpCounter1);
+    RemoteAnalogSensors->OnListChanged = pageListChanged(elpRemoteAnalog1);
     // 9. Priority colours only from the build that has them.
     chkScreensaverOnly->setEnabled(PriorityColorsSupported());
     // 10. A button-mode change shows the page again.
@@ -521,12 +525,11 @@ int TConfigFormXEG4D::SelectedStartupPage() const
     return cbStartupPage->currentIndex() < 0 ? elpCurrentPage : cbStartupPage->currentData().toInt();
 }
 
-void TConfigFormXEG4D::PageListChanged(int kind, int index)
+void TConfigFormXEG4D::PageListChanged(int firstPage, int kind, int index)
 {
-    auto follow = [this, kind, index](int code) {
+    auto follow = [this, firstPage, kind, index](int code) {
         const bool moved = kind == 1 || kind == 2;
-        const bool itemsPage = code == elpCounter1 + index || code == elpRemoteTemperature1 + index
-                               || code == elpRemoteAnalog1 + index;
+        const bool itemsPage = code == firstPage + index;
         if (moved && itemsPage)
             return kind == 1 ? code - 1 : code + 1;
         const auto &pages = m_pageList->Pages;

@@ -62,10 +62,11 @@ public:
     void ShowPage();
     void StorePage();
 
-    // A remote-sensor, energy-counter or remote-analog-sensor list changed:
-    // Kind 1 moved the item at Index up, 2 down; other kinds hid, showed or
-    // renamed one. Both page selections follow a moved item's page.
-    void PageListChanged(int kind, int index);
+    // A remote-sensor, energy-counter or remote-analog-sensor list changed
+    // (FirstPage: the page code of that list's first item): Kind 1 moved the
+    // item at Index up, 2 down; other kinds hid, showed or renamed one. Both
+    // page selections follow a moved item's page.
+    void PageListChanged(int firstPage, int kind, int index);
     // The codes of the two page combos as selected.
     int SelectedScreensaverPage() const;
     int SelectedStartupPage() const;

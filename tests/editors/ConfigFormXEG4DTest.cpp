@@ -268,18 +268,25 @@ TEST_F(ConfigFormXEG4DTest, BothPageSelectionsFollowTheSensorLists)
     // Sensor 3 moves up: the screensaver page follows it.
     std::unique_ptr<TRemoteSensor> moved = panel->RemoteSensors.Extract(panel->RemoteSensors.GetSensor(2));
     panel->RemoteSensors.Insert(1, std::move(moved));
-    form.PageListChanged(1, 2);
+    form.PageListChanged(elpRemoteTemperature1, 1, 2);
     EXPECT_EQ(form.SelectedScreensaverPage(), 14);
     EXPECT_EQ(form.SelectedStartupPage(), 16);
     // And down again.
     moved = panel->RemoteSensors.Extract(panel->RemoteSensors.GetSensor(1));
     panel->RemoteSensors.Insert(2, std::move(moved));
-    form.PageListChanged(2, 1);
+    form.PageListChanged(elpRemoteTemperature1, 2, 1);
     EXPECT_EQ(form.SelectedScreensaverPage(), 15);
+
+    // A move in another list with the same position leaves the sensor pages
+    // where they are.
+    form.PageListChanged(elpCounter1, 1, 2);
+    form.PageListChanged(elpRemoteAnalog1, 2, 2);
+    EXPECT_EQ(form.SelectedScreensaverPage(), 15);
+    EXPECT_EQ(form.SelectedStartupPage(), 16);
 
     // Sensor 4 leaves the list: its page is gone, the selection is the current page.
     panel->RemoteSensors.Remove(panel->RemoteSensors.GetSensor(3));
-    form.PageListChanged(0, 3);
+    form.PageListChanged(elpRemoteTemperature1, 0, 3);
     EXPECT_EQ(form.SelectedStartupPage(), static_cast<int>(elpCurrentPage));
     EXPECT_EQ(form.SelectedScreensaverPage(), 15);
     ASSERT_TRUE(form.CloseWith(mrOk));
