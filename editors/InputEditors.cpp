@@ -6,6 +6,7 @@
 #include "editors/ConfigFormAnalogSensor.h"
 #include "editors/ConfigTabs.h"
 #include "editors/InvertedFrame.h"
+#include "editors/PowerSettingsFrame.h"
 #include "editors/ProgramsHeadForm.h"
 #include "editors/PushButtonConfigForm.h"
 #include "models/MotionDetector.h"
@@ -64,12 +65,16 @@ TConfigFormXDI_V2::TConfigFormXDI_V2(QWidget *owner, TModule *module) : TConfigF
     ButtonModes = Own(new TButtonModeFrame(NewTabSheet(pctrlConfiguration, tr("Fonctionnement des &boutons"))));
     tsCounters = NewTabSheet(pctrlConfiguration, tr("&Compteurs"));
     tsCounters->setObjectName(QStringLiteral("tsCounters"));
+    PowerSettings = Own(new TPowerSettingsFrame(tsCounters));
     Inverted = Own(new TInvertedFrame(NewTabSheet(pctrlConfiguration, tr("&NO/NF"))));
     new TProgramsHeadForm(pctrlConfiguration, module);
     // A new button mode changes which response times a key may take.
     ButtonModes->OnChange = [this] { PushButtons->LoadResponseTimes(); };
     // An input switched off ("Désactivé") cannot be inverted.
     PushButtons->OnChange = [this] { Inverted->RebuildList(); };
+    // A counting input renamed on "&Compteurs" keeps its new name on "&Général".
+    PowerSettings->BindModule(module);
+    PowerSettings->OnChange = [this](QObject *) { PushButtons->LoadButtonNames(); };
     // The counters read the inputs' live state too.
     module->RequestStatus();
 }

@@ -20,6 +20,7 @@ class TButtonModeFrame;
 class TConfigFormAnalogSensor;
 class TInvertedFrame;
 class TPirMotionFrame;
+class TPowerSettingsFrame;
 class TPushButtonConfigForm;
 class TXSI1;
 
@@ -33,10 +34,10 @@ public:
     QTabWidget *pctrlConfiguration = nullptr;
     TPushButtonConfigForm *PushButtons = nullptr;
     TButtonModeFrame *ButtonModes = nullptr;
-    // "&Compteurs": the sheet for the counter settings of the counting inputs
-    // (TPowerSettingsFrame, bound with BindModule; its OnChange reloads the
-    // names of PushButtons). Empty while that part is not in the tree.
+    // "&Compteurs": the counter settings of the counting inputs; a counter
+    // renamed there is renamed on "&Général" too.
     QWidget *tsCounters = nullptr;
+    TPowerSettingsFrame *PowerSettings = nullptr;
     TInvertedFrame *Inverted = nullptr;
 };
 

@@ -16,10 +16,12 @@
 #include "editors/ConfigTabs.h"
 #include "editors/DisplayTexts.h"
 #include "editors/LedFeedbackFrame.h"
+#include "editors/PowerSettingsFrame.h"
 #include "editors/ProgramsHeadForm.h"
 #include "editors/TemperatureFrames.h"
 #include "models/OledGlassPanel.h"
 #include "models/OledPicture.h"
+#include "panel-editors/RemoteSensorFrames.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -126,8 +128,11 @@ TConfigFormOLED::TConfigFormOLED(QWidget *owner, TModule *module, bool second)
         Calibration = Own(new TCap1188CalibFrame(tsCalibration));
     }
     tsEnergyCounters = Named(NewTabSheet(pctrlConfiguration, tr("Compteurs d'énergie")), "tsEnergyCounters");
-    if (second)
+    EnergyCounters = Own(new TEnergyCountersFrame(tsEnergyCounters));
+    if (second) {
         tsAnalogSensors = Named(NewTabSheet(pctrlConfiguration, tr("Capteurs analogiques")), "tsAnalogSensors");
+        RemoteAnalogSensors = Own(new TRemoteAnalogSensorFrame(tsAnalogSensors));
+    }
 
     const bool touch = dynamic_cast<ICapParameters *>(module) != nullptr;
     if (!touch) {
@@ -385,6 +390,7 @@ void TConfigFormOLED::BuildTemperature()
     tsTemperature = Named(NewTabSheet(pctrlConfiguration, tr("Température")), "tsTemperature");
     pctrlTemperature = NewPages(tsTemperature, "pctrlTemperature");
     tsSensors = Named(NewTabSheet(pctrlTemperature, tr("Capteurs")), "tsSensors");
+    RemoteSensors = Own(new TRemoteSensorFrame(tsSensors));
     TemperaturePresets = Own(new TTempSensorPresetFrame(NewTabSheet(pctrlTemperature, tr("Préréglages"))));
     if (m_second) {
         TemperatureAlarmV2 = Own(new TTemperatureAlarmV2Frame(NewTabSheet(pctrlTemperature, tr("Alertes"))));
@@ -663,7 +669,16 @@ TConfigFormOLED_V2::TConfigFormOLED_V2(QWidget *owner, TModule *module)
     if (module->GetBuild() >= FirstBuildWithScreensaver) {
         chkActionOnWake->setText(tr("Commander les boutons immédiatement, même si l'écran est en luminosité diminuée "
                                     "ou éteint"));
-        // The sensor and counter parts report their list changes to OnListChanged.
+        // The sensor and counter lists offer the screensaver pages.
+        RemoteSensors->OnListChanged = [this](QObject *, int kind, int index) {
+            OnListChanged(TPageList::RemoteSensors, kind, index);
+        };
+        EnergyCounters->OnListChanged = [this](QObject *, int kind, int index) {
+            OnListChanged(TPageList::EnergyCounters, kind, index);
+        };
+        RemoteAnalogSensors->OnListChanged = [this](QObject *, int kind, int index) {
+            OnListChanged(TPageList::RemoteAnalogSensors, kind, index);
+        };
         RebuildScreensaverPages();
     } else {
         for (QWidget *w : std::initializer_list<QWidget *>{lblScreensaverTime, txtScreensaverTime, lblScreensaverSeconds,

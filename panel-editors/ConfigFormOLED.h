@@ -30,10 +30,13 @@ class QTabWidget;
 class TButtonModeFrame;
 class TCap1188CalibFrame;
 class TCap1188SensFrame;
+class TEnergyCountersFrame;
 class TLedFeedbackFrame;
 class TOledGlassPanel;
 class TOledGlassPanel_V2;
 class TOledPage;
+class TRemoteAnalogSensorFrame;
+class TRemoteSensorFrame;
 class TTempSensorPresetFrame;
 class TTemperatureAdvancedFrame;
 class TTemperatureAlarmV1Frame;
@@ -148,6 +151,10 @@ public:
     TTemperatureAdvancedFrame *TemperatureAdvanced = nullptr;
     TTemperatureLocalControlFrame *TemperatureLocalControl = nullptr;
     TCap1188CalibFrame *Calibration = nullptr;
+    TRemoteSensorFrame *RemoteSensors = nullptr;
+    TEnergyCountersFrame *EnergyCounters = nullptr;
+    // Second form only.
+    TRemoteAnalogSensorFrame *RemoteAnalogSensors = nullptr;
 
 protected:
     // Second: the second form's layout.

@@ -1,5 +1,6 @@
 #include "panel-editors/ConfigFormXEG4D.h"
 
+#include "app/dialogs/ModalRun.h"
 #include "app/project/ChannelTexts.h"
 #include "app/project/ProjectQueries.h"
 #include "app/services/AppServices.h"
@@ -13,14 +14,17 @@
 #include "editors/ColorPaletteFrame.h"
 #include "editors/ConfigTabs.h"
 #include "editors/DisplayTexts.h"
+#include "editors/EdgeLitBitmapEditorDialog.h"
 #include "editors/HintImageFrame.h"
 #include "editors/LedColorFrames.h"
 #include "editors/LedFeedbackFrame.h"
 #include "editors/PartGrids.h"
+#include "editors/PowerSettingsFrame.h"
 #include "editors/ProgramsHeadForm.h"
 #include "editors/TemperatureFrames.h"
 #include "models/XEG4D.h"
 #include "panel-editors/ConfigFormXEG.h"
+#include "panel-editors/RemoteSensorFrames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,15 +43,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
-
-TEdgeLitPageEditorHook &PageEditorHook()
-{
-    static TEdgeLitPageEditorHook hook;
-    return hook;
-}
 
 constexpr int LinkedButtonPicture = 47;
 constexpr int DualModePicture = 43;
@@ -102,11 +99,6 @@ T *Named(T *widget, const char *name)
 }
 
 } // namespace
-
-TEdgeLitPageEditorHook SetEdgeLitPageEditorHook(TEdgeLitPageEditorHook hook)
-{
-    return std::exchange(PageEditorHook(), std::move(hook));
-}
 
 TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
     : TConfigForm(owner, module), m_panel(dynamic_cast<TXEG4D *>(module))
@@ -343,20 +335,27 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
 
     // "Température"
     pcTemperature = NewPages(NewTabSheet(pageControl, tr("Température")), "pcTemperature");
-    // The remote temperature sensors' list goes above this warning.
-    QWidget *sensors = NewTabSheet(pcTemperature, tr("Capteurs"));
+    // The remote temperature sensors' list, above the warning.
+    tsSensors = Named(NewTabSheet(pcTemperature, tr("Capteurs")), "tsSensors");
+    QWidget *sensors = tsSensors;
+    SheetLayout(sensors);
+    RemoteSensors = Own(new TRemoteSensorFrame(sensors));
     auto *sensorWarning = Named(new QLabel(tr("Avertissement: un éclairage latéral peut entraîner des mesures de "
                                               "température erronées sur le capteur de température local"),
                                            sensors),
                                 "lblSensorWarning");
     sensorWarning->setWordWrap(true);
     SheetLayout(sensors)->addWidget(sensorWarning);
-    SheetLayout(sensors)->addStretch(1);
     TemperaturePresets = Own(new TTempSensorPresetFrame(NewTabSheet(pcTemperature, tr("Préréglages"))));
     TemperatureAlarms = Own(new TTemperatureAlarmV2Frame(NewTabSheet(pcTemperature, tr("Alertes"))));
     TemperatureAdvanced = Own(new TTemperatureAdvancedFrame(NewTabSheet(pcTemperature, tr("Avancé"))));
     TemperatureLocalControl =
         Own(new TTemperatureLocalControlFrame(NewTabSheet(pcTemperature, tr("Contrôle local"))));
+    // "Compteurs d'énergie", "Capteurs analogiques"
+    tsEnergyCounters = Named(NewTabSheet(pageControl, tr("Compteurs d'énergie")), "tsEnergyCounters");
+    EnergyCounters = Own(new TEnergyCountersFrame(tsEnergyCounters));
+    tsAnalogSensors = Named(NewTabSheet(pageControl, tr("Capteurs analogiques")), "tsAnalogSensors");
+    RemoteAnalogSensors = Own(new TRemoteAnalogSensorFrame(tsAnalogSensors));
 
     // 2. The group-navigation hint.
     hintGroupNavigation->SetHintMessage(
@@ -376,6 +375,14 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
     };
     Sensitivity->SetEdgeLit(m_panel);
     // 8. The sensor, counter and analog lists report through PageListChanged.
+    // Each list names its own pages: a move in one list leaves the pages of
+    // the others where they are.
+    const auto pageListChanged = [this](int firstPage) {
+        return [this, firstPage](QObject *, int kind, int index) { PageListChanged(firstPage, kind, index); };
+    };
+    RemoteSensors->OnListChanged = pageListChanged(elpRemoteTemperature1);
+    EnergyCounters->OnListChanged = pageListChanged(elpCounter1);
+    RemoteAnalogSensors->OnListChanged = pageListChanged(elpRemoteAnalog1);
     // 9. Priority colours only from the build that has them.
     chkScreensaverOnly->setEnabled(PriorityColorsSupported());
     // 10. A button-mode change shows the page again.
@@ -518,12 +525,11 @@ int TConfigFormXEG4D::SelectedStartupPage() const
     return cbStartupPage->currentIndex() < 0 ? elpCurrentPage : cbStartupPage->currentData().toInt();
 }
 
-void TConfigFormXEG4D::PageListChanged(int kind, int index)
+void TConfigFormXEG4D::PageListChanged(int firstPage, int kind, int index)
 {
-    auto follow = [this, kind, index](int code) {
+    auto follow = [this, firstPage, kind, index](int code) {
         const bool moved = kind == 1 || kind == 2;
-        const bool itemsPage = code == elpCounter1 + index || code == elpRemoteTemperature1 + index
-                               || code == elpRemoteAnalog1 + index;
+        const bool itemsPage = code == firstPage + index;
         if (moved && itemsPage)
             return kind == 1 ? code - 1 : code + 1;
         const auto &pages = m_pageList->Pages;
@@ -629,14 +635,13 @@ void TConfigFormXEG4D::chkScreensaverOnlyClick()
 
 void TConfigFormXEG4D::btnOpenEditorClick()
 {
-    const TEdgeLitPageEditorHook &hook = PageEditorHook();
-    if (!hook)
-        return;
     TEdgeLitOledPage &page = m_panel->Pages().GetItem(m_pageIdx);
-    std::unique_ptr<TEdgeLitOledPicture> copy = page.Picture().Clone();
-    if (!hook(this, *copy))
+    // The editor works on a copy of its own; only OK puts it into the page.
+    TEdgeLitBitmapEditorDialog editor(this);
+    editor.SetOledPicture(page.Picture());
+    if (!IsPositiveResult(ExecModal(editor)))
         return;
-    page.SetPicture(*copy);
+    page.SetPicture(editor.OledPicture());
     ShowPage();
 }
 

@@ -10,13 +10,12 @@
 // screensaver), the touch sensitivity, the thermostat parts and the
 // programs.
 //
-// The page editor of a picture is reached through a hook (below) that the
-// program installs; without one, "Ouvrir l'éditeur bitmap" does nothing.
+// "Ouvrir l'éditeur bitmap" edits the shown page's picture in the edge-lit
+// page editor; the page takes the edited picture only on OK.
 
 #include "editors/ConfigForm.h"
 
 #include <array>
-#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -31,23 +30,19 @@ class QTabWidget;
 class TButtonModeFrame;
 class TCap1188AdvSensFrame;
 class TColorPaletteFrame;
-class TEdgeLitOledPicture;
+class TEnergyCountersFrame;
 class TEdgeLitScreensaverStartupPageHelper;
 class THintImageFrame;
 class TLedAmbientColorFrame;
 class TLedFeedbackColorFrame;
 class TLedFeedbackFrame;
+class TRemoteAnalogSensorFrame;
+class TRemoteSensorFrame;
 class TTempSensorPresetFrame;
 class TTemperatureAdvancedFrame;
 class TTemperatureAlarmV2Frame;
 class TTemperatureLocalControlFrame;
 class TXEG4D;
-
-// Opens the page editor modally over Owner on a copy of Picture; on OK it
-// copies the edited picture back into Picture and returns true.
-using TEdgeLitPageEditorHook = std::function<bool(QWidget *owner, TEdgeLitOledPicture &picture)>;
-// Installs Hook (empty: none) and returns the one it replaces.
-TEdgeLitPageEditorHook SetEdgeLitPageEditorHook(TEdgeLitPageEditorHook hook);
 
 class TConfigFormXEG4D : public TConfigForm
 {
@@ -67,10 +62,11 @@ public:
     void ShowPage();
     void StorePage();
 
-    // A remote-sensor, energy-counter or remote-analog-sensor list changed:
-    // Kind 1 moved the item at Index up, 2 down; other kinds hid, showed or
-    // renamed one. Both page selections follow a moved item's page.
-    void PageListChanged(int kind, int index);
+    // A remote-sensor, energy-counter or remote-analog-sensor list changed
+    // (FirstPage: the page code of that list's first item): Kind 1 moved the
+    // item at Index up, 2 down; other kinds hid, showed or renamed one. Both
+    // page selections follow a moved item's page.
+    void PageListChanged(int firstPage, int kind, int index);
     // The codes of the two page combos as selected.
     int SelectedScreensaverPage() const;
     int SelectedStartupPage() const;
@@ -138,6 +134,12 @@ public:
     TTemperatureAlarmV2Frame *TemperatureAlarms = nullptr;
     TTemperatureAdvancedFrame *TemperatureAdvanced = nullptr;
     TTemperatureLocalControlFrame *TemperatureLocalControl = nullptr;
+    QWidget *tsSensors = nullptr;
+    QWidget *tsEnergyCounters = nullptr;
+    QWidget *tsAnalogSensors = nullptr;
+    TRemoteSensorFrame *RemoteSensors = nullptr;
+    TEnergyCountersFrame *EnergyCounters = nullptr;
+    TRemoteAnalogSensorFrame *RemoteAnalogSensors = nullptr;
 
 protected:
     void LoadFromModule() override;

@@ -19,6 +19,7 @@
 #include "core/ProgramCollection.h"
 #include "core/Modules.h"
 #include "core/SolarCalendar.h"
+#include "editors/EdgeLitBitmapEditorDialog.h"
 #include "models/RLEncoder.h"
 #include "tools/GlobalProgramStepsOverviewForm.h"
 
@@ -313,8 +314,9 @@ TDebugDialog::TDebugDialog(QWidget *owner, TProject &project, TApplicationSettin
          }},
         {QStringLiteral("EL Oled "),
          [this] {
-             if (ShowPictureEditor)
-                 ShowPictureEditor(this);
+             // On a new empty page; nothing is kept.
+             TEdgeLitBitmapEditorDialog editor(this);
+             ExecModal(editor);
          }},
         {QStringLiteral("Check channel ID/internal id's"),
          [this] {

@@ -35,9 +35,6 @@ public:
     // "Closing" copies the unreleased-modules switch into the type filter.
     void done(int result) override;
 
-    // Shows the edge-lit picture editor ("EL Oled "); nothing while empty.
-    std::function<void(QWidget *owner)> ShowPictureEditor;
-
     QComboBox *cbModules = nullptr;
     QComboBox *cbModule = nullptr;
     QPlainTextEdit *Memo = nullptr;

@@ -2,7 +2,7 @@
 // page view (unassigned address slots, button captions, page moves), the
 // preferences and screensaver over the module's bytes (each changes exactly
 // its own), the screensaver lights by build, both page selections following
-// the sensor lists, the picture files, the page editor hook, and F6 from
+// the sensor lists, the picture files, the page editor, and F6 from
 // the main window.
 
 #include "app/CommandTesting.h"
@@ -17,7 +17,12 @@
 #include "models/ModelClasses.h"
 #include "models/XEG4D.h"
 #include "core/ModuleFactory.h"
+#include "editors/EdgeLitBitmapEditorDialog.h"
+#include "editors/PowerSettingsFrame.h"
+#include "models/PushButtonsV2.h"
+#include "models/XWS1.h"
 #include "panel-editors/ConfigFormXEG4D.h"
+#include "panel-editors/RemoteSensorFrames.h"
 #include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
@@ -36,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -262,22 +268,126 @@ TEST_F(ConfigFormXEG4DTest, BothPageSelectionsFollowTheSensorLists)
     // Sensor 3 moves up: the screensaver page follows it.
     std::unique_ptr<TRemoteSensor> moved = panel->RemoteSensors.Extract(panel->RemoteSensors.GetSensor(2));
     panel->RemoteSensors.Insert(1, std::move(moved));
-    form.PageListChanged(1, 2);
+    form.PageListChanged(elpRemoteTemperature1, 1, 2);
     EXPECT_EQ(form.SelectedScreensaverPage(), 14);
     EXPECT_EQ(form.SelectedStartupPage(), 16);
     // And down again.
     moved = panel->RemoteSensors.Extract(panel->RemoteSensors.GetSensor(1));
     panel->RemoteSensors.Insert(2, std::move(moved));
-    form.PageListChanged(2, 1);
+    form.PageListChanged(elpRemoteTemperature1, 2, 1);
     EXPECT_EQ(form.SelectedScreensaverPage(), 15);
+
+    // A move in another list with the same position leaves the sensor pages
+    // where they are.
+    form.PageListChanged(elpCounter1, 1, 2);
+    form.PageListChanged(elpRemoteAnalog1, 2, 2);
+    EXPECT_EQ(form.SelectedScreensaverPage(), 15);
+    EXPECT_EQ(form.SelectedStartupPage(), 16);
 
     // Sensor 4 leaves the list: its page is gone, the selection is the current page.
     panel->RemoteSensors.Remove(panel->RemoteSensors.GetSensor(3));
-    form.PageListChanged(0, 3);
+    form.PageListChanged(elpRemoteTemperature1, 0, 3);
     EXPECT_EQ(form.SelectedStartupPage(), static_cast<int>(elpCurrentPage));
     EXPECT_EQ(form.SelectedScreensaverPage(), 15);
     ASSERT_TRUE(form.CloseWith(mrOk));
     EXPECT_EQ(panel->ScreensaverPage, 15);
+    EXPECT_EQ(panel->StartupPage, elpCurrentPage);
+}
+
+void SelectSensor(TRemoteSensorPart &part, const TChannel *channel)
+{
+    part.Tree->clearSelection();
+    for (int row = 0; row < static_cast<int>(part.Rows().size()); ++row)
+        if (part.Rows()[static_cast<size_t>(row)].Sensor == channel)
+            part.Tree->selectionModel()->select(part.Model()->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    part.UpdateActions();
+}
+
+// The three lists sit on their tabs, and what they show, hide or move
+// reaches both page selections.
+TEST_F(ConfigFormXEG4DTest, TheSensorCounterAndAnalogTabsFeedBothPageSelections)
+{
+    TXEG4D *panel = NewPanel();
+    panel->SetLocalSensorVisible(false);
+    panel->GetRemoteSensors().Clear();
+    panel->GetEnergyCounters().Clear();
+    panel->GetRemoteAnalogSensors().Clear();
+    std::vector<TChannel *> sensors;
+    for (int i = 0; i < 2; ++i)
+        sensors.push_back(
+            dynamic_cast<TEdgeLit *>(engine.AddModel(XEG4, static_cast<std::uint8_t>(0x60 + 2 * i)))->GetSensor());
+    auto *inputs = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x30, 0x1410));
+    inputs->Button(0)->GetPowerSettings()->Pulses = 10;
+    auto *meteo = dynamic_cast<TXWS1 *>(engine.AddModel(XWS1, 0x50));
+    TConfigFormXEG4D form(nullptr, panel);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    QStringList tabs;
+    for (int i = 0; i < form.pageControl->count(); ++i)
+        tabs << form.pageControl->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Panneau tactile", "LEDs latérales", "Température", "Compteurs d'énergie",
+                                 "Capteurs analogiques", "Programmes"}));
+    ASSERT_TRUE(form.RemoteSensors && form.EnergyCounters && form.RemoteAnalogSensors);
+    EXPECT_EQ(form.RemoteSensors->parentWidget(), form.tsSensors);
+    EXPECT_EQ(form.EnergyCounters->parentWidget(), form.tsEnergyCounters);
+    EXPECT_EQ(form.RemoteAnalogSensors->parentWidget(), form.tsAnalogSensors);
+    auto offered = [&form](int code) { return form.cbScreensaverPage->findData(code) >= 0; };
+
+    // "Capteurs": both remote sensors shown; the second one's page is the
+    // screensaver, and it follows its sensor up the list.
+    form.pageControl->setCurrentIndex(2);
+    form.pcTemperature->setCurrentWidget(form.tsSensors);
+    for (TChannel *sensor : sensors) {
+        SelectSensor(*form.RemoteSensors, sensor);
+        ASSERT_TRUE(form.RemoteSensors->actShow->isEnabled());
+        form.RemoteSensors->actShow->trigger();
+    }
+    SaveScreenshot(form, "xeg4d_sensors");
+    ASSERT_TRUE(offered(elpRemoteTemperature1 + 1));
+    form.cbScreensaverPage->setCurrentIndex(form.cbScreensaverPage->findData(elpRemoteTemperature1 + 1));
+    SelectSensor(*form.RemoteSensors, sensors[1]);
+    ASSERT_TRUE(form.RemoteSensors->btnListUp->isEnabled());
+    QTest::mouseClick(form.RemoteSensors->btnListUp, Qt::LeftButton);
+    EXPECT_EQ(panel->GetRemoteSensors().GetSensor(0)->Sensor, sensors[1]);
+    EXPECT_EQ(form.SelectedScreensaverPage(), elpRemoteTemperature1);
+
+    // "Compteurs d'énergie": the counting input becomes the start page's choice.
+    form.pageControl->setCurrentWidget(form.tsEnergyCounters);
+    EXPECT_FALSE(offered(elpCounter1));
+    const auto &counters = form.EnergyCounters->Rows();
+    const auto counter = std::find_if(counters.begin(), counters.end(),
+                                      [&](const auto &row) { return row.Channel == inputs->Button(0); });
+    ASSERT_NE(counter, counters.end());
+    form.EnergyCounters->VTC->selectionModel()->select(
+        form.EnergyCounters->VTC->model()->index(static_cast<int>(counter - counters.begin()), 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    form.EnergyCounters->UpdateActions();
+    form.EnergyCounters->actShow->trigger();
+    SaveScreenshot(form, "xeg4d_energy_counters");
+    ASSERT_TRUE(offered(elpCounter1));
+    form.cbStartupPage->setCurrentIndex(form.cbStartupPage->findData(elpCounter1));
+
+    // "Capteurs analogiques": the rain sensor shown, then hidden again.
+    form.pageControl->setCurrentWidget(form.tsAnalogSensors);
+    SelectSensor(*form.RemoteAnalogSensors, meteo->RainSensor());
+    form.RemoteAnalogSensors->actShow->trigger();
+    SaveScreenshot(form, "xeg4d_analog_sensors");
+    ASSERT_TRUE(offered(elpRemoteAnalog1));
+    SelectSensor(*form.RemoteAnalogSensors, meteo->RainSensor());
+    form.RemoteAnalogSensors->actHide->trigger();
+    EXPECT_FALSE(offered(elpRemoteAnalog1));
+
+    // The counter hidden: the start page it was is gone.
+    form.pageControl->setCurrentWidget(form.tsEnergyCounters);
+    form.EnergyCounters->VTC->selectionModel()->select(form.EnergyCounters->VTC->model()->index(0, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    form.EnergyCounters->UpdateActions();
+    form.EnergyCounters->actHide->trigger();
+    EXPECT_EQ(form.SelectedStartupPage(), static_cast<int>(elpCurrentPage));
+    EXPECT_EQ(form.SelectedScreensaverPage(), elpRemoteTemperature1);
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_EQ(panel->ScreensaverPage, elpRemoteTemperature1);
     EXPECT_EQ(panel->StartupPage, elpCurrentPage);
 }
 
@@ -334,28 +444,40 @@ TEST_F(ConfigFormXEG4DTest, PictureFilesMustBe128By128)
     ASSERT_TRUE(form.CloseWith(mrOk));
 }
 
-TEST_F(ConfigFormXEG4DTest, ThePageEditorHookEditsACopyAndOnlyOkKeepsIt)
+TEST_F(ConfigFormXEG4DTest, ThePageEditorEditsACopyAndOnlyOkKeepsIt)
 {
     TXEG4D *panel = NewPanel();
     TConfigFormXEG4D form(nullptr, panel);
     ASSERT_TRUE(form.FormCreate());
-    form.btnOpenEditor->click(); // no hook: nothing happens
-    bool accept = false;
-    TEdgeLitPageEditorHook previous = SetEdgeLitPageEditorHook([&accept](QWidget *, TEdgeLitOledPicture &picture) {
-        picture.Lines().GetLine(4).TextCenter = QStringLiteral("Milieu");
-        picture.Bitmap().fill(1);
-        return accept;
-    });
+    form.show();
     form.SetPageIdx(5);
-    const QImage before = panel->Pages().GetItem(5).Picture().GetBitmap();
-    form.btnOpenEditor->click();
-    EXPECT_EQ(panel->Pages().GetItem(5).Picture().GetBitmap(), before);
-    EXPECT_TRUE(panel->Pages().GetItem(5).Picture().Lines().GetLine(4).TextCenter.isEmpty());
-    accept = true;
-    form.btnOpenEditor->click();
-    EXPECT_EQ(panel->Pages().GetItem(5).Picture().Lines().GetLine(4).TextCenter, QStringLiteral("Milieu"));
-    EXPECT_NE(panel->Pages().GetItem(5).Picture().GetBitmap(), before);
-    SetEdgeLitPageEditorHook(previous);
+    // The page replaces its picture on OK: look it up afresh each time.
+    auto picture = [panel]() -> TEdgeLitOledPicture & { return panel->Pages().GetItem(5).Picture(); };
+    picture().Lines().GetLine(0).TextLeft = QStringLiteral("Salon");
+    const QImage before = picture().GetBitmap();
+    QString shown;
+    // Cancel: whatever was typed, the page stays.
+    OnNextModal<TEdgeLitBitmapEditorDialog>([&shown](TEdgeLitBitmapEditorDialog &editor) {
+        shown = editor.TextEdit(0, 0)->text();
+        QTest::keyClicks(editor.TextEdit(4, 1), QStringLiteral("Oublie"));
+        QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.btnOpenEditor, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringLiteral("Salon")) << "the editor opens on the shown page's picture";
+    EXPECT_EQ(picture().GetBitmap(), before);
+    EXPECT_TRUE(picture().Lines().GetLine(4).TextCenter.isEmpty());
+    // OK: the page takes the composition, and the page view shows it.
+    OnNextModal<TEdgeLitBitmapEditorDialog>([](TEdgeLitBitmapEditorDialog &editor) {
+        QTest::keyClicks(editor.TextEdit(4, 1), QStringLiteral("Milieu"));
+        QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.btnOpenEditor, Qt::LeftButton);
+    const TEdgeLitOledPicture &edited = picture();
+    EXPECT_EQ(edited.Lines().GetLine(4).TextCenter, QStringLiteral("Milieu"));
+    EXPECT_EQ(edited.Lines().GetLine(0).TextLeft, QStringLiteral("Salon"));
+    EXPECT_NE(edited.GetBitmap(), before);
+    EXPECT_EQ(form.imgLcd->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              edited.GetBitmap().convertToFormat(QImage::Format_RGB32));
     ASSERT_TRUE(form.CloseWith(mrOk));
 }
 

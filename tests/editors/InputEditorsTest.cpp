@@ -14,6 +14,7 @@
 #include "editors/ConfigFormAnalogSensor.h"
 #include "editors/InputEditors.h"
 #include "editors/InvertedFrame.h"
+#include "editors/PowerSettingsFrame.h"
 #include "editors/ProgramsHeadForm.h"
 #include "editors/PushButtonConfigForm.h"
 #include "models/AnalogChannels.h"
@@ -26,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -147,6 +149,47 @@ TEST_F(InputEditors, TheSevenInputEditorWiresItsPartsAndSavesItsBytes)
     EXPECT_EQ(ButtonOf(decoded, 1)->GetCaption(), QStringLiteral("Contact porte"));
     EXPECT_EQ(ButtonOf(decoded, 2)->GetResponseTime(), 4);
     EXPECT_EQ(ButtonOf(decoded, 3)->GetCaption(), QStringLiteral("Fenêtre"));
+}
+
+// A counting input renamed in the counter list shows its new name on
+// "&Général" at once, and closing keeps that name (the names of "&Général"
+// are what the editor saves).
+TEST_F(InputEditors, ACounterRenamedOnTheCountersTabIsRenamedOnGeneral)
+{
+    TModule *source = Add(XDI7, 0x1410);
+    ButtonOf(source, 2)->SetCaption(QStringLiteral("Compteur"));
+    source->SaveToMemory();
+    TModule *module = Decoded(*source);
+    TConfigFormXDI_V2 form(nullptr, module);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    ASSERT_TRUE(form.PowerSettings);
+    EXPECT_EQ(form.PowerSettings->parentWidget(), form.tsCounters);
+    form.pctrlConfiguration->setCurrentWidget(form.tsCounters);
+    SaveScreenshot(form, "xdi7_editor_counters");
+    QTreeView *list = form.PowerSettings->VT;
+    ASSERT_GE(list->model()->rowCount(), 2);
+    ASSERT_EQ(form.PowerSettings->Inputs()[1], ButtonOf(module, 2));
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("Compteur"));
+    EXPECT_EQ(form.PushButtons->GetNameEdit(1)->text(), QStringLiteral("Compteur"));
+
+    // "&Nom" on the second row, a new name typed into the cell.
+    list->selectionModel()->select(list->model()->index(1, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    form.PowerSettings->UpdateActions();
+    ASSERT_TRUE(form.PowerSettings->actEditName->isEnabled());
+    form.PowerSettings->actEditName->trigger();
+    auto *editor = list->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor) << "the name cell is not being edited";
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Eau froide"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits the cell after the key
+    EXPECT_EQ(ButtonOf(module, 2)->GetCaption(), QStringLiteral("Eau froide"));
+    EXPECT_EQ(form.PushButtons->GetNameEdit(1)->text(), QStringLiteral("Eau froide"));
+
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_EQ(ButtonOf(Decoded(*module), 2)->GetCaption(), QStringLiteral("Eau froide"));
 }
 
 TEST_F(InputEditors, TheAnalogEditorHasFourSensorTabsAndEightAlarmTabsBeforeTheExplanation)

@@ -13,10 +13,14 @@
 #include "core/PushButton.h"
 #include "editors/BitmapEditorDialog.h"
 #include "editors/ButtonModeFrame.h"
+#include "editors/PowerSettingsFrame.h"
 #include "editors/TemperatureFrames.h"
 #include "models/OledGlassPanel.h"
 #include "models/OledPicture.h"
+#include "models/PushButtonsV2.h"
+#include "models/XWS1.h"
 #include "panel-editors/ConfigFormOLED.h"
+#include "panel-editors/RemoteSensorFrames.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
 
@@ -34,9 +38,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace oled_panel_editor_test {
@@ -284,6 +290,116 @@ TEST_F(OledPanelEditor, TheScreensaverPageFollowsItsSensorWhenItMoves)
     EXPECT_EQ(form.SelectedScreensaverCode(), int(scrsvrpStartupPage));
     ASSERT_TRUE(form.CloseWith(mrOk));
     EXPECT_EQ(panel->ScreensaverPage, scrsvrpStartupPage);
+}
+
+// The rows of Part's tree whose sensor is Channel, selected alone.
+void SelectSensor(TRemoteSensorPart &part, const TChannel *channel)
+{
+    part.Tree->clearSelection();
+    for (int row = 0; row < static_cast<int>(part.Rows().size()); ++row)
+        if (part.Rows()[static_cast<size_t>(row)].Sensor == channel)
+            part.Tree->selectionModel()->select(part.Model()->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    part.UpdateActions();
+}
+
+void SelectRow(QTreeView *view, int row)
+{
+    view->selectionModel()->select(view->model()->index(row, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// The sensor, counter and analog tabs hold their lists, and what is shown
+// there becomes a screensaver page at once; a moved sensor takes the
+// screensaver choice with it.
+TEST_F(OledPanelEditor, TheSensorCounterAndAnalogTabsFeedTheScreensaverPages)
+{
+    TOledGlassPanel_V2 *panel = Panel(Build5712);
+    panel->SetLocalSensorVisible(false);
+    TChannel *first = Sensor();
+    TChannel *second = Sensor();
+    auto *inputs = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x30, 0x1410));
+    inputs->Button(0)->GetPowerSettings()->Pulses = 10;
+    auto *meteo = dynamic_cast<TXWS1 *>(engine.AddModel(XWS1, 0x50));
+    TConfigFormOLED_V2 form(nullptr, panel);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    ASSERT_TRUE(form.RemoteSensors && form.EnergyCounters && form.RemoteAnalogSensors);
+    EXPECT_EQ(form.RemoteSensors->parentWidget(), form.tsSensors);
+    EXPECT_EQ(form.EnergyCounters->parentWidget(), form.tsEnergyCounters);
+    EXPECT_EQ(form.RemoteAnalogSensors->parentWidget(), form.tsAnalogSensors);
+    EXPECT_EQ(form.ScreensaverCodes(), (std::vector<int>{21, 22}));
+
+    // "Capteurs": two remote sensors shown.
+    form.pctrlConfiguration->setCurrentWidget(form.tsTemperature);
+    form.pctrlTemperature->setCurrentWidget(form.tsSensors);
+    for (TChannel *sensor : {first, second}) {
+        SelectSensor(*form.RemoteSensors, sensor);
+        ASSERT_TRUE(form.RemoteSensors->actShow->isEnabled());
+        form.RemoteSensors->actShow->trigger();
+    }
+    SaveScreenshot(form, "oled_v2_sensors");
+    EXPECT_EQ(form.ScreensaverCodes(), (std::vector<int>{5, 6, 21, 22}));
+    // The second sensor's page is the screensaver; it moves up and the choice follows.
+    form.SelectScreensaverCode(6);
+    SelectSensor(*form.RemoteSensors, second);
+    ASSERT_TRUE(form.RemoteSensors->btnListUp->isEnabled());
+    QTest::mouseClick(form.RemoteSensors->btnListUp, Qt::LeftButton);
+    EXPECT_EQ(panel->GetRemoteSensors().GetSensor(0)->Sensor, second);
+    EXPECT_EQ(form.SelectedScreensaverCode(), 5);
+
+    // "Compteurs d'énergie": the counting input shown.
+    form.pctrlConfiguration->setCurrentWidget(form.tsEnergyCounters);
+    const auto &counters = form.EnergyCounters->Rows();
+    const auto counter = std::find_if(counters.begin(), counters.end(),
+                                      [&](const auto &row) { return row.Channel == inputs->Button(0); });
+    ASSERT_NE(counter, counters.end());
+    SelectRow(form.EnergyCounters->VTC, static_cast<int>(counter - counters.begin()));
+    form.EnergyCounters->UpdateActions();
+    form.EnergyCounters->actShow->trigger();
+    SaveScreenshot(form, "oled_v2_energy_counters");
+    EXPECT_EQ(form.ScreensaverCodes(), (std::vector<int>{0, 5, 6, 21, 22}));
+
+    // "Capteurs analogiques": the meteo station's rain sensor shown.
+    form.pctrlConfiguration->setCurrentWidget(form.tsAnalogSensors);
+    SelectSensor(*form.RemoteAnalogSensors, meteo->RainSensor());
+    form.RemoteAnalogSensors->actShow->trigger();
+    SaveScreenshot(form, "oled_v2_analog_sensors");
+    EXPECT_EQ(form.ScreensaverCodes(), (std::vector<int>{0, 5, 6, 17, 21, 22}));
+    EXPECT_EQ(form.SelectedScreensaverCode(), 5);
+
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_EQ(panel->ScreensaverPage, 5);
+    EXPECT_TRUE(panel->TemperaturePages);
+    EXPECT_TRUE(panel->AnalogPages);
+}
+
+// The first form holds the sensor and counter lists too (no analog list);
+// a sensor shown there makes the temperature pages exist.
+TEST_F(OledPanelEditor, TheFirstFormHoldsTheSensorAndCounterLists)
+{
+    TOledGlassPanel_V2 *panel = Panel(0x1350);
+    panel->SetLocalSensorVisible(false);
+    TChannel *sensor = Sensor();
+    TConfigFormOLED form(nullptr, panel);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    ASSERT_TRUE(form.RemoteSensors && form.EnergyCounters);
+    EXPECT_FALSE(form.RemoteAnalogSensors);
+    EXPECT_EQ(form.RemoteSensors->parentWidget(), form.tsSensors);
+    EXPECT_EQ(form.EnergyCounters->parentWidget(), form.tsEnergyCounters);
+    form.UpdateActions();
+    EXPECT_FALSE(form.radioStartTemperature->isEnabled());
+    form.pctrlConfiguration->setCurrentWidget(form.tsTemperature);
+    SelectSensor(*form.RemoteSensors, sensor);
+    form.RemoteSensors->actShow->trigger();
+    SaveScreenshot(form, "oled_sensors");
+    form.pctrlConfiguration->setCurrentWidget(form.tsEnergyCounters);
+    SaveScreenshot(form, "oled_energy_counters");
+    form.UpdateActions();
+    EXPECT_TRUE(form.radioStartTemperature->isEnabled());
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_TRUE(panel->TemperaturePages);
 }
 
 TEST_F(OledPanelEditor, ClosingAsksToResetAStartPageThatCannotBeShown)

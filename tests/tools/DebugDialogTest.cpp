@@ -9,6 +9,8 @@
 #include "catalogue/BrindoActions.h"
 #include "core/ModuleFactory.h"
 #include "core/ModuleInfo.h"
+#include "editors/EdgeLitBitmapEditorDialog.h"
+#include "models/EdgeLitOledPicture.h"
 #include "models/RLEncoder.h"
 #include "support/ScopedFlags.h"
 #include "support/TemporarySettings.h"
@@ -21,10 +23,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <gtest/gtest.h>
@@ -256,6 +260,30 @@ TEST_F(DebugDialogTest, TestModules)
     });
     Click(third, "Program step overview");
     EXPECT_TRUE(shown);
+}
+
+// "EL Oled " opens the edge-lit page editor over the dialog, on an empty page.
+TEST_F(DebugDialogTest, ElOledOpensTheEdgeLitPageEditor)
+{
+    TDebugDialog dialog(nullptr, project, *ApplicationSettings);
+    dialog.show();
+    bool shown = false;
+    OnNextModal<TEdgeLitBitmapEditorDialog>([&](TEdgeLitBitmapEditorDialog &editor) {
+        shown = true;
+        EXPECT_EQ(editor.parentWidget(), &dialog);
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("Edge Lit OLED éditeur d'image"));
+        EXPECT_EQ(editor.txtFontSize->value(), 12);
+        EXPECT_FALSE(editor.chkBold->isChecked());
+        for (int line = 0; line < TEdgeLitBitmapEditorDialog::LineCount; ++line)
+            for (int position = 0; position < 3; ++position)
+                EXPECT_TRUE(editor.TextEdit(line, position)->text().isEmpty()) << line << position;
+        QTest::keyClicks(editor.TextEdit(4, 1), QStringLiteral("Test"));
+        EXPECT_EQ(editor.OledPicture().Lines().GetLine(4).TextCenter, QStringLiteral("Test"));
+        QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+    });
+    Click(dialog, "EL Oled ");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(errors.Take().isEmpty());
 }
 
 TEST_F(DebugDialogTest, PictureCoder)
