@@ -381,6 +381,8 @@ void TFirmwareUpgradeForm::BeginUpgrade()
         m_options |= foSoftResetOnly;
     m_running = true;
     m_errorText.clear();
+    // The build the module runs after the run: that of its first image.
+    m_expectedBuild = m_bootloader->Firmwares().GetItem(0)->GetBuild();
     btnCancel->setVisible(true);
     m_startTime.start();
     SetFrameClosable(false);
@@ -505,8 +507,6 @@ void TFirmwareUpgradeForm::WritingEnded()
     TModule *module = GetModule();
     if (!module)
         return;
-    // The build the module now runs is that of its first image.
-    m_expectedBuild = m_availableBuild;
     module->SetBuild(m_expectedBuild);
     if (auto *analog = dynamic_cast<TXAI4 *>(module))
         analog->SendCalibrationData();

@@ -113,8 +113,10 @@ public:
     bool KeepAwakeActive() const { return m_keepAwakeTimer.isActive(); }
     QAction *BeginUpgradeAction() const { return actBeginUpgrade; }
 
-protected:
+    // Refused while the run goes on (the frame has no close icon then).
     void reject() override;
+
+protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
