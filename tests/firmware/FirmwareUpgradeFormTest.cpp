@@ -378,9 +378,9 @@ TEST_F(FirmwareUpgradeForm, AModuleThatDoesNotComeBackFails)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const std::uint8_t address = static_cast<std::uint8_t>(Address + (&c - cases));
-        sim::Module &simModule = AddBootModule(XBT4, address, 0x1400);
+        sim::Module &simModule = AddBootModule(XEG1, address, 0x1400);
         c.Fault(*simModule.bootloader);
-        TModule *module = AddModule(XBT4, address, 0x2000 + address, 0x1400);
+        TModule *module = AddModule(XEG1, address, 0x2000 + address, 0x1400);
         if (!project().GetOnline())
             Connect();
         if (c.Reason == arTimeout)
@@ -504,8 +504,8 @@ TEST_F(FirmwareUpgradeForm, CancelStopsTheRunAndARunAgainCompletesIt)
     for (const bool killLink : {false, true}) {
         SCOPED_TRACE(killLink ? "link killed" : "cancelled");
         const std::uint8_t address = killLink ? Address + 1 : Address;
-        sim::Module &simModule = AddBootModule(XBT4, address, 0x1400);
-        TModule *module = AddSelected(XBT4, address, 0x1400);
+        sim::Module &simModule = AddBootModule(XEG1, address, 0x1400);
+        TModule *module = AddSelected(XEG1, address, 0x1400);
         if (!project().GetOnline())
             Connect();
         const TFirmware *image = FirstImage(*module);
@@ -519,6 +519,7 @@ TEST_F(FirmwareUpgradeForm, CancelStopsTheRunAndARunAgainCompletesIt)
             window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
             ASSERT_TRUE(sim::SpinUntil([&] { return simModule.bootloader->writes > 100; }, 20000));
             if (killLink) {
+                ui.Acknowledge(QStringLiteral("Connexion terminée de manière inattendue"));
                 bus.installation.KillLinks();
                 ASSERT_TRUE(sim::SpinUntil([&] { return !project().GetOnline(); }, 5000));
                 project().BusWrapper().SetBus(nullptr);

@@ -72,6 +72,8 @@ protected:
     sim::Module &AddBootModule(TModuleType type, std::uint8_t address, int build)
     {
         std::unique_ptr<TModule> model = TModuleFactory::CreateModule(type);
+        if (!model)
+            throw std::runtime_error("no model class for the type");
         model->SetBuild(build);
         sim::Module m = sim::MakeModule(type, {address}, static_cast<std::uint16_t>(0x2000 + address),
                                         static_cast<std::uint16_t>(build));
