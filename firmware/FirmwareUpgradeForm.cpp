@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -134,6 +135,25 @@ QString WrapNoticeText(const QString &text, int maxColumn)
     return out + line;
 }
 
+bool IsGatewayReachable(const TModule &module)
+{
+    const auto *gateway = dynamic_cast<const TXGW2Base *>(&module);
+    if (!gateway)
+        return true;
+    if (gateway->GetBuild() >= GatewayPermissionBuild)
+        return gateway->FirmwareUpgradePermitted;
+    const TConnectionMethod method = ApplicationSettings ? ApplicationSettings->GetConnectionMethod() : cnDirectCable;
+    return method == cnDirectCableHalyard || method == cnNetworkBrindo || method == cnDirectCableXGW2
+        || method == cnDirectCableXGW3;
+}
+
+QString GatewayNoticeText()
+{
+    return WrapNoticeText(QCoreApplication::translate(
+        "TFirmwareUpgradeForm", "Pour mettre à jour ce module (XGW1/XGW3/XGW2) connectez Tarnwell directement au "
+                                "module en utilisant la connexion USB ou LAN du module même."));
+}
+
 TFirmwareUpgradeForm::TFirmwareUpgradeForm(QWidget *owner, const TFirmwareLoader *loader)
     : QDialog(owner),
       m_loader(loader ? loader : InstalledFirmwareLoader()),
@@ -222,9 +242,7 @@ void TFirmwareUpgradeForm::BuildControls()
                                   this);
     lblCannotUpgrade->setObjectName(QStringLiteral("lblCannotUpgrade"));
     lblCannotUpgrade->setVisible(false);
-    lblGatewayNotice = new QLabel(WrapNoticeText(tr(
-        "Pour mettre à jour ce module (XGW1/XGW3/XGW2) connectez Tarnwell directement au module en utilisant la "
-        "connexion USB ou LAN du module même.")), this);
+    lblGatewayNotice = new QLabel(GatewayNoticeText(), this);
     lblGatewayNotice->setObjectName(QStringLiteral("lblGatewayNotice"));
     lblGatewayNotice->setVisible(false);
     layout->addWidget(lblCannotUpgrade);
@@ -321,14 +339,8 @@ bool TFirmwareUpgradeForm::IsUpgradable() const
 
 bool TFirmwareUpgradeForm::GatewayReachable() const
 {
-    const auto *gateway = dynamic_cast<const TXGW2Base *>(GetModule());
-    if (!gateway)
-        return true;
-    if (gateway->GetBuild() >= GatewayPermissionBuild)
-        return gateway->FirmwareUpgradePermitted;
-    const TConnectionMethod method = ApplicationSettings ? ApplicationSettings->GetConnectionMethod() : cnDirectCable;
-    return method == cnDirectCableHalyard || method == cnNetworkBrindo || method == cnDirectCableXGW2
-        || method == cnDirectCableXGW3;
+    const TModule *module = GetModule();
+    return !module || IsGatewayReachable(*module);
 }
 
 void TFirmwareUpgradeForm::UpdateActions()

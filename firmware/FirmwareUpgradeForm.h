@@ -74,6 +74,14 @@ const TFirmwareUpgradeTimings &FirmwareUpgradeTimings();
 // breaks after the last tab, space or hyphen that still fits, with CR LF.
 QString WrapNoticeText(const QString &text, int maxColumn = 80);
 
+// Whether the module can be upgraded over the current connection: always for
+// modules outside the gateway family; a gateway below build 0x1908 only over
+// the connection methods that reach it directly, from 0x1908 on when its
+// type answer permits it.
+bool IsGatewayReachable(const TModule &module);
+// The notice of a gateway that cannot be reached, wrapped.
+QString GatewayNoticeText();
+
 class TFirmwareUpgradeForm : public QDialog
 {
     Q_OBJECT

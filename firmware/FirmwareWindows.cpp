@@ -13,6 +13,7 @@
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareLoader.h"
 #include "firmware/FirmwareUpgradeForm.h"
+#include "firmware/FirmwareUpgradeSelectionForm.h"
 #include "firmware/ReplacementDialog.h"
 #include "firmware/ReplacementWizardDialog.h"
 #include "firmware/SynchronizationForm.h"
@@ -64,6 +65,10 @@ void InstallFirmwareWindows(TMainForm &form)
     TWindowRegistry &windows = form.Windows();
     windows.Register(QStringLiteral("actReplaceModule"), ReplacementOpener(form, rtReplace));
     windows.Register(QStringLiteral("actCopyModule"), ReplacementOpener(form, rtCopy));
+    windows.Register(QStringLiteral("actFirmwareUpdates"), [](const TWindowContext &context) {
+        TFirmwareUpgradeSelectionForm wizard(*context.Project, context.Owner);
+        return TWindowOutcome{ExecModal(wizard)};
+    });
     windows.Register(QStringLiteral("actReplaceModuleWizard"), [](const TWindowContext &context) {
         TReplacementWizardDialog wizard(*context.Project, context.Owner);
         return TWindowOutcome{ExecModal(wizard)};
