@@ -287,6 +287,8 @@ void TFirmwareUpgradeSelectionForm::BuildModuleTree()
         if (group <= grRequired) {
             node->setFlags(node->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
             node->setCheckState(colModule, Qt::Unchecked);
+        } else {
+            node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);
         }
         m_groups[static_cast<size_t>(group)] = node;
     }
@@ -330,6 +332,8 @@ void TFirmwareUpgradeSelectionForm::BuildModuleTree()
         if (group <= grRequired) {
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(colModule, group == grOptional ? Qt::Unchecked : Qt::Checked);
+        } else {
+            row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
         }
     }
     for (int group = 0; group < 6; ++group) {

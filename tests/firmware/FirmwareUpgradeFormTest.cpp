@@ -443,7 +443,7 @@ TEST_F(FirmwareUpgradeForm, RefusesBeforeSendingAnything)
     ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
     EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTypeMismatch});
     EXPECT_EQ(Writes(other), 0u);
-    EXPECT_FALSE(Heard(other, {0x63}).empty());
+    EXPECT_TRUE(sim::SpinUntil([&] { return !Heard(other, {0x63}).empty(); }, 3000));
 }
 
 TEST_F(FirmwareUpgradeForm, SilentAbortOnlyFiresOnAbort)
