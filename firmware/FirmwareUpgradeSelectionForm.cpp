@@ -208,7 +208,7 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     });
     UpdateGroupTexts();
     actStart->setEnabled(TickedRows() > 0);
-    resize(760, 560);
+    resize(900, 620);
 }
 
 TFirmwareUpgradeSelectionForm::~TFirmwareUpgradeSelectionForm()
@@ -427,11 +427,6 @@ void TFirmwareUpgradeSelectionForm::EnterProgressPage()
             QPushButton *button = row.RemoveButton;
             connect(button, &QPushButton::clicked, this, [this, button] { RemoveRow(button); });
             VTP->setItemWidget(row.Item, colProgress, row.RemoveButton);
-            row.Bar = new QProgressBar;
-            row.Bar->setVisible(false);
-            row.Bar->setTextVisible(false);
-            VTP->setItemWidget(row.Item, colState, row.Bar);
-            row.Bar->setVisible(false);
             m_queue.push_back(row);
             RefreshRow(m_queue.back());
         }
@@ -461,8 +456,8 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
     m_current = index;
     TQueueRow &row = m_queue[static_cast<size_t>(index)];
     row.State = rsPreparing;
-    row.RemoveButton->setVisible(false);
-    row.Bar->setVisible(false);
+    DropRemoveButton(row);
+    ShowBar(row, false);
     row.Rate = 0;
     m_dots = 0;
     m_animationTimer->start();
@@ -498,9 +493,9 @@ void TFirmwareUpgradeSelectionForm::RowProgress(int rate, int current, int max)
         return;
     m_animationTimer->stop();
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
-    row.Bar->setVisible(true);
-    row.Bar->setRange(0, std::max(max, 1));
-    row.Bar->setValue(std::clamp(current, 0, std::max(max, 1)));
+    row.Maximum = std::max(max, 1);
+    row.Position = std::clamp(current, 0, row.Maximum);
+    ShowBar(row, true);
     row.State = rsUpgrading;
     row.Rate = rate;
     RefreshRow(row);
@@ -556,7 +551,7 @@ void TFirmwareUpgradeSelectionForm::RowAbort(TAbortReason reason, const QString 
     }
     m_animationTimer->stop();
     row.State = rsDone;
-    row.Bar->setVisible(false);
+    ShowBar(row, false);
     RefreshRow(row);
     lblEstimation->clear();
     if (reason == arPreparationFailed && !errorText.isEmpty())
@@ -577,7 +572,7 @@ void TFirmwareUpgradeSelectionForm::NextRow()
 {
     if (m_current >= 0) {
         TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
-        row.Bar->setVisible(false);
+        ShowBar(row, false);
         row.State = rsDone;
         RefreshRow(row);
     }
@@ -660,15 +655,40 @@ void TFirmwareUpgradeSelectionForm::RefreshRow(const TQueueRow &row)
     }
     row.Item->setText(colState, state);
     QString progress;
-    if (row.State == rsUpgrading && row.Bar) {
-        const int max = row.Bar->maximum();
-        const double percent = max > 0 ? static_cast<double>(row.Bar->value()) / max * 100.0 : 0.0;
+    if (row.State == rsUpgrading) {
+        const int max = row.Maximum;
+        const double percent = max > 0 ? static_cast<double>(row.Position) / max * 100.0 : 0.0;
         progress = QString::number(static_cast<long long>(std::nearbyint(percent))) + QStringLiteral("%");
         if (row.Rate > 0)
             progress += QStringLiteral(" / ")
-                        + FormatDuration(static_cast<int>(std::nearbyint(static_cast<double>(max - row.Bar->value()) / row.Rate)));
+                        + FormatDuration(static_cast<int>(std::nearbyint(static_cast<double>(max - row.Position) / row.Rate)));
     }
     row.Item->setText(colProgress, progress);
+}
+
+void TFirmwareUpgradeSelectionForm::DropRemoveButton(TQueueRow &row)
+{
+    if (!row.RemoveButton)
+        return;
+    // The view would show a hidden item widget again: it goes.
+    VTP->removeItemWidget(row.Item, colProgress);
+    row.RemoveButton = nullptr;
+}
+
+void TFirmwareUpgradeSelectionForm::ShowBar(TQueueRow &row, bool visible)
+{
+    if (visible && !row.Bar) {
+        row.Bar = new QProgressBar;
+        row.Bar->setTextVisible(false);
+        VTP->setItemWidget(row.Item, colState, row.Bar);
+    } else if (!visible && row.Bar) {
+        VTP->removeItemWidget(row.Item, colState);
+        row.Bar = nullptr;
+    }
+    if (row.Bar) {
+        row.Bar->setRange(0, row.Maximum);
+        row.Bar->setValue(row.Position);
+    }
 }
 
 void TFirmwareUpgradeSelectionForm::AddLog(const QString &text, const TQueueRow *row)

@@ -49,8 +49,10 @@ public:
     {
         TModule *Module = nullptr;
         QTreeWidgetItem *Item = nullptr;
-        QPushButton *RemoveButton = nullptr;
-        QProgressBar *Bar = nullptr;
+        QPushButton *RemoveButton = nullptr; // while queued
+        QProgressBar *Bar = nullptr;         // while upgrading, over the state column
+        int Position = 0;                    // of the bar
+        int Maximum = 0;
         int State = rsQueued;
         int Result = rrSuccess;
         int Number = 0;
@@ -110,6 +112,8 @@ private:
     void RemoveRow(QPushButton *button);
     void Animate();
     void RefreshRow(const TQueueRow &row);
+    void DropRemoveButton(TQueueRow &row);
+    void ShowBar(TQueueRow &row, bool visible);
     void AddLog(const QString &text, const TQueueRow *row = nullptr);
     qint64 FlashBytes(const TModule &module) const;
 

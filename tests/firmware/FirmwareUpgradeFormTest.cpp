@@ -552,4 +552,29 @@ TEST_F(FirmwareUpgradeForm, CancelStopsTheRunAndARunAgainCompletesIt)
     }
 }
 
+// A picture of the window halfway through a run (TARNWELL_SCREENSHOTS).
+TEST_F(FirmwareUpgradeForm, ScreenshotMidRun)
+{
+    AddBootModule(XRL1C, Address, 0x1400);
+    TModule *module = AddSelected(XRL1C, Address, 0x1400);
+    module->SetCaption(QStringLiteral("Relais cuisine"));
+    Connect();
+    bus.installation.GetFaults().answerDelayMs = 1;
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    bool saved = false;
+    window.OnTotalProgress = [&](TFirmwareUpgradeForm *, int rate, int, int current, int max) {
+        if (!saved && rate > 0 && current * 2 > max) {
+            saved = true;
+            SaveScreenshot(window, "firmware-upgrade-window");
+        }
+    };
+    window.show();
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_TRUE(saved);
+}
+
 } // namespace firmware_upgrade_form_test

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -217,8 +218,7 @@ TEST_F(FirmwareUpgradeSelectionForm, RemovingTheOnlyQueuedRowLeavesTheCurrentOne
     EXPECT_EQ(wizard.Queue()[1].Item->text(2), QStringLiteral("En file d'attente"));
     EXPECT_TRUE(wizard.Queue()[0].Item->text(2).startsWith(QStringLiteral("Préparation de la mise à jour"))
                 || wizard.Queue()[0].State == TWizard::rsUpgrading);
-    wizard.Queue()[0].RemoveButton->click();
-    EXPECT_EQ(wizard.Queue().size(), 2u);
+    EXPECT_EQ(wizard.Queue()[0].RemoveButton, nullptr);
     wizard.Queue()[1].RemoveButton->click();
     ASSERT_EQ(wizard.Queue().size(), 1u);
     EXPECT_EQ(wizard.Total(), before / 2);
@@ -304,6 +304,35 @@ TEST_F(FirmwareUpgradeSelectionForm, StateAndResultTexts)
     EXPECT_EQ(TWizard::ResultText(1), QStringLiteral("Expirée"));
     EXPECT_EQ(TWizard::ResultText(2), QStringLiteral("Type de mise à jour incorrrect"));
     EXPECT_EQ(TWizard::ResultText(3), QStringLiteral("Vérification échouée"));
+}
+
+// Pictures of both pages (TARNWELL_SCREENSHOTS): the groups, and a run with
+// a module done, one writing and one queued.
+TEST_F(FirmwareUpgradeSelectionForm, Screenshots)
+{
+    settings().SetConnectionMethod(cnDirectCable);
+    Connect();
+    Peer(XEG1, 0x11, 0x1400)->SetCaption(QStringLiteral("Panneau entrée"));
+    Peer(XEG1, 0x12, 0x1400)->SetCaption(QStringLiteral("Panneau salon"));
+    Peer(XRL1C, 0x13, 0x1400)->SetCaption(QStringLiteral("Relais cuisine"));
+    Peer(XGW1, 0x14, 0x1907);
+    InStep(AddModule(XRL1C, 0x15, 0x2015, 0x1400, false))->SetCaption(QStringLiteral("Relais garage"));
+    TWizard wizard(project(), nullptr, loader.get());
+    wizard.show();
+    QTest::qWait(100);
+    SaveScreenshot(wizard, "firmware-upgrade-wizard-modules");
+    RowOf(wizard, project().Modules().GetItem(2))->setCheckState(0, Qt::Checked);
+    bus.installation.GetFaults().answerDelayMs = 1;
+    Start(wizard);
+    ASSERT_TRUE(sim::SpinUntil([&] {
+        return wizard.Queue()[1].State == TWizard::rsUpgrading && wizard.Queue()[1].Position * 2 > wizard.Queue()[1].Maximum
+            && wizard.Queue()[1].Rate > 0;
+    }, 60000));
+    SaveScreenshot(wizard, "firmware-upgrade-wizard-progress");
+    ui.Answer(mrYes);
+    wizard.reject();
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    wizard.hide();
 }
 
 } // namespace firmware_upgrade_selection_form_test
