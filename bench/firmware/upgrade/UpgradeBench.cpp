@@ -4,6 +4,8 @@
 // model on (every frame takes its length x 10 bits / 38400 s on the line).
 // Timed from the start of the run to the window's end event, and reported as
 // a ratio to the protocol's own bound:
+//   start     the 13000 ms the bootloader gives a module to report itself
+//             before its first enter command, and the enter frames;
 //   write     one 0x66 and one 0x68 per word (14 bytes each), build packets
 //             included (a word-write processor: no read-backs);
 //   finish    the 2000 ms pause before the exit command and the 13000 ms the
@@ -86,9 +88,11 @@ void Upgrade(benchmark::State &state)
     const double writeBound = (words + image->GetBuildPacketCount()) * WireMs(2 * FrameBytes);
     TFirmwareUpgradeTimings timings; // the protocol's own pacing
     const double finishBound = timings.Bootloader.Pause + timings.Bootloader.Reboot;
-    TFirmwareLoader::TOptions options;
-    options.Start = false;
-    TFirmwareLoader loader(std::move(options));
+    // An empty catalogue: the bench's own image goes straight into the queue.
+    TFirmwareLoader loader(TFirmwareLoader::TOptions{});
+    loader.WaitForFirmwareList();
+    const double startPacing = timings.Bootloader.Reboot;
+    double start = 0, startBound = 0;
     double total = 0, bound = 0, write = 0, finish = 0, reset = 0, rescan = 0, memory = 0;
     double resetBound = 0, rescanBound = 0, memoryBound = 0;
     TRefusingUi ui;
@@ -108,7 +112,8 @@ void Upgrade(benchmark::State &state)
         sim::BootProcessor p = sim::ProcessorOf(0x4204);
         m.bootloader->processors.push_back(p);
         installation.AddModule(std::move(m));
-        installation.GetFaults().wireTime = true;
+        // UPGRADE_BENCH_NO_WIRE=1 runs the flow without the wire-time model.
+        installation.GetFaults().wireTime = qEnvironmentVariableIsEmpty("UPGRADE_BENCH_NO_WIRE");
         sim::PtyWire pty(installation);
         if (!pty.IsOpen()) {
             state.SkipWithError("no pseudo-terminal");
@@ -147,8 +152,8 @@ void Upgrade(benchmark::State &state)
         // The phases from the installation's logs: the first write, the last
         // echo, the soft reset's first enter and its release, the rescan's
         // request, the first and last frame of the memory write.
-        qint64 lastEcho = 0, resetStart = 0, release = 0, scan = 0, memoryStart = 0;
-        double resetWire = 0, rescanWire = 0, memoryWire = 0;
+        qint64 firstWrite = 0, lastEcho = 0, resetStart = 0, release = 0, scan = 0, memoryStart = 0;
+        double startWire = 0, resetWire = 0, rescanWire = 0, memoryWire = 0;
         std::vector<std::pair<qint64, const sim::Frame *>> frames;
         for (const sim::LoggedFrame &f : installation.Received())
             frames.emplace_back(f.atMs, &f.frame);
@@ -158,6 +163,10 @@ void Upgrade(benchmark::State &state)
         enum { Writing, Finishing, Resetting, Rescanning, Memory } phase = Writing;
         for (const auto &[at, frame] : frames) {
             const int command = frame->data.empty() ? -1 : frame->data[0];
+            if (phase == Writing && !firstWrite && command != 0x66)
+                startWire += FrameMs(*frame);
+            if (phase == Writing && !firstWrite && command == 0x66)
+                firstWrite = at;
             if (phase == Writing && command == 0x68)
                 lastEcho = at;
             if ((phase == Writing || phase == Finishing) && command == 0x60 && frame->data.size() == 2) {
@@ -189,15 +198,17 @@ void Upgrade(benchmark::State &state)
         }
         const double ms = static_cast<double>(end - begin);
         total += ms;
-        write += static_cast<double>(lastEcho - begin);
+        start += static_cast<double>(firstWrite - begin);
+        write += static_cast<double>(lastEcho - firstWrite);
         finish += static_cast<double>(resetStart - lastEcho);
         reset += static_cast<double>(release - resetStart);
         rescan += static_cast<double>(memoryStart - release);
         memory += static_cast<double>(end - memoryStart);
+        startBound = startPacing + startWire;
         resetBound = resetWire;
         rescanBound = rescanWire;
         memoryBound = memoryWire;
-        bound = writeBound + finishBound + resetWire + rescanWire + memoryWire;
+        bound = startBound + writeBound + finishBound + resetWire + rescanWire + memoryWire;
         state.SetIterationTime(ms / 1000.0);
         window.SetModule(nullptr);
     }
@@ -206,6 +217,8 @@ void Upgrade(benchmark::State &state)
     state.counters["bound_ms"] = bound;
     state.counters["upgrade_ms"] = total / n;
     state.counters["ratio"] = bound > 0 ? total / n / bound : 0;
+    state.counters["start_ms"] = start / n;
+    state.counters["start_bound_ms"] = startBound;
     state.counters["write_ms"] = write / n;
     state.counters["write_bound_ms"] = writeBound;
     state.counters["finish_ms"] = finish / n;
