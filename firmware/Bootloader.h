@@ -34,7 +34,9 @@ struct TBusLink;
 
 enum class TFirmwareState { NotStarted, Info, Started, Writing, Build, WaitBootModule, Completed };
 
-enum TAbortReason { arTypeMismatch, arVerificationFailed, arTimeout };
+// arPreparationFailed is never fired by the bootloader: the upgrade window
+// reports with it that a module could not be prepared for its upgrade.
+enum TAbortReason { arTypeMismatch, arVerificationFailed, arTimeout, arPreparationFailed };
 
 using TTotalProgressEvent = std::function<void(TBootloader *sender, int transferRate, int numFirmware,
                                                int currentProgress, int maxProgress)>;

@@ -18,10 +18,22 @@ struct TFirmwareSeams::TPrevious
     IFirmwareCatalogue *Catalogue = nullptr;
     TNewestBuildLookup NewestBuild;
     TFirmwareNotes Notes;
+    const TFirmwareLoader *Loader = nullptr;
 };
+
+namespace {
+const TFirmwareLoader *CurrentLoader = nullptr;
+} // namespace
+
+const TFirmwareLoader *InstalledFirmwareLoader()
+{
+    return CurrentLoader;
+}
 
 TFirmwareSeams::TFirmwareSeams(const TFirmwareLoader &loader) : m_previous(std::make_unique<TPrevious>())
 {
+    m_previous->Loader = CurrentLoader;
+    CurrentLoader = &loader;
     // The seam's interface is const throughout.
     m_previous->Catalogue = SetFirmwareCatalogue(const_cast<TFirmwareLoader *>(&loader));
     m_previous->NewestBuild = SetNewestBuildLookup([&loader](TModuleType type) -> std::optional<int> {
@@ -45,6 +57,7 @@ TFirmwareSeams::~TFirmwareSeams()
     SetFirmwareNotes(std::move(m_previous->Notes));
     SetNewestBuildLookup(std::move(m_previous->NewestBuild));
     SetFirmwareCatalogue(m_previous->Catalogue);
+    CurrentLoader = m_previous->Loader;
 }
 
 QByteArray ProgramImagePassPhrase()

@@ -27,6 +27,10 @@ private:
     std::unique_ptr<TPrevious> m_previous;
 };
 
+// The loader the seams were last installed on (null when none is): the
+// firmware windows take their flash lists from it.
+const TFirmwareLoader *InstalledFirmwareLoader();
+
 // The pass phrase the program's images are enciphered with (a build
 // setting shared with the image packer).
 QByteArray ProgramImagePassPhrase();

@@ -7,11 +7,18 @@
 #include "app/services/UiServices.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleCommands.h"
+#include "app/shell/SelectionCommands.h"
 #include "app/shell/WindowRegistry.h"
 #include "firmware/DimmerReplacementWizard.h"
+#include "firmware/FirmwareCatalogueInstall.h"
+#include "firmware/FirmwareLoader.h"
+#include "firmware/FirmwareUpgradeForm.h"
+#include "firmware/FirmwareUpgradeSelectionForm.h"
 #include "firmware/ReplacementDialog.h"
 #include "firmware/ReplacementWizardDialog.h"
 #include "firmware/SynchronizationForm.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -43,9 +50,25 @@ void InstallFirmwareWindows(TMainForm &form)
         TSynchronizationForm window(project, *ApplicationSettings, owner);
         ExecModal(window);
     };
+    form.SelectionCommands()->ShowFirmwareUpgrade = [](QWidget *owner, TModule &module) {
+        const TFirmwareLoader *loader = InstalledFirmwareLoader();
+        if (!loader || !loader->HasUpgradeFor(module)) {
+            ShowErrorMessage(QCoreApplication::translate(
+                "TMainForm", "La mise à jour du micrologiciel n'est pas disponible pour ce type de module"));
+            return;
+        }
+        TFirmwareUpgradeForm window(owner, loader);
+        window.SetModule(&module);
+        const bool autoStart = ApplicationSettings && ApplicationSettings->Debug().GetAutoStartFirmwareUpdate();
+        window.Execute(autoStart ? TFirmwareUpgradeForm::foStartAtOnce : 0);
+    };
     TWindowRegistry &windows = form.Windows();
     windows.Register(QStringLiteral("actReplaceModule"), ReplacementOpener(form, rtReplace));
     windows.Register(QStringLiteral("actCopyModule"), ReplacementOpener(form, rtCopy));
+    windows.Register(QStringLiteral("actFirmwareUpdates"), [](const TWindowContext &context) {
+        TFirmwareUpgradeSelectionForm wizard(*context.Project, context.Owner);
+        return TWindowOutcome{ExecModal(wizard)};
+    });
     windows.Register(QStringLiteral("actReplaceModuleWizard"), [](const TWindowContext &context) {
         TReplacementWizardDialog wizard(*context.Project, context.Owner);
         return TWindowOutcome{ExecModal(wizard)};

@@ -77,6 +77,7 @@ const std::pair<const char *, const char *> CommandIcons[] = {
     {"actCopyChannelActions", "edit-copy"},
     {"actCopyModuleActions", "edit-copy"},
     {"actRestartModule", "system-reboot"},
+    {"actFirmwareUpdate", "run-build-install"},
     {"actSettings", "settings-configure"},
     {"actOpenBackup", "document-revert"},
     {"actSaveProjectAs", "document-save-as"},

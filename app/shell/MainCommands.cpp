@@ -100,6 +100,7 @@ const std::vector<TCommandDef> &MainCommands()
         {"actCopyModuleActions", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Copier"), nullptr, "", [](const S &s) { return s.M >= 1 && s.FmHubHasActions; }, nullptr, nullptr},
         {"actShowHintMarkers", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Montrer marqueurs d'indices"), nullptr, "Ctrl+F12", Never, Never, [](const S &s) { return s.ShowHintMarkers; }},
         {"actRestartModule", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Réinitialiser module"), nullptr, "", [](const S &s) { return s.Online && s.FmPresent && s.FmDetected; }, nullptr, nullptr},
+        {"actFirmwareUpdate", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Mettre à jour le micrologiciel"), QT_TRANSLATE_NOOP("TMainForm", "Mettre à jour le micrologiciel du module sélectionné"), "", [](const S &s) { return s.Online && s.FmPresent && s.FmDetected; }, nullptr, nullptr},
         {"actSettings", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Réglages"), nullptr, "", Always, nullptr, nullptr},
         {"actOpenBackup", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Ouvrir back-up"), nullptr, "", Always, [](const S &s) { return s.AutoBackup; }, nullptr},
         {"actSaveProjectAs", L::Common, QT_TRANSLATE_NOOP("TMainForm", "&Enregistrer sous..."), nullptr, "", [](const S &s) { return s.Open; }, nullptr, nullptr},

@@ -352,6 +352,7 @@ void TMainForm::CreateMenus()
         {QStringLiteral("actAddAction"), QStringLiteral("actClearActions"), QStringLiteral("actCopyModuleActions")});
     add(module, {QStringLiteral("actScanModule"), QStringLiteral("actRename"), QStringLiteral("actRequestTime"),
                  QStringLiteral("actRestartModule")});
+    add(module, {QStringLiteral("actFirmwareUpdate")});
     QMenu *testMode = sub(module, Tr(QT_TRANSLATE_NOOP("TMainForm", "Mode &test")), "miTestMode");
     testMode->addAction(Tr(QT_TRANSLATE_NOOP("TMainForm", "Activ&er")));
     testMode->addAction(Tr(QT_TRANSLATE_NOOP("TMainForm", "Desacti&ver")));
@@ -708,6 +709,7 @@ void TMainForm::CreateNavigator(QWidget *slot)
         {"actOperateModule", &TSelectionCommands::actOperateModuleExecute},
         {"actSwapChannel", &TSelectionCommands::actSwapChannelExecute},
         {"actClearActions", &TSelectionCommands::actClearActionsExecute},
+        {"actFirmwareUpdate", &TSelectionCommands::actFirmwareUpdateExecute},
     };
     for (const auto &[name, execute] : selectionCommands)
         bindCommand(Action(QLatin1String(name)), m_selectionCommands, execute);

@@ -75,6 +75,12 @@ void TSelectionCommands::actRestartModuleExecute()
         ShowRestartingModule(m_owner, *module);
 }
 
+void TSelectionCommands::actFirmwareUpdateExecute()
+{
+    if (TModule *module = m_selection.FirstModule(); module && ShowFirmwareUpgrade)
+        ShowFirmwareUpgrade(m_owner, *module);
+}
+
 void TSelectionCommands::actMemoryDebuggerExecute()
 {
     if (TModule *module = m_selection.FirstModule(); module && ShowMemoryDebugger)

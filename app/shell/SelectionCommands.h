@@ -51,6 +51,7 @@ public:
     void actOperateModuleExecute();
     void actSwapChannelExecute();
     void actClearActionsExecute();
+    void actFirmwareUpdateExecute();
 
     // The modules whose live operation window is open, one window each.
     const std::vector<TModule *> &OperatedModules() const { return m_operatedModules; }
@@ -79,6 +80,8 @@ public:
     std::function<void(TModule &module)> ShowModuleTime;
     std::function<void(QWidget *owner, TModule &module)> ShowRestartingModule;
     std::function<void(QWidget *owner, TModule &module)> ShowMemoryDebugger;
+    // The firmware upgrade window of Module.
+    std::function<void(QWidget *owner, TModule &module)> ShowFirmwareUpgrade;
     // The serial number entered for Module; nothing when cancelled.
     std::function<std::optional<int>(QWidget *owner, TModule &module)> AskSerial;
     // A modeless operation window for Module and Channels (freed when it

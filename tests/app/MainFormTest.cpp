@@ -178,7 +178,7 @@ TEST(MainCommands, SelectionRules)
          [](TCommandState &s) { s.M = 1; s.FmPresent = s.FmDetected = s.CanOperateModule = s.FmWriteProtected = true; },
          Names({"actRemoveModule", "actRename", "actEditRemark", "actAssignLayers", "actEnableWriteProtection",
                 "actDisableWriteProtection", "actScanModule", "actTerminator", "actOperateModule", "actOperate",
-                "actChangeSerial", "actRequestTime", "actRestartModule"})},
+                "actChangeSerial", "actRequestTime", "actRestartModule", "actFirmwareUpdate"})},
         {"one channel whose name is fixed", [](TCommandState &s) { s.C = 1; s.FcPresent = true; }, {}},
         {"one channel with actions and a name",
          [](TCommandState &s) { s.C = 1; s.FcPresent = s.FcCanEditName = s.FcHasActions = s.ChannelActionsMenu = true; },

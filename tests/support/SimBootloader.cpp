@@ -1,6 +1,8 @@
 #include "support/SimBootloader.h"
 
 #include "support/BrindoSim.h"
+#include "support/SimAnalog.h"
+#include "support/SimModels.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -70,9 +72,28 @@ void StartStartedTimer(Installation &installation, Module &module)
     timer->start(boot.faults.startedEveryMs);
 }
 
+// A new program starts with nothing of what the old one kept in its flash:
+// the analog module's calibration words read 0, the energy counters are gone.
+void ForgetProgramData(Module &module)
+{
+    for (auto it = module.kept.begin(); it != module.kept.end();) {
+        if ((it->first & 0xFF0000u) == (AnalogWordKey(0, 0) & 0xFF0000u)) {
+            it->second.assign(it->second.size(), 0x00);
+            ++it;
+        } else if ((it->first & 0xFFFFFF00u) == EnergyCounterKey(0)) {
+            it = module.kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void Reboot(Installation &installation, Module &module)
 {
     Bootloader &boot = *module.bootloader;
+    // Something was flashed since the module entered its bootloader.
+    if (!boot.Active().written.empty())
+        ForgetProgramData(module);
     boot.inBoot = false;
     ++boot.reboots;
     if (boot.startedTimer)

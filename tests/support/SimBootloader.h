@@ -25,6 +25,8 @@
 //                         While a write range has not been written whole since
 //                         the last 0x62 the module reboots into boot state
 //                         again and answers 0x65 instead.
+// A reboot after something was flashed clears what the old program kept:
+// the analog calibration words (read 0 afterwards) and the energy counters.
 // The module keeps its state (boot state and flash) when the links die.
 
 #include "support/SimFrame.h"

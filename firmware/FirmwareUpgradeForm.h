@@ -1,0 +1,192 @@
+#pragma once
+
+// "Mettre à jour le microprogramme": upgrades the firmware of one module. It
+// shows the module and the build it would get, asks for confirmation,
+// prepares the modules that keep data an upgrade loses (the analog module's
+// calibration, the energy counters of the XDI7), writes the module's flash
+// list through an owned TBootloader, gives that data back, restarts the
+// module with a TModuleSoftReset, rescans it and writes its whole
+// configuration memory back.
+//
+// The end events of the bootloader and of the soft reset are taken up
+// through queued calls, so that nothing is freed inside a bus handler. A
+// module counts as upgraded only once it has answered the rescan with the
+// build of its first image; a module that stays silent aborts as a time-out,
+// one that reports another build as a failed verification.
+//
+// Options of Execute (kept for the whole run): 1 start at once when the
+// module may be upgraded, 2 silent (no final box; on abort neither the error
+// box nor closing), 4 not shown. The window adds 8 itself for the XSH1B:
+// that run ends after the soft reset, without rescan or memory write.
+
+#include "firmware/Bootloader.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class TBusWrapper;
+class TFirmwareLoader;
+class TModule;
+class TModuleSoftReset;
+struct TBusLink;
+
+// Keeps the computer from going to sleep while an upgrade runs; the window
+// pokes it at every tick of its keep-awake timer and releases it at the end.
+class IKeepAwake
+{
+public:
+    virtual ~IKeepAwake() = default;
+    virtual void Poke() = 0;
+    virtual void Release() = 0;
+};
+
+// The service in use (the platform's own unless one is installed).
+IKeepAwake &KeepAwake();
+// Installs Service (not owned; null: the platform's) and returns the one it
+// replaces.
+IKeepAwake *SetKeepAwake(IKeepAwake *service);
+
+// The intervals of a run in milliseconds; tests shorten them.
+struct TFirmwareUpgradeTimings
+{
+    int Preparation = 5000;  // XAI4 and XDI7: the answers to the preparation requests
+    int KeepAwake = 59000;
+    int Clock = 1000;        // the elapsed-time label
+    int ReturnWait = 10000;  // after the rescan: the module's type answer
+    int SoftReset = 15000;   // the soft reset's fall-back
+    TBootloaderTimings Bootloader;
+};
+
+// The timings new windows take; returns the previous ones.
+TFirmwareUpgradeTimings SetFirmwareUpgradeTimings(const TFirmwareUpgradeTimings &timings);
+const TFirmwareUpgradeTimings &FirmwareUpgradeTimings();
+
+// Wraps Text at MaxColumn characters as the gateway notice is wrapped: a line
+// breaks after the last tab, space or hyphen that still fits, with CR LF.
+QString WrapNoticeText(const QString &text, int maxColumn = 80);
+
+// Whether the module can be upgraded over the current connection: always for
+// modules outside the gateway family; a gateway below build 0x1908 only over
+// the connection methods that reach it directly, from 0x1908 on when its
+// type answer permits it.
+bool IsGatewayReachable(const TModule &module);
+// The notice of a gateway that cannot be reached, wrapped.
+QString GatewayNoticeText();
+
+class TFirmwareUpgradeForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum TOption { foStartAtOnce = 1, foSilent = 2, foHidden = 4, foSoftResetOnly = 8 };
+
+    // Loader: the catalogue the flash lists come from (the installed one by
+    // default; null: no module has an image).
+    explicit TFirmwareUpgradeForm(QWidget *owner = nullptr, const TFirmwareLoader *loader = nullptr);
+    ~TFirmwareUpgradeForm() override;
+
+    TModule *GetModule() const;
+    void SetModule(TModule *module);
+
+    std::function<void(TFirmwareUpgradeForm *sender, int transferRate, int numFirmware, int currentProgress,
+                       int maxProgress)>
+        OnTotalProgress;
+    // arPreparationFailed: the module could not be prepared; ErrorText names why.
+    std::function<void(TFirmwareUpgradeForm *sender, TAbortReason reason)> OnAbort;
+    std::function<void(TFirmwareUpgradeForm *sender)> OnExit;
+
+    // Stores Options, starts at once under option 1 when the module may be
+    // upgraded, and shows the window modally unless option 4 is set.
+    int Execute(int options);
+
+    // The abort texts of the three bootloader reasons.
+    static QString AbortText(TAbortReason reason);
+
+    void UpdateActions();
+    TBootloader &Bootloader() { return *m_bootloader; }
+    int Options() const { return m_options; }
+    bool Preparing() const { return m_preparing; }
+    bool Running() const { return m_running; }
+    // The text of the last failure that was no bootloader abort.
+    const QString &ErrorText() const { return m_errorText; }
+    bool KeepAwakeActive() const { return m_keepAwakeTimer.isActive(); }
+    QAction *BeginUpgradeAction() const { return actBeginUpgrade; }
+
+    // Refused while the run goes on (the frame has no close icon then).
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildControls();
+    bool IsUpgradable() const;
+    bool GatewayReachable() const;
+    void BeginUpgrade();
+    void StartPreparation();
+    void PreparationElapsed();
+    void StartBootloader();
+    void TotalProgress(int rate, int number, int current, int max);
+    void BootloaderAborted(TAbortReason reason);
+    void WritingEnded();
+    void SoftResetFinished();
+    void Rescan();
+    void ReturnAnswer(int build);
+    void ReturnWaitElapsed();
+    void Complete();
+    void CancelClicked();
+    void ClockTick();
+    // Ends the run with Reason: window restored, OnAbort, box and close unless silent.
+    void Fail(TAbortReason reason, const QString &text);
+    void RestoreWindow();
+    void SetFrameClosable(bool closable);
+    void StopReturnWatch();
+    void CloseWindow();
+
+    const TFirmwareLoader *m_loader;
+    std::unique_ptr<TBootloader> m_bootloader;
+    std::unique_ptr<TModuleSoftReset> m_softReset;
+    std::unique_ptr<TBusLink> m_returnLink;
+    QPointer<TBusWrapper> m_returnWrapper;
+    TFirmwareUpgradeTimings m_timings;
+    int m_options = 0;
+    int m_availableBuild = 0;
+    int m_expectedBuild = 0;
+    bool m_preparing = false;
+    bool m_running = false;
+    bool m_waitingReturn = false;
+    QString m_errorText;
+    QElapsedTimer m_startTime;
+    QTimer m_preparationTimer;
+    QTimer m_keepAwakeTimer;
+    QTimer m_clockTimer;
+    QTimer m_returnTimer;
+    QTimer m_updateTimer;
+
+    QLabel *lblType = nullptr;
+    QLabel *lblName = nullptr;
+    QLabel *lblAddress = nullptr;
+    QLabel *lblCurrentVersion = nullptr;
+    QLabel *lblAvailableVersion = nullptr;
+    QAction *actBeginUpgrade = nullptr;
+    QPushButton *btnBeginUpgrade = nullptr;
+    QLabel *lblCannotUpgrade = nullptr;
+    QLabel *lblGatewayNotice = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QWidget *pnlProgress = nullptr;
+    QProgressBar *pbTotal = nullptr;
+    QLabel *lblPercent = nullptr;
+    QLabel *lblEstimate = nullptr;
+    QLabel *lblElapsedCaption = nullptr;
+    QLabel *lblElapsed = nullptr;
+    QLabel *pnlInformation = nullptr;
+};

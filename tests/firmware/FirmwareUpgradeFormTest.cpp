@@ -1,0 +1,580 @@
+// The upgrade window of one module against the simulated installation over a
+// real pseudo-terminal, with shortened intervals: what it shows, when it may
+// start, whole upgrades through the main window's command, the preparation
+// of the analog module and the energy-counter module, aborts, refusals before
+// anything is written, and runs cut and taken up again.
+#include "UpgradeTesting.h"
+
+#include "app/dialogs/MemoryTransferDialog.h"
+#include "app/shell/Navigator.h"
+#include "bus/Utils.h"
+#include "models/Gateways.h"
+#include "models/PushButtonsV2.h"
+#include "models/XAI4.h"
+#include "models/XSHB.h"
+#include "support/ScopedValue.h"
+#include "support/SimAnalog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace firmware_upgrade_form_test {
+
+constexpr std::uint8_t Address = 0x2A;
+
+QString Text(QWidget &window, const char *name)
+{
+    auto *label = window.findChild<QLabel *>(QLatin1String(name));
+    EXPECT_NE(label, nullptr) << name;
+    return label ? label->text() : QString();
+}
+
+bool Shown(QWidget &window, const char *name)
+{
+    auto *widget = window.findChild<QWidget *>(QLatin1String(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget && !widget->isHidden();
+}
+
+// What a window reported while it ran.
+struct Record
+{
+    std::vector<int> progress;
+    std::vector<int> maxima;
+    std::vector<int> percents;  // the bar's value in percent at each report
+    QStringList percentTexts;
+    QStringList estimates;
+    QStringList elapsed;
+    std::vector<TAbortReason> aborts;
+    int exits = 0;
+    bool ended() const { return exits + static_cast<int>(aborts.size()) > 0; }
+
+    void Watch(TFirmwareUpgradeForm &window)
+    {
+        window.OnTotalProgress = [this, &window](TFirmwareUpgradeForm *, int, int, int current, int max) {
+            progress.push_back(current);
+            maxima.push_back(max);
+            auto *bar = window.findChild<QProgressBar *>(QStringLiteral("pbTotal"));
+            percents.push_back(bar->maximum() ? static_cast<int>(100LL * bar->value() / bar->maximum()) : 0);
+            percentTexts << Text(window, "lblPercent");
+            estimates << Text(window, "lblEstimate");
+            elapsed << Text(window, "lblElapsed");
+        };
+        window.OnAbort = [this](TFirmwareUpgradeForm *, TAbortReason reason) { aborts.push_back(reason); };
+        window.OnExit = [this](TFirmwareUpgradeForm *) { ++exits; };
+    }
+};
+
+class FirmwareUpgradeForm : public UpgradeTest
+{
+protected:
+    // An image of Type written over Range, its build kept where the 0x6047
+    // processor keeps it.
+    static std::unique_ptr<TFirmware> SmallImage(TModuleType type, int build, int first = 0x800, int last = 0x8FF)
+    {
+        auto data = std::make_unique<TProgramData>();
+        auto write = std::make_unique<TMemoryRanges>();
+        write->Add(first, last);
+        for (int a = first; a <= last; ++a)
+            data->Add(a, static_cast<std::uint8_t>(a * 7 + 3));
+        data->Relocate(0);
+        return std::make_unique<TFirmware>(QStringLiteral("TEST"), type, build, 0x6047, std::move(data),
+                                           std::move(write), -1);
+    }
+
+    // Puts the installation's module into its bootloader; the project's
+    // module hears it say so.
+    void PutInBootloader(sim::Module &simModule, TModule &module)
+    {
+        simModule.bootloader->inBoot = true;
+        bus.installation.Answer(simModule, {0x65});
+        ASSERT_TRUE(sim::SpinUntil([&] { return module.GetIsInBootloader(); }, 3000));
+    }
+};
+
+TEST_F(FirmwareUpgradeForm, ShowsTheModuleAndTheBuildItWouldGet)
+{
+    struct TCase
+    {
+        const char *Name;
+        TModuleType Type;
+        int Build;
+        bool Decimal;
+        QString Address, Current, Available;
+    };
+    const TCase cases[] = {
+        {"relay, decimal addresses", XRL1C, 0x1400, true, QStringLiteral("42"), QStringLiteral("1400"), QStringLiteral("1422")},
+        {"relay, hexadecimal addresses", XRL1C, 0x1400, false, QStringLiteral("2a"), QStringLiteral("1400"), QStringLiteral("1422")},
+        {"an image the catalogue rejected", XDV4, 0x1234, true, QStringLiteral("42"), QStringLiteral("1234"), QStringLiteral("-")},
+        {"a type without image", XRL4B, 0x0ABC, true, QStringLiteral("42"), QStringLiteral("0ABC"), QStringLiteral("-")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScopedValue<bool> notation(UseDecimalAddresses, c.Decimal);
+        TModule *module = AddModule(c.Type, Address, 0x2000, c.Build);
+        module->SetCaption(QStringLiteral("Cuisine"));
+        TFirmwareUpgradeForm window(nullptr, loader.get());
+        window.SetModule(module);
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Mettre à jour le microprogramme"));
+        EXPECT_EQ(Text(window, "lblType"), GetModuleInfo(c.Type).GetName());
+        EXPECT_EQ(Text(window, "lblName"), QStringLiteral("Cuisine"));
+        EXPECT_EQ(Text(window, "lblAddress"), c.Address);
+        EXPECT_EQ(Text(window, "lblCurrentVersion"), c.Current);
+        EXPECT_EQ(Text(window, "lblAvailableVersion"), c.Available);
+        window.SetModule(nullptr);
+        project().Modules().Remove(module);
+    }
+}
+
+TEST_F(FirmwareUpgradeForm, GatewayNoticeIsWrappedAtEightyColumns)
+{
+    const QString notice = WrapNoticeText(QStringLiteral(
+        "Pour mettre à jour ce module (XGW1/XGW3/XGW2) connectez Tarnwell directement au module en utilisant la "
+        "connexion USB ou LAN du module même."));
+    EXPECT_EQ(notice, QStringLiteral("Pour mettre à jour ce module (XGW1/XGW3/XGW2) connectez Tarnwell directement au \r\n"
+                                     "module en utilisant la connexion USB ou LAN du module même."));
+    EXPECT_EQ(WrapNoticeText(QStringLiteral("aaaa-bbbb cccc"), 6), QStringLiteral("aaaa-\r\nbbbb \r\ncccc"));
+    EXPECT_EQ(WrapNoticeText(QStringLiteral("abcdefghij"), 4), QStringLiteral("abcdefghij"));
+}
+
+TEST_F(FirmwareUpgradeForm, StartsOnlyWhenTheModuleMayBeUpgraded)
+{
+    struct TCase
+    {
+        const char *Name;
+        TModuleType Type;
+        int Build;
+        bool Online;
+        std::function<void(TModule &, sim::Module &)> Set;
+        bool Enabled, CannotUpgrade, GatewayNotice;
+    };
+    auto method = [this](TConnectionMethod m) { return [this, m](TModule &, sim::Module &) { settings().SetConnectionMethod(m); }; };
+    auto permitted = [this](bool value) {
+        return [this, value](TModule &module, sim::Module &) {
+            settings().SetConnectionMethod(cnDirectCable);
+            dynamic_cast<TXGW2Base &>(module).FirmwareUpgradePermitted = value;
+        };
+    };
+    const TCase cases[] = {
+        {"offline", XRL1C, 0x1400, false, nullptr, false, false, false},
+        {"an upgradable relay", XRL1C, 0x1400, true, nullptr, true, false, false},
+        {"no image", XDV4, 0x1400, true, nullptr, false, false, false},
+        {"an excluded build", XSH1C, 0x1534, true, nullptr, false, true, false},
+        {"an excluded build in its bootloader", XSH1C, 0x1534, true,
+         [this](TModule &module, sim::Module &m) { PutInBootloader(m, module); }, true, false, false},
+        {"gateway 0x1907 over a serial cable", XGW1, 0x1907, true, method(cnDirectCable), false, false, true},
+        {"gateway 0x1907 over the Brindo network", XGW1, 0x1907, true, method(cnNetworkBrindo), true, false, false},
+        {"gateway 0x1908 permitted", XGW1, 0x1908, true, permitted(true), true, false, false},
+        {"gateway 0x1908 not permitted", XGW1, 0x1908, true, permitted(false), false, false, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::uint8_t address = static_cast<std::uint8_t>(0x30 + (&c - cases));
+        sim::Module &simModule = AddBootModule(c.Type, address, c.Build);
+        TModule *module = AddModule(c.Type, address, 0x2000 + address, c.Build);
+        if (c.Online && !project().GetOnline())
+            Connect();
+        ASSERT_EQ(project().GetOnline(), c.Online);
+        if (c.Set)
+            c.Set(*module, simModule);
+        TFirmwareUpgradeForm window(nullptr, loader.get());
+        window.SetModule(module);
+        window.UpdateActions();
+        EXPECT_EQ(window.BeginUpgradeAction()->isEnabled(), c.Enabled);
+        EXPECT_EQ(Shown(window, "lblCannotUpgrade"), c.CannotUpgrade);
+        EXPECT_EQ(Shown(window, "lblGatewayNotice"), c.GatewayNotice);
+        window.SetModule(nullptr);
+    }
+}
+
+TEST_F(FirmwareUpgradeForm, UpgradesThroughTheMainWindowAndWritesTheMemoryBack)
+{
+    sim::Module &simModule = AddBootModule(XRL1C, Address, 0x1400);
+    Connect();
+    TModule *module = AddSelected(XRL1C, Address, 0x1400);
+    const sim::Bytes before = simModule.memory;
+    ASSERT_NE(before, Image(*module));
+    const TFirmware *firmware = FirstImage(*module);
+    ASSERT_NE(firmware, nullptr);
+
+    ui.Answer(mrYes, QStringLiteral("En raison de différences entre versions du micrologiciel"));
+    ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+    Record record;
+    QString available, information;
+    bool elapsedShown = false;
+    const int shown = OpenThrough<TFirmwareUpgradeForm>("actFirmwareUpdate", [&](TFirmwareUpgradeForm &window) {
+        record.Watch(window);
+        available = Text(window, "lblAvailableVersion");
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBeginUpgrade")), Qt::LeftButton);
+        EXPECT_TRUE(Shown(window, "btnCancel"));
+        EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
+        sim::SpinUntil([&] { return window.Bootloader().GetInProgress(); }, 3000);
+        information = Text(window, "pnlInformation");
+        window.UpdateActions();
+        elapsedShown = Shown(window, "lblElapsed");
+        sim::SpinUntil([&] { return record.ended(); }, 60000);
+    });
+    EXPECT_GE(shown, 1);
+    EXPECT_EQ(available, QStringLiteral("1422"));
+    EXPECT_EQ(information, QStringLiteral("Préparation du module pour la mise à jour"));
+    EXPECT_TRUE(elapsedShown);
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_TRUE(record.aborts.empty());
+
+    // The flash holds the image; the module runs its build.
+    EXPECT_EQ(FlashDifferences(simModule, *firmware), 0);
+    EXPECT_EQ(simModule.build, 0x1422);
+    EXPECT_EQ(module->GetBuild(), 0x1422);
+    // Progress rose to the whole run, the estimate and rate came, time ran.
+    ASSERT_FALSE(record.progress.empty());
+    EXPECT_TRUE(std::is_sorted(record.progress.begin(), record.progress.end()));
+    EXPECT_TRUE(std::is_sorted(record.percents.begin(), record.percents.end()));
+    EXPECT_EQ(record.progress.back(), record.maxima.back());
+    EXPECT_EQ(record.percentTexts.back(), QStringLiteral("100%"));
+    EXPECT_TRUE(record.estimates.filter(QStringLiteral(" bytes/s)")).size() > 0) << record.estimates.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(record.elapsed.back(), QString()) ;
+    // The clock, the soft reset (enter, leave, release), the rescan, the memory.
+    EXPECT_GT(bus.installation.ReceivedClock().frames, 0);
+    const std::vector<sim::Bytes> reset = Heard(Address, {0x60, 0x64, 0x13});
+    EXPECT_NE(std::find(reset.begin(), reset.end(), sim::Bytes{0x60, 0x01}), reset.end());
+    EXPECT_NE(std::find(reset.begin(), reset.end(), sim::Bytes{0x64, 0x01}), reset.end());
+    EXPECT_NE(std::find(reset.begin(), reset.end(), sim::Bytes{0x13, 0xFF}), reset.end());
+    // The whole memory, as the project holds it for the new build.
+    EXPECT_NE(sim::Bytes(simModule.memory), before);
+    EXPECT_EQ(sim::Bytes(simModule.memory), Image(*module));
+    EXPECT_GT(keepAwake.Pokes, 0);
+    EXPECT_EQ(ui.MessageTexts().size(), 2);
+}
+
+TEST_F(FirmwareUpgradeForm, ElapsedTimeCountsWhileWriting)
+{
+    AddBootModule(XRL1C, Address, 0x1400);
+    TModule *module = AddSelected(XRL1C, Address, 0x1400);
+    Connect();
+    // Slower answers: the run lasts beyond a second.
+    bus.installation.GetFaults().answerDelayMs = 1;
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { seen << Text(window, "lblElapsed"); });
+    poll.start(100);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_TRUE(seen.contains(QStringLiteral("00:00")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("00:01"))) << seen.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(FirmwareUpgradeForm, AnalogModuleGetsItsCalibrationBack)
+{
+    sim::Module &simModule = AddBootModule(XAI4, Address, 0x1818);
+    auto *module = dynamic_cast<TXAI4 *>(AddSelected(XAI4, Address, 0x1818));
+    ASSERT_NE(module, nullptr);
+    Connect();
+    const std::map<std::uint32_t, sim::Bytes> before = simModule.kept;
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    EXPECT_TRUE(window.Preparing());
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 120000));
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_EQ(simModule.bootloader->reboots, 3); // two images, then the soft reset
+    for (int input = 0; input < 4; ++input)
+        for (int word = 0; word < 11; ++word)
+            EXPECT_EQ(simModule.kept.at(sim::AnalogWordKey(input, word)), before.at(sim::AnalogWordKey(input, word)))
+                << input << "/" << word;
+    // The calibration went into the project file before the flash.
+    EXPECT_TRUE(QFile::exists(project().GetFileName()));
+}
+
+TEST_F(FirmwareUpgradeForm, EnergyCountersComeBack)
+{
+    sim::Module &simModule = AddBootModule(XDI7, Address, 0x1400);
+    for (std::uint8_t index = 0; index < 4; ++index)
+        simModule.kept[sim::EnergyCounterKey(index)] = {0x00, 0x00, 0x01, 0x02, static_cast<std::uint8_t>(0x30 + index)};
+    auto *module = dynamic_cast<TXDI7 *>(AddSelected(XDI7, Address, 0x1400));
+    ASSERT_NE(module, nullptr);
+    // The meters as the installer set them up: the installation's pulses.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(module->Button(i)->HasPowerSettings());
+        module->Button(i)->GetPowerSettings()->Pulses = 10;
+    }
+    Connect();
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    EXPECT_TRUE(window.Preparing());
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_EQ(record.exits, 1);
+    ASSERT_FALSE(Heard(Address, {0xAD}).empty());
+    for (std::uint8_t index = 0; index < 4; ++index) {
+        const auto it = simModule.kept.find(sim::EnergyCounterKey(index));
+        ASSERT_NE(it, simModule.kept.end()) << int(index);
+        ASSERT_GE(it->second.size(), 5u);
+        EXPECT_EQ(sim::Bytes(it->second.begin() + 1, it->second.begin() + 5),
+                  (sim::Bytes{0x00, 0x01, 0x02, static_cast<std::uint8_t>(0x30 + index)}))
+            << int(index);
+    }
+}
+
+TEST_F(FirmwareUpgradeForm, AnalogModuleOfANeverSavedProjectIsNotFlashed)
+{
+    project().SetFileName(QString());
+    sim::Module &simModule = AddBootModule(XAI4, Address, 0x1818);
+    TModule *module = AddSelected(XAI4, Address, 0x1818);
+    Connect();
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "with boxes");
+        TFirmwareUpgradeForm window(nullptr, loader.get());
+        window.SetModule(module);
+        Record record;
+        record.Watch(window);
+        if (!silent)
+            ui.Answer(mrOk);
+        window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden
+                       | (silent ? TFirmwareUpgradeForm::foSilent : 0));
+        ASSERT_TRUE(sim::SpinUntil([&] { return !window.Preparing(); }, 5000));
+        QTest::qWait(300);
+        EXPECT_FALSE(window.Running());
+        EXPECT_FALSE(window.Bootloader().GetInProgress());
+        EXPECT_FALSE(window.KeepAwakeActive());
+        EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(Shown(window, "btnCancel"));
+        EXPECT_FALSE(window.ErrorText().isEmpty());
+        if (silent) {
+            EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arPreparationFailed});
+        } else {
+            EXPECT_TRUE(record.aborts.empty());
+            ASSERT_FALSE(ui.MessageTexts().isEmpty());
+            EXPECT_EQ(ui.MessageTexts().back(), window.ErrorText());
+        }
+        EXPECT_EQ(Writes(Address), 0u);
+        EXPECT_EQ(Heard(Address, {0x60}).size(), 0u);
+    }
+    EXPECT_FALSE(simModule.bootloader->inBoot);
+}
+
+TEST_F(FirmwareUpgradeForm, AModuleThatDoesNotComeBackFails)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(sim::Bootloader &)> Fault;
+        TAbortReason Reason;
+    };
+    const TCase cases[] = {
+        {"silent after its reboot", [](sim::Bootloader &b) { b.faults.silentAfterReboot = true; }, arTimeout},
+        {"reporting another build", [](sim::Bootloader &b) { b.faults.buildAfterReboot = 0x1300; }, arVerificationFailed},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::uint8_t address = static_cast<std::uint8_t>(Address + (&c - cases));
+        sim::Module &simModule = AddBootModule(XEG1, address, 0x1400);
+        c.Fault(*simModule.bootloader);
+        TModule *module = AddModule(XEG1, address, 0x2000 + address, 0x1400);
+        if (!project().GetOnline())
+            Connect();
+        if (c.Reason == arTimeout)
+            // Silent: the module also ignores the rescan.
+            bus.installation.GetFaults().dropIf = [address](const sim::Frame &answer) {
+                return answer.address == address && !answer.data.empty() && answer.data[0] == 0xFF;
+            };
+        TFirmwareUpgradeForm window(nullptr, loader.get());
+        window.SetModule(module);
+        Record record;
+        record.Watch(window);
+        ui.Acknowledge(TFirmwareUpgradeForm::AbortText(c.Reason));
+        window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
+        ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+        QTest::qWait(50);
+        EXPECT_EQ(record.exits, 0);
+        EXPECT_EQ(record.aborts, std::vector<TAbortReason>{c.Reason});
+        EXPECT_GT(Writes(address), 0u);
+        // No memory was written to a module that did not come back.
+        EXPECT_TRUE(Heard(address, {0xCA, 0xFC}).empty());
+        bus.installation.GetFaults().dropIf = nullptr;
+    }
+}
+
+TEST_F(FirmwareUpgradeForm, AbortTexts)
+{
+    EXPECT_EQ(TFirmwareUpgradeForm::AbortText(arTypeMismatch), QStringLiteral("Ce module n'est pas compatible avec le firmware choisi"));
+    EXPECT_EQ(TFirmwareUpgradeForm::AbortText(arVerificationFailed), QStringLiteral("L'intégrité du firmware n'a pas pu être vérifié"));
+    EXPECT_EQ(TFirmwareUpgradeForm::AbortText(arTimeout), QStringLiteral("Erreur d'expiration lors de la mise à jour"));
+}
+
+TEST_F(FirmwareUpgradeForm, RefusesBeforeSendingAnything)
+{
+    // An image the catalogue rejected: nothing to write, the command refuses.
+    {
+        AddBootModule(XDV4, Address, 0x1400);
+        Connect();
+        AddSelected(XDV4, Address, 0x1400);
+        ui.Acknowledge(QStringLiteral("La mise à jour du micrologiciel n'est pas disponible pour ce type de module"));
+        form->UpdateActions();
+        form->Action(QStringLiteral("actFirmwareUpdate"))->trigger();
+        TFirmwareUpgradeForm window(nullptr, loader.get());
+        window.SetModule(project().Modules().GetItem(0));
+        window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
+        QTest::qWait(300);
+        EXPECT_FALSE(window.Running());
+        EXPECT_TRUE(Heard(Address).empty());
+    }
+    // An image of another processor: the module's information answer disagrees.
+    const std::uint8_t other = Address + 1;
+    sim::Module &simModule = AddBootModule(XRL1C, other, 0x1400);
+    simModule.bootloader->faults.infoProcessor = 0x2B30;
+    TModule *module = AddModule(XRL1C, other, 0x2000 + other, 0x1400);
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    ui.Acknowledge(QStringLiteral("Ce module n'est pas compatible avec le firmware choisi"));
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+    EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTypeMismatch});
+    EXPECT_EQ(Writes(other), 0u);
+    EXPECT_TRUE(sim::SpinUntil([&] { return !Heard(other, {0x63}).empty(); }, 3000));
+}
+
+TEST_F(FirmwareUpgradeForm, SilentAbortOnlyFiresOnAbort)
+{
+    sim::Module &simModule = AddBootModule(XRL1C, Address, 0x1400);
+    simModule.bootloader->faults.infoType = 0x05;
+    TModule *module = AddSelected(XRL1C, Address, 0x1400);
+    Connect();
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    window.show();
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTypeMismatch});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(ui.MessageTexts().isEmpty());
+    EXPECT_FALSE(Shown(window, "btnCancel"));
+}
+
+TEST_F(FirmwareUpgradeForm, BlindModuleXSH1BEndsAfterTheSoftReset)
+{
+    // No scan brings an XSH1B into a project: it is made directly.
+    auto *module = new TXSH1B;
+    module->SetMainAddress(Address);
+    module->SetSerial(0x2000 + Address);
+    module->SetBuild(0x1400);
+    module->SetDetected(true);
+    project().Modules().Add(module);
+    sim::Module simModule = sim::MakeModule(XSH1B, {Address}, 0x2000 + Address, 0x1400);
+    simModule.bootloader.emplace();
+    simModule.bootloader->processors.push_back(sim::ProcessorOf(0x6047));
+    sim::Module &twin = bus.installation.AddModule(std::move(simModule));
+    Connect();
+    const std::unique_ptr<TFirmware> image = SmallImage(XSH1B, 0x1501);
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    window.Bootloader().Firmwares().Add(image.get());
+    Record record;
+    record.Watch(window);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
+    EXPECT_TRUE(window.Options() & TFirmwareUpgradeForm::foSoftResetOnly);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
+    QTest::qWait(300);
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_EQ(FlashDifferences(twin, *image), 0);
+    // The blind family's release; no rescan, no memory written, no box.
+    EXPECT_FALSE(Heard(Address, {0x1B}).empty());
+    EXPECT_TRUE(Heard(Address, {0xCA, 0xFC}).empty());
+    EXPECT_TRUE(ui.MessageTexts().isEmpty());
+    window.SetModule(nullptr);
+}
+
+TEST_F(FirmwareUpgradeForm, CancelStopsTheRunAndARunAgainCompletesIt)
+{
+    for (const bool killLink : {false, true}) {
+        SCOPED_TRACE(killLink ? "link killed" : "cancelled");
+        const std::uint8_t address = killLink ? Address + 1 : Address;
+        sim::Module &simModule = AddBootModule(XEG1, address, 0x1400);
+        TModule *module = AddSelected(XEG1, address, 0x1400);
+        if (!project().GetOnline())
+            Connect();
+        const TFirmware *image = FirstImage(*module);
+        ASSERT_NE(image, nullptr);
+        {
+            TFirmwareUpgradeForm window(nullptr, loader.get());
+            window.SetModule(module);
+            Record record;
+            record.Watch(window);
+            window.show();
+            window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+            ASSERT_TRUE(sim::SpinUntil([&] { return simModule.bootloader->writes > 100; }, 20000));
+            if (killLink) {
+                ui.Acknowledge(QStringLiteral("Connexion terminée de manière inattendue"));
+                bus.installation.KillLinks();
+                ASSERT_TRUE(sim::SpinUntil([&] { return !project().GetOnline(); }, 5000));
+                project().BusWrapper().SetBus(nullptr);
+                ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
+                EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTimeout});
+                Connect();
+            } else {
+                ui.Answer(mrYes, QStringLiteral("Êtes-vous sûr de vouloir annuler la mise à jour du micrologiciel?"));
+                QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                EXPECT_FALSE(window.isVisible());
+                ASSERT_TRUE(sim::SpinUntil([&] { return simModule.bootloader->aborts > 0; }, 3000));
+            }
+        }
+        EXPECT_TRUE(simModule.bootloader->inBoot);
+        EXPECT_NE(FlashDifferences(simModule, *image), 0);
+        // The module says so: the navigator's mark and the module's flag.
+        bus.installation.Answer(simModule, {0x65});
+        ASSERT_TRUE(sim::SpinUntil([&] { return module->GetIsInBootloader(); }, 3000));
+
+        TFirmwareUpgradeForm again(nullptr, loader.get());
+        again.SetModule(module);
+        Record record;
+        record.Watch(again);
+        again.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+        ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+        EXPECT_EQ(record.exits, 1);
+        EXPECT_EQ(FlashDifferences(simModule, *image), 0);
+        EXPECT_FALSE(simModule.bootloader->inBoot);
+        EXPECT_FALSE(module->GetIsInBootloader());
+    }
+}
+
+// A picture of the window halfway through a run (TARNWELL_SCREENSHOTS).
+TEST_F(FirmwareUpgradeForm, ScreenshotMidRun)
+{
+    AddBootModule(XRL1C, Address, 0x1400);
+    TModule *module = AddSelected(XRL1C, Address, 0x1400);
+    module->SetCaption(QStringLiteral("Relais cuisine"));
+    Connect();
+    bus.installation.GetFaults().answerDelayMs = 1;
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    bool saved = false;
+    window.OnTotalProgress = [&](TFirmwareUpgradeForm *, int rate, int, int current, int max) {
+        if (!saved && rate > 0 && current * 2 > max) {
+            saved = true;
+            SaveScreenshot(window, "firmware-upgrade-window");
+        }
+    };
+    window.show();
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_TRUE(saved);
+}
+
+} // namespace firmware_upgrade_form_test

@@ -1,0 +1,338 @@
+// The upgrade wizard against the simulated installation over a real
+// pseudo-terminal, with shortened intervals: the groups the project's modules
+// land in, runs of several modules with a retried time-out, a removed queued
+// row, Cancel during the last row, and the estimation text.
+#include "UpgradeTesting.h"
+
+#include "app/project/Formatting.h"
+#include "firmware/FirmwareUpgradeSelectionForm.h"
+#include "support/ScopedValue.h"
+
+#include <QAbstractButton>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+namespace firmware_upgrade_selection_form_test {
+
+using TWizard = TFirmwareUpgradeSelectionForm;
+
+class FirmwareUpgradeSelectionForm : public UpgradeTest
+{
+protected:
+    // A detected module of Type at Address in the project and its twin.
+    TModule *Peer(TModuleType type, std::uint8_t address, int build)
+    {
+        AddBootModule(type, address, build);
+        return InStep(AddModule(type, address, 0x2000 + address, build));
+    }
+    // As read from the module: no unwritten changes.
+    static TModule *InStep(TModule *module)
+    {
+        module->SaveToMemory();
+        module->Memory().TakeSnapshot();
+        return module;
+    }
+
+    // The group each module's row is in; -1 when it has none.
+    static int GroupOf(TWizard &wizard, const TModule *module)
+    {
+        for (int t = 0; t < wizard.ModuleTree()->topLevelItemCount(); ++t) {
+            QTreeWidgetItem *group = wizard.ModuleTree()->topLevelItem(t);
+            for (int i = 0; i < group->childCount(); ++i)
+                if (group->child(i)->data(0, TWizard::ModuleRole).value<void *>() == module)
+                    return group->data(0, TWizard::GroupRole).toInt();
+        }
+        return -1;
+    }
+    static QTreeWidgetItem *RowOf(TWizard &wizard, const TModule *module)
+    {
+        for (int t = 0; t < wizard.ModuleTree()->topLevelItemCount(); ++t) {
+            QTreeWidgetItem *group = wizard.ModuleTree()->topLevelItem(t);
+            for (int i = 0; i < group->childCount(); ++i)
+                if (group->child(i)->data(0, TWizard::ModuleRole).value<void *>() == module)
+                    return group->child(i);
+        }
+        return nullptr;
+    }
+
+    // Shows the wizard and goes to the progress page (the run starts).
+    void Start(TWizard &wizard)
+    {
+        wizard.show();
+        ASSERT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+        ui.Answer(mrYes, QStringLiteral("En raison de différences entre versions du micrologiciel"));
+        wizard.button(QWizard::NextButton)->click();
+        ASSERT_EQ(wizard.currentId(), 1);
+    }
+
+    static QStringList LogLines(TWizard &wizard)
+    {
+        return wizard.Log()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(FirmwareUpgradeSelectionForm, SortsTheModulesIntoTheirGroups)
+{
+    settings().SetConnectionMethod(cnDirectCable);
+    Connect();
+    TModule *required = Peer(XRL1C, 0x21, 0x1422);
+    sim::Module &requiredTwin = *bus.installation.ModuleAt(0x21);
+    requiredTwin.bootloader->inBoot = true;
+    bus.installation.Answer(requiredTwin, {0x65});
+    ASSERT_TRUE(sim::SpinUntil([&] { return required->GetIsInBootloader(); }, 3000));
+    TModule *changed = Peer(XRL1C, 0x22, 0x1400);
+    changed->Memory().SetByte(0x10, static_cast<std::uint8_t>(changed->Memory().GetByte(0x10) ^ 0xFF));
+    ASSERT_TRUE(changed->GetHasChanges());
+    TModule *tooNew = Peer(XRL1C, 0x23, 0x2500);
+    TModule *undetected = InStep(AddModule(XRL1C, 0x24, 0x2024, 0x1400, false));
+    TModule *gateway = Peer(XGW1, 0x25, 0x1907);
+    TModule *noted = Peer(XGL2, 0x26, 0x1700);
+    TModule *optional = Peer(XRL1C, 0x27, 0x1400);
+    TModule *equal = Peer(XRL1C, 0x28, 0x1422);
+
+    TWizard wizard(project(), nullptr, loader.get());
+    EXPECT_EQ(wizard.windowTitle(), QStringLiteral("Mises à jour du micrologiciel"));
+    const struct
+    {
+        const char *Name;
+        TModule *Module;
+        int Group;
+        Qt::CheckState Check;
+        bool Checkable;
+    } cases[] = {
+        {"in its bootloader with an equal build", required, TWizard::grRequired, Qt::Checked, true},
+        {"unwritten changes", changed, TWizard::grNotSynchronised, Qt::Unchecked, false},
+        {"a build newer than the history knows", tooNew, -1, Qt::Unchecked, false},
+        {"undetected", undetected, TWizard::grNotDetected, Qt::Unchecked, false},
+        {"a gateway out of reach", gateway, TWizard::grNotApplicable, Qt::Unchecked, false},
+        {"newer builds with release notes", noted, TWizard::grAdvised, Qt::Checked, true},
+        {"a newer build without notes", optional, TWizard::grOptional, Qt::Unchecked, true},
+        {"the build of the image already", equal, -1, Qt::Unchecked, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(GroupOf(wizard, c.Module), c.Group);
+        if (QTreeWidgetItem *row = RowOf(wizard, c.Module)) {
+            EXPECT_EQ(bool(row->flags() & Qt::ItemIsUserCheckable), c.Checkable);
+            if (c.Checkable) {
+                EXPECT_EQ(row->checkState(0), c.Check);
+            }
+            EXPECT_EQ(row->text(0), c.Module->GetFullCaption());
+            const std::map<int, QString> available{{XGL2, QStringLiteral("1916")}, {XGW1, QStringLiteral("1948")},
+                                                   {XRL1C, QStringLiteral("1422")}};
+            EXPECT_EQ(row->text(3), available.at(c.Module->GetTypeId()));
+        }
+    }
+    EXPECT_EQ(RowOf(wizard, gateway)->toolTip(0), GatewayNoticeText());
+    // The group rows, in their order, with their texts and hints.
+    QStringList texts;
+    for (int t = 0; t < wizard.ModuleTree()->topLevelItemCount(); ++t) {
+        QTreeWidgetItem *group = wizard.ModuleTree()->topLevelItem(t);
+        texts << group->text(0);
+        EXPECT_EQ(group->toolTip(0), TWizard::GroupHint(group->data(0, TWizard::GroupRole).toInt()));
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Requis (1) (Selectioné: 1)"), QStringLiteral("Conseillées (1) (Selectioné: 1)"),
+                                  QStringLiteral("Optionnelles (1) (Selectioné: 0)"), QStringLiteral("Non synchronisé"),
+                                  QStringLiteral("Non détecté"), QStringLiteral("Non applicable")}));
+    EXPECT_TRUE(wizard.GroupNode(TWizard::grRequired)->toolTip(0).startsWith(QStringLiteral("Les mises à jour requises")));
+    EXPECT_EQ(wizard.ModuleTree()->focusPolicy(), Qt::NoFocus);
+
+    // Ticking follows: Next and Démarrer only while a row is ticked.
+    wizard.show();
+    EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+    RowOf(wizard, optional)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(wizard.GroupNode(TWizard::grOptional)->text(0), QStringLiteral("Optionnelles (1) (Selectioné: 1)"));
+    for (QTreeWidgetItem *row : {RowOf(wizard, optional), RowOf(wizard, noted), RowOf(wizard, required)})
+        row->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
+    EXPECT_FALSE(wizard.StartAction()->isEnabled());
+    // Next asks first; without Yes the page stays.
+    RowOf(wizard, noted)->setCheckState(0, Qt::Checked);
+    ui.Answer(mrNo, QStringLiteral("En raison de différences entre versions du micrologiciel"));
+    wizard.button(QWizard::NextButton)->click();
+    EXPECT_EQ(wizard.currentId(), 0);
+    wizard.hide();
+}
+
+TEST_F(FirmwareUpgradeSelectionForm, RetriesATimedOutModuleAndUpgradesTheNext)
+{
+    Connect();
+    TModule *first = Peer(XEG1, 0x31, 0x1400);
+    TModule *second = Peer(XEG1, 0x32, 0x1400);
+    // The first module keeps quiet until its first attempt has timed out.
+    bool quiet = true;
+    bus.installation.GetFaults().dropIf = [&quiet](const sim::Frame &answer) { return quiet && answer.address == 0x31; };
+    TWizard wizard(project(), nullptr, loader.get());
+    ASSERT_EQ(wizard.Queue().size(), 0u);
+    Start(wizard);
+    ASSERT_EQ(wizard.Queue().size(), 2u);
+    // Last - First of both write ranges of each module's image.
+    EXPECT_EQ(wizard.Total(), 2 * (0x0FFF + 0x07FF));
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Log()->toPlainText().contains(QStringLiteral("Expirée")); }, 20000));
+    EXPECT_FALSE(wizard.FailurePanel()->isHidden());
+    quiet = false;
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    const QStringList lines = LogLines(wizard);
+    const QString a = first->GetFullCaption(), b = second->GetFullCaption();
+    const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
+    QStringList plain;
+    for (const QString &line : lines) {
+        EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
+        plain << line.mid(11);
+    }
+    EXPECT_EQ(plain, (QStringList{
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(a),
+                         QStringLiteral("[%1] [#1] Mise à jour échouée (Expirée)").arg(a),
+                         QStringLiteral("[%1] [#2] Démarrage de la mise à jour").arg(a),
+                         QStringLiteral("[%1] [#2] Mise à jour terminée").arg(a),
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(b),
+                         QStringLiteral("[%1] [#1] Mise à jour terminée").arg(b),
+                         QStringLiteral("Toutes les mises à jour ont été terminées"),
+                     }));
+    EXPECT_TRUE(wizard.FailurePanel()->isHidden());
+    EXPECT_EQ(wizard.Queue()[0].Item->text(2), QStringLiteral("Complété avec succès"));
+    EXPECT_EQ(wizard.Queue()[1].Item->text(2), QStringLiteral("Complété avec succès"));
+    EXPECT_EQ(bus.installation.ModuleAt(0x31)->build, 0x1948);
+    EXPECT_EQ(bus.installation.ModuleAt(0x32)->build, 0x1948);
+    EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isVisible());
+    EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
+    EXPECT_FALSE(wizard.button(QWizard::CancelButton)->isVisible());
+    wizard.hide();
+}
+
+TEST_F(FirmwareUpgradeSelectionForm, RemovingTheOnlyQueuedRowLeavesTheCurrentOne)
+{
+    Connect();
+    Peer(XEG1, 0x41, 0x1400);
+    TModule *second = Peer(XEG1, 0x42, 0x1400);
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    ASSERT_EQ(wizard.Queue().size(), 2u);
+    const qint64 before = wizard.Total();
+    // The running row's button does nothing; the queued one's removes it.
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Queue()[0].State != TWizard::rsQueued; }, 5000));
+    EXPECT_EQ(wizard.Queue()[1].Item->text(2), QStringLiteral("En file d'attente"));
+    EXPECT_TRUE(wizard.Queue()[0].Item->text(2).startsWith(QStringLiteral("Préparation de la mise à jour"))
+                || wizard.Queue()[0].State == TWizard::rsUpgrading);
+    EXPECT_EQ(wizard.Queue()[0].RemoveButton, nullptr);
+    wizard.Queue()[1].RemoveButton->click();
+    ASSERT_EQ(wizard.Queue().size(), 1u);
+    EXPECT_EQ(wizard.Total(), before / 2);
+    EXPECT_EQ(wizard.QueueTree()->topLevelItemCount(), 1);
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    EXPECT_EQ(bus.installation.ModuleAt(0x42)->build, 0x1400);
+    EXPECT_FALSE(wizard.Log()->toPlainText().contains(second->GetFullCaption()));
+    wizard.hide();
+}
+
+TEST_F(FirmwareUpgradeSelectionForm, CancelDuringTheLastRowEndsWhenItEnds)
+{
+    Connect();
+    Peer(XEG1, 0x51, 0x1400);
+    Peer(XEG1, 0x52, 0x1400);
+    Peer(XEG1, 0x53, 0x1400);
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    ASSERT_EQ(wizard.Queue().size(), 3u);
+    // Cancel while the second writes: the third goes, the second completes.
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Queue()[1].State == TWizard::rsUpgrading; }, 60000));
+    ui.Answer(mrYes, QStringLiteral("Êtes-vous sûr de vouloir annuler la mise à jour du (des) micrologiciel (s)?"));
+    wizard.button(QWizard::CancelButton)->click();
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_TRUE(wizard.Cancelled());
+    EXPECT_EQ(wizard.Queue().size(), 2u);
+    EXPECT_TRUE(wizard.Log()->toPlainText().contains(QStringLiteral("Toutes les mises à jour en file d'attente ont été annulées")));
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    EXPECT_EQ(bus.installation.ModuleAt(0x52)->build, 0x1948);
+    EXPECT_EQ(bus.installation.ModuleAt(0x53)->build, 0x1400);
+    EXPECT_TRUE(wizard.isVisible());
+    wizard.hide();
+}
+
+TEST_F(FirmwareUpgradeSelectionForm, EstimationUnderTheFrenchLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    Connect();
+    Peer(XEG1, 0x61, 0x1400);
+    Peer(XEG1, 0x62, 0x1400);
+    bus.installation.GetFaults().dropIf = [](const sim::Frame &) { return true; };
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    const int size = 0x0FFF + 0x07FF; // one module's flash list
+    ASSERT_EQ(wizard.Total(), 2 * size);
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Queue()[0].State == TWizard::rsPreparing; }, 3000));
+    // The first row at a quarter of the run, the second still queued.
+    EXPECT_EQ(wizard.EstimationText(size / 2, size, 0), QStringLiteral("25,00% achevé / - restant / 0 octets/s"));
+    EXPECT_EQ(wizard.EstimationText(size / 2, size, 100),
+              QStringLiteral("25,00% achevé / %1 restant / 100 octets/s")
+                  .arg(FormatDuration((size / 2 + size + 50) / 100 + 28 + 14)));
+    EXPECT_EQ(wizard.EstimationText(1000, size, 7).left(8), QStringLiteral("8,14% ac"));
+    QLocale::setDefault(previous);
+    ui.Answer(mrYes);
+    wizard.reject();
+    bus.installation.GetFaults().dropIf = nullptr;
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 20000));
+    wizard.hide();
+}
+
+TEST_F(FirmwareUpgradeSelectionForm, OpensFromTheMainWindowsUpdatesCommand)
+{
+    Connect();
+    Peer(XEG1, 0x71, 0x1400);
+    QString title;
+    int rows = 0;
+    EXPECT_EQ(OpenThrough<TWizard>("actFirmwareUpdates", [&](TWizard &wizard) {
+                  title = wizard.windowTitle();
+                  rows = wizard.TickedRows();
+              }),
+              1);
+    EXPECT_EQ(title, QStringLiteral("Mises à jour du micrologiciel"));
+    EXPECT_EQ(rows, 1); // newer builds with release notes: advised, ticked
+}
+
+TEST_F(FirmwareUpgradeSelectionForm, StateAndResultTexts)
+{
+    EXPECT_EQ(TWizard::StateText(0), QStringLiteral("En file d'attente"));
+    EXPECT_EQ(TWizard::StateText(1), QStringLiteral("Préparation de la mise à jour"));
+    EXPECT_EQ(TWizard::StateText(2), QStringLiteral("Mise à jour en cours"));
+    EXPECT_EQ(TWizard::ResultText(0), QStringLiteral("Complété avec succès"));
+    EXPECT_EQ(TWizard::ResultText(1), QStringLiteral("Expirée"));
+    EXPECT_EQ(TWizard::ResultText(2), QStringLiteral("Type de mise à jour incorrrect"));
+    EXPECT_EQ(TWizard::ResultText(3), QStringLiteral("Vérification échouée"));
+}
+
+// Pictures of both pages (TARNWELL_SCREENSHOTS): the groups, and a run with
+// a module done, one writing and one queued.
+TEST_F(FirmwareUpgradeSelectionForm, Screenshots)
+{
+    settings().SetConnectionMethod(cnDirectCable);
+    Connect();
+    Peer(XEG1, 0x11, 0x1400)->SetCaption(QStringLiteral("Panneau entrée"));
+    Peer(XEG1, 0x12, 0x1400)->SetCaption(QStringLiteral("Panneau salon"));
+    Peer(XRL1C, 0x13, 0x1400)->SetCaption(QStringLiteral("Relais cuisine"));
+    Peer(XGW1, 0x14, 0x1907);
+    InStep(AddModule(XRL1C, 0x15, 0x2015, 0x1400, false))->SetCaption(QStringLiteral("Relais garage"));
+    TWizard wizard(project(), nullptr, loader.get());
+    wizard.show();
+    QTest::qWait(100);
+    SaveScreenshot(wizard, "firmware-upgrade-wizard-modules");
+    RowOf(wizard, project().Modules().GetItem(2))->setCheckState(0, Qt::Checked);
+    bus.installation.GetFaults().answerDelayMs = 1;
+    Start(wizard);
+    ASSERT_TRUE(sim::SpinUntil([&] {
+        return wizard.Queue()[1].State == TWizard::rsUpgrading && wizard.Queue()[1].Position * 2 > wizard.Queue()[1].Maximum
+            && wizard.Queue()[1].Rate > 0;
+    }, 60000));
+    SaveScreenshot(wizard, "firmware-upgrade-wizard-progress");
+    ui.Answer(mrYes);
+    wizard.reject();
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    wizard.hide();
+}
+
+} // namespace firmware_upgrade_selection_form_test
