@@ -7,11 +7,13 @@
 #include "editors/ConfigFormClasses.h"
 #include "editors/DisplayTexts.h"
 #include "editors/RestartingModuleDialog.h"
+#include "editors/ProgramStepOverviewForm.h"
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareWindows.h"
 #include "tools/ActionDialogFactory.h"
 #include "tools/ConnectionDialog.h"
 #include "tools/LoggingForm.h"
+#include "tools/ModuleToolWindows.h"
 #include "tools/NewControlDialog.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@ int main(int argc, char *argv[])
     InstallPacketMonitor();
     RegisterConfigForms(ConfigFormRegistry());
     InstallLiveControl();
+    InstallProgramStepOverview();
     int result = 0;
     {
         QApplication application(argc, argv);
@@ -54,6 +57,7 @@ int main(int argc, char *argv[])
             windows.Create();
             InstallFirmwareWindows(*MainForm);
             InstallRestartingModuleDialog(*MainForm);
+            InstallModuleToolWindows(*MainForm);
         } catch (const std::exception &e) {
             // Without its settings or one of its windows the program cannot
             // start: say why.

@@ -22,10 +22,22 @@ const char *const ProductPageUrlKey = "Installation/ProductPageUrl";
 const char *const WebSiteUrlKey = "Installation/WebSiteUrl";
 const char *const ManualsUrlKey = "Installation/ManualsUrl";
 const char *const OnlineGuideUrlKey = "Installation/OnlineGuideUrl";
+const char *const KeypadMasterCodeKey = "Installation/KeypadMasterCode";
 
 bool IsPinCode(const QString &text)
 {
     if (text.isEmpty() || text.size() > 4)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A keypad code is four to eight decimal digits.
+bool IsKeypadCode(const QString &text)
+{
+    if (text.size() < 4 || text.size() > 8)
         return false;
     for (const QChar c : text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -51,6 +63,7 @@ TInstallationSettings TInstallationSettings::Defaults()
     // USB device is recognised.
     values.UsbVendorId = 0x0000;
     values.ControllerPinCode = QStringLiteral("9486");
+    values.KeypadMasterCode = QStringLiteral("9486");
     return values;
 }
 
@@ -77,6 +90,9 @@ TInstallationSettings TInstallationSettings::Read(QSettings &settings)
     values.WebSiteUrl = settings.value(QLatin1String(WebSiteUrlKey)).toString().trimmed();
     values.ManualsUrl = settings.value(QLatin1String(ManualsUrlKey)).toString().trimmed();
     values.OnlineGuideUrl = settings.value(QLatin1String(OnlineGuideUrlKey)).toString().trimmed();
+    const QString keypad = settings.value(QLatin1String(KeypadMasterCodeKey)).toString().trimmed();
+    if (IsKeypadCode(keypad))
+        values.KeypadMasterCode = keypad;
     return values;
 }
 
@@ -92,6 +108,7 @@ void TInstallationSettings::Write(QSettings &settings) const
     settings.setValue(QLatin1String(WebSiteUrlKey), WebSiteUrl);
     settings.setValue(QLatin1String(ManualsUrlKey), ManualsUrl);
     settings.setValue(QLatin1String(OnlineGuideUrlKey), OnlineGuideUrl);
+    settings.setValue(QLatin1String(KeypadMasterCodeKey), KeypadMasterCode);
 }
 
 const TInstallationSettings &InstallationSettings()

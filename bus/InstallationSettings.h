@@ -24,6 +24,8 @@ class QSettings;
 //   ManualsUrl                               the manuals list (manuals.xml)
 //   OnlineGuideUrl                           the maker's web server holding the
 //                                            hints guide (under /downloads/brindo/00_general/)
+//   KeypadMasterCode                         four to eight decimal digits: the
+//                                            master code a keypad leaves the factory with
 // The addresses are empty by default, which hides their links; only http
 // and https addresses are ever opened. Without a manuals list address the
 // manuals window shows the list installed with the program.
@@ -44,6 +46,8 @@ struct TInstallationSettings
     QString WebSiteUrl;
     QString ManualsUrl;
     QString OnlineGuideUrl;
+    // Never written to a log.
+    QString KeypadMasterCode;
 
     static TInstallationSettings Defaults();
 

@@ -330,6 +330,7 @@ void TModule::RealTimeClockReceived(const TPacket &packet)
     const QTime old = clock.DateTime.time();
     clock.DateTime.setTime(QTime(hour, minute, old.second(), old.msec()));
     clock.DayOfWeek = packet.GetData(1);
+    clock.HasTime = true;
     DoTimeChanged();
 }
 

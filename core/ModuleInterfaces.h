@@ -28,6 +28,8 @@ public:
     std::uint8_t DayOfWeek = 0;
     QDateTime DateTime{QDate(1899, 12, 30), QTime(0, 0), Qt::UTC};
     bool DaylightSaving = false;
+    // The module has reported its clock since it was loaded.
+    bool HasTime = false;
     // The module keeps a date: the clock window shows date and time, else only the time.
     const bool HasDate;
 };

@@ -33,6 +33,7 @@ struct TWindowCommand
 constexpr TWindowCommand WindowCommandTable[] = {
     {"actPrint", TAfterClose::Nothing},
     {"actHeatingMgmt", TAfterClose::Nothing},
+    {"actProgramStepOverview", TAfterClose::Nothing},
     {"actPowerUsage", TAfterClose::Nothing},
     {"actLegend", TAfterClose::Nothing},
     {"actProjectInfo", TAfterClose::Nothing},
@@ -118,7 +119,7 @@ void TDialogCommands::OpenWindow(const QString &command)
     const TWindowOpener *opener = m_registry.Find(command);
     if (!known || !opener)
         return;
-    const TWindowOutcome outcome = (*opener)(TWindowContext{m_host.DialogParent(), &m_project});
+    const TWindowOutcome outcome = (*opener)(TWindowContext{m_host.DialogParent(), &m_project, m_host.OperateCommands()});
     switch (known->After) {
     case TAfterClose::Nothing:
         break;
@@ -145,7 +146,7 @@ void TDialogCommands::DebugWindow()
     } follow{m_project, *settings};
     if (settings->GetAdvancedMode() && settings->Debug().GetAllowDebugDialog())
         if (const TWindowOpener *opener = m_registry.Find(DebugWindowCommand))
-            (*opener)(TWindowContext{m_host.DialogParent(), &m_project});
+            (*opener)(TWindowContext{m_host.DialogParent(), &m_project, m_host.OperateCommands()});
 }
 
 void TDialogCommands::OpenBackup()

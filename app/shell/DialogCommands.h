@@ -12,6 +12,7 @@ class TCustomBus;
 class TModule;
 class TProject;
 class TProjectCommands;
+class TSelectionCommands;
 class TWindowRegistry;
 struct TBusLink;
 
@@ -27,6 +28,9 @@ public:
     virtual void RemoveModule(TModule *module) = 0;
     // Builds the navigator anew (after the settings changed).
     virtual void RebuildNavigator() = 0;
+    // The commands on the selection that the windows use to open the
+    // live-control window; none by default.
+    virtual TSelectionCommands *OperateCommands() { return nullptr; }
 };
 
 // The main window's commands that open a window of their own, each looked

@@ -77,6 +77,7 @@ const std::vector<TCommandDef> &MainCommands()
         {"actPrint", L::Common, QT_TRANSLATE_NOOP("TMainForm", "&Imprimer"), nullptr, "Ctrl+P", [](const S &s) { return s.Open; }, nullptr, nullptr},
         {"actImportMemory", L::Common, QT_TRANSLATE_NOOP("TMainForm", "&Charger vidage de mémoire..."), nullptr, "Ctrl+I", [](const S &s) { return s.Advanced; }, nullptr, nullptr},
         {"actHeatingMgmt", L::Common, QT_TRANSLATE_NOOP("TMainForm", "&Gestion du chauffage"), nullptr, "F11", [](const S &s) { return s.Online; }, nullptr, nullptr},
+        {"actProgramStepOverview", L::Common, QT_TRANSLATE_NOOP("TMainForm", "Liste étapes de programme température"), nullptr, "", [](const S &s) { return s.Open; }, nullptr, nullptr},
         {"actImportNames", L::Common, QT_TRANSLATE_NOOP("TMainForm", "&Importer ancien fichier de projet..."), nullptr, "", [](const S &s) { return s.Open; }, nullptr, nullptr},
         {"actExportMemory", L::Common, QT_TRANSLATE_NOOP("TMainForm", "&Créer vidage de mémoire..."), nullptr, "Ctrl+E", [](const S &s) { return s.Advanced; }, nullptr, nullptr},
         {"actQuickRead", L::Common, QT_TRANSLATE_NOOP("TMainForm", "&Lecture rapide..."), nullptr, "Ctrl+R", [](const S &s) { return s.Online && s.M == 1 && !s.FmWriteProtected; }, nullptr, nullptr},

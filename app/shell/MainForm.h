@@ -76,6 +76,7 @@ public:
     TWindowRegistry &Windows() const { return *m_windows; }
     void RemoveModule(TModule *module) override;
     void RebuildNavigator() override;
+    TSelectionCommands *OperateCommands() override { return m_selectionCommands; }
     // How the new-project wizard connects (the program's connection wizard
     // unless replaced), and the wizard's quiet-bus wait in ms.
     TNewProjectDialog::TConnectionWizard NewProjectConnection;

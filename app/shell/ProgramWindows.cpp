@@ -8,6 +8,7 @@ TPirLegendDialog *PirLegendDialog = nullptr;
 TWindowOnDemand BusErrorForm;
 TWindowOnDemand LayerSelectorForm;
 TWindowOnDemand AddressWarningDialog;
+TWindowOnDemand TransmitterDetectionForm;
 
 QWidget *TWindowOnDemand::Install(TFactory factory)
 {

@@ -67,6 +67,9 @@ extern TWindowOnDemand BusErrorForm;
 extern TWindowOnDemand LayerSelectorForm;
 // The notice on the address notation.
 extern TWindowOnDemand AddressWarningDialog;
+// "Détection d'un émetteur", shown by the RF receiver editor while the
+// receiver learns.
+extern TWindowOnDemand TransmitterDetectionForm;
 
 // What the main window asks of the packet monitor.
 class IPacketLogView

@@ -11,6 +11,7 @@
 #include "app/shell/Startup.h"
 #include "app/dialogs/StatusDialog.h"
 #include "app/services/VersionInfo.h"
+#include "app/dialogs/TransmitterDetectionForm.h"
 
 #include <QStringList>
 #include <stdexcept>
@@ -103,7 +104,9 @@ std::vector<TStartupWindow> StartupWindowTable()
          {}},
         {"TAddressWarningDialog",
          OwnedOnDemand(AddressWarningDialog, [] { return new TAddressWarningDialog(&CreatedMainForm()); }), {}},
-        {"TTransmitterDetectionForm", {}, {}},
+        {"TTransmitterDetectionForm",
+         OwnedOnDemand(TransmitterDetectionForm, [] { return new TTransmitterDetectionForm(&CreatedMainForm()); }),
+         {}},
     };
 }
 

@@ -5,6 +5,7 @@
 #include "app/services/AppServices.h"
 #include "app/dialogs/ManualDialog.h"
 #include "app/dialogs/PowerUsageForm.h"
+#include "app/dialogs/ProgramStepOverviewHook.h"
 #include "app/project/Project.h"
 #include "app/dialogs/ProjectInfoDialog.h"
 #include "app/dialogs/ReportModule.h"
@@ -61,6 +62,9 @@ void RegisterProgramWindows(TWindowRegistry &registry)
     registry.Register(QStringLiteral("actManuals"), [](const TWindowContext &context) {
         ShowManualDialog(context.Owner);
         return TWindowOutcome{mrNone};
+    });
+    registry.Register(QStringLiteral("actProgramStepOverview"), [](const TWindowContext &context) {
+        return TWindowOutcome{OpenProgramStepOverview(context.Owner, *context.Project)};
     });
 }
 

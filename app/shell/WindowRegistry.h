@@ -18,6 +18,7 @@
 // The commands and their windows (modal unless said otherwise):
 //   actPrint                    the report module's PrintReport with PrintReportFileName()
 //   actHeatingMgmt              THeatingMgmtForm
+//   actProgramStepOverview      TProgramStepOverviewForm (editors/, through its hook)
 //   actPowerUsage               TPowerUsageForm
 //   actLegend                   TTreeLegendForm
 //   actProjectInfo              TProjectInfoDialog (entered here)
@@ -39,12 +40,17 @@
 class QWidget;
 class TModule;
 class TProject;
+class TSelectionCommands;
 
 // What an opener gets: the owner of its window and the open project.
 struct TWindowContext
 {
     QWidget *Owner = nullptr;    // the main window
     TProject *Project = nullptr; // never null
+    // The main window's commands on the selection, for windows that open
+    // the live-control window (one per module, as the main window's own
+    // command does); null where there are none.
+    TSelectionCommands *Operate = nullptr;
 };
 
 // What the command learns once the window has closed.

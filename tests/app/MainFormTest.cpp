@@ -81,7 +81,8 @@ TEST(MainCommands, EnabledStateOfEveryCommandPerProjectAndBusState)
 {
     const QSet<QString> openOnly = Names({"actSaveProject", "actCloseProject", "actPowerUsage", "actAddModule",
                                           "actExpandAll", "actCollapseAll", "actSearchModule", "actEditLayers",
-                                          "actPrint", "actImportNames", "actProjectInfo", "actSaveProjectAs"});
+                                          "actPrint", "actImportNames", "actProjectInfo", "actSaveProjectAs",
+                                          "actProgramStepOverview"});
     const QSet<QString> onlineOnly = Names({"actDisconnect", "actSynchronize", "actScan", "actSetClock",
                                             "actReplaceModule", "actCopyModule", "actFirmwareUpdates", "actUnassignAddresses",
                                             "actDimmerReplacementWizard", "actReplaceModuleWizard", "actChangeAddress",

@@ -72,7 +72,8 @@ TEST_F(StartupWindowsTest, ThirteenRowsInOrderAndOnlyTheMainWindowShows)
         TStartupWindows windows;
         windows.Create();
         EXPECT_EQ(windows.Created(), (QStringList{"TModResource", "TMainForm", "TIntroForm", "TStatusDialog", "TPirLegendDialog", "TBusErrorForm",
-                                                  "TLayerSelectorForm", "TAddressWarningDialog"}));
+                                                  "TLayerSelectorForm", "TAddressWarningDialog",
+                                                  "TTransmitterDetectionForm"}));
         ASSERT_TRUE(ModResource && MainForm && IntroForm && StatusDialog && PirLegendDialog);
         MainForm->show();
         QApplication::processEvents();

@@ -322,6 +322,33 @@ TEST(InstallationSettings, ReadsTheInstallationGroupWithDefaults)
     }
 }
 
+TEST(InstallationSettings, KeypadMasterCodeIsFourToEightDigits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Tarnwell.conf"));
+    const QString factory = TInstallationSettings::Defaults().KeypadMasterCode;
+    EXPECT_EQ(factory, QStringLiteral("9486"));
+    const std::pair<const char *, const char *> cases[] = {
+        {"1357", "1357"}, {"12345678", "12345678"}, {" 24680 ", "24680"}, {"123", nullptr},
+        {"123456789", nullptr}, {"12a4", nullptr}, {"", nullptr}, {"-1234", nullptr},
+    };
+    for (const auto &[stored, read] : cases) {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Installation/KeypadMasterCode"), QString::fromLatin1(stored));
+        EXPECT_EQ(TInstallationSettings::Read(settings).KeypadMasterCode, read ? QString::fromLatin1(read) : factory)
+            << stored;
+    }
+    TInstallationSettings values = TInstallationSettings::Defaults();
+    values.KeypadMasterCode = QStringLiteral("55667788");
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        values.Write(settings);
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    EXPECT_EQ(TInstallationSettings::Read(settings).KeypadMasterCode, QStringLiteral("55667788"));
+}
+
 TEST(InstallationSettings, ControllerPinCodeIsOneToFourDigits)
 {
     QTemporaryDir dir;

@@ -134,6 +134,8 @@ TEST_F(RestartFromMainWindowTest, TheRestartCommandShowsTheWindowForTheSelectedM
     EXPECT_EQ(restarted, std::vector<TModule *>{panel});
     EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
     const std::uint8_t type = ModuleTypeToBusByte(XGL4_2);
+    // The last frame may still be on its way to the simulator.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !HeardAt(0x40, {0x13}).empty(); }, 5000));
     EXPECT_EQ(HeardAt(0x40, {0x60, 0x62, 0x64, 0x13}),
               (std::vector<sim::Bytes>{{0x60, 0x01}, {0x60}, {0x62, type, 0x01, 0x02, 0x47, 0x60}, {0x64, 0x01},
                                        {0x64}, {0x13, 0xFF}}));
@@ -158,6 +160,7 @@ TEST_F(RestartFromMainWindowTest, FactoryDefaultsWithRestartShowTheWindowForTheM
     }
     EXPECT_EQ(restarted, std::vector<TModule *>{panel});
     EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !HeardAt(0x40, {0x13}).empty(); }, 5000));
     EXPECT_EQ(HeardAt(0x40, {0x13}), (std::vector<sim::Bytes>{{0x13, 0xFF}}));
 }
 

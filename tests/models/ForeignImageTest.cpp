@@ -509,6 +509,10 @@ const std::vector<ImageCase> &OledGlassPanels()
         {XGL4H, 5141, panel("81")},    {XGL4H, 5696, screensaver("81")}, {XGL4E, 0, panel("81")},
         {XGL4E, 4945, panel("81")},    {XGL4E, 5129, panel("81")},       {XGL4E, 5141, panel("81")},
         {XGL4E, 5696, screensaver("81")},
+        // The second generation keeps its touch tuning after a shorter action table.
+        {XGL4E_2, 4945, Join({panel("81"), H(1525, "64 64 64 64 3C 28 28 69 7A 39")})},
+        // Its terminator comes with the type answer, not from byte 750.
+        {XGL4E_2, 5696, Join({screensaver("81"), H(750, "20"), H(1525, "64 64 64 64 3C 28 28 69 7A 39")})},
     };
     return cases;
 }

@@ -24,6 +24,7 @@ constexpr std::uint8_t CmdWriteSubaddress = 0x6B;
 constexpr std::uint8_t CmdModuleReplaced = 0xA8;
 constexpr std::uint8_t CmdMemoryBlock = 0xCC;
 constexpr std::uint8_t CmdRealTimeClock = 0xD8;
+constexpr std::uint8_t CmdClockRequest = 0xD7;
 constexpr std::uint8_t CmdDate = 0xB7;
 constexpr std::uint8_t CmdDaylightSaving = 0xAF;
 constexpr qint64 BitsPerByte = 10;
@@ -188,6 +189,14 @@ void Installation::Handle(const Frame &frame)
     const std::uint8_t command = frame.data[0];
     if ((command == CmdWriteAddress || command == CmdWriteSubaddress) && !m_handlers.count(command)) {
         HandleAddressing(frame);
+        return;
+    }
+    // A request to address 0 goes to every module that has an answer for it
+    // (the display panels are asked for their clock there).
+    if (frame.address == 0 && command == CmdClockRequest) {
+        for (Module &m : m_modules)
+            if (auto it = m.handlers.find(command); it != m.handlers.end() && it->second)
+                it->second(*this, m, frame);
         return;
     }
     if (frame.address == 0 && command == CmdModuleReplaced && frame.data.size() >= 6) {

@@ -1,4 +1,5 @@
 #include "support/SimModels.h"
+#include "support/SimClock.h"
 
 #include "core/Enums.h"
 
@@ -54,7 +55,7 @@ const std::vector<Family> &Families()
         {{XMS1, XMS2, XMS3, XSI1}, &SetUpMotionModule},
         {{XGL1, XGL2, XGL4, XGL4M, XGL1_2, XGL2_2, XGL4_2, XGL4M_2}, &SetUpGlassPanel},
         {{XEG1, XEG2, XEG4, XEG2M}, &SetUpEdgeLit},
-        {{XGL4D, XGL4H, XGL4E}, &SetUpOledGlassPanel},
+        {{XGL4D, XGL4H, XGL4E, XGL4E_2}, &SetUpOledGlassPanel},
         {{XLC1}, &SetUpLcdPanel},
         {{XEG4D}, &SetUpEdgeLitDisplay},
     };
@@ -76,6 +77,8 @@ void ApplyFamily(Module &module)
 {
     if (const FamilySetUp setUp = FamilyOf(module.type))
         setUp(module);
+    if (KeepsClock(module.type - 1))
+        AnswerClockRequests(module);
 }
 
 Module MakeModule(int typeOrdinal, std::vector<std::uint8_t> addresses, std::uint16_t serial, std::uint16_t build)

@@ -1,9 +1,11 @@
-// The OLED glass panels XGL4D, XGL4H and XGL4E of the simulated
+// The OLED glass panels XGL4D, XGL4H, XGL4E and XGL4E_2 of the simulated
 // installation: 6660 bytes of memory, the sub-address answer (0xB0) with
 // their four further addresses, 0xFF for a slot without address (on which
 // they never answer), and a memory dump that sends the configuration up to
 // the page pictures (2560 bytes): the pictures are read by blocks, so that
 // a test sees which ones the program asks for.
+// XGL4E_2 also carries its touch print revision in bits 1-3 of the type
+// answer's flags (Module::answerFlags), which its model reads.
 
 #include "support/SimOledPanels.h"
 #include "support/SimModels.h"
