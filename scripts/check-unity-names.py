@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Lists file-local functions that two library files of one unity library
-define under the same name.
+define under the same name with different parameters.
 
 The libraries compile in unity batches (several .cpp files concatenated into
 one translation unit). Two files that define the same file-local type,
@@ -106,7 +106,7 @@ def local_functions(path):
                 if at_namespace_scope:
                     fn = function_name(head)
                     if fn and (in_anon or re.match(r"(\w+\s+)*static\s", head + " ")):
-                        names.add(fn)
+                        names.add((fn, parameters(head)))
                 stack.append("other")
             statement = ""
         elif m.group() == "}":
@@ -118,9 +118,32 @@ def local_functions(path):
                 # A declaration ending in ';' at namespace scope: a prototype.
                 fn = function_name(head)
                 if fn and "=" not in head.split("(")[0]:
-                    names.add(fn)
+                    names.add((fn, parameters(head)))
             statement = "" if all(s in ("anon", "ns") for s in stack) else statement
     return names
+
+
+def parameters(head):
+    """The parameter types of a definition's head, names and defaults dropped."""
+    inside = head[head.find("(") + 1:]
+    depth, end = 1, len(inside)
+    for k, c in enumerate(inside):
+        if c in "(<":
+            depth += 1
+        elif c in ")>":
+            depth -= 1
+            if depth == 0:
+                end = k
+                break
+    kinds = []
+    for parameter in inside[:end].split(","):
+        parameter = parameter.split("=")[0].strip()
+        tokens = [t for t in re.split(r"[\s*&]+", parameter) if t]
+        if len(tokens) >= 2 and re.fullmatch(r"[A-Za-z_]\w*", tokens[-1]) and tokens[-1] not in ("const", "int", "char",
+                                                                                                   "long", "short", "unsigned", "double"):
+            parameter = parameter[:parameter.rfind(tokens[-1])]
+        kinds.append(" ".join(parameter.split()))
+    return ", ".join(kinds)
 
 
 def function_name(head):
@@ -163,10 +186,13 @@ def main():
                 relative = path.relative_to(ROOT).as_posix()
                 if relative in skipped:
                     continue
-                for name in local_functions(path):
-                    owners.setdefault(name, []).append(relative)
-        for name, files in sorted(owners.items()):
-            if len(files) > 1:
+                for name, kinds in local_functions(path):
+                    owners.setdefault(name, {}).setdefault(kinds, []).append(relative)
+        for name, by_kinds in sorted(owners.items()):
+            # The same parameters in two files is a redefinition, which a
+            # batch refuses loudly; different ones silently overload.
+            if len(by_kinds) > 1 and len({f for fs in by_kinds.values() for f in fs}) > 1:
+                files = [f"{f} ({kinds})" for kinds, fs in by_kinds.items() for f in fs]
                 shared.append((library, name, files))
     for library, name, files in shared:
         print(f"{library}: {name} is file-local in {', '.join(files)}")
