@@ -8,6 +8,9 @@ ensure_packages
 scripts/check-layers.sh
 # Test files are compiled in unity batches: each keeps to its own namespace.
 scripts/wrap-test-namespace.py --check
+# Library files are compiled in unity batches as well: no two file-local
+# functions of one library may quietly overload each other.
+scripts/check-unity-names.py --check
 configure_and_build build
 
 export QT_QPA_PLATFORM=offscreen

@@ -24,7 +24,7 @@ namespace {
 constexpr int MinControlSteps = 51; // 0.0 .. 5.0 V in steps of 0.1 V
 constexpr int DelayChoices = 4;     // 0 .. 3 s
 
-QLabel *WrappedLabel(const QString &text, const char *name = nullptr)
+QLabel *NewWrappedLabel(const QString &text, const char *name = nullptr)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
@@ -35,7 +35,7 @@ QLabel *WrappedLabel(const QString &text, const char *name = nullptr)
 
 QLabel *Notice(const QString &text, const char *name)
 {
-    QLabel *label = WrappedLabel(text, name);
+    QLabel *label = NewWrappedLabel(text, name);
     label->setStyleSheet(QStringLiteral("color: #a03000;"));
     label->hide();
     return label;
@@ -70,13 +70,13 @@ QWidget *MasterSheet(QCheckBox *box)
 {
     auto *sheet = new QWidget;
     auto *layout = new QVBoxLayout(sheet);
-    layout->addWidget(WrappedLabel(
+    layout->addWidget(NewWrappedLabel(
         QCoreApplication::translate("TConfigFormXDV4", "Seulement cochez cette case si d'autres canaux de variateur "
                                                        "(esclaves) suivent ce canal de variateur (maître) en utilisant "
                                                        "l'action")
         + QStringLiteral(" \"") + QCoreApplication::translate("TConfigFormXDV4", "213. Esclave (suivre initiateur)")
         + QStringLiteral("\"")));
-    layout->addWidget(WrappedLabel(QCoreApplication::translate(
+    layout->addWidget(NewWrappedLabel(QCoreApplication::translate(
         "TConfigFormXDV4", "Laisser décoché pour les esclaves. Seulement le maître doit avoir cette case cochée.")));
     layout->addWidget(box);
     layout->addStretch();
@@ -122,7 +122,7 @@ TGeneralXDV4Frame::TGeneralXDV4Frame(QWidget *parent) : TConfigPart(parent)
     cbMinControlFactor->setObjectName(QStringLiteral("cbMinControlFactor"));
     lblMinControlFactor = new QLabel(tr("Tension de commande minimale:"));
     lblVolts = new QLabel(tr("Volts"));
-    lblHintMinControl = WrappedLabel(tr("Modifiez cette valeur si la lampe ne fonctionne pas (correctement) avec de bas "
+    lblHintMinControl = NewWrappedLabel(tr("Modifiez cette valeur si la lampe ne fonctionne pas (correctement) avec de bas "
                                         "pourcentages de variation. Minimum 0,5V pour usage avec XDV2."),
                                      "lblHintMinControl");
     lblBuildMinControlVoltage = Notice(MinControlVoltageBuildNotice(), "lblBuildMinControlVoltage");
@@ -157,7 +157,7 @@ TGeneralXDV4Frame::TGeneralXDV4Frame(QWidget *parent) : TConfigPart(parent)
     auto *speedGroup = new QGroupBox(tr("Vitesse de varier"));
     radioDimSlow = Radio(tr("Lent (8s)"), "radioDimSlow");
     radioDimFast = Radio(tr("Vite (4s - défaut)"), "radioDimFast");
-    lblInfoDimSpeed = WrappedLabel(DimSpeedInfo(), "lblInfoDimSpeed");
+    lblInfoDimSpeed = NewWrappedLabel(DimSpeedInfo(), "lblInfoDimSpeed");
     lblBuildDimSpeed = Notice(DimSpeedBuildNotice(), "lblBuildDimSpeed");
     auto *speedLayout = new QVBoxLayout(speedGroup);
     speedLayout->addWidget(radioDimSlow);
@@ -236,12 +236,12 @@ TDelaysXDV4Frame::TDelaysXDV4Frame(QWidget *parent) : TConfigPart(parent)
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("Délai de départ:")), 0, 0);
     grid->addWidget(cbStartDelay, 0, 1);
-    grid->addWidget(WrappedLabel(tr("Le délai de départ laisse une alimentation, allumée par un relais, démarrer "
+    grid->addWidget(NewWrappedLabel(tr("Le délai de départ laisse une alimentation, allumée par un relais, démarrer "
                                     "complètement avant que la variation à partir de 0% ne commence.")),
                     0, 2);
     grid->addWidget(new QLabel(tr("Délai de débranchement:")), 1, 0);
     grid->addWidget(cbSwitchOffDelay, 1, 1);
-    grid->addWidget(WrappedLabel(tr("Le délai de débranchement empêche qu'un tel relais ne coupe l'alimentation "
+    grid->addWidget(NewWrappedLabel(tr("Le délai de débranchement empêche qu'un tel relais ne coupe l'alimentation "
                                     "immédiatement lorsque la valeur de variation arrive à 0%.")),
                     1, 2);
     grid->setColumnStretch(2, 1);
@@ -381,10 +381,10 @@ TConfigFormXDV1D::TConfigFormXDV1D(QWidget *owner, TModule *module) : TConfigFor
     auto *modeGroup = new QGroupBox(tr("Opération:"));
     auto *modeLayout = new QVBoxLayout(modeGroup);
     modeLayout->addWidget(chkInductiveLoad);
-    modeLayout->addWidget(WrappedLabel(tr("Variateur adapté aux lampes connectées à l'aide d'un transformateur "
+    modeLayout->addWidget(NewWrappedLabel(tr("Variateur adapté aux lampes connectées à l'aide d'un transformateur "
                                           "conventionnel (bloc, torique).")));
     modeLayout->addWidget(chkResistiveLoad);
-    modeLayout->addWidget(WrappedLabel(tr("Convient pour des lampes halogènes, certaines lampes LED dimmables et "
+    modeLayout->addWidget(NewWrappedLabel(tr("Convient pour des lampes halogènes, certaines lampes LED dimmables et "
                                           "certains transformateurs électroniques début de phase.")));
 
     auto *minGroup = new QGroupBox(tr("Valuer de variation minimale"));
@@ -393,7 +393,7 @@ TConfigFormXDV1D::TConfigFormXDV1D(QWidget *owner, TModule *module) : TConfigFor
     txtMinOffset->setRange(0, 63);
     lblMinOffset = new QLabel(tr("Valeur de variation minimale:"));
     lblMinOffsetUnit = new QLabel(QStringLiteral("%"));
-    lblInfoMinOffset = WrappedLabel(tr("Augmentez cette valeur si la lampe ne fonctionne pas (correctement) à des "
+    lblInfoMinOffset = NewWrappedLabel(tr("Augmentez cette valeur si la lampe ne fonctionne pas (correctement) à des "
                                        "valeurs basses de variation."),
                                     "lblInfoMinOffset");
     lblBuildMinControlVoltage = Notice(MinControlVoltageBuildNotice(), "lblBuildMinControlVoltage");
@@ -410,7 +410,7 @@ TConfigFormXDV1D::TConfigFormXDV1D(QWidget *owner, TModule *module) : TConfigFor
     auto *speedGroup = new QGroupBox(tr("Vitesse de varier"));
     radioFast = Radio(tr("Vite (4s - défaut)"), "radioFast");
     radioSlow = Radio(tr("Lent (8s)"), "radioSlow");
-    lblDimSpeedInfo = WrappedLabel(DimSpeedInfo(), "lblDimSpeedInfo");
+    lblDimSpeedInfo = NewWrappedLabel(DimSpeedInfo(), "lblDimSpeedInfo");
     lblBuildDimSpeed = Notice(DimSpeedBuildNotice(), "lblBuildDimSpeed");
     auto *speedLayout = new QVBoxLayout(speedGroup);
     speedLayout->addWidget(radioFast);

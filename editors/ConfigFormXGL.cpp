@@ -31,21 +31,6 @@ constexpr bool IsFourKeyPanel(TModuleType type)
     return type == XGL4 || type == XGL4_2;
 }
 
-QTabWidget *NewPages(QWidget *parent, const char *name)
-{
-    auto *pages = new QTabWidget(parent);
-    pages->setObjectName(QLatin1String(name));
-    parent->layout()->addWidget(pages);
-    return pages;
-}
-
-QVBoxLayout *SheetLayout(QWidget *sheet)
-{
-    auto *layout = static_cast<QVBoxLayout *>(sheet->layout());
-    layout->setContentsMargins(9, 9, 9, 9);
-    return layout;
-}
-
 } // namespace
 
 TConfigFormXGL::TConfigFormXGL(QWidget *owner, TModule *module)

@@ -53,7 +53,7 @@ QSpinBox *NewPercentEdit(QWidget *parent, const char *name, int minimum)
     return edit;
 }
 
-QTimeEdit *NewTimeEdit(QWidget *parent, const char *name)
+QTimeEdit *NewLcdTimeEdit(QWidget *parent, const char *name)
 {
     auto *edit = new QTimeEdit(parent);
     edit->setObjectName(QLatin1String(name));
@@ -69,7 +69,7 @@ QCheckBox *NewCheckBox(QWidget *parent, const char *name, const QString &caption
 }
 
 // Pictures 4 (backlight on) and 5 (off) of the form's list.
-QIcon BacklightPicture(int index)
+QIcon LcdBacklightPicture(int index)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -191,9 +191,9 @@ TConfigFormXLC1::TConfigFormXLC1(QWidget *owner, TModule *module)
     auto *note = new QLabel(tr("L'intensité du rétroéclairage prendra ces valeurs aux heures indiquées"), timersGroup);
     note->setWordWrap(true);
     timers->addWidget(note, 0, 0, 1, 3);
-    txtDayTime = NewTimeEdit(timersGroup, "txtDayTime");
+    txtDayTime = NewLcdTimeEdit(timersGroup, "txtDayTime");
     txtDayValue = NewPercentEdit(timersGroup, "txtDayValue", 1);
-    txtNightTime = NewTimeEdit(timersGroup, "txtNightTime");
+    txtNightTime = NewLcdTimeEdit(timersGroup, "txtNightTime");
     txtNightValue = NewPercentEdit(timersGroup, "txtNightValue", 1);
     timers->addWidget(new QLabel(tr("Jour:"), timersGroup), 1, 0);
     timers->addWidget(txtDayTime, 1, 1);
@@ -404,7 +404,7 @@ void TConfigFormXLC1::RepaintBacklights()
         name->setIcon(GetChannelImage(ikNormal, *m_panel->Button(row)));
         model->setItem(row, 0, name);
         QStandardItem *state = NewGridCell(VTBGetText(row, 1));
-        state->setIcon(BacklightPicture(VTBGetImageIndexEx(row, 1)));
+        state->setIcon(LcdBacklightPicture(VTBGetImageIndexEx(row, 1)));
         model->setItem(row, 1, state);
     }
     SelectGridRows(VTB, selected);

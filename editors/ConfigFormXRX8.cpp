@@ -53,7 +53,7 @@ QPixmap RemotePicture(int buttons)
     return pixmap;
 }
 
-QLabel *Wrapped(const QString &text, QWidget *parent = nullptr)
+QLabel *WrappedIn(const QString &text, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -102,7 +102,7 @@ TRFLearnModeDialog::TRFLearnModeDialog(QWidget *owner, TXRX8 *module) : QWizard(
     toggles->addWidget(btnNumberOfButtons4);
     toggles->addStretch();
     auto *firstLayout = new QVBoxLayout(first);
-    firstLayout->addWidget(Wrapped(tr("Sélectionnez le nombre de boutons sur votre emetteur")));
+    firstLayout->addWidget(WrappedIn(tr("Sélectionnez le nombre de boutons sur votre emetteur")));
     firstLayout->addLayout(toggles);
     firstLayout->addStretch();
     imgRemote[0] = nullptr;
@@ -124,7 +124,7 @@ TRFLearnModeDialog::TRFLearnModeDialog(QWidget *owner, TXRX8 *module) : QWizard(
     connect(cbChannelSelection, &QComboBox::currentIndexChanged, this, [this] { cbChannelSelectionChange(); });
     imgRemote[1] = new QLabel;
     auto *secondRight = new QVBoxLayout;
-    secondRight->addWidget(Wrapped(tr("Sélectionnez une séquence de canaux qui vont être commandés par la télécommande")));
+    secondRight->addWidget(WrappedIn(tr("Sélectionnez une séquence de canaux qui vont être commandés par la télécommande")));
     secondRight->addWidget(cbChannelSelection);
     secondRight->addWidget(VTC, 1);
     auto *secondLayout = new QHBoxLayout(second);
@@ -137,13 +137,13 @@ TRFLearnModeDialog::TRFLearnModeDialog(QWidget *owner, TXRX8 *module) : QWizard(
     third->setTitle(tr("Appliquer les configurations"));
     third->setSubTitle(tr("Appuyez sur un bouton au choix sur votre télécommande pour confirmer les configurations"));
     imgRemote[2] = new QLabel;
-    auto *heading = Wrapped(tr("Appuyez sur un bouton pendant au moins 2 secondes, puis relâche"));
+    auto *heading = WrappedIn(tr("Appuyez sur un bouton pendant au moins 2 secondes, puis relâche"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     auto *thirdRight = new QVBoxLayout;
     thirdRight->addWidget(heading);
-    thirdRight->addWidget(Wrapped(tr("Le récepteur est maintenant en mode apprentissage (le voyant d'état clignote).\r\n\r\n"
+    thirdRight->addWidget(WrappedIn(tr("Le récepteur est maintenant en mode apprentissage (le voyant d'état clignote).\r\n\r\n"
                                      "Appuyez sur n’importe quel bouton de votre émetteur pendant au moins 2 secondes, "
                                      "puis relâchez-le.")));
     thirdRight->addStretch();
@@ -319,7 +319,7 @@ TConfigFormXRX8::TConfigFormXRX8(QWidget *owner, TModule *module) : TConfigForm(
     auto *offlineLayout = new QHBoxLayout(pnlOffline);
     offlineLayout->addWidget(warning, 0, Qt::AlignTop);
     offlineLayout->addWidget(
-        Wrapped(tr("Veuillez vous connecter au bus et scanner le module pour ajouter ou effacer les émetteurs"), pnlOffline),
+        WrappedIn(tr("Veuillez vous connecter au bus et scanner le module pour ajouter ou effacer les émetteurs"), pnlOffline),
         1);
     pnlConnected = new QWidget(transmitters);
     pnlConnected->setObjectName(QStringLiteral("pnlConnected"));
@@ -328,7 +328,7 @@ TConfigFormXRX8::TConfigFormXRX8(QWidget *owner, TModule *module) : TConfigForm(
     btnConfigureRF = new QPushButton(tr("Ajouter"), pnlConnected);
     btnConfigureRF->setObjectName(QStringLiteral("btnConfigureRF"));
     auto *connectedLayout = new QVBoxLayout(pnlConnected);
-    connectedLayout->addWidget(Wrapped(tr("Pour ajouter un nouvel émetteur, appuyez sur le bouton \"Ajouter\".\r\n"
+    connectedLayout->addWidget(WrappedIn(tr("Pour ajouter un nouvel émetteur, appuyez sur le bouton \"Ajouter\".\r\n"
                                           "Pour effacer tous les émetteurs, appuyez sur le bouton «Effacer tout»."),
                                        pnlConnected));
     auto *buttons = new QHBoxLayout;

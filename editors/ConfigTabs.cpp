@@ -16,6 +16,21 @@ QWidget *NewTabSheet(QTabWidget *pageControl, const QString &caption)
     return sheet;
 }
 
+QTabWidget *NewPages(QWidget *sheet, const char *name)
+{
+    auto *pages = new QTabWidget(sheet);
+    pages->setObjectName(QLatin1String(name));
+    sheet->layout()->addWidget(pages);
+    return pages;
+}
+
+QVBoxLayout *SheetLayout(QWidget *sheet)
+{
+    auto *layout = static_cast<QVBoxLayout *>(sheet->layout());
+    layout->setContentsMargins(9, 9, 9, 9);
+    return layout;
+}
+
 void PlaceTabEditor(QTabWidget *pageControl, QWidget *sheet, QWidget *editor)
 {
     OwnComponent(pageControl, editor);

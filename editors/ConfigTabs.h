@@ -20,6 +20,7 @@
 #include <type_traits>
 
 class QTabWidget;
+class QVBoxLayout;
 class TConfigFormClockAlarms;
 class TProgramStepFrame;
 class TSunriseSunsetForm;
@@ -33,6 +34,20 @@ struct TEditorTab
 
 // A new sheet owned by PageControl, on it under Caption.
 QWidget *NewTabSheet(QTabWidget *pageControl, const QString &caption);
+// A page control named Name filling Sheet (a sheet of NewTabSheet): the
+// sub-pages of a tab.
+QTabWidget *NewPages(QWidget *sheet, const char *name);
+// Sheet's layout (a sheet of NewTabSheet), with the margins of a settings page.
+QVBoxLayout *SheetLayout(QWidget *sheet);
+
+// Widget, given the object name Name.
+template <typename T>
+T *Named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
 // Editor (created on Sheet) becomes PageControl's, loses its object name,
 // fills Sheet and shows.
 void PlaceTabEditor(QTabWidget *pageControl, QWidget *sheet, QWidget *editor);

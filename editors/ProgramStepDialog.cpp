@@ -50,7 +50,7 @@ int DaysInMonth(int month)
     }
 }
 
-QTimeEdit *NewTimeEdit(QWidget *parent, const QTime &time)
+QTimeEdit *NewStepTimeEdit(QWidget *parent, const QTime &time)
 {
     auto *edit = new QTimeEdit(time, parent);
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -135,7 +135,7 @@ TProgramStepDialog_V2::TProgramStepDialog_V2(QWidget *owner) : QDialog(owner)
     auto *timeLayout = new QHBoxLayout(timeGroup);
     cbTimeBase = new QComboBox(timeGroup);
     cbTimeBase->setObjectName(QStringLiteral("cbTimeBase"));
-    txtTime = NewTimeEdit(timeGroup, QTime(7, 0));
+    txtTime = NewStepTimeEdit(timeGroup, QTime(7, 0));
     txtTime->setObjectName(QStringLiteral("txtTime"));
     cbRelativeTime = new QComboBox(timeGroup);
     cbRelativeTime->setObjectName(QStringLiteral("cbRelativeTime"));
@@ -431,7 +431,7 @@ TProgramStepDialog::TProgramStepDialog(QWidget *owner, TXTM1C &module) : QDialog
     cbTimeMode = new QComboBox(sheet);
     cbTimeMode->setObjectName(QStringLiteral("cbTimeMode"));
     cbTimeMode->addItems({tr("Heure fixe"), tr("Heure du réveil"), tr("Heure du coucher")});
-    txtTime = NewTimeEdit(sheet, QTime::currentTime());
+    txtTime = NewStepTimeEdit(sheet, QTime::currentTime());
     txtTime->setObjectName(QStringLiteral("txtTime"));
     txtRelativeTime = new TStepSpinBox(sheet);
     txtRelativeTime->setObjectName(QStringLiteral("txtRelativeTime"));

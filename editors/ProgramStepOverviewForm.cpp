@@ -96,7 +96,7 @@ QIcon TimeBaseImage(int timeBase)
     return GetListImage(ilSunriseSunsetClock, timeBase == 5 ? 0 : timeBase == 6 ? 1 : 2);
 }
 
-QTreeView *NewList(QWidget *parent, const char *name)
+QTreeView *NewStepList(QWidget *parent, const char *name)
 {
     auto *view = new QTreeView(parent);
     view->setObjectName(QLatin1String(name));
@@ -241,7 +241,7 @@ TProgramStepOverviewForm::TProgramStepOverviewForm(QWidget *owner, TBrindo &proj
     overview->setObjectName(QStringLiteral("tsOverview"));
     pcMain->addTab(overview, tr("Vue d'ensemble"));
     auto *overviewLayout = new QVBoxLayout(overview);
-    VT = NewList(overview, "VT");
+    VT = NewStepList(overview, "VT");
     VTHeader = new TSortOrderHeader(VT);
     VTHeader->IsSorted = [this](int column) {
         return std::find(m_sortOrder.begin(), m_sortOrder.end(), column) != m_sortOrder.end();
@@ -287,7 +287,7 @@ TProgramStepOverviewForm::TProgramStepOverviewForm(QWidget *owner, TBrindo &proj
         auto *sheet = new QWidget;
         pcMain->addTab(sheet, caption);
         auto *layout = new QVBoxLayout(sheet);
-        QTreeView *view = NewList(sheet, name);
+        QTreeView *view = NewStepList(sheet, name);
         auto *model = new QStandardItemModel(0, 3, view);
         model->setHorizontalHeaderLabels({tr("Module"), tr("Canal"), tr("Info")});
         view->setModel(model);

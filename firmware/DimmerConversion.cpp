@@ -26,7 +26,7 @@ constexpr std::array<int, 8> ModeCodes{16, 18, 29, 30, 33, 10, 5, 15};
 
 constexpr int TimedCode = 3;
 
-QString Fill(const char *format, const QStringList &arguments)
+QString FillArguments(const char *format, const QStringList &arguments)
 {
     return FillPlaceholders(QString::fromLatin1(format), arguments);
 }
@@ -67,8 +67,8 @@ const QStringList &TDimmerConversion::Run()
 {
     const auto delay = static_cast<std::uint8_t>(DimmerTimeTable[static_cast<size_t>(m_time)]);
     std::vector<TModule *> touched{&m_new};
-    m_log << Fill("Starting conversion for module <%s>", {m_old.GetFullCaption()});
-    m_log << Fill("Found %d channel(s)", {QString::number(m_old.Channels().GetCount())});
+    m_log << FillArguments("Starting conversion for module <%s>", {m_old.GetFullCaption()});
+    m_log << FillArguments("Found %d channel(s)", {QString::number(m_old.Channels().GetCount())});
     for (int i = 0; i < m_old.Channels().GetCount(); ++i) {
         TChannel *channel = m_old.Channels().GetItem(i);
         // The actions as they are now: those added below may land in this
@@ -76,18 +76,18 @@ const QStringList &TDimmerConversion::Run()
         std::vector<TChannelAction *> actions;
         for (int a = 0; a < channel->Actions().GetCount(); ++a)
             actions.push_back(channel->Actions().GetItem(a));
-        m_log << Fill("Channel <%s> has %d action(s)..", {channel->GetFullCaption(), QString::number(actions.size())});
+        m_log << FillArguments("Channel <%s> has %d action(s)..", {channel->GetFullCaption(), QString::number(actions.size())});
         for (TChannelAction *action : actions) {
             const std::optional<int> code = ConvertDimmerCode(action->GetActionCode(), m_time, m_mode);
             if (!code) {
-                m_log << Fill("Skipped action <%s>", {ActionText(*action)});
+                m_log << FillArguments("Skipped action <%s>", {ActionText(*action)});
                 continue;
             }
             if (i >= m_new.Channels().GetCount()) {
                 qCDebug(lcDebugOutput).noquote() << QStringLiteral("Dimmer conversion: %1 has no channel %2")
                                                         .arg(m_new.GetFullCaption())
                                                         .arg(i + 1);
-                m_log << Fill("Skipped action <%s>", {ActionText(*action)});
+                m_log << FillArguments("Skipped action <%s>", {ActionText(*action)});
                 continue;
             }
             TChannel *target = m_new.Channels().GetItem(i);
@@ -127,11 +127,11 @@ const QStringList &TDimmerConversion::Run()
                 added = nullptr;
             }
             if (!added) {
-                m_log << Fill("Skipped action <%s>", {ActionText(*action)});
+                m_log << FillArguments("Skipped action <%s>", {ActionText(*action)});
                 continue;
             }
-            m_log << Fill("Found action <%s> in <%s>", {ActionText(*action), m_old.GetFullCaption()});
-            m_log << Fill("Added action to <%s> in <%s>", {ActionText(*added), m_new.GetFullCaption()});
+            m_log << FillArguments("Found action <%s> in <%s>", {ActionText(*action), m_old.GetFullCaption()});
+            m_log << FillArguments("Added action to <%s> in <%s>", {ActionText(*added), m_new.GetFullCaption()});
         }
     }
     m_new.SetCaption(m_old.GetCaption());

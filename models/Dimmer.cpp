@@ -8,7 +8,7 @@
 namespace {
 
 template <typename T>
-T *TypedItem(const TSubChannels &view, int index, const char *what)
+T *DimmerItem(const TSubChannels &view, int index, const char *what)
 {
     auto *typed = dynamic_cast<T *>(view.TSubChannels::GetItem(index));
     if (!typed)
@@ -92,10 +92,10 @@ void TVariableDimmer::DimmerStatusReceived(const TPacket &packet)
 
 TDimmer *TDimmers::GetItem(int index) const
 {
-    return TypedItem<TDimmer>(*this, index, "dimmer");
+    return DimmerItem<TDimmer>(*this, index, "dimmer");
 }
 
 TVariableDimmer *TVariableDimmers::GetItem(int index) const
 {
-    return TypedItem<TVariableDimmer>(*this, index, "variable dimmer");
+    return DimmerItem<TVariableDimmer>(*this, index, "variable dimmer");
 }

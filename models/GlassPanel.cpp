@@ -159,32 +159,32 @@ struct TByteField
     void (*Set)(TTemperatureSensorWithOutputs &t, std::uint8_t value);
 };
 
-using TSensor = TTemperatureSensorWithOutputs;
+using TPanelThermostat = TTemperatureSensorWithOutputs;
 
 #define TEMPERATURE_FIELD(offset, member)                                             \
     TByteField                                                                         \
     {                                                                                  \
-        offset, [](const TSensor &t) { return TemperatureToByte(t.member); },          \
-            [](TSensor &t, std::uint8_t b) { t.member = ByteToTemperature(b); }        \
+        offset, [](const TPanelThermostat &t) { return TemperatureToByte(t.member); },          \
+            [](TPanelThermostat &t, std::uint8_t b) { t.member = ByteToTemperature(b); }        \
     }
 #define PRESET_FIELD(offset, set, mode)                                                           \
     TByteField                                                                                     \
     {                                                                                              \
-        offset, [](const TSensor &t) { return TemperatureToByte(t.set.GetTemperature(mode)); },    \
-            [](TSensor &t, std::uint8_t b) { t.set.SetTemperature(mode, ByteToTemperature(b)); }   \
+        offset, [](const TPanelThermostat &t) { return TemperatureToByte(t.set.GetTemperature(mode)); },    \
+            [](TPanelThermostat &t, std::uint8_t b) { t.set.SetTemperature(mode, ByteToTemperature(b)); }   \
     }
 #define RAW_FIELD(offset, member)                                                                  \
     TByteField                                                                                     \
     {                                                                                              \
-        offset, [](const TSensor &t) { return GetByte0(t.member); }, [](TSensor &t, std::uint8_t b) { \
+        offset, [](const TPanelThermostat &t) { return GetByte0(t.member); }, [](TPanelThermostat &t, std::uint8_t b) { \
             t.member = b;                                                                          \
         }                                                                                          \
     }
 
 const TByteField ByteFields[] = {
     TEMPERATURE_FIELD(18, CalibrationOffset),
-    TByteField{GainOffset, [](const TSensor &) { return WrittenGain; },
-               [](TSensor &t, std::uint8_t b) { t.CalibrationGain = b; }},
+    TByteField{GainOffset, [](const TPanelThermostat &) { return WrittenGain; },
+               [](TPanelThermostat &t, std::uint8_t b) { t.CalibrationGain = b; }},
     TEMPERATURE_FIELD(20, Hysteresis),
     TEMPERATURE_FIELD(21, BoostDifference),
     RAW_FIELD(22, PumpOnDelay),
@@ -210,7 +210,7 @@ const TByteField ByteFields[] = {
 
 void EncodeBlock(TModuleMemory &memory, const TBlockValues &v, const TBlockLayout &layout, int address)
 {
-    const TSensor &t = v.Sensor;
+    const TPanelThermostat &t = v.Sensor;
     memory.WriteString(t.GetCaption(), address, BlockCaptionSize);
     memory.SetByte(address + ZoneOffset, layout.WritesZone ? GetByte0(t.Zone) : 0);
     std::uint8_t flags = 0;
@@ -234,7 +234,7 @@ void EncodeBlock(TModuleMemory &memory, const TBlockValues &v, const TBlockLayou
 
 void DecodeBlock(const TModuleMemory &memory, TBlockValues &v, const TBlockLayout &layout, int address)
 {
-    TSensor &t = v.Sensor;
+    TPanelThermostat &t = v.Sensor;
     t.SetCaption(memory.ReadStringDef(address, t.GetCaptionSize(), QString()));
     t.Zone = 0;
     const std::uint8_t flags = memory.GetByte(address + FlagsOffset);

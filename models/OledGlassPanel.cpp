@@ -54,7 +54,7 @@ constexpr TScreensaverPage ScreensaverSearchOrder[] = {
     scrsvrpRemoteTemp3,  scrsvrpRemoteTemp2,  scrsvrpRemoteTemp1,   scrsvrpLocalTemp,     scrsvrpEnergy4,
     scrsvrpEnergy3,      scrsvrpEnergy2,      scrsvrpEnergy1};
 
-QString Tr(const char *context, const char *text)
+QString TrIn(const char *context, const char *text)
 {
     return QCoreApplication::translate(context, text);
 }
@@ -109,12 +109,12 @@ void TOledGlassPanel::InitOledGlassPanel(TModuleType type, bool modelFlag)
     TBusAddresses &addresses = Addresses();
     addresses.SetCount(AddressSlotCount);
     for (int slot = 0; slot < ThermostatSlot; ++slot) {
-        addresses.SetName(slot, Tr("TOledGlassPanel", QT_TRANSLATE_NOOP("TOledGlassPanel", "Boutons-poussoirs %1-%2"))
+        addresses.SetName(slot, TrIn("TOledGlassPanel", QT_TRANSLATE_NOOP("TOledGlassPanel", "Boutons-poussoirs %1-%2"))
                                     .arg(slot * ButtonsPerSlot + 1)
                                     .arg(slot * ButtonsPerSlot + ButtonsPerSlot));
         addresses.SetAddressType(slot, slot == 0 ? 0 : 1);
     }
-    addresses.SetName(ThermostatSlot, Tr("TGlassPanel", QT_TRANSLATE_NOOP("TGlassPanel", "Thermostat")));
+    addresses.SetName(ThermostatSlot, TrIn("TGlassPanel", QT_TRANSLATE_NOOP("TGlassPanel", "Thermostat")));
     addresses.SetAddressType(ThermostatSlot, 2);
     AddLink(m_transferLink.get());
     ApplyPageProtection();

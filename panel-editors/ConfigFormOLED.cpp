@@ -59,28 +59,6 @@ const char *const AddressMissingText = QT_TRANSLATE_NOOP(
     "TConfigFormOLED", "L'adresse de la page %1 n'a pas été assignée, vous ne pouvez pas effectuer des modifications "
                        "jusqu'à ce qu'une adresse soit assignée.");
 
-QVBoxLayout *SheetLayout(QWidget *sheet)
-{
-    auto *layout = static_cast<QVBoxLayout *>(sheet->layout());
-    layout->setContentsMargins(9, 9, 9, 9);
-    return layout;
-}
-
-QTabWidget *NewPages(QWidget *sheet, const char *name)
-{
-    auto *pages = new QTabWidget(sheet);
-    pages->setObjectName(QLatin1String(name));
-    sheet->layout()->addWidget(pages);
-    return pages;
-}
-
-template <typename T>
-T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QString Numbered(const char *name, int number) { return QLatin1String(name) + QString::number(number); }
 
 QSlider *NewTrackBar(QWidget *parent, const char *name, int minimum, int maximum)

@@ -26,7 +26,7 @@ namespace {
 // The indexes of GetPirParams.
 enum TPirOutput { poDark, poLight, poMotion1, poLightDependent1, poMotion2, poLightDependent2, poAbsence };
 
-QDoubleSpinBox *NewTemperatureEdit(QWidget *parent, const char *name, double minimum, double maximum)
+QDoubleSpinBox *NewAlarmEdit(QWidget *parent, const char *name, double minimum, double maximum)
 {
     auto *edit = new QDoubleSpinBox(parent);
     edit->setObjectName(QLatin1String(name));
@@ -79,13 +79,13 @@ TConfigFormPIR::TConfigFormPIR(QWidget *owner, TModule *module) : TConfigForm(ow
     tsTemperature->setObjectName(QStringLiteral("tsTemperature"));
     auto *alarm = new QGroupBox(tr("Alerte"), tsTemperature);
     auto *alarmForm = new QFormLayout(alarm);
-    txtLowAlarm = NewTemperatureEdit(alarm, "txtLowAlarm", -32.0, 60.0);
-    txtHighAlarm = NewTemperatureEdit(alarm, "txtHighAlarm", -32.0, 60.0);
+    txtLowAlarm = NewAlarmEdit(alarm, "txtLowAlarm", -32.0, 60.0);
+    txtHighAlarm = NewAlarmEdit(alarm, "txtHighAlarm", -32.0, 60.0);
     alarmForm->addRow(tr("Alerte basse:"), txtLowAlarm);
     alarmForm->addRow(tr("Alerte haute:"), txtHighAlarm);
     auto *calibration = new QGroupBox(tr("Etalonnage"), tsTemperature);
     auto *calibrationForm = new QFormLayout(calibration);
-    txtCalibrationOffset = NewTemperatureEdit(calibration, "txtCalibrationOffset", -8.0, 7.5);
+    txtCalibrationOffset = NewAlarmEdit(calibration, "txtCalibrationOffset", -8.0, 7.5);
     calibrationForm->addRow(tr("Décalage d'étallonage:"), txtCalibrationOffset);
     tsTemperature->layout()->addWidget(alarm);
     tsTemperature->layout()->addWidget(calibration);

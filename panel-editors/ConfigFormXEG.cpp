@@ -31,21 +31,6 @@
 
 namespace {
 
-QTabWidget *NewPages(QWidget *parent, const char *name)
-{
-    auto *pages = new QTabWidget(parent);
-    pages->setObjectName(QLatin1String(name));
-    parent->layout()->addWidget(pages);
-    return pages;
-}
-
-QVBoxLayout *SheetLayout(QWidget *sheet)
-{
-    auto *layout = static_cast<QVBoxLayout *>(sheet->layout());
-    layout->setContentsMargins(9, 9, 9, 9);
-    return layout;
-}
-
 // The PIR parameter sets of the panel with motion detector.
 enum TPirSet { psDark, psLight, psMotion, psLightDependent1, psLightDependent2, psAbsence };
 

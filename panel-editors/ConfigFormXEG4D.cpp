@@ -54,21 +54,6 @@ constexpr int LastBuildWithoutPriorityColors = 6479;
 constexpr int MinimumScreensaverDelay = 15;
 constexpr int MaximumScreensaverDelay = 127;
 
-QTabWidget *NewPages(QWidget *parent, const char *name)
-{
-    auto *pages = new QTabWidget(parent);
-    pages->setObjectName(QLatin1String(name));
-    parent->layout()->addWidget(pages);
-    return pages;
-}
-
-QVBoxLayout *SheetLayout(QWidget *sheet)
-{
-    auto *layout = static_cast<QVBoxLayout *>(sheet->layout());
-    layout->setContentsMargins(9, 9, 9, 9);
-    return layout;
-}
-
 QGroupBox *NewGroup(QWidget *sheet, const QString &title, const QString &text = QString())
 {
     auto *group = new QGroupBox(title, sheet);
@@ -89,13 +74,6 @@ QString Vertical(const QString &text)
     for (const QChar c : text)
         characters << QString(c);
     return characters.join(QLatin1Char('\n'));
-}
-
-template <typename T>
-T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 } // namespace

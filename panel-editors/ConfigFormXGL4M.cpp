@@ -44,14 +44,6 @@ namespace {
 // The panel's motion channels.
 enum TPanelOutput { poTwilight, poMotion, poLightDependent, poAbsence };
 
-QTabWidget *NewSubPages(QWidget *parent, const char *name)
-{
-    auto *pages = new QTabWidget(parent);
-    pages->setObjectName(QLatin1String(name));
-    parent->layout()->addWidget(pages);
-    return pages;
-}
-
 QLabel *NewWrappedText(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -75,7 +67,7 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
 
     // "Panneau tactile"
     QWidget *touchPanel = NewTabSheet(pctrlConfiguration, tr("Panneau tactile"));
-    pctrlTouchPanel = NewSubPages(touchPanel, "pctrlTouchPanel");
+    pctrlTouchPanel = NewPages(touchPanel, "pctrlTouchPanel");
     PushButtons = Own(new TPushButtonConfigForm(NewTabSheet(pctrlTouchPanel, tr("Général"))));
     QWidget *control = NewTabSheet(pctrlTouchPanel, tr("Contrôle"));
     radioNormalControl = new QRadioButton(tr("Fonctionnement normal"), control);
@@ -120,7 +112,7 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
     // "Capteur de température"
     tsThermostat = NewTabSheet(pctrlConfiguration, tr("Capteur de température"));
     tsThermostat->setObjectName(QStringLiteral("tsThermostat"));
-    pctrlThermostat = NewSubPages(tsThermostat, "pctrlThermostat");
+    pctrlThermostat = NewPages(tsThermostat, "pctrlThermostat");
     TemperatureGeneral = Own(new TTemperatureGeneralFrame(NewTabSheet(pctrlThermostat, tr("Général"))));
     TemperaturePresets = Own(new TTempSensorPresetFrame(NewTabSheet(pctrlThermostat, tr("Préréglages"))));
     TemperatureAlarms = Own(new TTemperatureAlarmV2Frame(NewTabSheet(pctrlThermostat, tr("Alertes"))));
@@ -131,7 +123,7 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
     // "PIR"
     tsPir = NewTabSheet(pctrlConfiguration, tr("PIR"));
     tsPir->setObjectName(QStringLiteral("tsPir"));
-    pctrlPir = NewSubPages(tsPir, "pctrlPir");
+    pctrlPir = NewPages(tsPir, "pctrlPir");
     tsDarkLight = NewTabSheet(pctrlPir, tr("Crépuscule"));
     tsDarkLight->setObjectName(QStringLiteral("tsDarkLight"));
     auto *output = new QGroupBox(tr("Sortie"), tsDarkLight);

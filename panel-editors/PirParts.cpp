@@ -57,7 +57,7 @@ QSpinBox *NewLightValueEdit(QWidget *parent, const char *name)
     return edit;
 }
 
-QComboBox *NewList(QWidget *parent, const char *name, void (*fill)(QComboBox *))
+QComboBox *NewCodeList(QWidget *parent, const char *name, void (*fill)(QComboBox *))
 {
     auto *list = new QComboBox(parent);
     list->setObjectName(QLatin1String(name));
@@ -250,8 +250,8 @@ TConfigFormDarkLight::TConfigFormDarkLight(QWidget *parent) : TConfigPart(parent
     auto *lightGroup = new QGroupBox(tr("Sortie lumière"), this);
     lightGroup->setObjectName(QStringLiteral("grpLightOutput"));
     txtLightValue = NewLightValueEdit(lightGroup, "txtLightValue");
-    txtLightReactionTime = NewList(lightGroup, "txtLightReactionTime", FillPirReactionList);
-    txtLightTimeout = NewList(lightGroup, "txtLightTimeout", FillPirTimeoutList);
+    txtLightReactionTime = NewCodeList(lightGroup, "txtLightReactionTime", FillPirReactionList);
+    txtLightTimeout = NewCodeList(lightGroup, "txtLightTimeout", FillPirTimeoutList);
     btnCurrentLight = NewCurrentValueButton(lightGroup, "btnCurrentLight");
     auto *lightGrid = new QGridLayout(lightGroup);
     lightGrid->addWidget(new QLabel(activeWhen + QLatin1Char(' ') + below, lightGroup), 0, 0);
@@ -265,7 +265,7 @@ TConfigFormDarkLight::TConfigFormDarkLight(QWidget *parent) : TConfigPart(parent
     rowDarkInLightOutput->setObjectName(QStringLiteral("rowDarkInLightOutput"));
     txtDarkValueInLightOutput = NewLightValueEdit(rowDarkInLightOutput, "txtDarkValueInLightOutput");
     txtDarkReactionTimeInLightOutput =
-        NewList(rowDarkInLightOutput, "txtDarkReactionTimeInLightOutput", FillPirReactionList);
+        NewCodeList(rowDarkInLightOutput, "txtDarkReactionTimeInLightOutput", FillPirReactionList);
     btnCurrentDarkInLight = NewCurrentValueButton(rowDarkInLightOutput, "btnCurrentDarkInLight");
     auto *lightRow = new QGridLayout(rowDarkInLightOutput);
     lightRow->setContentsMargins(0, 0, 0, 0);
@@ -281,8 +281,8 @@ TConfigFormDarkLight::TConfigFormDarkLight(QWidget *parent) : TConfigPart(parent
     auto *darkGroup = new QGroupBox(tr("Sortie obscurité"), this);
     darkGroup->setObjectName(QStringLiteral("grpDarkOutput"));
     txtDarkValue = NewLightValueEdit(darkGroup, "txtDarkValue");
-    txtDarkReactionTime = NewList(darkGroup, "txtDarkReactionTime", FillPirReactionList);
-    txtDarkTimeout = NewList(darkGroup, "txtDarkTimeout", FillPirTimeoutList);
+    txtDarkReactionTime = NewCodeList(darkGroup, "txtDarkReactionTime", FillPirReactionList);
+    txtDarkTimeout = NewCodeList(darkGroup, "txtDarkTimeout", FillPirTimeoutList);
     btnCurrentDark = NewCurrentValueButton(darkGroup, "btnCurrentDark");
     auto *darkGrid = new QGridLayout(darkGroup);
     darkGrid->addWidget(new QLabel(activeWhen + QLatin1Char(' ') + above, darkGroup), 0, 0);
@@ -296,7 +296,7 @@ TConfigFormDarkLight::TConfigFormDarkLight(QWidget *parent) : TConfigPart(parent
     rowLightInDarkOutput->setObjectName(QStringLiteral("rowLightInDarkOutput"));
     txtLightValueInDarkOutput = NewLightValueEdit(rowLightInDarkOutput, "txtLightValueInDarkOutput");
     txtLightReactionTimeInDarkOutput =
-        NewList(rowLightInDarkOutput, "txtLightReactionTimeInDarkOutput", FillPirReactionList);
+        NewCodeList(rowLightInDarkOutput, "txtLightReactionTimeInDarkOutput", FillPirReactionList);
     btnCurrentLightInDark = NewCurrentValueButton(rowLightInDarkOutput, "btnCurrentLightInDark");
     auto *darkRow = new QGridLayout(rowLightInDarkOutput);
     darkRow->setContentsMargins(0, 0, 0, 0);
@@ -487,7 +487,7 @@ bool TConfigFormDarkLight::GetIsValid() const
 TPirMotionFrame::TPirMotionFrame(QWidget *parent) : TConfigPart(parent)
 {
     setObjectName(QStringLiteral("PirMotionFrame"));
-    txtMotionTimeout = NewList(this, "txtMotionTimeout", FillPirTimeoutList);
+    txtMotionTimeout = NewCodeList(this, "txtMotionTimeout", FillPirTimeoutList);
     chkMotionExternalOverride = NewManualPriorityBox(this, "chkMotionExternalOverride");
     imgExternalOverride = NewInfoImage(this, "imgExternalOverride");
     auto *grid = new QGridLayout(this);
@@ -538,7 +538,7 @@ TPirLightDependentMotionFrame::TPirLightDependentMotionFrame(QWidget *parent) : 
     txtLDValue = NewLightValueEdit(normal, "txtLDValue");
     btnCurrentMotionLD = NewCurrentValueButton(normal, "btnCurrentMotionLD");
     hintReactionTimeLDM = NewInfoImage(normal, "hintReactionTimeLDM");
-    txtLDTimeout = NewList(normal, "txtLDTimeout", FillPirTimeoutList);
+    txtLDTimeout = NewCodeList(normal, "txtLDTimeout", FillPirTimeoutList);
     chkExternalOverride = NewManualPriorityBox(normal, "chkExternalOverride");
     imgExternalOverride = NewInfoImage(normal, "imgExternalOverride");
     auto *grid = new QGridLayout(normal);
@@ -563,15 +563,15 @@ TPirLightDependentMotionFrame::TPirLightDependentMotionFrame(QWidget *parent) : 
 
     grpHidden = new QGroupBox(QStringLiteral("Advanced config:"), this);
     grpHidden->setObjectName(QStringLiteral("grpHidden"));
-    hidd_ReactionLight = NewList(grpHidden, "hidd_ReactionLight", FillPirReactionList);
-    hidd_TimeoutLight = NewList(grpHidden, "hidd_TimeoutLight", FillPirTimeoutList);
+    hidd_ReactionLight = NewCodeList(grpHidden, "hidd_ReactionLight", FillPirReactionList);
+    hidd_TimeoutLight = NewCodeList(grpHidden, "hidd_TimeoutLight", FillPirTimeoutList);
     hidd_ModeLight = NewTimerModeList(grpHidden, "hidd_ModeLight");
     hidd_OverrideLight = NewManualPriorityBox(grpHidden, "hidd_OverrideLight");
     hidd_CyclingLight = new QCheckBox(tr("Cycling protect"), grpHidden);
     hidd_CyclingLight->setObjectName(QStringLiteral("hidd_CyclingLight"));
     hidd_ValueDark = NewLightValueEdit(grpHidden, "hidd_ValueDark");
-    hidd_ReactionDark = NewList(grpHidden, "hidd_ReactionDark", FillPirReactionList);
-    hidd_TimeoutDark = NewList(grpHidden, "hidd_TimeoutDark", FillPirTimeoutList);
+    hidd_ReactionDark = NewCodeList(grpHidden, "hidd_ReactionDark", FillPirReactionList);
+    hidd_TimeoutDark = NewCodeList(grpHidden, "hidd_TimeoutDark", FillPirTimeoutList);
     hidd_ModeDark = NewTimerModeList(grpHidden, "hidd_ModeDark");
     hidd_OverrideDark = NewManualPriorityBox(grpHidden, "hidd_OverrideDark");
     hidd_CyclingDark = new QCheckBox(tr("Cycling protect"), grpHidden);
@@ -700,7 +700,7 @@ void TPirLightDependentMotionFrame::UpdateActions()
 TConfigFormPirAbsence::TConfigFormPirAbsence(QWidget *parent) : TConfigPart(parent)
 {
     setObjectName(QStringLiteral("ConfigFormPirAbsence"));
-    cbIdleTimeout = NewList(this, "cbIdleTimeout", FillPirAbsenceList);
+    cbIdleTimeout = NewCodeList(this, "cbIdleTimeout", FillPirAbsenceList);
     cbIdleTimeout->setCurrentIndex(0);
     cbIdleMode = new QComboBox(this);
     cbIdleMode->setObjectName(QStringLiteral("cbIdleMode"));

@@ -22,7 +22,7 @@ constexpr TTimeStretch Stretches[] = {
     {212, 3600, 900},  {228, 18000, 1800}, {239, 39600, 3600},
 };
 
-void Fill(QComboBox *list, int first, int last, const QString &zeroText)
+void FillCodeList(QComboBox *list, int first, int last, const QString &zeroText)
 {
     list->clear();
     list->setEditable(false);
@@ -61,19 +61,19 @@ QString PirTimeCodeText(int code)
 
 void FillPirTimeoutList(QComboBox *list)
 {
-    Fill(list, 0, pir::LastTimeoutCode, QCoreApplication::translate("TPirParts", "Temporaire (suivre)"));
+    FillCodeList(list, 0, pir::LastTimeoutCode, QCoreApplication::translate("TPirParts", "Temporaire (suivre)"));
     list->setToolTip(QCoreApplication::translate("TPirParts", "Délai d'expiration"));
 }
 
 void FillPirReactionList(QComboBox *list)
 {
-    Fill(list, 0, pir::LastReactionCode, QString());
+    FillCodeList(list, 0, pir::LastReactionCode, QString());
     list->setToolTip(QCoreApplication::translate("TPirParts", "Temps de réaction"));
 }
 
 void FillPirAbsenceList(QComboBox *list)
 {
-    Fill(list, pir::FirstAbsenceCode, pir::LastAbsenceCode, QString());
+    FillCodeList(list, pir::FirstAbsenceCode, pir::LastAbsenceCode, QString());
     list->setToolTip(QCoreApplication::translate("TPirParts", "Temps de réaction"));
 }
 
