@@ -1,6 +1,7 @@
 #include "editors/ConfigFormXIF8.h"
 
 #include "editors/DisplayTexts.h"
+#include "editors/FormLabels.h"
 
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ChannelSelectionDialog.h"
@@ -62,22 +63,6 @@ std::vector<int> OfferedResponseCodes(const TPushButton &channel, bool allowDisa
         codes.push_back(code);
     }
     return codes;
-}
-
-QLabel *Heading(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel *Wrapped(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 QPushButton *DialogButton(const QString &text, const char *name)
@@ -282,15 +267,15 @@ TConfigFormXIF8::TConfigFormXIF8(QWidget *owner, TModule *module) : TConfigForm(
     btnEditProperties = actionButton(actEditProperties, "btnEditProperties");
 
     auto *intro = new QVBoxLayout;
-    intro->addWidget(Heading(tr("Associer un canal")));
-    intro->addWidget(Wrapped(tr("Le XIF8 totalise 40 entrées. Chaque entrée peut simuler des pressions de bouton sur "
+    intro->addWidget(NewHeadingLabel(tr("Associer un canal")));
+    intro->addWidget(NewWordWrapLabel(tr("Le XIF8 totalise 40 entrées. Chaque entrée peut simuler des pressions de bouton sur "
                                 "un canal.")
                              + QStringLiteral("\n\n")
                              + tr("Les 8 premières entrées sont fixes, les autres peuvent être associées selon votre "
                                   "choix.")));
     intro->addSpacing(8);
-    intro->addWidget(Heading(tr("Temps de réaction")));
-    intro->addWidget(Wrapped(tr("Le temps de réaction d'un canal associé détermine le délai après lequel ce canal est "
+    intro->addWidget(NewHeadingLabel(tr("Temps de réaction")));
+    intro->addWidget(NewWordWrapLabel(tr("Le temps de réaction d'un canal associé détermine le délai après lequel ce canal est "
                                 "activé via la commande à distance.")));
     intro->addStretch();
     intro->addWidget(chkHideModuleNames);
@@ -324,9 +309,9 @@ TConfigFormXIF8::TConfigFormXIF8(QWidget *owner, TModule *module) : TConfigForm(
     btnEditFeedback = DialogButton(tr("&Modifier"), "btnEditFeedback");
     connect(btnEditFeedback, &QPushButton::clicked, this, &TConfigFormXIF8::btnEditFeedbackClick);
     auto *feedbackLayout = new QVBoxLayout(feedback);
-    feedbackLayout->addWidget(Heading(tr("Contrôler le feedback LED pour chaque capteur IR")));
-    feedbackLayout->addWidget(Heading(tr("Témoin")));
-    feedbackLayout->addWidget(Wrapped(tr("Contrôler le comportement des LEDs sur le panneau frontal du module XIF8.")));
+    feedbackLayout->addWidget(NewHeadingLabel(tr("Contrôler le feedback LED pour chaque capteur IR")));
+    feedbackLayout->addWidget(NewHeadingLabel(tr("Témoin")));
+    feedbackLayout->addWidget(NewWordWrapLabel(tr("Contrôler le comportement des LEDs sur le panneau frontal du module XIF8.")));
     feedbackLayout->addWidget(VTF, 1);
     auto *feedbackButtons = new QHBoxLayout;
     feedbackButtons->addWidget(btnEditFeedback);
