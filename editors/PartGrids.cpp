@@ -119,3 +119,20 @@ void TChannelWatch::Clear()
         channel->RemoveLink(m_link.get());
     m_channels.clear();
 }
+
+void EnableShowHideActions(const std::vector<int> &rows, const std::function<bool(int row)> &shown, QAction *show,
+                           QAction *hide, QAction *editName)
+{
+    bool anyShown = false;
+    bool anyHidden = false;
+    for (int row : rows)
+        (shown(row) ? anyShown : anyHidden) = true;
+    show->setEnabled(anyHidden);
+    hide->setEnabled(anyShown);
+    editName->setEnabled(rows.size() == 1);
+}
+
+TMoveLimits MoveLimitsAt(int position, int count)
+{
+    return {position > 0, position >= 0 && position < count - 1};
+}

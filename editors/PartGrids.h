@@ -58,3 +58,17 @@ private:
 
 // Runs Action; what it raises goes to the standard error box.
 void RunShowingErrors(const std::function<void()> &action);
+
+// For the selected Rows of a list whose rows are shown or hidden (Shown
+// tells which): show while a hidden row is selected, hide while a shown one
+// is, and edit the name of one row alone.
+void EnableShowHideActions(const std::vector<int> &rows, const std::function<bool(int row)> &shown, QAction *show,
+                           QAction *hide, QAction *editName);
+// Whether the entry at Position of a list of Count entries (-1: not in the
+// list) can move up, and down.
+struct TMoveLimits
+{
+    bool Up = false;
+    bool Down = false;
+};
+TMoveLimits MoveLimitsAt(int position, int count);

@@ -712,23 +712,15 @@ void TEnergyCountersFrame::Repaint()
 void TEnergyCountersFrame::UpdateActions()
 {
     const std::vector<int> rows = SelectedGridRows(VTC);
-    bool anyShown = false;
-    bool anyHidden = false;
-    for (int row : rows)
-        (m_rows[static_cast<size_t>(row)].Shown ? anyShown : anyHidden) = true;
-    actShow->setEnabled(anyHidden);
-    actHide->setEnabled(anyShown);
-    actEditName->setEnabled(rows.size() == 1);
-    bool up = false;
-    bool down = false;
+    EnableShowHideActions(
+        rows, [this](int row) { return m_rows[static_cast<size_t>(row)].Shown; }, actShow, actHide, actEditName);
+    TMoveLimits move;
     if (rows.size() == 1 && m_counters && m_rows[static_cast<size_t>(rows.front())].Shown) {
         const TEnergyCounters &list = m_counters->GetEnergyCounters();
-        const int position = list.IndexOf(m_rows[static_cast<size_t>(rows.front())].Channel);
-        up = position > 0;
-        down = position >= 0 && position < list.GetCount() - 1;
+        move = MoveLimitsAt(list.IndexOf(m_rows[static_cast<size_t>(rows.front())].Channel), list.GetCount());
     }
-    actMoveUp->setEnabled(up);
-    actMoveDown->setEnabled(down);
+    actMoveUp->setEnabled(move.Up);
+    actMoveDown->setEnabled(move.Down);
 }
 
 void TEnergyCountersFrame::FireListChanged(int kind, int index)
