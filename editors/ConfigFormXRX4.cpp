@@ -9,6 +9,7 @@
 #include "core/Brindo.h"
 #include "editors/ConfigTabs.h"
 #include "editors/FormLabels.h"
+#include "editors/PartGrids.h"
 #include "editors/LedFeedbackFrame.h"
 #include "editors/ProgramsHeadForm.h"
 #include "models/XRX4.h"
@@ -72,8 +73,8 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
         grid->addWidget(cbResponseTime[i], i + 1, 2);
     }
     grid->setColumnStretch(1, 1);
-    grid->addWidget(NewWordWrapLabel(tr("Utilisez des noms descriptifs qui incluent l'emplacement du bouton. Le nom est limité "
-                               "à 15 caractères.")),
+    grid->addWidget(NewWordWrapLabel(tr("Utilisez des noms descriptifs qui incluent l'emplacement du bouton. Le nom "
+                                        "est limité à 15 caractères.")),
                     ChannelCount + 1, 1);
     grid->addWidget(NewWordWrapLabel(tr("Délai avant que le bouton est considéré pressé.")), ChannelCount + 1, 2);
     auto *generalLayout = static_cast<QVBoxLayout *>(general->layout());
@@ -104,16 +105,9 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
     connect(actRemoveTransmitter, &QAction::triggered, this, &TConfigFormXRX4::actRemoveTransmitterExecute);
     connect(actEditTransmitter, &QAction::triggered, this, &TConfigFormXRX4::actEditTransmitterExecute);
     connect(actLearningMode, &QAction::triggered, this, &TConfigFormXRX4::actLearningModeExecute);
-    auto actionButton = [this](QAction *action, const char *name) {
-        auto *button = new QPushButton(action->text());
-        button->setObjectName(QLatin1String(name));
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-        return button;
-    };
-    btnRemoveTransmitter = actionButton(actRemoveTransmitter, "btnRemoveTransmitter");
-    btnEditTransmitter = actionButton(actEditTransmitter, "btnEditTransmitter");
-    btnLearningMode = actionButton(actLearningMode, "btnLearningMode");
+    btnRemoveTransmitter = NewActionPushButton(nullptr, "btnRemoveTransmitter", actRemoveTransmitter);
+    btnEditTransmitter = NewActionPushButton(nullptr, "btnEditTransmitter", actEditTransmitter);
+    btnLearningMode = NewActionPushButton(nullptr, "btnLearningMode", actLearningMode);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnRemoveTransmitter);
     buttons->addWidget(btnEditTransmitter);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
@@ -75,6 +76,15 @@ QStandardItem *NewChannelCell(const TChannel &channel)
     QStandardItem *cell = NewGridCell(channel.GetFullCaption());
     cell->setIcon(GetChannelImage(ikNormal, channel));
     return cell;
+}
+
+QPushButton *NewActionPushButton(QWidget *parent, const char *name, QAction *action)
+{
+    auto *button = new QPushButton(action->text(), parent);
+    button->setObjectName(QLatin1String(name));
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    return button;
 }
 
 QAction *NewQuickAction(QToolBar *bar, const char *name, const QString &caption, int picture)

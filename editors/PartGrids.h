@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 class QToolBar;
@@ -33,6 +34,9 @@ QStandardItem *NewGridCell(const QString &text, const QColor &background = QColo
 // The first cell of a channel's row: its full caption and picture.
 QStandardItem *NewChannelCell(const TChannel &channel);
 
+// A push button named Name with Action's text that triggers Action and is
+// enabled while it is.
+QPushButton *NewActionPushButton(QWidget *parent, const char *name, QAction *action);
 // A quick bar action on Bar, named Name.
 QAction *NewQuickAction(QToolBar *bar, const char *name, const QString &caption, int picture);
 

@@ -80,15 +80,6 @@ QAction *NewAction(QObject *parent, const char *name, const QString &caption)
     return action;
 }
 
-QPushButton *NewActionPushButton(QWidget *parent, const char *name, QAction *action)
-{
-    auto *button = new QPushButton(action->text(), parent);
-    button->setObjectName(QLatin1String(name));
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-    return button;
-}
-
 } // namespace
 
 TConfigForm *OwningConfigForm(QWidget *widget)
