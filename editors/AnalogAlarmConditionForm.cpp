@@ -562,10 +562,8 @@ TAnalogAlarmConditionForm::TAnalogAlarmConditionForm(QWidget *owner, TAnalogAlar
                                      "canal ne soit relâché"));
     txtAlarmName->setText(m_output->GetCaption());
     ++m_loading;
-    cbOperator->addItems(DisplayTexts().ConditionJoinNames);
-    cbOperator->setCurrentIndex(0);
-    if (m_output->AlarmConditions().GetCount() > 1)
-        cbOperator->setCurrentIndex(m_output->AlarmConditions().GetItem(1)->Operator == 1 ? 1 : 0);
+    const TAnalogAlarmConditions &conditions = m_output->AlarmConditions();
+    FillOperators(conditions.GetCount() > 1 ? &conditions.GetItem(1)->Operator : nullptr);
     --m_loading;
     actRefreshAlarmConditionsExecute();
 
@@ -591,12 +589,6 @@ bool TAnalogAlarmConditionForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == txtAlarmName && event->type() == QEvent::KeyRelease)
         ReportExceptions([this] { txtAlarmNameKeyUp(); });
     return QWidget::eventFilter(watched, event);
-}
-
-int TAnalogAlarmConditionForm::SelectedRow() const
-{
-    const QList<QTreeWidgetItem *> selected = VTA->selectedItems();
-    return selected.isEmpty() ? -1 : VTA->indexOfTopLevelItem(selected.front());
 }
 
 QString TAnalogAlarmConditionForm::LevelText(const TAnalogAlarmCondition &condition, int mode, int limit) const
@@ -644,28 +636,14 @@ QString TAnalogAlarmConditionForm::CellText(int row, int column) const
 
 void TAnalogAlarmConditionForm::actRefreshAlarmConditionsExecute()
 {
-    const int selected = SelectedRow();
-    VTA->clear();
-    const int count = m_output->AlarmConditions().GetCount();
-    for (int row = 0; row < count; ++row) {
-        auto *item = new QTreeWidgetItem(VTA);
-        for (int column = 0; column < VTA->columnCount(); ++column)
-            item->setText(column, CellText(row, column));
-    }
-    if (selected >= 0 && selected < count)
-        VTA->topLevelItem(selected)->setSelected(true);
-    for (int column = 0; column < VTA->columnCount(); ++column)
-        VTA->resizeColumnToContents(column);
-    pnlFooter->setVisible(count > 1);
+    FillConditionRows(m_output->AlarmConditions().GetCount(),
+                      [this](int row, int column) { return CellText(row, column); });
     UpdateActions();
 }
 
 void TAnalogAlarmConditionForm::UpdateActions()
 {
-    const bool selected = SelectedRow() >= 0;
-    btnEdit->setEnabled(selected);
-    btnDelete->setEnabled(selected);
-    btnClear->setEnabled(m_output->AlarmConditions().GetCount() > 0);
+    UpdateListButtons(m_output->AlarmConditions().GetCount());
 }
 
 void TAnalogAlarmConditionForm::actAddAlarmConditionExecute()
@@ -687,7 +665,7 @@ void TAnalogAlarmConditionForm::actAddAlarmConditionExecute()
         return;
     TAnalogAlarmCondition *condition = m_module->AddAlarmCondition(*m_output);
     dialog.SaveCondition(*condition);
-    condition->Operator = static_cast<std::uint8_t>(std::max(cbOperator->currentIndex(), 0));
+    condition->Operator = ChosenOperator();
     actRefreshAlarmConditionsExecute();
 }
 
@@ -718,7 +696,7 @@ void TAnalogAlarmConditionForm::actDeleteAlarmConditionExecute()
 
 void TAnalogAlarmConditionForm::actClearAlarmConditionExecute()
 {
-    if (AskConfirmation(tr("Supprimes toutes les conditions?")) != mrYes)
+    if (!ConfirmClearAll())
         return;
     m_output->AlarmConditions().Clear();
     actRefreshAlarmConditionsExecute();
@@ -726,7 +704,7 @@ void TAnalogAlarmConditionForm::actClearAlarmConditionExecute()
 
 void TAnalogAlarmConditionForm::cbOperatorChange()
 {
-    const auto value = static_cast<std::uint8_t>(std::max(cbOperator->currentIndex(), 0));
+    const std::uint8_t value = ChosenOperator();
     TAnalogAlarmConditions &conditions = m_output->AlarmConditions();
     for (int i = 0; i < conditions.GetCount(); ++i)
         conditions.GetItem(i)->Operator = value;
@@ -736,14 +714,7 @@ void TAnalogAlarmConditionForm::cbOperatorChange()
 void TAnalogAlarmConditionForm::txtAlarmNameKeyUp()
 {
     m_output->SetCaption(txtAlarmName->text());
-    for (QWidget *child = this; child && child->parentWidget(); child = child->parentWidget()) {
-        QWidget *stack = child->parentWidget();
-        auto *pages = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-        if (pages && pages->indexOf(child) >= 0) {
-            pages->setTabText(pages->indexOf(child), txtAlarmName->text());
-            return;
-        }
-    }
+    RetitleOwnTab(this, txtAlarmName->text());
 }
 
 QWidget *AddAnalogAlarmTab(QTabWidget *pageControl, TXAI4 *module, TAnalogAlarmOutput *alarmOutput)

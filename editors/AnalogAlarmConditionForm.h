@@ -11,6 +11,8 @@
 // offset in readout units x 10^precision), or the active mode's threshold
 // (mode 15, with no limit of its own).
 
+#include "editors/AlarmConditionList.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -117,7 +119,7 @@ private:
     TXAI4 &m_module;
 };
 
-class TAnalogAlarmConditionForm : public QWidget
+class TAnalogAlarmConditionForm : public QWidget, public TAlarmConditionList
 {
     Q_OBJECT
 
@@ -141,20 +143,10 @@ public:
     // The text of one cell.
     QString CellText(int row, int column) const;
 
-    QToolButton *btnAdd = nullptr;
-    QToolButton *btnEdit = nullptr;
-    QToolButton *btnDelete = nullptr;
-    QToolButton *btnClear = nullptr;
-    QLineEdit *txtAlarmName = nullptr;
-    QTreeWidget *VTA = nullptr;
-    QWidget *pnlFooter = nullptr;
-    QComboBox *cbOperator = nullptr;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int SelectedRow() const;
     QString LevelText(const TAnalogAlarmCondition &condition, int mode, int limit) const;
 
     TAnalogAlarmOutput *m_output;

@@ -1,17 +1,13 @@
 #include "editors/AnalogPresetFile.h"
 
-#include "app/services/UiServices.h"
 #include "bus/Exception.h"
 #include "bus/Utils.h"
+#include "editors/PresetFileSteps.h"
 #include "core/AnalogInput.h"
 #include "models/AnalogCalibration.h"
 #include "models/AnalogChannels.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <charconv>
@@ -125,9 +121,7 @@ QByteArray TAnalogPresetFile::Write(const TAnalogInChannel &input)
 void TAnalogPresetFile::Save(const TAnalogInChannel &input, const QString &fileName)
 {
     const QByteArray bytes = Write(input);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(Tr("Impossible d'enregistrer le fichier %1 : %2").arg(fileName, file.errorString()));
+    WritePresetFile(fileName, bytes);
 }
 
 TAnalogPreset TAnalogPresetFile::Parse(const QByteArray &bytes, const TAnalogInChannel &input)
@@ -233,27 +227,14 @@ void TAnalogPresetFile::Apply(TAnalogInChannel &input, const TAnalogPreset &pres
 
 void TAnalogPresetFile::Load(TAnalogInChannel &input, const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(Tr("Impossible d'ouvrir le fichier %1 : %2").arg(fileName, file.errorString()));
-    const TAnalogPreset preset = Parse(file.readAll(), input);
+    const TAnalogPreset preset = Parse(ReadPresetFile(fileName), input);
     Apply(input, preset);
 }
 
 bool TAnalogPresetFile::SaveWithDialog(const TAnalogInChannel &input)
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Save;
-    request.Filter = FileFilter();
-    request.DefaultSuffix = QStringLiteral("tsc");
-    request.Folder = QDir::currentPath();
-    // The question below is the only one about replacing.
-    request.ConfirmOverwrite = false;
-    const QString fileName = UiServices().ChooseFile(request);
+    const QString fileName = ChoosePresetFileToSave(FileFilter(), QStringLiteral("tsc"));
     if (fileName.isEmpty())
-        return false;
-    if (QFileInfo::exists(fileName)
-        && AskWarningConfirmation(Tr("Le fichier existe déjà, voulez-vous le remplacer?")) != mrYes)
         return false;
     Save(input, fileName);
     return true;
@@ -261,13 +242,7 @@ bool TAnalogPresetFile::SaveWithDialog(const TAnalogInChannel &input)
 
 bool TAnalogPresetFile::LoadWithDialog(TAnalogInChannel &input)
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Open;
-    request.Filter = FileFilter();
-    request.DefaultSuffix = QStringLiteral("tsc");
-    request.Folder = QDir::currentPath();
-    request.FileMustExist = true;
-    const QString fileName = UiServices().ChooseFile(request);
+    const QString fileName = ChoosePresetFileToOpen(FileFilter(), QStringLiteral("tsc"));
     if (fileName.isEmpty())
         return false;
     Load(input, fileName);

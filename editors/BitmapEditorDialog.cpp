@@ -1,5 +1,6 @@
 #include "editors/BitmapEditorDialog.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "editors/LcdIconDialog.h"
@@ -78,13 +79,9 @@ TBitmapEditorDialog::TBitmapEditorDialog(QWidget *owner)
     for (QCheckBox *box : {chkBold, chkHorizontalDiv, chkVerticalDiv})
         connect(box, &QCheckBox::clicked, this, &TBitmapEditorDialog::BitmapChanged);
 
-    btnOK = new QPushButton(tr("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    btnCancel = new QPushButton(tr("&Annuler"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancelRow okCancel = NewOkCancelRow(this, QDialog::Accepted, QDialog::Rejected);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
 
     // The edits sit round the preview where their texts go.
     auto *grid = new QGridLayout;
@@ -110,13 +107,10 @@ TBitmapEditorDialog::TBitmapEditorDialog(QWidget *owner)
     centre->addStretch();
     grid->addLayout(centre, 3, 1);
 
-    auto *options = new QHBoxLayout;
-    options->addWidget(chkBold);
-    options->addWidget(chkHorizontalDiv);
-    options->addWidget(chkVerticalDiv);
-    options->addStretch();
-    options->addWidget(btnOK);
-    options->addWidget(btnCancel);
+    QHBoxLayout *options = okCancel.Row;
+    options->insertWidget(0, chkBold);
+    options->insertWidget(1, chkHorizontalDiv);
+    options->insertWidget(2, chkVerticalDiv);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -1,15 +1,11 @@
 #include "editors/ColorPaletteFile.h"
 
-#include "app/services/UiServices.h"
 #include "bus/Exception.h"
 #include "bus/Utils.h"
+#include "editors/PresetFileSteps.h"
 #include "models/ColorPalettes.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -94,9 +90,7 @@ QByteArray TColorPaletteFile::Write(const TColorPalettes &palettes)
 void TColorPaletteFile::Save(const TColorPalettes &palettes, const QString &fileName)
 {
     const QByteArray bytes = Write(palettes);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(Tr("Impossible d'enregistrer le fichier %1 : %2").arg(fileName, file.errorString()));
+    WritePresetFile(fileName, bytes);
 }
 
 std::vector<TColorPaletteLine> TColorPaletteFile::Parse(const QByteArray &bytes)
@@ -159,26 +153,13 @@ void TColorPaletteFile::Apply(TColorPalettes &palettes, const std::vector<TColor
 
 void TColorPaletteFile::Load(TColorPalettes &palettes, const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(Tr("Impossible d'ouvrir le fichier %1 : %2").arg(fileName, file.errorString()));
-    Apply(palettes, Parse(file.readAll()));
+    Apply(palettes, Parse(ReadPresetFile(fileName)));
 }
 
 bool TColorPaletteFile::SaveWithDialog(const TColorPalettes &palettes)
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Save;
-    request.Filter = FileFilter();
-    request.DefaultSuffix = QStringLiteral("tcc");
-    request.Folder = QDir::currentPath();
-    // The question below is the only one about replacing.
-    request.ConfirmOverwrite = false;
-    const QString fileName = UiServices().ChooseFile(request);
+    const QString fileName = ChoosePresetFileToSave(FileFilter(), QStringLiteral("tcc"));
     if (fileName.isEmpty())
-        return false;
-    if (QFileInfo::exists(fileName)
-        && AskWarningConfirmation(Tr("Le fichier existe déjà, voulez-vous le remplacer?")) != mrYes)
         return false;
     Save(palettes, fileName);
     return true;
@@ -186,13 +167,7 @@ bool TColorPaletteFile::SaveWithDialog(const TColorPalettes &palettes)
 
 bool TColorPaletteFile::LoadWithDialog(TColorPalettes &palettes)
 {
-    TFileDialogRequest request;
-    request.Kind = TFileDialogKind::Open;
-    request.Filter = FileFilter();
-    request.DefaultSuffix = QStringLiteral("tcc");
-    request.Folder = QDir::currentPath();
-    request.FileMustExist = true;
-    const QString fileName = UiServices().ChooseFile(request);
+    const QString fileName = ChoosePresetFileToOpen(FileFilter(), QStringLiteral("tcc"));
     if (fileName.isEmpty())
         return false;
     Load(palettes, fileName);

@@ -1,6 +1,8 @@
 #include "editors/ConfigFormXIF8.h"
 
 #include "editors/DisplayTexts.h"
+#include "editors/FormLabels.h"
+#include "editors/PartGrids.h"
 
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ChannelSelectionDialog.h"
@@ -62,22 +64,6 @@ std::vector<int> OfferedResponseCodes(const TPushButton &channel, bool allowDisa
         codes.push_back(code);
     }
     return codes;
-}
-
-QLabel *Heading(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel *Wrapped(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 QPushButton *DialogButton(const QString &text, const char *name)
@@ -270,28 +256,21 @@ TConfigFormXIF8::TConfigFormXIF8(QWidget *owner, TModule *module) : TConfigForm(
     connect(actEditPreset, &QAction::triggered, this, &TConfigFormXIF8::actEditPresetExecute);
     connect(actClearPresets, &QAction::triggered, this, &TConfigFormXIF8::actClearPresetsExecute);
     connect(actEditProperties, &QAction::triggered, this, &TConfigFormXIF8::actEditPropertiesExecute);
-    auto actionButton = [this](QAction *action, const char *name) {
-        auto *button = new QPushButton(action->text());
-        button->setObjectName(QLatin1String(name));
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-        return button;
-    };
-    btnEditPreset = actionButton(actEditPreset, "btnEditPreset");
-    btnClearPresets = actionButton(actClearPresets, "btnClearPresets");
-    btnEditProperties = actionButton(actEditProperties, "btnEditProperties");
+    btnEditPreset = NewActionPushButton(nullptr, "btnEditPreset", actEditPreset);
+    btnClearPresets = NewActionPushButton(nullptr, "btnClearPresets", actClearPresets);
+    btnEditProperties = NewActionPushButton(nullptr, "btnEditProperties", actEditProperties);
 
     auto *intro = new QVBoxLayout;
-    intro->addWidget(Heading(tr("Associer un canal")));
-    intro->addWidget(Wrapped(tr("Le XIF8 totalise 40 entrées. Chaque entrée peut simuler des pressions de bouton sur "
-                                "un canal.")
-                             + QStringLiteral("\n\n")
-                             + tr("Les 8 premières entrées sont fixes, les autres peuvent être associées selon votre "
-                                  "choix.")));
+    intro->addWidget(NewHeadingLabel(tr("Associer un canal")));
+    intro->addWidget(NewWordWrapLabel(tr("Le XIF8 totalise 40 entrées. Chaque entrée peut simuler des pressions de "
+                                         "bouton sur un canal.")
+                                      + QStringLiteral("\n\n")
+                                      + tr("Les 8 premières entrées sont fixes, les autres peuvent être associées selon "
+                                           "votre choix.")));
     intro->addSpacing(8);
-    intro->addWidget(Heading(tr("Temps de réaction")));
-    intro->addWidget(Wrapped(tr("Le temps de réaction d'un canal associé détermine le délai après lequel ce canal est "
-                                "activé via la commande à distance.")));
+    intro->addWidget(NewHeadingLabel(tr("Temps de réaction")));
+    intro->addWidget(NewWordWrapLabel(tr("Le temps de réaction d'un canal associé détermine le délai après lequel ce "
+                                         "canal est activé via la commande à distance.")));
     intro->addStretch();
     intro->addWidget(chkHideModuleNames);
     intro->addWidget(chkHideUnassignedChannels);
@@ -324,9 +303,10 @@ TConfigFormXIF8::TConfigFormXIF8(QWidget *owner, TModule *module) : TConfigForm(
     btnEditFeedback = DialogButton(tr("&Modifier"), "btnEditFeedback");
     connect(btnEditFeedback, &QPushButton::clicked, this, &TConfigFormXIF8::btnEditFeedbackClick);
     auto *feedbackLayout = new QVBoxLayout(feedback);
-    feedbackLayout->addWidget(Heading(tr("Contrôler le feedback LED pour chaque capteur IR")));
-    feedbackLayout->addWidget(Heading(tr("Témoin")));
-    feedbackLayout->addWidget(Wrapped(tr("Contrôler le comportement des LEDs sur le panneau frontal du module XIF8.")));
+    feedbackLayout->addWidget(NewHeadingLabel(tr("Contrôler le feedback LED pour chaque capteur IR")));
+    feedbackLayout->addWidget(NewHeadingLabel(tr("Témoin")));
+    feedbackLayout->addWidget(
+        NewWordWrapLabel(tr("Contrôler le comportement des LEDs sur le panneau frontal du module XIF8.")));
     feedbackLayout->addWidget(VTF, 1);
     auto *feedbackButtons = new QHBoxLayout;
     feedbackButtons->addWidget(btnEditFeedback);

@@ -2,6 +2,7 @@
 
 #include "bus/InstallationSettings.h"
 #include "editors/ConfigTabs.h"
+#include "editors/FormLabels.h"
 #include "editors/InvertedFrame.h"
 #include "editors/PushButtonConfigForm.h"
 
@@ -42,13 +43,6 @@ QLineEdit *ResultEdit(const char *name)
     font.setBold(true);
     edit->setFont(font);
     return edit;
-}
-
-QLabel *Wrapped(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 } // namespace
@@ -119,7 +113,7 @@ QWidget *TConfigFormXKY8::BuildGenerator()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(Wrapped(
+    layout->addWidget(NewWordWrapLabel(
         tr("Vous pouvez programmer le clavier en saisissant de différentes combinaisons. Sélectionnez le type de "
            "programmation dans la liste déroulante ci-dessous.\r\n\r\nA la fin de la programmation, vous devez "
            "toujours quitter le mode de programmation pour éviter toute perte de données.")));
@@ -133,7 +127,7 @@ QWidget *TConfigFormXKY8::BuildGenerator()
 
     pnlEnterProgrammingMode = new QWidget;
     pnlEnterProgrammingMode->setObjectName(QStringLiteral("pnlEnterProgrammingMode"));
-    lblEnterInfo = Wrapped(
+    lblEnterInfo = NewWordWrapLabel(
         tr("Pour commencer la programmation, vous devez d'abord entrer en mode de programmation.\r\nEntrez votre code "
            "maître ci-dessous pour générer le code.\r\n\r\nSi vous programmez le clavier pour la première fois, la "
            "valeur par défaut est «%1».")
@@ -153,8 +147,8 @@ QWidget *TConfigFormXKY8::BuildGenerator()
     txtCodeExit = ResultEdit("txtCodeExit");
     txtCodeExit->setText(QStringLiteral("**"));
     auto *exit = new QFormLayout(pnlExitProgrammingMode);
-    exit->addRow(Wrapped(tr("La sortie du mode de programmation est toujours nécessaire après la programmation pour "
-                            "éviter la perte de données.")));
+    exit->addRow(NewWordWrapLabel(tr("La sortie du mode de programmation est toujours nécessaire après la "
+                                     "programmation pour éviter la perte de données.")));
     exit->addRow(txtCodeExit);
 
     pnlChangeMasterCode = new QWidget;
@@ -166,9 +160,9 @@ QWidget *TConfigFormXKY8::BuildGenerator()
     txtCodeNewMasterCode = ResultEdit("txtCodeNewMasterCode");
     auto *change = new QFormLayout(pnlChangeMasterCode);
     change->addRow(tr("Nouveau code maître:"), txtWantedMasterCode);
-    change->addRow(Wrapped(tr("Il est conseillé de changer le code maître dès que possible. Ce code est nécessaire "
-                              "pour entrer en mode de programmation.\r\nLe code doit comporter entre 4 et 8 "
-                              "chiffres.")));
+    change->addRow(NewWordWrapLabel(tr("Il est conseillé de changer le code maître dès que possible. Ce code est "
+                                       "nécessaire pour entrer en mode de programmation.\r\nLe code doit comporter "
+                                       "entre 4 et 8 chiffres.")));
     change->addRow(txtCodeNewMasterCode);
 
     pnlUserCodeGroup = new QWidget;
@@ -193,7 +187,7 @@ QWidget *TConfigFormXKY8::BuildGenerator()
     lblUserCodeUserCode = new QLabel(tr("Code d'utilisateur"));
     txtCodeUserCode = ResultEdit("txtCodeUserCode");
     auto *users = new QFormLayout(pnlUserCodeGroup);
-    users->addRow(Wrapped(tr("Ajouter ou supprimer utilisateurs sur sortie 1/2")));
+    users->addRow(NewWordWrapLabel(tr("Ajouter ou supprimer utilisateurs sur sortie 1/2")));
     users->addRow(tr("Media:"), cbUserCodeMedia);
     users->addRow(tr("Groupe:"), cbUserCodeGroup);
     users->addRow(lblUserCodeGroupID, txtUserCodeGroupID);

@@ -8,6 +8,8 @@
 #include "app/shell/ProgramWindows.h"
 #include "core/Brindo.h"
 #include "editors/ConfigTabs.h"
+#include "editors/FormLabels.h"
+#include "editors/PartGrids.h"
 #include "editors/LedFeedbackFrame.h"
 #include "editors/ProgramsHeadForm.h"
 #include "models/XRX4.h"
@@ -43,22 +45,6 @@ public:
     }
 };
 
-QLabel *Heading(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel *Wrapped(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(owner, module)
@@ -71,8 +57,8 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
     // "Général"
     QWidget *general = NewTabSheet(pctrlConfiguration, tr("Général"));
     auto *grid = new QGridLayout;
-    grid->addWidget(Heading(tr("Nom")), 0, 1);
-    grid->addWidget(Heading(tr("Temps de réaction")), 0, 2);
+    grid->addWidget(NewHeadingLabel(tr("Nom")), 0, 1);
+    grid->addWidget(NewHeadingLabel(tr("Temps de réaction")), 0, 2);
     for (int i = 0; i < ChannelCount; ++i) {
         const QString number = QString::number(i + 1);
         txtButton[i] = new QLineEdit(tr("Bouton-poussoir %1").arg(i + 1));
@@ -87,10 +73,10 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
         grid->addWidget(cbResponseTime[i], i + 1, 2);
     }
     grid->setColumnStretch(1, 1);
-    grid->addWidget(Wrapped(tr("Utilisez des noms descriptifs qui incluent l'emplacement du bouton. Le nom est limité "
-                               "à 15 caractères.")),
+    grid->addWidget(NewWordWrapLabel(tr("Utilisez des noms descriptifs qui incluent l'emplacement du bouton. Le nom "
+                                        "est limité à 15 caractères.")),
                     ChannelCount + 1, 1);
-    grid->addWidget(Wrapped(tr("Délai avant que le bouton est considéré pressé.")), ChannelCount + 1, 2);
+    grid->addWidget(NewWordWrapLabel(tr("Délai avant que le bouton est considéré pressé.")), ChannelCount + 1, 2);
     auto *generalLayout = static_cast<QVBoxLayout *>(general->layout());
     generalLayout->setContentsMargins(9, 9, 9, 9);
     generalLayout->addLayout(grid);
@@ -119,16 +105,9 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
     connect(actRemoveTransmitter, &QAction::triggered, this, &TConfigFormXRX4::actRemoveTransmitterExecute);
     connect(actEditTransmitter, &QAction::triggered, this, &TConfigFormXRX4::actEditTransmitterExecute);
     connect(actLearningMode, &QAction::triggered, this, &TConfigFormXRX4::actLearningModeExecute);
-    auto actionButton = [this](QAction *action, const char *name) {
-        auto *button = new QPushButton(action->text());
-        button->setObjectName(QLatin1String(name));
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-        return button;
-    };
-    btnRemoveTransmitter = actionButton(actRemoveTransmitter, "btnRemoveTransmitter");
-    btnEditTransmitter = actionButton(actEditTransmitter, "btnEditTransmitter");
-    btnLearningMode = actionButton(actLearningMode, "btnLearningMode");
+    btnRemoveTransmitter = NewActionPushButton(nullptr, "btnRemoveTransmitter", actRemoveTransmitter);
+    btnEditTransmitter = NewActionPushButton(nullptr, "btnEditTransmitter", actEditTransmitter);
+    btnLearningMode = NewActionPushButton(nullptr, "btnLearningMode", actLearningMode);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnRemoveTransmitter);
     buttons->addWidget(btnEditTransmitter);
@@ -136,7 +115,7 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
     buttons->addWidget(btnLearningMode);
     auto *transmittersLayout = static_cast<QVBoxLayout *>(transmitters->layout());
     transmittersLayout->setContentsMargins(9, 9, 9, 9);
-    transmittersLayout->addWidget(Heading(tr("Emetteurs")));
+    transmittersLayout->addWidget(NewHeadingLabel(tr("Emetteurs")));
     transmittersLayout->addWidget(VTT, 1);
     transmittersLayout->addLayout(buttons);
     connect(VTT, &QTreeWidget::itemSelectionChanged, this, [this] { ScheduleUpdateActions(); });

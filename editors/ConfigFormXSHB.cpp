@@ -2,6 +2,7 @@
 
 #include "editors/ClockAlarmEditors.h"
 #include "editors/ConfigFormBlindV2.h"
+#include "editors/FormLabels.h"
 
 #include "app/dialogs/ControlUtils.h"
 #include "app/dialogs/ModalRun.h"
@@ -36,22 +37,6 @@ namespace {
 enum TAlarmField { afWakeUpTime, afWakeUpOffset, afBedTime, afBedOffset };
 const char *const AlarmIndexProperty = "alarmIndex";
 const char *const AlarmFieldProperty = "alarmField";
-
-QLabel *Wrapped(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel *Bold(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 QSpinBox *OffsetEdit(const QString &name)
 {
@@ -115,7 +100,7 @@ TConfigFormXSHB::TConfigFormXSHB(QWidget *owner, TModule *module) : TConfigForm(
     connect(chkUsePrograms, &QCheckBox::clicked, this, &TConfigFormXSHB::chkUseProgramsClick);
     auto *infoLayout = new QVBoxLayout(tabInfo);
     infoLayout->addWidget(warning);
-    infoLayout->addWidget(Wrapped(
+    infoLayout->addWidget(NewWordWrapLabel(
         tr("Tout changement à cette option sera perdu quand Tarnwell établit une connexion avec l'installation.\r\n\r\n"
            "Quand un bouton-poussoir est configuré pour activer/désactiver la montée/descente automatique lors du \r\n"
            "lever/coucher de soleil/alarme d'horloge, Tarnwell ne sera plus capable de modifier cette option ici.")));
@@ -126,8 +111,8 @@ TConfigFormXSHB::TConfigFormXSHB(QWidget *owner, TModule *module) : TConfigForm(
     tabClockAlarms = new QWidget;
     tabClockAlarms->setObjectName(QStringLiteral("tabClockAlarms"));
     auto *alarmsLayout = new QVBoxLayout(tabClockAlarms);
-    alarmsLayout->addWidget(Bold(tr("Alertes d'horloge")));
-    alarmsLayout->addWidget(Wrapped(
+    alarmsLayout->addWidget(NewHeadingLabel(tr("Alertes d'horloge")));
+    alarmsLayout->addWidget(NewWordWrapLabel(
         tr("Les alertes d'horloge peuvent être utilisées comme temps relatifs pour monter et descendre les volets. Les "
            "changements pour un membre d'un groupe d'alerte seront appliqués à tous les membres du groupe.\r\n\r\nLa "
            "montée et la descente automatiques des volets peuvent seulement être activées ou désactivées par des "
@@ -193,9 +178,10 @@ TConfigFormXSHB::TConfigFormXSHB(QWidget *owner, TModule *module) : TConfigForm(
     sunGrid->addWidget(txtSunsetOffset, 3, 1);
     sunGrid->addWidget(new QLabel(tr("min.")), 3, 2);
     sunGrid->addWidget(
-        Wrapped(tr("Le lever et coucher du soleil peuvent être utilisées pour monter et descendre les volets.\r\n\r\n"
-                   "La montée et la descente automatiques des volets peuvent seulement être activées ou désactivées "
-                   "par des actions, ou dans la fenêtre Piloter (clic droite sur le module).")),
+        NewWordWrapLabel(
+            tr("Le lever et coucher du soleil peuvent être utilisées pour monter et descendre les volets.\r\n\r\n"
+               "La montée et la descente automatiques des volets peuvent seulement être activées ou désactivées "
+               "par des actions, ou dans la fenêtre Piloter (clic droite sur le module).")),
         4, 0, 1, 3);
     sunGrid->setRowStretch(5, 1);
 

@@ -1,5 +1,6 @@
 #include "editors/EdgeLitBitmapEditorDialog.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 #include "editors/LcdIconDialog.h"
@@ -112,24 +113,17 @@ TEdgeLitBitmapEditorDialog::TEdgeLitBitmapEditorDialog(QWidget *owner)
     chkBold->setObjectName(QStringLiteral("chkBold"));
     connect(chkBold, &QCheckBox::clicked, this, &TEdgeLitBitmapEditorDialog::chkBoldClick);
 
-    btnOK = new QPushButton(tr("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    btnCancel = new QPushButton(tr("&Annuler"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancelRow okCancel = NewOkCancelRow(this, QDialog::Accepted, QDialog::Rejected);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
 
     auto *top = new QHBoxLayout;
     top->addLayout(lines);
     top->addWidget(imgGlassPanel);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(fontSizeLabel);
-    bottom->addWidget(txtFontSize);
-    bottom->addWidget(chkBold);
-    bottom->addStretch();
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
+    QHBoxLayout *bottom = okCancel.Row;
+    bottom->insertWidget(0, fontSizeLabel);
+    bottom->insertWidget(1, txtFontSize);
+    bottom->insertWidget(2, chkBold);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);

@@ -1,5 +1,6 @@
 #include "editors/LcdIconDialog.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/services/UiServices.h"
 
 #include <QAction>
@@ -58,13 +59,9 @@ TLcdIconDialog::TLcdIconDialog(QWidget *owner) : QDialog(owner)
     SetLinkColor(*lblList, LinkColor);
     lblList->installEventFilter(this);
 
-    btnOK = new QPushButton(tr("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    btnCancel = new QPushButton(tr("&Annuler"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancelRow okCancel = NewOkCancelRow(this, QDialog::Accepted, QDialog::Rejected);
+    btnOK = okCancel.Ok;
+    btnCancel = okCancel.Cancel;
 
     auto *commands = new QVBoxLayout;
     commands->addWidget(btnLoadIcon);
@@ -74,10 +71,7 @@ TLcdIconDialog::TLcdIconDialog(QWidget *owner) : QDialog(owner)
     auto *top = new QHBoxLayout;
     top->addWidget(imgIcon);
     top->addLayout(commands);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout *buttons = okCancel.Row;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);

@@ -611,10 +611,8 @@ TMeteoAlarmConditionForm::TMeteoAlarmConditionForm(QWidget *owner, TMeteoAlarmOu
 
     txtAlarmName->setText(m_output->GetCaption());
     ++m_loading;
-    cbOperator->addItems(DisplayTexts().ConditionJoinNames);
-    cbOperator->setCurrentIndex(0);
-    if (m_output->AlarmConditions().Count() >= 2)
-        cbOperator->setCurrentIndex(m_output->AlarmConditions().Items(1)->Operator == 1 ? 1 : 0);
+    const TMeteoAlarmConditions &conditions = m_output->AlarmConditions();
+    FillOperators(conditions.Count() >= 2 ? &conditions.Items(1)->Operator : nullptr);
     --m_loading;
     RefreshConditions();
 
@@ -638,12 +636,6 @@ bool TMeteoAlarmConditionForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == txtAlarmName && event->type() == QEvent::KeyRelease)
         ReportExceptions([this] { txtAlarmNameKeyUp(); });
     return QWidget::eventFilter(watched, event);
-}
-
-int TMeteoAlarmConditionForm::SelectedRow() const
-{
-    const QList<QTreeWidgetItem *> selected = VTA->selectedItems();
-    return selected.isEmpty() ? -1 : VTA->indexOfTopLevelItem(selected.front());
 }
 
 QString TMeteoAlarmConditionForm::CellText(int row, int column) const
@@ -673,28 +665,14 @@ QString TMeteoAlarmConditionForm::CellText(int row, int column) const
 
 void TMeteoAlarmConditionForm::RefreshConditions()
 {
-    const int selected = SelectedRow();
-    VTA->clear();
-    const int count = m_output->AlarmConditions().Count();
-    for (int row = 0; row < count; ++row) {
-        auto *item = new QTreeWidgetItem(VTA);
-        for (int column = 0; column < VTA->columnCount(); ++column)
-            item->setText(column, CellText(row, column));
-    }
-    if (selected >= 0 && selected < count)
-        VTA->topLevelItem(selected)->setSelected(true);
-    for (int column = 0; column < VTA->columnCount(); ++column)
-        VTA->resizeColumnToContents(column);
-    pnlFooter->setVisible(count > 1);
+    FillConditionRows(m_output->AlarmConditions().Count(),
+                      [this](int row, int column) { return CellText(row, column); });
     UpdateActions();
 }
 
 void TMeteoAlarmConditionForm::UpdateActions()
 {
-    const bool selected = SelectedRow() >= 0;
-    btnEdit->setEnabled(selected);
-    btnDelete->setEnabled(selected);
-    btnClear->setEnabled(m_output->AlarmConditions().Count() > 0);
+    UpdateListButtons(m_output->AlarmConditions().Count());
 }
 
 void TMeteoAlarmConditionForm::actAddExecute()
@@ -716,7 +694,7 @@ void TMeteoAlarmConditionForm::actAddExecute()
         RefreshConditions();
         throw;
     }
-    condition->Operator = static_cast<std::uint8_t>(std::max(cbOperator->currentIndex(), 0));
+    condition->Operator = ChosenOperator();
     RefreshConditions();
 }
 
@@ -749,7 +727,7 @@ void TMeteoAlarmConditionForm::actDeleteExecute()
 
 void TMeteoAlarmConditionForm::actClearExecute()
 {
-    if (AskConfirmation(tr("Supprimes toutes les conditions?")) != mrYes)
+    if (!ConfirmClearAll())
         return;
     m_output->AlarmConditions().Clear();
     RefreshConditions();
@@ -757,7 +735,7 @@ void TMeteoAlarmConditionForm::actClearExecute()
 
 void TMeteoAlarmConditionForm::cbOperatorChange()
 {
-    const auto value = static_cast<std::uint8_t>(std::max(cbOperator->currentIndex(), 0));
+    const std::uint8_t value = ChosenOperator();
     TMeteoAlarmConditions &conditions = m_output->AlarmConditions();
     for (int i = 0; i < conditions.Count(); ++i)
         conditions.Items(i)->Operator = value;
@@ -767,14 +745,7 @@ void TMeteoAlarmConditionForm::cbOperatorChange()
 void TMeteoAlarmConditionForm::txtAlarmNameKeyUp()
 {
     m_output->SetCaption(txtAlarmName->text());
-    for (QWidget *child = this; child && child->parentWidget(); child = child->parentWidget()) {
-        QWidget *stack = child->parentWidget();
-        auto *pages = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-        if (pages && pages->indexOf(child) >= 0) {
-            pages->setTabText(pages->indexOf(child), txtAlarmName->text());
-            return;
-        }
-    }
+    RetitleOwnTab(this, txtAlarmName->text());
 }
 
 QWidget *AddMeteoAlarmTab(QTabWidget *pageControl, TXWS1 *module, TMeteoAlarmOutput *alarmOutput)

@@ -9,6 +9,8 @@
 
 #include "core/Enums.h"
 
+#include "editors/AlarmConditionList.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -110,7 +112,7 @@ public:
     QPushButton *btnOK = nullptr;
 };
 
-class TMeteoAlarmConditionForm : public QWidget
+class TMeteoAlarmConditionForm : public QWidget, public TAlarmConditionList
 {
     Q_OBJECT
 
@@ -130,21 +132,10 @@ public:
     void UpdateActions();
     QString CellText(int row, int column) const;
 
-    QLineEdit *txtAlarmName = nullptr;
-    QTreeWidget *VTA = nullptr;
-    QToolButton *btnAdd = nullptr;
-    QToolButton *btnEdit = nullptr;
-    QToolButton *btnDelete = nullptr;
-    QToolButton *btnClear = nullptr;
-    QWidget *pnlFooter = nullptr;
-    QComboBox *cbOperator = nullptr;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int SelectedRow() const;
-
     TMeteoAlarmOutput *m_output;
     TXWS1 *m_module;
     int m_loading = 0;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
@@ -77,6 +78,15 @@ QStandardItem *NewChannelCell(const TChannel &channel)
     return cell;
 }
 
+QPushButton *NewActionPushButton(QWidget *parent, const char *name, QAction *action)
+{
+    auto *button = new QPushButton(action->text(), parent);
+    button->setObjectName(QLatin1String(name));
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    return button;
+}
+
 QAction *NewQuickAction(QToolBar *bar, const char *name, const QString &caption, int picture)
 {
     QAction *action = bar->addAction(GetListImage(imgQuickbar, picture), caption);
@@ -118,4 +128,21 @@ void TChannelWatch::Clear()
     for (TChannel *channel : m_channels)
         channel->RemoveLink(m_link.get());
     m_channels.clear();
+}
+
+void EnableShowHideActions(const std::vector<int> &rows, const std::function<bool(int row)> &shown, QAction *show,
+                           QAction *hide, QAction *editName)
+{
+    bool anyShown = false;
+    bool anyHidden = false;
+    for (int row : rows)
+        (shown(row) ? anyShown : anyHidden) = true;
+    show->setEnabled(anyHidden);
+    hide->setEnabled(anyShown);
+    editName->setEnabled(rows.size() == 1);
+}
+
+TMoveLimits MoveLimitsAt(int position, int count)
+{
+    return {position > 0, position >= 0 && position < count - 1};
 }

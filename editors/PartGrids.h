@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 class QToolBar;
@@ -33,6 +34,9 @@ QStandardItem *NewGridCell(const QString &text, const QColor &background = QColo
 // The first cell of a channel's row: its full caption and picture.
 QStandardItem *NewChannelCell(const TChannel &channel);
 
+// A push button named Name with Action's text that triggers Action and is
+// enabled while it is.
+QPushButton *NewActionPushButton(QWidget *parent, const char *name, QAction *action);
 // A quick bar action on Bar, named Name.
 QAction *NewQuickAction(QToolBar *bar, const char *name, const QString &caption, int picture);
 
@@ -58,3 +62,17 @@ private:
 
 // Runs Action; what it raises goes to the standard error box.
 void RunShowingErrors(const std::function<void()> &action);
+
+// For the selected Rows of a list whose rows are shown or hidden (Shown
+// tells which): show while a hidden row is selected, hide while a shown one
+// is, and edit the name of one row alone.
+void EnableShowHideActions(const std::vector<int> &rows, const std::function<bool(int row)> &shown, QAction *show,
+                           QAction *hide, QAction *editName);
+// Whether the entry at Position of a list of Count entries (-1: not in the
+// list) can move up, and down.
+struct TMoveLimits
+{
+    bool Up = false;
+    bool Down = false;
+};
+TMoveLimits MoveLimitsAt(int position, int count);

@@ -80,15 +80,6 @@ QAction *NewAction(QObject *parent, const char *name, const QString &caption)
     return action;
 }
 
-QPushButton *NewActionPushButton(QWidget *parent, const char *name, QAction *action)
-{
-    auto *button = new QPushButton(action->text(), parent);
-    button->setObjectName(QLatin1String(name));
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-    return button;
-}
-
 } // namespace
 
 TConfigForm *OwningConfigForm(QWidget *widget)
@@ -712,23 +703,15 @@ void TEnergyCountersFrame::Repaint()
 void TEnergyCountersFrame::UpdateActions()
 {
     const std::vector<int> rows = SelectedGridRows(VTC);
-    bool anyShown = false;
-    bool anyHidden = false;
-    for (int row : rows)
-        (m_rows[static_cast<size_t>(row)].Shown ? anyShown : anyHidden) = true;
-    actShow->setEnabled(anyHidden);
-    actHide->setEnabled(anyShown);
-    actEditName->setEnabled(rows.size() == 1);
-    bool up = false;
-    bool down = false;
+    EnableShowHideActions(
+        rows, [this](int row) { return m_rows[static_cast<size_t>(row)].Shown; }, actShow, actHide, actEditName);
+    TMoveLimits move;
     if (rows.size() == 1 && m_counters && m_rows[static_cast<size_t>(rows.front())].Shown) {
         const TEnergyCounters &list = m_counters->GetEnergyCounters();
-        const int position = list.IndexOf(m_rows[static_cast<size_t>(rows.front())].Channel);
-        up = position > 0;
-        down = position >= 0 && position < list.GetCount() - 1;
+        move = MoveLimitsAt(list.IndexOf(m_rows[static_cast<size_t>(rows.front())].Channel), list.GetCount());
     }
-    actMoveUp->setEnabled(up);
-    actMoveDown->setEnabled(down);
+    actMoveUp->setEnabled(move.Up);
+    actMoveDown->setEnabled(move.Down);
 }
 
 void TEnergyCountersFrame::FireListChanged(int kind, int index)

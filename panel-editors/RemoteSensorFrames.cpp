@@ -307,22 +307,13 @@ void TRemoteSensorPart::UpdateActions()
 {
     const std::vector<int> rows = SelectedRows();
     const auto &all = m_model->Rows();
-    bool anyShown = false;
-    bool anyHidden = false;
-    for (int row : rows)
-        (all[static_cast<size_t>(row)].Shown ? anyShown : anyHidden) = true;
-    actShow->setEnabled(anyHidden);
-    actHide->setEnabled(anyShown);
-    actEditName->setEnabled(rows.size() == 1);
-    bool up = false;
-    bool down = false;
-    if (rows.size() == 1 && all[static_cast<size_t>(rows.front())].Shown && !IsOwnSensor(rows.front())) {
-        const int position = List().IndexOfSensor(all[static_cast<size_t>(rows.front())].Sensor);
-        up = position > 0;
-        down = position >= 0 && position < List().GetCount() - 1;
-    }
-    btnListUp->setEnabled(up);
-    btnListDown->setEnabled(down);
+    EnableShowHideActions(
+        rows, [&all](int row) { return all[static_cast<size_t>(row)].Shown; }, actShow, actHide, actEditName);
+    TMoveLimits move;
+    if (rows.size() == 1 && all[static_cast<size_t>(rows.front())].Shown && !IsOwnSensor(rows.front()))
+        move = MoveLimitsAt(List().IndexOfSensor(all[static_cast<size_t>(rows.front())].Sensor), List().GetCount());
+    btnListUp->setEnabled(move.Up);
+    btnListDown->setEnabled(move.Down);
 }
 
 void TRemoteSensorPart::HideSelected()
