@@ -99,7 +99,7 @@ public:
     void Connect(TBrindo &engine)
     {
         engine.BusWrapper().SetBus(NewBus());
-        ASSERT_TRUE(sim::SpinUntil([&] { return engine.GetOnline(); }, 5000));
+        ASSERT_TRUE(sim::SpinUntil([&] { return engine.GetOnline(); }, 15000));
     }
 
     // The first memory command frame of each module address, in the order

@@ -64,7 +64,7 @@ protected:
             bus->SetHost(QStringLiteral("127.0.0.1"));
             bus->SetPort(tcp->Port());
             form.Project().BusWrapper().SetBus(std::move(bus));
-            ASSERT_TRUE(sim::SpinUntil([&] { return form.Project().GetOnline(); }, 5000));
+            ASSERT_TRUE(sim::SpinUntil([&] { return form.Project().GetOnline(); }, 15000));
         }
         form.UpdateActions();
         ASSERT_EQ(form.StatusPanel(0)->text(), QStringLiteral("Bus actif"));

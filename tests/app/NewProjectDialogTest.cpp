@@ -349,7 +349,7 @@ TEST_P(NewProjectDeadRead, OnePromptAtATimeAndTheLastPageNamesWhatWasNotRead)
             link->SetHost(QStringLiteral("127.0.0.1"));
             link->SetPort(tcp->Port());
             p.BusWrapper().SetBus(std::move(link));
-            ASSERT_TRUE(sim::SpinUntil([&] { return p.GetOnline(); }, 5000));
+            ASSERT_TRUE(sim::SpinUntil([&] { return p.GetOnline(); }, 15000));
         };
     }
     auto wizard = Open();

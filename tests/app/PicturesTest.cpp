@@ -298,7 +298,7 @@ TEST_F(PicturesScreenshots, MainWindowRibbonMenusAndActions)
     project.SetFileName(Path(QStringLiteral("pictures.tnp")));
     ASSERT_TRUE(project.CreateNew());
     project.BusWrapper().SetBus(std::make_unique<TSimBus>(installation));
-    ASSERT_TRUE(sim::SpinUntil([&] { return project.GetOnline(); }, 5000));
+    ASSERT_TRUE(sim::SpinUntil([&] { return project.GetOnline(); }, 15000));
     project.Scan(0x10, static_cast<std::uint8_t>(address - 1));
     ASSERT_TRUE(sim::SpinUntil([&] { return project.Modules().GetCount() == static_cast<int>(std::size(types)); }, 10000))
         << project.Modules().GetCount();

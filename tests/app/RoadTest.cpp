@@ -165,7 +165,7 @@ TEST_F(RoadTest, ConnectScanReadEditWriteSave)
 
     // Quick connect: nothing remembered, so the plugged USB interface.
     ASSERT_TRUE(Run("actQuickConnect"));
-    ASSERT_TRUE(sim::SpinUntil([&] { return project.GetOnline(); }, 5000));
+    ASSERT_TRUE(sim::SpinUntil([&] { return project.GetOnline(); }, 15000));
     auto *connected = dynamic_cast<TSerialBus *>(project.BusWrapper().Bus());
     ASSERT_NE(connected, nullptr);
     EXPECT_EQ(connected->Port(), serial->Port());

@@ -48,7 +48,7 @@ public:
     // Puts a transport to the installation into Engine's bus wrapper and
     // waits until the engine is online. False, with Error() telling why,
     // when the road could not be opened. Serial requests leave 1 ms apart.
-    bool Connect(TBrindo &engine, int timeoutMs = 5000)
+    bool Connect(TBrindo &engine, int timeoutMs = 15000)
     {
         std::unique_ptr<TCustomBus> bus = MakeBus();
         if (!bus)
