@@ -27,5 +27,8 @@ if command -v clang++ >/dev/null 2>&1; then
   LC_ALL=C.UTF-8 TZ=UTC ./build-fuzz/tests/test_core --gtest_brief=1 || status=$?
 fi
 
-ctest --test-dir build --output-on-failure -j "$(build_jobs)" --timeout 600 || status=$?
+# Each test executable runs as a few shards (see tarnwell_test); most of a
+# shard's time is spent waiting on timers and simulated peers, so twice as
+# many run as there are cores.
+ctest --test-dir build --output-on-failure -j "$((2 * $(build_jobs)))" --timeout 600 || status=$?
 exit $status

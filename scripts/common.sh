@@ -56,34 +56,54 @@ configure_and_build() {
   cmake --build "$dir" -j "$(build_jobs)" "${targets[@]}"
 }
 
+# fuzz_one <tree> <corpus folder>: one target, 10 s over a scratch copy of
+# its corpus; prints the end of its log when it finds something.
+fuzz_one() {
+  local dir=$1 corpus=$2
+  local name
+  name=$(basename "$corpus")
+  local scratch
+  scratch=$(mktemp -d)
+  cp -r "$corpus". "$scratch"/
+  # libFuzzer guesses its input limit from the corpus it starts with; a
+  # target whose hostile seeds are big gets a fixed limit that reaches them.
+  local options=()
+  case $name in
+    project) options=(-max_len=600000) ;;
+    manuals) options=(-max_len=700000) ;;
+  esac
+  local status=0
+  "./$dir/tests/fuzz/fuzz_$name" -max_total_time=10 -print_final_stats=0 "${options[@]}" -artifact_prefix="$scratch.crash-" "$scratch" \
+    >"$scratch.log" 2>&1 || { status=1; echo "fuzz_$name found a fault:"; tail -n 40 "$scratch.log"; }
+  rm -rf "$scratch" "$scratch.log" "$scratch".crash-*
+  [[ $status -eq 0 ]] && echo "fuzz_$name: 10 s over its corpus, nothing found"
+  return $status
+}
+
 run_fuzzers() {
   local dir=build-fuzz
   if [[ ! -f $dir/CMakeCache.txt ]]; then
     # Line tables are all a crash report needs; full debug information would
-    # double the time of this build.
+    # double the time of this build. -O1, as libFuzzer advises, compiles a
+    # third faster than -O2 under the sanitizers.
     CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_FUZZ=ON \
       "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
   fi
   cmake --build "$dir" -j "$(build_jobs)" || return 1
-  local status=0
+  # The targets run side by side, as many at a time as there are cores.
+  local status=0 running=0
   for corpus in tests/fuzz/corpus/*/; do
-    local name
-    name=$(basename "$corpus")
-    local scratch
-    scratch=$(mktemp -d)
-    cp -r "$corpus". "$scratch"/
-    # libFuzzer guesses its input limit from the corpus it starts with; a
-    # target whose hostile seeds are big gets a fixed limit that reaches them.
-    local options=()
-    case $name in
-      project) options=(-max_len=600000) ;;
-      manuals) options=(-max_len=700000) ;;
-    esac
-    echo "fuzz_$name: 10 s over its corpus"
-    "./$dir/tests/fuzz/fuzz_$name" -max_total_time=10 -print_final_stats=0 "${options[@]}" -artifact_prefix="$scratch.crash-" "$scratch" \
-      >"$scratch.log" 2>&1 || { status=1; tail -n 40 "$scratch.log"; }
-    rm -rf "$scratch" "$scratch.log" "$scratch".crash-*
+    if ((running >= $(build_jobs))); then
+      wait -n || status=1
+      running=$((running - 1))
+    fi
+    fuzz_one "$dir" "$corpus" &
+    running=$((running + 1))
+  done
+  while ((running > 0)); do
+    wait -n || status=1
+    running=$((running - 1))
   done
   return $status
 }

@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include <QDir>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,11 @@ using TTestApplication = QApplication;
 #include <QCoreApplication>
 using TTestApplication = QCoreApplication;
 #endif
+
+QString TestBuildPath(const char *fromExecutable)
+{
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromUtf8(fromExecutable)));
+}
 
 int main(int argc, char **argv)
 {

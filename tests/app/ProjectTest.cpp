@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "ProjectTesting.h"
 
 #include "bus/BusWrapper.h"
@@ -283,7 +284,7 @@ TEST_F(ProjectTest, ASaveKilledAtAnyPointLeavesALoadableProject)
     QStringList seen;
     for (int round = 0; round < 12; ++round) {
         QProcess child;
-        child.start(QStringLiteral(PROJECT_SAVE_LOOP), {file});
+        child.start(TestBuildPath(PROJECT_SAVE_LOOP), {file});
         ASSERT_TRUE(child.waitForStarted(10000));
         ASSERT_TRUE(child.waitForReadyRead(30000)) << "the child did not save once";
         QThread::msleep(random.bounded(1, 120));

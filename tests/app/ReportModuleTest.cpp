@@ -2,6 +2,7 @@
 // them, the report project and its templates, and the shipped report printed
 // to PDF and read back with pdftotext (page 1 rendered with pdftoppm).
 
+#include "TestMain.h"
 #include "DialogTesting.h"
 #include "ProjectTesting.h"
 #include "app/shell/MainForm.h"
@@ -226,7 +227,7 @@ TEST_F(ReportTest, PrintsTheShippedReportInOrder)
     for (bool decimal : {false, true}) {
         SCOPED_TRACE(decimal ? "decimal" : "hexadecimal");
         shellFlags.Notation.Set(decimal);
-        const QString pdf = PrintToFile(QStringLiteral(TARNWELL_REPORT_FILE), decimal ? "dec.pdf" : "hex.pdf");
+        const QString pdf = PrintToFile(TestBuildPath(TARNWELL_REPORT_FILE), decimal ? "dec.pdf" : "hex.pdf");
         ASSERT_FALSE(pdf.isEmpty());
         const QString text = Squeezed(RunTool(QStringLiteral("pdftotext"), {"-raw", "-enc", "UTF-8", pdf, "-"}));
         const QString hubRow = ActionRow(hubAction).join(' ');
@@ -276,7 +277,7 @@ TEST_F(ReportTest, PrintsTheShippedReportInOrder)
 TEST_F(ReportTest, EmptyProjectPrintsOnlyTheHeading)
 {
     project.SetName(QStringLiteral("Vide"));
-    const QString pdf = PrintToFile(QStringLiteral(TARNWELL_REPORT_FILE), QStringLiteral("empty.pdf"));
+    const QString pdf = PrintToFile(TestBuildPath(TARNWELL_REPORT_FILE), QStringLiteral("empty.pdf"));
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = Squeezed(RunTool(QStringLiteral("pdftotext"), {"-raw", "-enc", "UTF-8", pdf, "-"}));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Rapport des actions Projet : Vide"))) << text.toStdString();
@@ -401,7 +402,7 @@ TEST_F(ReportTest, ShowsThePrintPreviewOverTheOwner)
             preview.reject();
         });
     });
-    report.PrintReport(QStringLiteral(TARNWELL_REPORT_FILE));
+    report.PrintReport(TestBuildPath(TARNWELL_REPORT_FILE));
     EXPECT_EQ(shown, 1);
 }
 

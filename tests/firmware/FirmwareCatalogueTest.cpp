@@ -1,5 +1,6 @@
 // The firmware catalogue: loading the image library on its thread, the
 // flash lists and upgrade checks, and the hand-over between the threads.
+#include "TestMain.h"
 #include "firmware/FirmwareLoader.h"
 
 #include "ImageGenerator.h"
@@ -28,7 +29,10 @@ namespace {
 
 namespace {
 
-const QString LibraryFolder = QStringLiteral(FIRMWARE_TEST_LIBRARY_DIR);
+QString LibraryFolder()
+{
+    return TestBuildPath(FIRMWARE_TEST_LIBRARY_DIR);
+}
 const QByteArray PassPhrase = QByteArrayLiteral(FIRMWARE_TEST_PASS_PHRASE);
 
 std::unique_ptr<TModule> Module(TModuleType type, int build)
@@ -102,7 +106,7 @@ class Catalogue : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        Loader = LibraryLoader(LibraryFolder, &FlashXGL4).release();
+        Loader = LibraryLoader(LibraryFolder(), &FlashXGL4).release();
         Loader->WaitForFirmwareList();
     }
     static void TearDownTestSuite()
@@ -168,7 +172,7 @@ TEST_F(Catalogue, GroupsTheImagesByType)
 TEST(CatalogueLines, SkipTheBadImageWithALineNamingIt)
 {
     TDebugLines lines;
-    LibraryLoader(LibraryFolder)->WaitForFirmwareList();
+    LibraryLoader(LibraryFolder())->WaitForFirmwareList();
     const QStringList all = lines.Lines();
     EXPECT_EQ(all.filter(QStringLiteral("Firmware image XDV4: ")).filter(QStringLiteral("image skipped")).filter(QStringLiteral("Invalid checksum")).size(), 1) << all.join('\n').toStdString();
     // Each image read says its name and size.
@@ -232,7 +236,7 @@ TEST_F(Catalogue, NewerNotedBuildsInHistoryOrder)
 
 TEST(FirmcrateLibrary, LoadsOnlyFromTheGivenFolder)
 {
-    const TFirmcrateLibrary library(LibraryFolder);
+    const TFirmcrateLibrary library(LibraryFolder());
     ASSERT_TRUE(library.IsLoaded()) << library.ErrorString().toStdString();
     EXPECT_TRUE(library.ReadImage(QStringLiteral("XGL4")));
     EXPECT_FALSE(library.ReadImage(QStringLiteral("XGL4D")));
@@ -242,9 +246,9 @@ TEST(FirmcrateLibrary, LoadsOnlyFromTheGivenFolder)
     // never picked up in place of the program folder's.
     const QTemporaryDir empty;
     const QByteArray path = qgetenv("LD_LIBRARY_PATH");
-    qputenv("LD_LIBRARY_PATH", LibraryFolder.toLocal8Bit());
+    qputenv("LD_LIBRARY_PATH", LibraryFolder().toLocal8Bit());
     const QString working = QDir::currentPath();
-    QDir::setCurrent(LibraryFolder);
+    QDir::setCurrent(LibraryFolder());
     const TFirmcrateLibrary planted(empty.path());
     const TFirmcrateLibrary relative(QStringLiteral("."));
     QDir::setCurrent(working);
@@ -273,7 +277,7 @@ TEST(FirmcrateLibrary, MissingLibraryGivesAnEmptyCatalogue)
 TEST(FirmcrateLibrary, WrongPassPhraseReadsNoImage)
 {
     TFirmwareLoader::TOptions options;
-    options.Source = [] { return std::make_unique<TFirmcrateLibrary>(LibraryFolder); };
+    options.Source = [] { return std::make_unique<TFirmcrateLibrary>(LibraryFolder()); };
     options.PassPhrase = QByteArrayLiteral("NotTheOne!");
     const TFirmwareLoader loader(std::move(options));
     const TModuleFirmwareList &list = loader.WaitForFirmwareList();

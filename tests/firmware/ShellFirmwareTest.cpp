@@ -2,6 +2,7 @@
 // answer from one loader (about box, add-module dialog, navigator hints, the
 // supported-build check before synchronising), and modules scanned from the
 // simulated installation over a real pseudo-terminal get their flash lists.
+#include "TestMain.h"
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareLoader.h"
 
@@ -33,12 +34,15 @@ namespace {
 
 namespace {
 
-const QString LibraryFolder = QStringLiteral(FIRMWARE_TEST_LIBRARY_DIR);
+QString LibraryFolder()
+{
+    return TestBuildPath(FIRMWARE_TEST_LIBRARY_DIR);
+}
 
 std::unique_ptr<TFirmwareLoader> TestLibraryLoader()
 {
     TFirmwareLoader::TOptions options;
-    options.Source = [] { return std::make_unique<TFirmcrateLibrary>(LibraryFolder); };
+    options.Source = [] { return std::make_unique<TFirmcrateLibrary>(LibraryFolder()); };
     options.PassPhrase = QByteArrayLiteral(FIRMWARE_TEST_PASS_PHRASE);
     return std::make_unique<TFirmwareLoader>(std::move(options));
 }

@@ -1,8 +1,8 @@
 # The image library of the firmware tests: synthetic images made by the
 # generator at build time and packed under the tests' own pass phrase into
 # tests/firmware/library/libfirmcrate.so, which the tests load by absolute
-# path. At least one image per processor family, both XGL2 and both XAI4
-# images, XGL4 and XGL4M, XRL1C (read twice by the catalogue) and one image
+# path (found from their own folder). At least one image per processor
+# family, both XGL2 and both XAI4 images, XGL4 and XGL4M, XRL1C (read twice by the catalogue) and one image
 # with a broken record (XDV4).
 set(FIRMWARE_TEST_PASS_PHRASE "TestImages")
 set(FIRMWARE_TEST_IMAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/firmware/images)
@@ -41,9 +41,11 @@ firmcrate_library(firmcrate_test
 # tarnwell_firmware_test_setup(<target>): what a firmware test executable
 # needs to find the library and the pass phrase of its images.
 function(tarnwell_firmware_test_setup target)
+  # From the test executable's folder (see TestBuildPath in TestMain.h).
+  file(RELATIVE_PATH library_dir ${CMAKE_CURRENT_BINARY_DIR} ${FIRMWARE_TEST_LIBRARY_DIR})
   add_dependencies(${target} firmcrate_test)
   target_link_libraries(${target} PRIVATE firmware_imagegen)
   target_compile_definitions(${target} PRIVATE
-    FIRMWARE_TEST_LIBRARY_DIR="${FIRMWARE_TEST_LIBRARY_DIR}"
+    FIRMWARE_TEST_LIBRARY_DIR="${library_dir}"
     FIRMWARE_TEST_PASS_PHRASE="${FIRMWARE_TEST_PASS_PHRASE}")
 endfunction()

@@ -6,6 +6,7 @@
 // intervals for the upgrade windows, a keep-awake service that counts, and
 // installation modules with a bootloader for the processors of their images.
 
+#include "TestMain.h"
 #include "FirmwareTesting.h"
 #include "firmware/Firmware.h"
 #include "firmware/FirmwareCatalogueInstall.h"
@@ -36,7 +37,7 @@ protected:
     UpgradeTest()
     {
         TFirmwareLoader::TOptions options;
-        options.Source = [] { return std::make_unique<TFirmcrateLibrary>(QStringLiteral(FIRMWARE_TEST_LIBRARY_DIR)); };
+        options.Source = [] { return std::make_unique<TFirmcrateLibrary>(TestBuildPath(FIRMWARE_TEST_LIBRARY_DIR)); };
         options.PassPhrase = QByteArrayLiteral(FIRMWARE_TEST_PASS_PHRASE);
         loader = std::make_unique<TFirmwareLoader>(std::move(options));
         loader->WaitForFirmwareList();
