@@ -2,6 +2,7 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
+#include "app/shell/StartupWarmUp.h"
 #include "app/services/UiServices.h"
 #include "app/dialogs/ConfigForms.h"
 #include "editors/ConfigFormClasses.h"
@@ -25,6 +26,9 @@
 // the upper layers into the hooks of the lower ones.
 int main(int argc, char *argv[])
 {
+    // Font and picture set-up on a worker thread while this one builds the
+    // catalogues and the windows.
+    TStartupWarmUp warmUp;
     InitializeUnits();
     InstallConnectionWizard();
     InstallPacketMonitor();
@@ -34,6 +38,7 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         QApplication application(argc, argv);
+        const TStartupWarmUp::TApplicationSteps warmUpSteps(warmUp);
         QApplication::setOrganizationName(QStringLiteral("Ostrane"));
         QApplication::setApplicationName(QStringLiteral("Tarnwell"));
         QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));

@@ -5,6 +5,7 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/Startup.h"
 #include "app/shell/StartupWindows.h"
+#include "app/shell/StartupWarmUp.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -47,8 +48,10 @@ int main(int argc, char *argv[])
         window.show();
         return application.exec();
     }
+    TStartupWarmUp warmUp;
     InitializeUnits();
     QApplication application(argc, argv);
+    const TStartupWarmUp::TApplicationSteps warmUpSteps(warmUp);
     QApplication::setOrganizationName(QStringLiteral("Ostrane"));
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
     TStartupWindows windows;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Library set-up that the first paint of the main window waits for, done on
+// a worker thread while the main thread builds the catalogues and the
+// windows: the system's font configuration (from the top of main(), it
+// needs nothing of Qt), then Qt's font database and its image-format
+// plugins (once the application object exists). Each step is one the main
+// thread would otherwise take at its first text or picture; the libraries
+// guard their own state, so whichever thread comes first does the work and
+// the other finds it done. Nothing the user sees depends on the thread:
+// without it the same work happens on the main thread, as it did before.
+class TStartupWarmUp
+{
+public:
+    // Starts the thread and its first step.
+    TStartupWarmUp();
+    // Waits for the thread (it stops before the steps that need the
+    // application object when that never came).
+    ~TStartupWarmUp();
+    TStartupWarmUp(const TStartupWarmUp &) = delete;
+    TStartupWarmUp &operator=(const TStartupWarmUp &) = delete;
+
+    // Made right after the application object (on the main thread): the
+    // thread goes on with the steps that need that object, and they are
+    // over when this goes out of scope, before the application object does.
+    class TApplicationSteps
+    {
+    public:
+        explicit TApplicationSteps(TStartupWarmUp &warmUp) : m_warmUp(warmUp) { m_warmUp.ApplicationCreated(); }
+        ~TApplicationSteps() { m_warmUp.Finish(); }
+        TApplicationSteps(const TApplicationSteps &) = delete;
+        TApplicationSteps &operator=(const TApplicationSteps &) = delete;
+
+    private:
+        TStartupWarmUp &m_warmUp;
+    };
+
+    void ApplicationCreated();
+    // Waits for the thread; once is enough, later calls return at once.
+    void Finish();
+
+private:
+    enum class TNext { Wait, Go, Stop };
+
+    void Run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    TNext m_next = TNext::Wait;
+    std::thread m_thread;
+};
