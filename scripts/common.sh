@@ -9,7 +9,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   libqt6opengl6-dev
   poppler-utils qt6-translations-l10n
-  qt6-svg-dev breeze-icon-theme gtk-update-icon-cache
+  qt6-svg-dev breeze-icon-theme gtk-update-icon-cache libfontconfig-dev
 )
 
 ensure_packages() {
