@@ -9,8 +9,6 @@
 //   block writes: the whole 0x6047 image of 14 KiB (about 40 s)
 // The serial transport paces its frames by its delay setting (1 ms here).
 
-#include "bus/BusWrapper.h"
-#include "bus/SerialBus.h"
 #include "core/Brindo.h"
 #include "core/CoreUnit.h"
 #include "core/Module.h"
@@ -19,10 +17,12 @@
 #include "firmware/Bootloader.h"
 #include "models/ModelClasses.h"
 #include "support/BrindoSim.h"
+#include "support/SimLinks.h"
 #include "support/SimWires.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <string>
 
 namespace {
 
@@ -67,18 +67,11 @@ void Flash(benchmark::State &state, TModuleType type, std::uint16_t processor, i
         m.bootloader->processors.push_back(p);
         installation.AddModule(std::move(m));
         installation.GetFaults().wireTime = true;
-        sim::PtyWire pty(installation);
-        if (!pty.IsOpen()) {
-            state.SkipWithError("no pseudo-terminal");
-            return;
-        }
+        sim::EngineLink link(installation, sim::LinkKind::Pty);
         TBrindo engine;
-        auto serial = std::make_unique<TSerialBus>();
-        serial->SetPort(pty.PortName());
-        serial->SetDefaultDelay(1);
-        engine.BusWrapper().SetBus(std::move(serial));
-        if (!sim::SpinUntil([&] { return engine.GetOnline(); }, 5000)) {
-            state.SkipWithError("not connected");
+        if (!link.Connect(engine, 5000)) {
+            const std::string why = link.Error().toStdString();
+            state.SkipWithError(why.c_str());
             return;
         }
         std::unique_ptr<TModule> owned = TModuleFactory::CreateModule(type);

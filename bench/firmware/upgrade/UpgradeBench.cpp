@@ -16,8 +16,6 @@
 //   memory    the frames of the whole-memory write on the wire.
 // The phases are reported separately (milliseconds) beside their bounds.
 
-#include "bus/BusWrapper.h"
-#include "bus/SerialBus.h"
 #include "core/Brindo.h"
 #include "core/CoreUnit.h"
 #include "core/Module.h"
@@ -29,11 +27,13 @@
 #include "models/ModelClasses.h"
 #include "support/BrindoSim.h"
 #include "support/SimBootloader.h"
+#include "support/SimLinks.h"
 #include "support/SimWires.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <string>
 
 namespace {
 
@@ -114,18 +114,11 @@ void Upgrade(benchmark::State &state)
         installation.AddModule(std::move(m));
         // UPGRADE_BENCH_NO_WIRE=1 runs the flow without the wire-time model.
         installation.GetFaults().wireTime = qEnvironmentVariableIsEmpty("UPGRADE_BENCH_NO_WIRE");
-        sim::PtyWire pty(installation);
-        if (!pty.IsOpen()) {
-            state.SkipWithError("no pseudo-terminal");
-            return;
-        }
+        sim::EngineLink link(installation, sim::LinkKind::Pty);
         TBrindo engine;
-        auto serial = std::make_unique<TSerialBus>();
-        serial->SetPort(pty.PortName());
-        serial->SetDefaultDelay(1);
-        engine.BusWrapper().SetBus(std::move(serial));
-        if (!sim::SpinUntil([&] { return engine.GetOnline(); }, 5000)) {
-            state.SkipWithError("not connected");
+        if (!link.Connect(engine, 5000)) {
+            const std::string why = link.Error().toStdString();
+            state.SkipWithError(why.c_str());
             return;
         }
         TModule *module = owned.release();
