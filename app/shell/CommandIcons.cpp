@@ -1,4 +1,5 @@
 #include "app/shell/CommandIcons.h"
+#include "app/shell/LazyIcon.h"
 
 #include <QHash>
 #include <QStringList>
@@ -115,6 +116,13 @@ void EnsureFallbackIconTheme()
     (void)installed;
 }
 
+// Looked up in the theme when first shown: most commands sit in menus and
+// pages that the start does not show.
+QIcon ThemeIcon(const QString &name)
+{
+    return LazyIcon([name] { return QIcon::fromTheme(name); });
+}
+
 } // namespace
 
 void InstallFallbackIconTheme()
@@ -143,7 +151,7 @@ QIcon CommandIcon(const QString &name)
 {
     EnsureFallbackIconTheme();
     const QString icon = CommandIconName(name);
-    return icon.isEmpty() ? QIcon() : QIcon::fromTheme(icon);
+    return icon.isEmpty() ? QIcon() : ThemeIcon(icon);
 }
 
 QString RibbonImageIconName(int index)
@@ -158,5 +166,5 @@ QIcon RibbonImageIcon(int index)
 {
     EnsureFallbackIconTheme();
     const QString icon = RibbonImageIconName(index);
-    return icon.isEmpty() ? QIcon() : QIcon::fromTheme(icon);
+    return icon.isEmpty() ? QIcon() : ThemeIcon(icon);
 }

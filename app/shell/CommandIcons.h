@@ -17,7 +17,8 @@ void InstallFallbackIconTheme();
 
 // The icon name of command Name (an action's object name), or empty.
 QString CommandIconName(const QString &name);
-// The icon of command Name; null when it has none.
+// The icon of command Name (looked up in the theme when first used); null
+// when it has none.
 QIcon CommandIcon(const QString &name);
 
 // The pictures of the ribbon that a command switches between, by the

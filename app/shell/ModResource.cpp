@@ -2,6 +2,7 @@
 
 #include "app/services/ImageIndexes.h"
 #include "app/shell/CommandIcons.h"
+#include "app/shell/LazyIcon.h"
 
 #include "bus/ChimeLink.h"
 #include "bus/UsbPnP.h"
@@ -285,22 +286,26 @@ QIcon TModResource::Icon(const QString &list, int index) const
     auto it = m_icons.constFind(key);
     if (it != m_icons.constEnd())
         return *it;
-    QIcon icon;
-    const TPictureSource source = PictureSource(list, index);
-    switch (source.Kind) {
-    case TPictureSource::psThemeIcon:
-        icon = QIcon::fromTheme(source.Name);
-        break;
-    case TPictureSource::psDrawing:
-        for (int scale : {1, 2})
-            if (QPixmap picture = RenderDrawing(source.Name, found->Size, scale); !picture.isNull())
-                icon.addPixmap(picture);
-        break;
-    case TPictureSource::psStandIn:
-        break;
-    }
-    if (icon.isNull())
-        icon.addPixmap(StandInTile(found->Size, index));
+    // Drawn or looked up when first shown.
+    const QIcon icon = LazyIcon([list, index, size = found->Size] {
+        QIcon made;
+        const TPictureSource source = PictureSource(list, index);
+        switch (source.Kind) {
+        case TPictureSource::psThemeIcon:
+            made = QIcon::fromTheme(source.Name);
+            break;
+        case TPictureSource::psDrawing:
+            for (int scale : {1, 2})
+                if (QPixmap picture = RenderDrawing(source.Name, size, scale); !picture.isNull())
+                    made.addPixmap(picture);
+            break;
+        case TPictureSource::psStandIn:
+            break;
+        }
+        if (made.isNull())
+            made.addPixmap(StandInTile(size, index));
+        return made;
+    });
     m_icons.insert(key, icon);
     return icon;
 }

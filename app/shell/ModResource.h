@@ -58,7 +58,7 @@ public:
     // the list.
     QPixmap Image(const QString &list, int index) const;
     // The same picture as an icon, with a drawing also rendered at twice the
-    // size; a null icon outside the list.
+    // size (drawn when first shown); a null icon outside the list.
     QIcon Icon(const QString &list, int index) const;
     QIcon Icon(::TImageList list, int index) const;
     // Picture Index of a shared list; a mark list gives the overlay picture

@@ -2,15 +2,18 @@
 
 #include "app/services/AppServices.h"
 #include "app/shell/History.h"
+#include "app/shell/LazyIcon.h"
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -23,7 +26,11 @@ QWidget *Entry(QPushButton *&button, const QString &title, const QString &text, 
 {
     auto *panel = new QWidget;
     auto *layout = new QHBoxLayout(panel);
-    button = new QPushButton(panel->style()->standardIcon(icon), title);
+    // The style's picture, taken when the button is first laid out.
+    button = new QPushButton(LazyIcon([style = QPointer<QStyle>(panel->style()), icon] {
+                                 return (style ? style.data() : QApplication::style())->standardIcon(icon);
+                             }),
+                             title);
     button->setFlat(true);
     button->setIconSize(QSize(32, 32));
     QFont font = button->font();
