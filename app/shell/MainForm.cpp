@@ -58,6 +58,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -112,9 +113,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_hintMarkersKey->setContext(Qt::ApplicationShortcut);
     connect(m_hintMarkersKey, &QShortcut::activated, this, [this] { Action(QStringLiteral("actShowHintMarkers"))->trigger(); });
 
-    TOnlineVersionThread::Start(this, [this](TOnlineVersionThread &thread) {
-        OnlineVersionDone(thread.NewVersionAvailable());
-    });
+    // The new-version check starts once the window is on screen
+    // (FinishStartup).
     ResetRibbon();
 
     SetTabVisible(m_workspace, m_actionsPage, false);
@@ -436,21 +436,31 @@ void TMainForm::CreateRibbon()
     home->addWidget(update);
     home->addStretch(1);
 
-    QHBoxLayout *tools = page(Tr(QT_TRANSLATE_NOOP("TMainForm", "Outils")));
-    tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Projet")),
-                                 {QStringLiteral("actPowerUsage"), QStringLiteral("actAdvancedMode")}));
-    tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Modules")),
-                                 {QStringLiteral("actReplaceModule"), QStringLiteral("actCopyModule"),
-                                  QStringLiteral("actDimmerReplacementWizard"),
-                                  QStringLiteral("actFirmwareUpdates")}));
-    tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Aide")), {QStringLiteral("actManuals")}));
-    tools->addStretch(1);
-
-    QHBoxLayout *debug = page(Tr(QT_TRANSLATE_NOOP("TMainForm", "Debug")));
-    debug->addWidget(RibbonGroup(QString(), {QStringLiteral("actReplaceModuleWizard"),
-                                             QStringLiteral("actUnassignAddresses"), QStringLiteral("actConfigureChime")}));
-    debug->addStretch(1);
+    // The pages behind the other tabs are filled when first shown, or right
+    // after the window's first paint, whichever comes first. They are no
+    // taller than the home page, so the ribbon keeps its height.
+    auto later = [this, &page](const QString &caption, std::function<void(QHBoxLayout *)> fill) {
+        QHBoxLayout *layout = page(caption);
+        m_unfilledRibbonPages.push_back({layout->parentWidget(), [layout, fill = std::move(fill)] { fill(layout); }});
+    };
+    later(Tr(QT_TRANSLATE_NOOP("TMainForm", "Outils")), [this](QHBoxLayout *tools) {
+        tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Projet")),
+                                     {QStringLiteral("actPowerUsage"), QStringLiteral("actAdvancedMode")}));
+        tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Modules")),
+                                     {QStringLiteral("actReplaceModule"), QStringLiteral("actCopyModule"),
+                                      QStringLiteral("actDimmerReplacementWizard"),
+                                      QStringLiteral("actFirmwareUpdates")}));
+        tools->addWidget(RibbonGroup(Tr(QT_TRANSLATE_NOOP("TMainForm", "Aide")), {QStringLiteral("actManuals")}));
+        tools->addStretch(1);
+    });
+    later(Tr(QT_TRANSLATE_NOOP("TMainForm", "Debug")), [this](QHBoxLayout *debug) {
+        debug->addWidget(RibbonGroup(QString(), {QStringLiteral("actReplaceModuleWizard"),
+                                                 QStringLiteral("actUnassignAddresses"),
+                                                 QStringLiteral("actConfigureChime")}));
+        debug->addStretch(1);
+    });
     m_debugPage = m_ribbon->widget(3);
+    connect(m_ribbon, &QTabWidget::currentChanged, this, [this](int index) { FillRibbonPage(m_ribbon->widget(index)); });
 
     // The "Fichier" tab opens the file menu and leaves the page shown before.
     connect(m_ribbon->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
@@ -465,6 +475,43 @@ void TMainForm::CreateRibbon()
     m_trafficChart->hide();
     m_monitorChart = m_trafficChart;
     row->addWidget(m_trafficChart);
+}
+
+void TMainForm::FillRibbonPage(QWidget *page)
+{
+    const auto unfilled = std::find_if(m_unfilledRibbonPages.begin(), m_unfilledRibbonPages.end(),
+                                       [page](const auto &entry) { return entry.first == page; });
+    if (unfilled == m_unfilledRibbonPages.end())
+        return;
+    const std::function<void()> fill = std::move(unfilled->second);
+    m_unfilledRibbonPages.erase(unfilled);
+    fill();
+    // A page already on screen shows its groups at once, laid out, rather
+    // than on a later turn of the event loop.
+    if (page->isVisible()) {
+        page->layout()->activate();
+        for (QWidget *group : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!group->isWindow() && !group->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                group->show();
+    }
+}
+
+void TMainForm::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (m_startupFinished)
+        return;
+    m_startupFinished = true;
+    QTimer::singleShot(0, this, &TMainForm::FinishStartup);
+}
+
+void TMainForm::FinishStartup()
+{
+    while (!m_unfilledRibbonPages.empty())
+        FillRibbonPage(m_unfilledRibbonPages.front().first);
+    TOnlineVersionThread::Start(this, [this](TOnlineVersionThread &thread) {
+        OnlineVersionDone(thread.NewVersionAvailable());
+    });
 }
 
 void TMainForm::CreateLeftPane()

@@ -193,12 +193,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    // The first paint asks for the rest of the start-up (FinishStartup) on
+    // the next turn of the event loop.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void CreateActions();
     void ConnectProjectCommands();
     void CreateMenus();
     void CreateRibbon();
+    // Fills Page of the ribbon if it is one left for later.
+    void FillRibbonPage(QWidget *page);
+    // What the window leaves until it is on screen: the ribbon pages not yet
+    // shown and the new-version check.
+    void FinishStartup();
     void CreateLeftPane();
     void CreateWorkspace();
     void CreateNavigator(QWidget *slot);
@@ -229,6 +237,8 @@ private:
     QHash<QString, QMenu *> m_menus;
     QTabWidget *m_ribbon = nullptr;
     QWidget *m_debugPage = nullptr;
+    std::vector<std::pair<QWidget *, std::function<void()>>> m_unfilledRibbonPages;
+    bool m_startupFinished = false;
     QWidget *m_updatePanel = nullptr;
     QWidget *m_monitorChart = nullptr;
     QLabel *m_connectionCaption = nullptr;
