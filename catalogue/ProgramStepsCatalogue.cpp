@@ -125,8 +125,11 @@ QString FormatStepDuration(int code)
 void TProgramStepsActionsLoader::BuildCatalogue()
 {
     m_maps.reserve(MapCount);
-    for (int id = 1; id <= MapCount; ++id)
-        m_maps.push_back(std::make_unique<TProgramStepActionMap>(id, MapText(id), MapText(id)));
+    for (int id = 1; id <= MapCount; ++id) {
+        // The name and the description are the same text, formatted once.
+        const QString text = MapText(id);
+        m_maps.push_back(std::make_unique<TProgramStepActionMap>(id, text, text));
+    }
 
     TProgramStepActionList *list = nullptr;
     for (const TStepActionRange &range : StepActionRanges) {
