@@ -154,11 +154,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     CreateActionViews();
     ConnectActionCommands();
 
-    if (settings) {
-        m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
-        m_history->OnOpen = [this](QAction *, const QString &fileName) { OpenProjectFile(fileName); };
+    if (m_history)
         ConnectProjectCommands();
-    }
 
     UpdateOnlineState();
     ApplyHintMarkers();
@@ -177,7 +174,7 @@ void TMainForm::ConnectProjectCommands()
     };
     for (const auto &[name, command] : bound)
         connect(Action(QLatin1String(name)), &QAction::triggered, command, &QAction::trigger);
-    auto *welcome = new TWelcomePage(*m_history);
+    auto *welcome = qobject_cast<TWelcomePage *>(m_welcomePage);
     welcome->OnNewProject = [this] { m_commands->NewProject(); };
     welcome->OnOpenProject = [this] { m_commands->OpenProjectDialog(); };
     welcome->OnOpenFile = [this](const QString &fileName) { m_commands->OpenProjectFile(fileName); };
@@ -187,8 +184,6 @@ void TMainForm::ConnectProjectCommands()
     m_dialogCommands->BindActions([this](const QString &name) { return Action(name); });
     welcome->OnOpenBackup = [this] { m_dialogCommands->OpenBackup(); };
     m_history->OnChange = [welcome](THistory &) { welcome->RefreshRecentList(); };
-    welcome->RefreshRecentList();
-    SetWelcomePage(welcome);
 }
 
 void TMainForm::ShowNewProjectWizard()
@@ -834,8 +829,17 @@ void TMainForm::CreateWorkspace()
     m_workspace = new QTabWidget(m_splitCenter);
     m_workspace->setObjectName(QStringLiteral("tabctrlWorkspace"));
     m_workspace->setTabsClosable(true);
-    m_welcomePage = new QWidget;
-    m_welcomePage->setObjectName(QStringLiteral("tabWelcome"));
+    // With the settings, the recent projects and the welcome page of the
+    // project commands (connected in ConnectProjectCommands); without them
+    // an empty page.
+    if (TApplicationSettings *settings = ApplicationSettings) {
+        m_history = std::make_unique<THistory>(Menu(QStringLiteral("miReopen")), *settings);
+        m_history->OnOpen = [this](QAction *, const QString &fileName) { OpenProjectFile(fileName); };
+        m_welcomePage = new TWelcomePage(*m_history);
+    } else {
+        m_welcomePage = new QWidget;
+        m_welcomePage->setObjectName(QStringLiteral("tabWelcome"));
+    }
     m_workspace->addTab(m_welcomePage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Départ")));
     m_actionsPage = new QWidget;
     m_actionsPage->setObjectName(QStringLiteral("tabActions"));
