@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 
@@ -23,13 +25,16 @@ void LoadFontConfiguration()
 }
 
 // Fills Qt's font database (under Qt's font database lock) from the
-// configuration loaded above. Only where fontconfig serves it: other
-// platforms fill it through their own system calls, left on the main
-// thread.
+// configuration loaded above, then asks it for the application font once:
+// the fallback families it finds for that font are kept for every thread,
+// so the main thread's first text does not sort the system's fonts again.
+// Only where fontconfig serves it: other platforms fill it through their
+// own system calls, left on the main thread.
 void FillFontDatabase()
 {
 #if defined(TARNWELL_HAVE_FONTCONFIG)
     QFontDatabase::families();
+    QFontMetrics(QGuiApplication::font()).height();
 #endif
 }
 
