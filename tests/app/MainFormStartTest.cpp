@@ -1,7 +1,8 @@
 // What the main window leaves until it is on screen: the ribbon pages
 // behind the other tabs are there, laid out, the moment they are first
 // shown, and are filled right after the first paint; the ribbon keeps its
-// size; their commands' shortcuts are the window's from the start.
+// height and place; their commands' shortcuts are the window's from the
+// start.
 
 #include "ProjectTesting.h"
 #include "app/shell/MainCommands.h"
