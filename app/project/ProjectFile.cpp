@@ -139,11 +139,21 @@ qint32 Decimal(const QString &text, const QString &where)
     return value;
 }
 
+// Text of the element or of its named attribute; where it stands is
+// worked out only for the message.
+qint32 Decimal(const QString &text, const TXmlElement &element, const QString &attribute = {})
+{
+    qint32 value = 0;
+    if (!TryDecimal(text, value))
+        Malformed(Where(element, attribute), text, "a decimal number");
+    return value;
+}
+
 qint32 RequiredDecimalAttribute(const TXmlElement &element, const QString &name)
 {
     if (!element.HasAttribute(name))
         Missing(Where(element, name));
-    return Decimal(element.Attribute(name), Where(element, name));
+    return Decimal(element.Attribute(name), element, name);
 }
 
 // One to eight hexadecimal digits; false for anything else.
@@ -168,18 +178,20 @@ bool FlagAttribute(const TXmlElement &element, const QString &name)
     const QString text = element.Attribute(name);
     if (text.isEmpty())
         return false;
-    return Decimal(text, Where(element, name)) == 1;
+    return Decimal(text, element, name) == 1;
 }
 
-bool BooleanWord(const QString &text, const QString &where)
+// The named attribute as a Boolean word or number.
+bool BooleanAttribute(const TXmlElement &element, const QString &name)
 {
+    const QString text = element.Attribute(name);
     if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
         return true;
     if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
         return false;
     qint32 value = 0;
     if (!TryDecimal(text, value))
-        Malformed(where, text, "a Boolean");
+        Malformed(Where(element, name), text, "a Boolean");
     return value != 0;
 }
 
@@ -504,7 +516,7 @@ void TProject::ReadOledPages(const TXmlElement &element, TModule &module)
             TooMany(Where(e), pages->GetOledPageCount());
         TOledPageFileData page = pages->GetOledPageFileData(index);
         page.HasReceivedData = e.HasAttribute(Str("HasReceivedData"))
-                                   ? BooleanWord(e.Attribute(Str("HasReceivedData")), Where(e, Str("HasReceivedData")))
+                                   ? BooleanAttribute(e, Str("HasReceivedData"))
                                    : page.Visible;
         page.ForeColor = RequiredDecimalAttribute(e, Str("ForeColor"));
         page.BackColor = RequiredDecimalAttribute(e, Str("BackColor"));
@@ -589,7 +601,7 @@ void TProject::ReadSensors(const TXmlElement &element, TModule &module)
             const TXmlElement word = FindChildByAttribute(sensor, Str("Index"), QString::number(index));
             if (word.IsNull())
                 Missing(Where(sensor) + QStringLiteral(", CalibrationData %1").arg(index));
-            calibration->SetCalibrationWord(input, index, Decimal(word.Text(), Where(word)));
+            calibration->SetCalibrationWord(input, index, Decimal(word.Text(), word));
         }
     }
 }
@@ -740,18 +752,18 @@ void TProject::WriteToDevice(QIODevice &device)
 void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
 {
     const TKeptModuleData *kept = KeptData(&module);
-    writer.writeStartElement(Str("Module"));
-    writer.writeAttribute(Str("build"), Hex4(module.GetBuild()));
-    writer.writeAttribute(Str("address"), module.Addresses().GetText());
-    writer.writeAttribute(Str("type"), ModuleInfos[module.GetTypeId()].GetName());
-    writer.writeAttribute(Str("serial"), Hex4(module.GetSerial()));
-    writer.writeAttribute(Str("locked"), FlagText(module.GetWriteProtected()));
-    writer.writeAttribute(Str("layer"), QString::number(module.GetLayer()));
-    writer.writeAttribute(Str("terminator"), FlagText(module.GetTerminator()));
+    writer.writeStartElement(QStringLiteral("Module"));
+    writer.writeAttribute(QStringLiteral("build"), Hex4(module.GetBuild()));
+    writer.writeAttribute(QStringLiteral("address"), module.Addresses().GetText());
+    writer.writeAttribute(QStringLiteral("type"), ModuleInfos[module.GetTypeId()].GetName());
+    writer.writeAttribute(QStringLiteral("serial"), Hex4(module.GetSerial()));
+    writer.writeAttribute(QStringLiteral("locked"), FlagText(module.GetWriteProtected()));
+    writer.writeAttribute(QStringLiteral("layer"), QString::number(module.GetLayer()));
+    writer.writeAttribute(QStringLiteral("terminator"), FlagText(module.GetTerminator()));
     if (Implements<ICapParameters>(module))
         WriteTouchPrintRevision(writer, module);
     else if (kept && !kept->TouchPrintRevision.isEmpty())
-        writer.writeAttribute(Str("touch_print_revision"), kept->TouchPrintRevision);
+        writer.writeAttribute(QStringLiteral("touch_print_revision"), kept->TouchPrintRevision);
     WriteText(writer, "Caption", module.GetCaption());
     WriteText(writer, "Remark", module.GetRemark());
     try {
@@ -765,8 +777,8 @@ void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
         m_unencoded << QCoreApplication::translate("TProject", UnencodedText)
                            .arg(module.GetCaption(), AddressToStr(module.GetMainAddress()));
     }
-    writer.writeTextElement(Str("Memory"), module.Memory().GetMemoryText());
-    writer.writeTextElement(Str("Snapshot"), module.Memory().GetSnapshotText());
+    writer.writeTextElement(QStringLiteral("Memory"), module.Memory().GetMemoryText());
+    writer.writeTextElement(QStringLiteral("Snapshot"), module.Memory().GetSnapshotText());
 
     using TWriter = void (*)(QXmlStreamWriter &, const TModule &);
     using TTest = bool (*)(const TModule &);
@@ -888,7 +900,7 @@ void TProject::ReadDocument(const TXmlTree &document)
 
 void TProject::ReadModule(const TXmlElement &element)
 {
-    const QString typeName = Str("type");
+    const QString typeName = QStringLiteral("type");
     if (!element.HasAttribute(typeName))
         Missing(Where(element, typeName));
     TModuleType type{};
@@ -901,33 +913,33 @@ void TProject::ReadModule(const TXmlElement &element)
         return;
     }
 
-    module->SetCaption(ReadChildText(element, Str("Caption")));
-    QString remark = ReadChildText(element, Str("Remark"));
+    module->SetCaption(ReadChildText(element, QStringLiteral("Caption")));
+    QString remark = ReadChildText(element, QStringLiteral("Remark"));
     module->SetRemark(remark.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 
-    for (const char *required : {"address", "build", "serial"})
-        if (!element.HasAttribute(Str(required)))
-            Missing(Where(element, Str(required)));
+    for (QStringView required : {u"address", u"build", u"serial"})
+        if (!element.HasAttribute(required))
+            Missing(Where(element, required.toString()));
     try {
-        module->Addresses().SetText(element.Attribute(Str("address")));
+        module->Addresses().SetText(element.Attribute(QStringLiteral("address")));
     } catch (const Exception &error) {
-        throw EProjectFileError(QStringLiteral("Project file, %1: %2").arg(Where(element, Str("address")), error.Message()));
+        throw EProjectFileError(QStringLiteral("Project file, %1: %2").arg(Where(element, QStringLiteral("address")), error.Message()));
     }
     qint32 value = module->GetBuild();
-    TryHex(element.Attribute(Str("build")), value);
+    TryHex(element.Attribute(QStringLiteral("build")), value);
     module->SetBuild(value);
     value = module->GetSerial();
-    TryHex(element.Attribute(Str("serial")), value);
+    TryHex(element.Attribute(QStringLiteral("serial")), value);
     module->SetSerial(value);
-    module->SetWriteProtected(FlagAttribute(element, Str("locked")));
-    if (element.HasAttribute(Str("terminator")))
-        module->SetTerminator(FlagAttribute(element, Str("terminator")));
-    if (element.HasAttribute(Str("layer")))
-        module->SetLayer(RequiredDecimalAttribute(element, Str("layer")));
+    module->SetWriteProtected(FlagAttribute(element, QStringLiteral("locked")));
+    if (element.HasAttribute(QStringLiteral("terminator")))
+        module->SetTerminator(FlagAttribute(element, QStringLiteral("terminator")));
+    if (element.HasAttribute(QStringLiteral("layer")))
+        module->SetLayer(RequiredDecimalAttribute(element, QStringLiteral("layer")));
 
     try {
-        module->Memory().SetMemoryText(ReadChildText(element, Str("Memory")));
-        module->Memory().SetSnapshotText(ReadChildText(element, Str("Snapshot")));
+        module->Memory().SetMemoryText(ReadChildText(element, QStringLiteral("Memory")));
+        module->Memory().SetSnapshotText(ReadChildText(element, QStringLiteral("Snapshot")));
     } catch (const std::exception &) {
         module->ResetToDefaults();
         ShowErrorMessage(ModuleErrorText(CorruptMemoryText, *module));
@@ -936,7 +948,7 @@ void TProject::ReadModule(const TXmlElement &element)
     if (Contains(TouchPrintTypes, type)) {
         ReadTouchPrintRevision(element, *module);
         if (!Implements<ITouchPrintRevisionFileData>(*module))
-            KeepFor(module.get()).TouchPrintRevision = element.Attribute(Str("touch_print_revision"));
+            KeepFor(module.get()).TouchPrintRevision = element.Attribute(QStringLiteral("touch_print_revision"));
     }
 
     using TReader = void (*)(const TXmlElement &, TModule &);
