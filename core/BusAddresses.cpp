@@ -6,8 +6,27 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+namespace {
+
+QString DefaultAddressName()
+{
+    return QCoreApplication::translate("TBusAddresses", "Adresse");
+}
+
+} // namespace
+
 TBusAddressInfo::TBusAddressInfo()
-    : Name(QCoreApplication::translate("TBusAddresses", "Adresse"))
+    : Name(DefaultAddressName())
+{
+}
+
+// Every module has these slots: the label is translated once for all five.
+static_assert(TBusAddresses::MaxCount == 5, "one copy of the slot per address");
+TBusAddresses::TBusAddresses()
+    : m_slots([] {
+          const TBusAddressInfo slot(DefaultAddressName());
+          return std::array<TBusAddressInfo, MaxCount>{slot, slot, slot, slot, slot};
+      }())
 {
 }
 

@@ -11,6 +11,7 @@ class TBusAddressInfo
 {
 public:
     TBusAddressInfo();
+    explicit TBusAddressInfo(const QString &name) : Name(name) {}
 
     QString Name;                 // label of the address ("Adresse", "Thermostat", ...)
     std::uint8_t Address = 0xFF;  // 0xFF: not assigned
@@ -29,7 +30,7 @@ public:
     static constexpr int MaxCount = 5;
     static constexpr std::uint8_t Unassigned = 0xFF;
 
-    TBusAddresses() = default;
+    TBusAddresses();
     TBusAddresses(const TBusAddresses &) = delete;
     TBusAddresses &operator=(const TBusAddresses &) = delete;
 

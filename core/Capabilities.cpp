@@ -102,15 +102,15 @@ const IResponseTime &ResponseTimeOf(const TChannel &channel)
     throw Exception(QStringLiteral("Channel does not support ResponseTime!"));
 }
 
-TModuleType ParentType(const TChannel &channel)
+} // namespace
+
+TModuleType ParentModuleType(const TChannel &channel)
 {
     const TModule *module = channel.GetParent();
     if (!module)
         throw Exception(QStringLiteral("Channel %1 belongs to no module").arg(channel.GetChannelIdx()));
     return module->GetTypeId();
 }
-
-} // namespace
 
 bool HasResponseTimeTable(TModuleType type)
 {
@@ -145,13 +145,13 @@ std::uint8_t FormatResponseTimeForType(TModuleType type, std::uint8_t level)
 std::uint8_t ParseResponseTime(const TChannel &channel, std::uint8_t value)
 {
     ResponseTimeOf(channel);
-    return ParseResponseTimeForType(ParentType(channel), value);
+    return ParseResponseTimeForType(ParentModuleType(channel), value);
 }
 
 std::uint8_t FormatResponseTime(const TChannel &channel)
 {
     const IResponseTime &responseTime = ResponseTimeOf(channel);
-    return FormatResponseTimeForType(ParentType(channel), responseTime.GetResponseTime());
+    return FormatResponseTimeForType(ParentModuleType(channel), responseTime.GetResponseTime());
 }
 
 // Long press

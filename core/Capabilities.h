@@ -7,6 +7,7 @@
 #include "core/ModuleInterfaces.h"
 
 #include <QStringList>
+#include <concepts>
 #include <cstdint>
 
 class TAlarm;
@@ -41,6 +42,23 @@ std::uint8_t ParseResponseTimeForType(TModuleType type, std::uint8_t value);
 // codecs above raise for a type without one).
 bool HasResponseTimeTable(TModuleType type);
 std::uint8_t FormatResponseTimeForType(TModuleType type, std::uint8_t level);
+// The type of the channel's module; raises for a channel without one.
+TModuleType ParentModuleType(const TChannel &channel);
+// ParseResponseTime and FormatResponseTime for a channel class that carries
+// the response time in its type: no run-time interface lookup.
+template <typename TResponseTimeChannel>
+    requires std::derived_from<TResponseTimeChannel, TChannel> && std::derived_from<TResponseTimeChannel, IResponseTime>
+std::uint8_t ParseResponseTime(const TResponseTimeChannel &channel, std::uint8_t value)
+{
+    return ParseResponseTimeForType(ParentModuleType(channel), value);
+}
+template <typename TResponseTimeChannel>
+    requires std::derived_from<TResponseTimeChannel, TChannel> && std::derived_from<TResponseTimeChannel, IResponseTime>
+std::uint8_t FormatResponseTime(const TResponseTimeChannel &channel)
+{
+    return FormatResponseTimeForType(ParentModuleType(channel),
+                                     static_cast<const IResponseTime &>(channel).GetResponseTime());
+}
 
 // Long-pressed time (level 0-2) and long-pressed delay (level 0-1) bytes.
 std::uint8_t FormatDualModeLongPressedTime(const TModule &module, std::uint8_t level);

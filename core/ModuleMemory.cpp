@@ -324,6 +324,11 @@ TRawMemory TModuleMemory::ParseText(const QString &text)
 void TModuleMemory::SetMemoryText(const QString &text)
 {
     const TRawMemory bytes = ParseText(text);
+    if (m_listeners.empty() && bytes.size() <= m_memory.size()) {
+        // Nobody watches a byte and all of them fit: copy them at once.
+        std::copy(bytes.begin(), bytes.end(), m_memory.begin());
+        return;
+    }
     for (int a = 0; a < static_cast<int>(bytes.size()); ++a)
         SetByte(a, bytes[static_cast<size_t>(a)]);
 }
@@ -399,11 +404,19 @@ void TModuleMemory::WriteStringFill(const QString &s, int address, std::uint8_t 
         return;
     CheckAddress(address);
     CheckAddress(address + length - 1);
+    const int count = std::min<int>(length, static_cast<int>(s.size()));
+    auto code = [&s, charOffset](int i) { return static_cast<std::uint8_t>((CharCode(s[i]) - charOffset) & 0xFF); };
+    if (m_listeners.empty()) {
+        // Nobody watches a byte: the span is checked, write it straight.
+        std::uint8_t *bytes = m_memory.data() + address;
+        for (int i = 0; i < length; ++i)
+            bytes[i] = i < count ? code(i) : fillByte;
+        return;
+    }
     for (int i = 0; i < length; ++i)
         SetByte(address + i, fillByte);
-    const int count = std::min<int>(length, static_cast<int>(s.size()));
     for (int i = 0; i < count; ++i)
-        SetByte(address + i, static_cast<std::uint8_t>((CharCode(s[i]) - charOffset) & 0xFF));
+        SetByte(address + i, code(i));
 }
 
 void TModuleMemory::WriteSubString(const QString &s, int address, int count, int index)
@@ -414,13 +427,18 @@ void TModuleMemory::WriteSubString(const QString &s, int address, int count, int
 
 QString TModuleMemory::ReadString(int address, int count, int charOffset) const
 {
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        const std::uint8_t b = GetByte(address + i);
+    QString text(std::max(count, 0), Qt::Uninitialized);
+    QChar *chars = text.data();
+    int length = 0;
+    for (; length < count; ++length) {
+        const std::uint8_t b = GetByte(address + length);
         if (b == 0xFF)
             break;
-        text += QChar(static_cast<ushort>((b + charOffset) & 0xFF));
+        chars[length] = QChar(static_cast<ushort>((b + charOffset) & 0xFF));
     }
+    if (length == 0)
+        return {};
+    text.truncate(length);
     return text;
 }
 

@@ -66,8 +66,11 @@ void TModule::PushSettings()
 void TModule::ResetVirtualResponseTimes()
 {
     for (TChannel *channel : *m_channels) {
+        // The option first: it is cheaper to ask than the interface.
+        if (!channel->GetOptions().Contains(coVirtual))
+            continue;
         auto *responseTime = dynamic_cast<IResponseTime *>(channel);
-        if (responseTime && channel->GetOptions().Contains(coVirtual) && responseTime->GetResponseTime() != 4)
+        if (responseTime && responseTime->GetResponseTime() != 4)
             responseTime->SetResponseTime(0);
     }
 }

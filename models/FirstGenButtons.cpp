@@ -46,9 +46,10 @@ void TXBT::ModuleTypeReceived(const TPacket &packet)
 void TXBT::ResetToDefaults()
 {
     TModule::ResetToDefaults();
+    const QString caption = QCoreApplication::translate("TXBT", "Bouton %1");
     for (int i = 0; i < GetButtonCount(); ++i) {
         TPushButton *button = Button(i);
-        button->InitCaption(QCoreApplication::translate("TXBT", "Bouton %1").arg(button->GetChannelIdx()));
+        button->InitCaption(caption.arg(button->GetChannelIdx()));
         button->SetResponseTime(0);
     }
 }

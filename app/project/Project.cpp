@@ -1,4 +1,5 @@
 #include "app/project/Project.h"
+#include "app/project/XmlTree.h"
 
 #include "app/services/AppServices.h"
 #include "app/services/UiServices.h"
@@ -12,7 +13,6 @@
 #include "core/Modules.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -187,7 +187,7 @@ bool TProject::LoadFromFile()
     // A document no project file looks like is refused while the open
     // project is still whole.
     CheckDocumentShape(bytes);
-    const QDomDocument document = ParseDocument(bytes);
+    const TXmlTree document = ParseDocument(bytes);
     Clear();
     ReadDocument(document);
     m_opened = true;

@@ -13,13 +13,13 @@
 #include <vector>
 
 class QByteArray;
-class QDomDocument;
-class QDomElement;
 class QFile;
 class QImage;
 class QIODevice;
 class QXmlStreamWriter;
 class TModule;
+class TXmlElement;
+class TXmlTree;
 
 // Contact data of the customer or of the installer.
 class TCustomer
@@ -84,7 +84,7 @@ struct TXmlElementCopy
     QString Text;
     std::vector<TXmlElementCopy> Children;
 
-    static TXmlElementCopy FromElement(const QDomElement &element);
+    static TXmlElementCopy FromElement(const TXmlElement &element);
     void Write(QXmlStreamWriter &writer) const;
     bool operator==(const TXmlElementCopy &other) const = default;
 };
@@ -195,9 +195,9 @@ public:
     const std::vector<TXmlElementCopy> &KeptModules() const { return m_keptModules; }
 
     // Supporting routines of the document.
-    static bool HasChildNode(const QDomElement &node, const QString &name);
-    static QString ReadChildText(const QDomElement &node, const QString &name, const QString &defaultValue = {});
-    static QDomElement FindChildByAttribute(const QDomElement &node, const QString &attribute, const QString &value);
+    static bool HasChildNode(const TXmlElement &node, const QString &name);
+    static QString ReadChildText(const TXmlElement &node, const QString &name, const QString &defaultValue = {});
+    static TXmlElement FindChildByAttribute(const TXmlElement &node, const QString &attribute, const QString &value);
     // The image in the BMP file form, two upper-case hexadecimal digits per
     // byte; empty for a null image.
     static QString BitmapToHex(const QImage &image);
@@ -206,17 +206,17 @@ public:
     static QImage HexToBitmap(const QString &text);
 
     static void WriteConnection(QXmlStreamWriter &writer, const TConnection &connection);
-    static void ReadConnection(const QDomElement &root, TConnection &connection);
+    static void ReadConnection(const TXmlElement &root, TConnection &connection);
     static void WriteOledPages(QXmlStreamWriter &writer, const TModule &module);
-    static void ReadOledPages(const QDomElement &element, TModule &module);
+    static void ReadOledPages(const TXmlElement &element, TModule &module);
     static void WriteColorPalettes(QXmlStreamWriter &writer, const TModule &module);
-    static void ReadColorPalettes(const QDomElement &element, TModule &module);
+    static void ReadColorPalettes(const TXmlElement &element, TModule &module);
     static void WriteSensors(QXmlStreamWriter &writer, const TModule &module);
-    static void ReadSensors(const QDomElement &element, TModule &module);
+    static void ReadSensors(const TXmlElement &element, TModule &module);
     static void WriteTouchPrintRevision(QXmlStreamWriter &writer, const TModule &module);
-    static void ReadTouchPrintRevision(const QDomElement &element, TModule &module);
+    static void ReadTouchPrintRevision(const TXmlElement &element, TModule &module);
     static void WriteEdgeLitOledPages(QXmlStreamWriter &writer, const TModule &module);
-    static void ReadEdgeLitOledPages(const QDomElement &element, TModule &module);
+    static void ReadEdgeLitOledPages(const TXmlElement &element, TModule &module);
 
 protected:
     void DoOpen();
@@ -233,10 +233,10 @@ private:
     bool Save(bool reportUnencoded);
     void WriteToFile();
     // Raises EProjectFileError for a document that is not well-formed.
-    static QDomDocument ParseDocument(const QByteArray &bytes);
-    void ReadDocument(const QDomDocument &document);
+    static TXmlTree ParseDocument(const QByteArray &bytes);
+    void ReadDocument(const TXmlTree &document);
     TKeptModuleData &KeepFor(TModule *module);
-    void ReadModule(const QDomElement &element);
+    void ReadModule(const TXmlElement &element);
     void WriteModule(QXmlStreamWriter &writer, TModule &module);
 
     bool m_opened = false;

@@ -1,5 +1,5 @@
-// The project document: one XML element tree, read with QDomDocument and
-// written with QXmlStreamWriter through QSaveFile. Before the document is
+// The project document: one XML element tree, read into a TXmlTree and
+// written with QXmlStreamWriter through QSaveFile. Before the tree is
 // built, one streaming pass refuses a document type declaration and nesting
 // deeper than MaxProjectDepth, so that no file can make the reader expand
 // entities without end or nest beyond what the program can walk.
@@ -10,6 +10,7 @@
 // string cipher under a key index).
 
 #include "app/project/Project.h"
+#include "app/project/XmlTree.h"
 
 #include "app/services/UiServices.h"
 #include "app/services/XmlShape.h"
@@ -28,10 +29,10 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDomDocument>
 #include <QImage>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <new>
@@ -110,12 +111,12 @@ QString Str(const char *text) { return QString::fromLatin1(text); }
     throw EProjectFileError(QStringLiteral("Project file, %1: list index out of bounds (%2 at most)").arg(where).arg(limit));
 }
 
-QString Where(const QDomElement &element, const QString &attribute = {})
+QString Where(const TXmlElement &element, const QString &attribute = {})
 {
-    QString text = element.tagName();
+    QString text = element.TagName();
     if (!attribute.isEmpty())
         text += QStringLiteral(" attribute ") + attribute;
-    return text + QStringLiteral(" (line %1)").arg(element.lineNumber());
+    return text + QStringLiteral(" (line %1)").arg(element.LineNumber());
 }
 
 bool TryDecimal(const QString &text, qint32 &value)
@@ -138,11 +139,21 @@ qint32 Decimal(const QString &text, const QString &where)
     return value;
 }
 
-qint32 RequiredDecimalAttribute(const QDomElement &element, const QString &name)
+// Text of the element or of its named attribute; where it stands is
+// worked out only for the message.
+qint32 Decimal(const QString &text, const TXmlElement &element, const QString &attribute = {})
 {
-    if (!element.hasAttribute(name))
+    qint32 value = 0;
+    if (!TryDecimal(text, value))
+        Malformed(Where(element, attribute), text, "a decimal number");
+    return value;
+}
+
+qint32 RequiredDecimalAttribute(const TXmlElement &element, const QString &name)
+{
+    if (!element.HasAttribute(name))
         Missing(Where(element, name));
-    return Decimal(element.attribute(name), Where(element, name));
+    return Decimal(element.Attribute(name), element, name);
 }
 
 // One to eight hexadecimal digits; false for anything else.
@@ -162,23 +173,25 @@ bool TryHex(const QString &text, qint32 &value)
 }
 
 // A missing flag is false; a number is true when it is 1.
-bool FlagAttribute(const QDomElement &element, const QString &name)
+bool FlagAttribute(const TXmlElement &element, const QString &name)
 {
-    const QString text = element.attribute(name);
+    const QString text = element.Attribute(name);
     if (text.isEmpty())
         return false;
-    return Decimal(text, Where(element, name)) == 1;
+    return Decimal(text, element, name) == 1;
 }
 
-bool BooleanWord(const QString &text, const QString &where)
+// The named attribute as a Boolean word or number.
+bool BooleanAttribute(const TXmlElement &element, const QString &name)
 {
+    const QString text = element.Attribute(name);
     if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
         return true;
     if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
         return false;
     qint32 value = 0;
     if (!TryDecimal(text, value))
-        Malformed(where, text, "a Boolean");
+        Malformed(Where(element, name), text, "a Boolean");
     return value != 0;
 }
 
@@ -221,10 +234,10 @@ void WriteText(QXmlStreamWriter &writer, const char *name, const QString &text)
 // The elements of a list: the first one of the named kind and every element
 // after it, whatever its name.
 template <typename F>
-int ForEachListElement(const QDomElement &parent, const QString &firstName, F each)
+int ForEachListElement(const TXmlElement &parent, const QString &firstName, F each)
 {
     int index = 0;
-    for (QDomElement e = parent.firstChildElement(firstName); !e.isNull(); e = e.nextSiblingElement())
+    for (TXmlElement e = parent.FirstChildElement(firstName); !e.IsNull(); e = e.NextSiblingElement())
         each(e, index++);
     return index;
 }
@@ -283,15 +296,11 @@ const char *const UnencodedText = QT_TRANSLATE_NOOP(
 namespace {
 
 // The element's name and attributes, without its content.
-TXmlElementCopy ShallowCopy(const QDomElement &element)
+TXmlElementCopy ShallowCopy(const TXmlElement &element)
 {
     TXmlElementCopy copy;
-    copy.Name = element.tagName();
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr a = attributes.item(i).toAttr();
-        copy.Attributes.emplace_back(a.name(), a.value());
-    }
+    copy.Name = element.TagName();
+    copy.Attributes = element.Attributes();
     // The document keeps no attribute order: the writer's order, then the
     // names it does not write in alphabetical order.
     static const QStringList known = {
@@ -310,20 +319,33 @@ TXmlElementCopy ShallowCopy(const QDomElement &element)
 
 } // namespace
 
-TXmlElementCopy TXmlElementCopy::FromElement(const QDomElement &element)
+TXmlElementCopy TXmlElementCopy::FromElement(const TXmlElement &element)
 {
     // Depth first with a stack of its own: how deep a file nests is up to
     // the file, the call stack's depth is not.
     struct TFrame
     {
         TXmlElementCopy Copy;
-        QDomNode Next; // the next child node to copy
+        std::vector<TXmlElement> Children; // still to copy, the next one last
+    };
+    auto frame = [](const TXmlElement &e) {
+        TFrame f{ShallowCopy(e), {}};
+        // A copy's text is its own text nodes; CDATA sections were never
+        // part of it.
+        e.ForEachChild(
+            [&f](const QString &text, bool cdata) {
+                if (!cdata)
+                    f.Copy.Text += text;
+            },
+            [&f](const TXmlElement &child) { f.Children.push_back(child); });
+        std::reverse(f.Children.begin(), f.Children.end());
+        return f;
     };
     std::vector<TFrame> stack;
-    stack.push_back({ShallowCopy(element), element.firstChild()});
+    stack.push_back(frame(element));
     for (;;) {
         TFrame &top = stack.back();
-        if (top.Next.isNull()) {
+        if (top.Children.empty()) {
             TXmlElementCopy done = std::move(top.Copy);
             stack.pop_back();
             if (!done.Children.empty())
@@ -333,12 +355,9 @@ TXmlElementCopy TXmlElementCopy::FromElement(const QDomElement &element)
             stack.back().Copy.Children.push_back(std::move(done));
             continue;
         }
-        const QDomNode node = top.Next;
-        top.Next = node.nextSibling();
-        if (node.isElement())
-            stack.push_back({ShallowCopy(node.toElement()), node.firstChild()}); // top is stale from here
-        else if (node.isText() || node.isCDATASection())
-            top.Copy.Text += node.toCharacterData().data();
+        const TXmlElement child = top.Children.back();
+        top.Children.pop_back();
+        stack.push_back(frame(child)); // top is stale from here
     }
 }
 
@@ -368,26 +387,26 @@ void TXmlElementCopy::Write(QXmlStreamWriter &writer) const
     }
 }
 
-bool TProject::HasChildNode(const QDomElement &node, const QString &name)
+bool TProject::HasChildNode(const TXmlElement &node, const QString &name)
 {
-    return !node.isNull() && !node.firstChildElement(name).isNull();
+    return !node.IsNull() && !node.FirstChildElement(name).IsNull();
 }
 
-QString TProject::ReadChildText(const QDomElement &node, const QString &name, const QString &defaultValue)
+QString TProject::ReadChildText(const TXmlElement &node, const QString &name, const QString &defaultValue)
 {
-    if (node.isNull())
+    if (node.IsNull())
         return defaultValue;
-    const QDomElement child = node.firstChildElement(name);
-    if (child.isNull())
+    const TXmlElement child = node.FirstChildElement(name);
+    if (child.IsNull())
         return defaultValue;
-    const QString text = child.text();
+    const QString text = child.Text();
     return text.isEmpty() ? defaultValue : text;
 }
 
-QDomElement TProject::FindChildByAttribute(const QDomElement &node, const QString &attribute, const QString &value)
+TXmlElement TProject::FindChildByAttribute(const TXmlElement &node, const QString &attribute, const QString &value)
 {
-    for (QDomElement e = node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (e.hasAttribute(attribute) && e.attribute(attribute) == value)
+    for (TXmlElement e = node.FirstChildElement(); !e.IsNull(); e = e.NextSiblingElement())
+        if (e.HasAttribute(attribute) && e.Attribute(attribute) == value)
             return e;
     return {};
 }
@@ -427,9 +446,9 @@ void TProject::WriteConnection(QXmlStreamWriter &writer, const TConnection &conn
     writer.writeEndElement();
 }
 
-void TProject::ReadConnection(const QDomElement &root, TConnection &connection)
+void TProject::ReadConnection(const TXmlElement &root, TConnection &connection)
 {
-    auto readDomary = [&connection](const QDomElement &from) {
+    auto readDomary = [&connection](const TXmlElement &from) {
         connection.DomaryHost = DecryptString(ReadChildText(from, Str("DomaryHost")), KeyDomaryHost);
         connection.DomaryUsername = DecryptString(ReadChildText(from, Str("DomaryUsername")), KeyDomaryUsername);
         connection.DomaryPassword = DecryptString(ReadChildText(from, Str("DomaryPassword")), KeyDomaryPassword);
@@ -437,10 +456,10 @@ void TProject::ReadConnection(const QDomElement &root, TConnection &connection)
         if (!port.isEmpty())
             connection.DomaryPort = Decimal(port, Str("DomaryPort"));
     };
-    const QDomElement element = root.firstChildElement(Str("Connection"));
-    if (element.isNull()) {
+    const TXmlElement element = root.FirstChildElement(Str("Connection"));
+    if (element.IsNull()) {
         // The older layout kept the home-controller values with the customer.
-        readDomary(root.firstChildElement(Str("Customer")));
+        readDomary(root.FirstChildElement(Str("Customer")));
         return;
     }
     if (HasChildNode(element, Str("DomaryHost")))
@@ -486,18 +505,18 @@ void TProject::WriteOledPages(QXmlStreamWriter &writer, const TModule &module)
     writer.writeEndElement();
 }
 
-void TProject::ReadOledPages(const QDomElement &element, TModule &module)
+void TProject::ReadOledPages(const TXmlElement &element, TModule &module)
 {
     auto *pages = dynamic_cast<IOledPagesFileData *>(&module);
-    const QDomElement list = element.firstChildElement(Str("OledPages"));
-    if (!pages || list.firstChildElement().isNull())
+    const TXmlElement list = element.FirstChildElement(Str("OledPages"));
+    if (!pages || list.FirstChildElement().IsNull())
         return;
-    ForEachListElement(list, Str("Page"), [pages](const QDomElement &e, int index) {
+    ForEachListElement(list, Str("Page"), [pages](const TXmlElement &e, int index) {
         if (index >= pages->GetOledPageCount())
             TooMany(Where(e), pages->GetOledPageCount());
         TOledPageFileData page = pages->GetOledPageFileData(index);
-        page.HasReceivedData = e.hasAttribute(Str("HasReceivedData"))
-                                   ? BooleanWord(e.attribute(Str("HasReceivedData")), Where(e, Str("HasReceivedData")))
+        page.HasReceivedData = e.HasAttribute(Str("HasReceivedData"))
+                                   ? BooleanAttribute(e, Str("HasReceivedData"))
                                    : page.Visible;
         page.ForeColor = RequiredDecimalAttribute(e, Str("ForeColor"));
         page.BackColor = RequiredDecimalAttribute(e, Str("BackColor"));
@@ -532,13 +551,13 @@ void TProject::WriteColorPalettes(QXmlStreamWriter &writer, const TModule &modul
     writer.writeEndElement();
 }
 
-void TProject::ReadColorPalettes(const QDomElement &element, TModule &module)
+void TProject::ReadColorPalettes(const TXmlElement &element, TModule &module)
 {
     auto *palette = dynamic_cast<IColorPaletteRemarks *>(&module);
-    const QDomElement list = element.firstChildElement(Str("ColorPalettes"));
-    if (!palette || list.firstChildElement().isNull())
+    const TXmlElement list = element.FirstChildElement(Str("ColorPalettes"));
+    if (!palette || list.FirstChildElement().IsNull())
         return;
-    ForEachListElement(list, Str("Color"), [palette](const QDomElement &e, int) {
+    ForEachListElement(list, Str("Color"), [palette](const TXmlElement &e, int) {
         const qint32 number = RequiredDecimalAttribute(e, Str("Number"));
         if (number < 0 || number >= palette->GetPaletteCount())
             TooMany(Where(e, Str("Number")), palette->GetPaletteCount() - 1);
@@ -568,21 +587,21 @@ void TProject::WriteSensors(QXmlStreamWriter &writer, const TModule &module)
     writer.writeEndElement();
 }
 
-void TProject::ReadSensors(const QDomElement &element, TModule &module)
+void TProject::ReadSensors(const TXmlElement &element, TModule &module)
 {
     auto *calibration = dynamic_cast<ICalibrationFileData *>(&module);
-    const QDomElement list = element.firstChildElement(Str("Sensors"));
-    if (!calibration || list.firstChildElement().isNull())
+    const TXmlElement list = element.FirstChildElement(Str("Sensors"));
+    if (!calibration || list.FirstChildElement().IsNull())
         return;
-    for (QDomElement sensor = list.firstChildElement(); !sensor.isNull(); sensor = sensor.nextSiblingElement()) {
+    for (TXmlElement sensor = list.FirstChildElement(); !sensor.IsNull(); sensor = sensor.NextSiblingElement()) {
         const qint32 input = RequiredDecimalAttribute(sensor, Str("Id"));
         if (input < 0 || input >= CalibrationInputs)
             TooMany(Where(sensor, Str("Id")), CalibrationInputs - 1);
         for (int index = 0; index < ICalibrationFileData::WordCount; ++index) {
-            const QDomElement word = FindChildByAttribute(sensor, Str("Index"), QString::number(index));
-            if (word.isNull())
+            const TXmlElement word = FindChildByAttribute(sensor, Str("Index"), QString::number(index));
+            if (word.IsNull())
                 Missing(Where(sensor) + QStringLiteral(", CalibrationData %1").arg(index));
-            calibration->SetCalibrationWord(input, index, Decimal(word.text(), Where(word)));
+            calibration->SetCalibrationWord(input, index, Decimal(word.Text(), word));
         }
     }
 }
@@ -595,12 +614,12 @@ void TProject::WriteTouchPrintRevision(QXmlStreamWriter &writer, const TModule &
         writer.writeAttribute(Str("touch_print_revision"), QString::number(touch->GetTouchPrintRevision()));
 }
 
-void TProject::ReadTouchPrintRevision(const QDomElement &element, TModule &module)
+void TProject::ReadTouchPrintRevision(const TXmlElement &element, TModule &module)
 {
     const QString name = Str("touch_print_revision");
     const qint32 value = RequiredDecimalAttribute(element, name);
     if (value < 0 || value > 255)
-        Malformed(Where(element, name), element.attribute(name), "a revision (0 to 255)");
+        Malformed(Where(element, name), element.Attribute(name), "a revision (0 to 255)");
     if (auto *touch = dynamic_cast<ITouchPrintRevisionFileData *>(&module))
         touch->SetTouchPrintRevision(static_cast<std::uint8_t>(value));
 }
@@ -634,20 +653,20 @@ void TProject::WriteEdgeLitOledPages(QXmlStreamWriter &writer, const TModule &mo
     writer.writeEndElement();
 }
 
-void TProject::ReadEdgeLitOledPages(const QDomElement &element, TModule &module)
+void TProject::ReadEdgeLitOledPages(const TXmlElement &element, TModule &module)
 {
     auto *pages = dynamic_cast<IEdgeLitOledPagesFileData *>(&module);
-    const QDomElement list = element.firstChildElement(Str("OledPages"));
-    if (!pages || list.firstChildElement().isNull())
+    const TXmlElement list = element.FirstChildElement(Str("OledPages"));
+    if (!pages || list.FirstChildElement().IsNull())
         return;
-    ForEachListElement(list, Str("Page"), [pages](const QDomElement &e, int index) {
+    ForEachListElement(list, Str("Page"), [pages](const TXmlElement &e, int index) {
         if (index >= pages->GetEdgeLitPageCount())
             TooMany(Where(e), pages->GetEdgeLitPageCount());
         TEdgeLitPageFileData page = pages->GetEdgeLitPageFileData(index);
         page.Bold = FlagAttribute(e, Str("Bold"));
         const qint32 size = RequiredDecimalAttribute(e, Str("Size"));
         page.FontSize = size == 0 ? TEdgeLitPageFileData::DefaultFontSize : size;
-        ForEachListElement(e, Str("Line"), [&page](const QDomElement &l, int j) {
+        ForEachListElement(e, Str("Line"), [&page](const TXmlElement &l, int j) {
             if (j >= TEdgeLitPageFileData::LineCount)
                 TooMany(Where(l), TEdgeLitPageFileData::LineCount);
             TEdgeLitLineFileData &line = page.Lines[static_cast<size_t>(j)];
@@ -733,18 +752,18 @@ void TProject::WriteToDevice(QIODevice &device)
 void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
 {
     const TKeptModuleData *kept = KeptData(&module);
-    writer.writeStartElement(Str("Module"));
-    writer.writeAttribute(Str("build"), Hex4(module.GetBuild()));
-    writer.writeAttribute(Str("address"), module.Addresses().GetText());
-    writer.writeAttribute(Str("type"), ModuleInfos[module.GetTypeId()].GetName());
-    writer.writeAttribute(Str("serial"), Hex4(module.GetSerial()));
-    writer.writeAttribute(Str("locked"), FlagText(module.GetWriteProtected()));
-    writer.writeAttribute(Str("layer"), QString::number(module.GetLayer()));
-    writer.writeAttribute(Str("terminator"), FlagText(module.GetTerminator()));
+    writer.writeStartElement(QStringLiteral("Module"));
+    writer.writeAttribute(QStringLiteral("build"), Hex4(module.GetBuild()));
+    writer.writeAttribute(QStringLiteral("address"), module.Addresses().GetText());
+    writer.writeAttribute(QStringLiteral("type"), ModuleInfos[module.GetTypeId()].GetName());
+    writer.writeAttribute(QStringLiteral("serial"), Hex4(module.GetSerial()));
+    writer.writeAttribute(QStringLiteral("locked"), FlagText(module.GetWriteProtected()));
+    writer.writeAttribute(QStringLiteral("layer"), QString::number(module.GetLayer()));
+    writer.writeAttribute(QStringLiteral("terminator"), FlagText(module.GetTerminator()));
     if (Implements<ICapParameters>(module))
         WriteTouchPrintRevision(writer, module);
     else if (kept && !kept->TouchPrintRevision.isEmpty())
-        writer.writeAttribute(Str("touch_print_revision"), kept->TouchPrintRevision);
+        writer.writeAttribute(QStringLiteral("touch_print_revision"), kept->TouchPrintRevision);
     WriteText(writer, "Caption", module.GetCaption());
     WriteText(writer, "Remark", module.GetRemark());
     try {
@@ -758,8 +777,8 @@ void TProject::WriteModule(QXmlStreamWriter &writer, TModule &module)
         m_unencoded << QCoreApplication::translate("TProject", UnencodedText)
                            .arg(module.GetCaption(), AddressToStr(module.GetMainAddress()));
     }
-    writer.writeTextElement(Str("Memory"), module.Memory().GetMemoryText());
-    writer.writeTextElement(Str("Snapshot"), module.Memory().GetSnapshotText());
+    writer.writeTextElement(QStringLiteral("Memory"), module.Memory().GetMemoryText());
+    writer.writeTextElement(QStringLiteral("Snapshot"), module.Memory().GetSnapshotText());
 
     using TWriter = void (*)(QXmlStreamWriter &, const TModule &);
     using TTest = bool (*)(const TModule &);
@@ -817,30 +836,30 @@ void TProject::ReadFromBytes(const QByteArray &bytes)
     ReadDocument(ParseDocument(bytes));
 }
 
-QDomDocument TProject::ParseDocument(const QByteArray &bytes)
+TXmlTree TProject::ParseDocument(const QByteArray &bytes)
 {
-    QDomDocument document;
+    TXmlTree document;
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(bytes, &message, &line, &column))
+    if (!document.Read(bytes, &message, &line, &column))
         throw EProjectFileError(
             QStringLiteral("The project file is not well-formed XML (line %1, column %2): %3").arg(line).arg(column).arg(message));
     return document;
 }
 
-void TProject::ReadDocument(const QDomDocument &document)
+void TProject::ReadDocument(const TXmlTree &document)
 {
-    const QDomElement root = document.documentElement();
+    const TXmlElement root = document.DocumentElement();
 
-    const QDomElement settings = root.firstChildElement(Str("Settings"));
+    const TXmlElement settings = root.FirstChildElement(Str("Settings"));
     m_name = ReadChildText(settings, Str("Name"));
     m_comments = ReadChildText(settings, Str("Comments"));
     m_version = ReadChildText(settings, Str("Version"));
     m_dateModified = ReadChildText(settings, Str("DateModified"));
 
     for (const auto &[name, contact] : {std::pair{"Customer", &m_customer}, std::pair{"Installer", &m_installer}}) {
-        const QDomElement e = root.firstChildElement(Str(name));
+        const TXmlElement e = root.FirstChildElement(Str(name));
         contact->Name = ReadChildText(e, Str("Name"));
         contact->Address = ReadChildText(e, Str("Address"));
         contact->City = ReadChildText(e, Str("City"));
@@ -857,16 +876,16 @@ void TProject::ReadDocument(const QDomDocument &document)
     Layers().Clear();
     Layers().BeginUpdate();
     try {
-        ForEachListElement(root.firstChildElement(Str("Layers")), Str("Layer"),
-                           [this](const QDomElement &e, int) { Layers().Add(e.text()); });
+        ForEachListElement(root.FirstChildElement(Str("Layers")), Str("Layer"),
+                           [this](const TXmlElement &e, int) { Layers().Add(e.Text()); });
     } catch (...) {
         Layers().EndUpdate();
         throw;
     }
     Layers().EndUpdate();
 
-    ForEachListElement(root.firstChildElement(Str("Modules")), Str("Module"),
-                       [this](const QDomElement &e, int) { ReadModule(e); });
+    ForEachListElement(root.FirstChildElement(Str("Modules")), Str("Module"),
+                       [this](const TXmlElement &e, int) { ReadModule(e); });
 
     // Decoding only now: actions refer to channels of other modules.
     for (TModule *module : Modules()) {
@@ -879,14 +898,14 @@ void TProject::ReadDocument(const QDomDocument &document)
     }
 }
 
-void TProject::ReadModule(const QDomElement &element)
+void TProject::ReadModule(const TXmlElement &element)
 {
-    const QString typeName = Str("type");
-    if (!element.hasAttribute(typeName))
+    const QString typeName = QStringLiteral("type");
+    if (!element.HasAttribute(typeName))
         Missing(Where(element, typeName));
     TModuleType type{};
     std::unique_ptr<TModule> module;
-    if (TryStrToModuleType(element.attribute(typeName), type))
+    if (TryStrToModuleType(element.Attribute(typeName), type))
         module = TModuleFactory::CreateModule(type);
     if (!module) {
         // Kept as read, so a later save does not lose it.
@@ -894,33 +913,33 @@ void TProject::ReadModule(const QDomElement &element)
         return;
     }
 
-    module->SetCaption(ReadChildText(element, Str("Caption")));
-    QString remark = ReadChildText(element, Str("Remark"));
+    module->SetCaption(ReadChildText(element, QStringLiteral("Caption")));
+    QString remark = ReadChildText(element, QStringLiteral("Remark"));
     module->SetRemark(remark.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 
-    for (const char *required : {"address", "build", "serial"})
-        if (!element.hasAttribute(Str(required)))
-            Missing(Where(element, Str(required)));
+    for (QStringView required : {u"address", u"build", u"serial"})
+        if (!element.HasAttribute(required))
+            Missing(Where(element, required.toString()));
     try {
-        module->Addresses().SetText(element.attribute(Str("address")));
+        module->Addresses().SetText(element.Attribute(QStringLiteral("address")));
     } catch (const Exception &error) {
-        throw EProjectFileError(QStringLiteral("Project file, %1: %2").arg(Where(element, Str("address")), error.Message()));
+        throw EProjectFileError(QStringLiteral("Project file, %1: %2").arg(Where(element, QStringLiteral("address")), error.Message()));
     }
     qint32 value = module->GetBuild();
-    TryHex(element.attribute(Str("build")), value);
+    TryHex(element.Attribute(QStringLiteral("build")), value);
     module->SetBuild(value);
     value = module->GetSerial();
-    TryHex(element.attribute(Str("serial")), value);
+    TryHex(element.Attribute(QStringLiteral("serial")), value);
     module->SetSerial(value);
-    module->SetWriteProtected(FlagAttribute(element, Str("locked")));
-    if (element.hasAttribute(Str("terminator")))
-        module->SetTerminator(FlagAttribute(element, Str("terminator")));
-    if (element.hasAttribute(Str("layer")))
-        module->SetLayer(RequiredDecimalAttribute(element, Str("layer")));
+    module->SetWriteProtected(FlagAttribute(element, QStringLiteral("locked")));
+    if (element.HasAttribute(QStringLiteral("terminator")))
+        module->SetTerminator(FlagAttribute(element, QStringLiteral("terminator")));
+    if (element.HasAttribute(QStringLiteral("layer")))
+        module->SetLayer(RequiredDecimalAttribute(element, QStringLiteral("layer")));
 
     try {
-        module->Memory().SetMemoryText(ReadChildText(element, Str("Memory")));
-        module->Memory().SetSnapshotText(ReadChildText(element, Str("Snapshot")));
+        module->Memory().SetMemoryText(ReadChildText(element, QStringLiteral("Memory")));
+        module->Memory().SetSnapshotText(ReadChildText(element, QStringLiteral("Snapshot")));
     } catch (const std::exception &) {
         module->ResetToDefaults();
         ShowErrorMessage(ModuleErrorText(CorruptMemoryText, *module));
@@ -929,10 +948,10 @@ void TProject::ReadModule(const QDomElement &element)
     if (Contains(TouchPrintTypes, type)) {
         ReadTouchPrintRevision(element, *module);
         if (!Implements<ITouchPrintRevisionFileData>(*module))
-            KeepFor(module.get()).TouchPrintRevision = element.attribute(Str("touch_print_revision"));
+            KeepFor(module.get()).TouchPrintRevision = element.Attribute(QStringLiteral("touch_print_revision"));
     }
 
-    using TReader = void (*)(const QDomElement &, TModule &);
+    using TReader = void (*)(const TXmlElement &, TModule &);
     using TTest = bool (*)(const TModule &);
     const std::array<std::tuple<TReader, TTest, const char *>, 4> sections{{
         {&TProject::ReadOledPages, &Implements<IOledPagesFileData>, "OledPages"},
@@ -945,8 +964,8 @@ void TProject::ReadModule(const QDomElement &element)
         if (implements(*module)) {
             read(element, *module);
         } else if (TypeHasSection(type, static_cast<TSectionKind>(kind))) {
-            const QDomElement section = element.firstChildElement(Str(name));
-            if (section.isNull())
+            const TXmlElement section = element.FirstChildElement(Str(name));
+            if (section.IsNull())
                 continue;
             // Checked as a model would read it, then kept as it stands.
             TScratchFileData scratch(type);

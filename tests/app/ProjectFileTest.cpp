@@ -1,5 +1,6 @@
 #include "ProjectTesting.h"
 
+#include "app/project/XmlTree.h"
 #include "app/services/XmlShape.h"
 #include "bus/Crypt32.h"
 #include "bus/Utils.h"
@@ -638,16 +639,16 @@ TEST_F(ProjectTest, BitmapHex)
 
 TEST_F(ProjectTest, ChildLookups)
 {
-    QDomDocument document;
-    ASSERT_TRUE(document.setContent(QStringLiteral("<r><a/><b k='1'>x</b><b k='2'>y</b><c></c></r>")));
-    const QDomElement r = document.documentElement();
+    TXmlTree document;
+    ASSERT_TRUE(document.Read("<r><a/><b k='1'>x</b><b k='2'>y</b><c></c></r>"));
+    const TXmlElement r = document.DocumentElement();
     EXPECT_TRUE(TProject::HasChildNode(r, QStringLiteral("b")));
     EXPECT_FALSE(TProject::HasChildNode(r, QStringLiteral("d")));
     EXPECT_EQ(TProject::ReadChildText(r, QStringLiteral("b"), QStringLiteral("def")), QStringLiteral("x"));
     EXPECT_EQ(TProject::ReadChildText(r, QStringLiteral("c"), QStringLiteral("def")), QStringLiteral("def"));
-    EXPECT_EQ(TProject::ReadChildText(QDomElement(), QStringLiteral("c"), QStringLiteral("def")), QStringLiteral("def"));
-    EXPECT_EQ(TProject::FindChildByAttribute(r, QStringLiteral("k"), QStringLiteral("2")).text(), QStringLiteral("y"));
-    EXPECT_TRUE(TProject::FindChildByAttribute(r, QStringLiteral("k"), QStringLiteral("3")).isNull());
+    EXPECT_EQ(TProject::ReadChildText(TXmlElement(), QStringLiteral("c"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(TProject::FindChildByAttribute(r, QStringLiteral("k"), QStringLiteral("2")).Text(), QStringLiteral("y"));
+    EXPECT_TRUE(TProject::FindChildByAttribute(r, QStringLiteral("k"), QStringLiteral("3")).IsNull());
 }
 
 } // namespace

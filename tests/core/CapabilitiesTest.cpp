@@ -141,6 +141,36 @@ TEST(ResponseTime, UnknownTypesAndChannels)
     EXPECT_EQ(ParseResponseTime(*button, 56), 2);
 }
 
+// The codecs for channel classes that carry the response time in their type
+// and the general ones give the same byte for every level, the same level
+// for every byte, and raise alike where a type has no table or no level 4.
+TEST(ResponseTime, TypedAndGeneralCodecsAgree)
+{
+    auto outcome = [](const std::function<int()> &codec) {
+        int value = -1;
+        const QString error = ExceptionText([&] { value = codec(); });
+        return error + QStringLiteral(" / %1").arg(value);
+    };
+    for (TModuleType type : {XEG4, XLC1, XBT8, XIF8, XRL4}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        TTestModule module(type, 16, 0);
+        auto *typed = module.Channels().Add(std::make_unique<TTestResponseChannel>(&module.Channels(), 0x01));
+        const TChannel &general = *typed;
+        for (int level = 0; level < 6; ++level) {
+            typed->Level = static_cast<std::uint8_t>(level);
+            EXPECT_EQ(outcome([&] { return FormatResponseTime(*typed); }),
+                      outcome([&] { return FormatResponseTime(general); }))
+                << level;
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            const auto value = static_cast<std::uint8_t>(byte);
+            EXPECT_EQ(outcome([&] { return ParseResponseTime(*typed, value); }),
+                      outcome([&] { return ParseResponseTime(general, value); }))
+                << byte;
+        }
+    }
+}
+
 TEST(LongPress, BytesByModuleType)
 {
     TTestModule newest(XDI8, 16, 0);
