@@ -215,6 +215,7 @@ void TMainForm::RebuildNavigator()
 
 void TMainForm::SelectActionsPage()
 {
+    AddHiddenWorkspaceTabs();
     if (m_workspace->currentWidget() != m_loggingPage)
         m_workspace->setCurrentWidget(m_actionsPage);
 }
@@ -841,14 +842,34 @@ void TMainForm::CreateWorkspace()
         m_welcomePage->setObjectName(QStringLiteral("tabWelcome"));
     }
     m_workspace->addTab(m_welcomePage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Départ")));
-    m_actionsPage = new QWidget;
+    // The "Actions" and "Journal" tabs are hidden until a project opens:
+    // their pages wait, hidden, and their tabs (each with its close button)
+    // are added the first time one is shown, so the start does not measure
+    // them on every insert.
+    m_actionsPage = new QWidget(m_workspace);
     m_actionsPage->setObjectName(QStringLiteral("tabActions"));
-    m_workspace->addTab(m_actionsPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Actions")));
-    m_loggingPage = new QWidget;
+    m_actionsPage->hide();
+    m_loggingPage = new QWidget(m_workspace);
     m_loggingPage->setObjectName(QStringLiteral("tabLogging"));
-    m_workspace->addTab(m_loggingPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Journal")));
+    m_loggingPage->hide();
     m_splitCenter->setStretchFactor(0, 0);
     m_splitCenter->setStretchFactor(1, 1);
+}
+
+void TMainForm::AddHiddenWorkspaceTabs()
+{
+    if (m_workspace->indexOf(m_actionsPage) >= 0)
+        return;
+    const int actions = m_workspace->addTab(m_actionsPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Actions")));
+    const int logging = m_workspace->addTab(m_loggingPage, Tr(QT_TRANSLATE_NOOP("TMainForm", "Journal")));
+    m_workspace->setTabVisible(actions, false);
+    m_workspace->setTabVisible(logging, false);
+}
+
+QTabWidget *TMainForm::Workspace() const
+{
+    const_cast<TMainForm *>(this)->AddHiddenWorkspaceTabs();
+    return m_workspace;
 }
 
 void TMainForm::SetWelcomePage(QWidget *page)
@@ -864,6 +885,12 @@ void TMainForm::SetWelcomePage(QWidget *page)
 
 void TMainForm::SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible)
 {
+    if (tabs == m_workspace && (page == m_actionsPage || page == m_loggingPage)) {
+        // A tab not added yet is hidden.
+        if (!visible && m_workspace->indexOf(page) < 0)
+            return;
+        AddHiddenWorkspaceTabs();
+    }
     tabs->setTabVisible(tabs->indexOf(page), visible);
 }
 

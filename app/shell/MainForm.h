@@ -108,7 +108,8 @@ public:
     bool CreatingNewProject = false;
 
     QTabWidget *Ribbon() const { return m_ribbon; }
-    QTabWidget *Workspace() const { return m_workspace; }
+    // The workspace with all its pages' tabs (the hidden ones included).
+    QTabWidget *Workspace() const;
     QTabWidget *ProjectTabs() const { return m_projectTabs; }
     QLabel *StatusPanel(int index) const { return m_statusPanels[index]; }
     QLabel *ConnectionCaption() const { return m_connectionCaption; }
@@ -209,6 +210,7 @@ private:
     void FinishStartup();
     void CreateLeftPane();
     void CreateWorkspace();
+    void AddHiddenWorkspaceTabs();
     void CreateNavigator(QWidget *slot);
     void CreateActionViews();
     void BuildActionViews();

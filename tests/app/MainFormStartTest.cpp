@@ -2,15 +2,19 @@
 // behind the other tabs are there, laid out, the moment they are first
 // shown, and are filled right after the first paint; the ribbon keeps its
 // height and place; their commands' shortcuts are the window's from the
-// start.
+// start. The workspace's "Actions" and "Journal" tabs, hidden at start, are
+// there with their captions and close buttons when a project opens.
 
 #include "ProjectTesting.h"
+#include "app/shell/ActionViews.h"
 #include "app/shell/MainCommands.h"
 #include "app/shell/MainForm.h"
 #include "support/TemporarySettings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +28,18 @@ const QStringList ToolsPage = {QStringLiteral("actPowerUsage"),      QStringLite
                                QStringLiteral("actManuals")};
 const QStringList DebugPage = {QStringLiteral("actReplaceModuleWizard"), QStringLiteral("actUnassignAddresses"),
                                QStringLiteral("actConfigureChime")};
+
+// With TARNWELL_SCREENSHOT_DIR set, the window as on screen is kept there
+// under Name for a person to look at (run under xvfb-run with
+// QT_QPA_PLATFORM=xcb).
+void KeepScreenshot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TARNWELL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QApplication::processEvents();
+    window.screen()->grabWindow(window.winId()).save(folder + QLatin1Char('/') + name);
+}
 
 QStringList Commands(QWidget *page)
 {
@@ -98,6 +114,55 @@ TEST_F(MainFormStart, ShortcutsOfTheLaterPagesAreTheWindowsFromTheStart)
         EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
     }
     EXPECT_FALSE(form.Action(QStringLiteral("actAdvancedMode"))->shortcut().isEmpty());
+}
+
+TEST_F(MainFormStart, TheWorkspaceTabsHiddenAtStartAreThereWhenAProjectOpens)
+{
+    TProject saved;
+    saved.SetFileName(Path(QStringLiteral("house.tnp")));
+    AddModule(saved, XRL4, "10", 1);
+    ASSERT_TRUE(saved.SaveToFile());
+
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto *workspace = form.findChild<QTabWidget *>(QStringLiteral("tabctrlWorkspace"));
+    ASSERT_NE(workspace, nullptr);
+    QWidget *actions = form.findChild<QWidget *>(QStringLiteral("tabActions"));
+    QWidget *logging = form.findChild<QWidget *>(QStringLiteral("tabLogging"));
+    ASSERT_NE(actions, nullptr);
+    ASSERT_NE(logging, nullptr);
+    // Only the welcome page is on screen, its tab the only one shown.
+    EXPECT_FALSE(actions->isVisible());
+    EXPECT_FALSE(logging->isVisible());
+    EXPECT_EQ(workspace->currentWidget(), form.WelcomePage());
+    for (int i = 0; i < workspace->count(); ++i)
+        EXPECT_EQ(workspace->isTabVisible(i), workspace->widget(i) == form.WelcomePage()) << i;
+    KeepScreenshot(form, QStringLiteral("main-window-start.png"));
+
+    form.OpenCommandLineProject({Path(QStringLiteral("house.tnp"))});
+    ASSERT_TRUE(form.Project().GetOpened());
+    QTabBar *bar = workspace->tabBar();
+    ASSERT_EQ(workspace->count(), 3);
+    const QStringList captions = {QStringLiteral("Départ"), QStringLiteral("Actions"), QStringLiteral("Journal")};
+    const QList<QWidget *> pages = {form.WelcomePage(), actions, logging};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(workspace->tabText(i), captions[i]);
+        EXPECT_EQ(workspace->widget(i), pages[i]);
+        EXPECT_TRUE(bar->tabButton(i, QTabBar::LeftSide) || bar->tabButton(i, QTabBar::RightSide)) << "its close button";
+    }
+    EXPECT_TRUE(workspace->isTabVisible(1));
+    EXPECT_FALSE(workspace->isTabVisible(2)) << "the Journal only with the monitor docked";
+    EXPECT_EQ(workspace->currentWidget(), actions);
+    EXPECT_TRUE(actions->isVisible());
+    EXPECT_TRUE(actions->isAncestorOf(form.ActionViews()));
+    EXPECT_FALSE(actions->geometry().isEmpty());
+    KeepScreenshot(form, QStringLiteral("main-window-project.png"));
+
+    form.Project().Close();
+    EXPECT_FALSE(workspace->isTabVisible(1));
+    EXPECT_EQ(workspace->currentWidget(), form.WelcomePage());
 }
 
 } // namespace main_form_start_test
