@@ -330,13 +330,10 @@ TXmlElementCopy TXmlElementCopy::FromElement(const TXmlElement &element)
     };
     auto frame = [](const TXmlElement &e) {
         TFrame f{ShallowCopy(e), {}};
-        // A copy's text is its own text nodes; CDATA sections were never
-        // part of it.
+        // A copy's text is its own text nodes, CDATA sections among them:
+        // written back as plain character data, they read the same.
         e.ForEachChild(
-            [&f](const QString &text, bool cdata) {
-                if (!cdata)
-                    f.Copy.Text += text;
-            },
+            [&f](const QString &text, bool) { f.Copy.Text += text; },
             [&f](const TXmlElement &child) { f.Children.push_back(child); });
         std::reverse(f.Children.begin(), f.Children.end());
         return f;

@@ -327,7 +327,9 @@ TEST_F(ProjectTest, ModulesWithoutTheirModelAreKeptAsRead)
     ASSERT_FALSE(AllowUnreleasedModules);
     const QString refused = QStringLiteral("<Module type=\"XDI8\" address=\"70\" build=\"0001\" serial=\"0002\"><Caption>Neuf</Caption>"
                                            "<Memory>ABCD</Memory><Snapshot>ABCD</Snapshot></Module>");
-    const QString unknown = QStringLiteral("<Module type=\"XZZ9\" address=\"71\"/>");
+    // Its text in a CDATA section: kept as the text it is.
+    const QString unknown =
+        QStringLiteral("<Module type=\"XZZ9\" address=\"71\"><Note>a <![CDATA[<b> & c]]></Note></Module>");
     // OLED glass panel and second-generation panel types without their
     // model classes.
     const TWithoutModelClass noOledClass(XGL4H);
@@ -361,6 +363,7 @@ TEST_F(ProjectTest, ModulesWithoutTheirModelAreKeptAsRead)
     const QDomElement xdi8 = xgl4h.nextSiblingElement().nextSiblingElement();
     EXPECT_EQ(xdi8.firstChildElement(QStringLiteral("Memory")).text(), QStringLiteral("ABCD"));
     EXPECT_EQ(xdi8.attribute(QStringLiteral("serial")), QStringLiteral("0002"));
+    EXPECT_EQ(xdi8.nextSiblingElement().firstChildElement(QStringLiteral("Note")).text(), QStringLiteral("a <b> & c"));
 
     // Once the type is offered again, the saved file gives it back.
     // XDI8 has its model class: the two stored bytes do not fill its image,
