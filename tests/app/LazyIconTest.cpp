@@ -2,7 +2,8 @@
 // question, the answers are those of the icon made at once, and a copy
 // changed on its own leaves the others as they were.
 
-#include "app/shell/CommandIcons.h"
+#include "BuiltInIcons.h"
+
 #include "app/shell/LazyIcon.h"
 
 #include <QColor>
@@ -22,24 +23,8 @@ QImage Argb(const QPixmap &pixmap)
 // The built-in theme only, so the pictures do not depend on the machine.
 class LazyIcon : public ::testing::Test
 {
-protected:
-    LazyIcon() : m_paths(QIcon::themeSearchPaths()), m_theme(QIcon::themeName()), m_fallback(QIcon::fallbackThemeName())
-    {
-        QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
-        QIcon::setThemeName(QString());
-        QIcon::setFallbackThemeName(QString());
-        InstallFallbackIconTheme();
-    }
-    ~LazyIcon() override
-    {
-        QIcon::setThemeSearchPaths(m_paths);
-        QIcon::setThemeName(m_theme);
-        QIcon::setFallbackThemeName(m_fallback);
-    }
-
 private:
-    QStringList m_paths;
-    QString m_theme, m_fallback;
+    TBuiltInIconsOnly m_icons;
 };
 
 TEST_F(LazyIcon, MadeOnceAtTheFirstQuestion)

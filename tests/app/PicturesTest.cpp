@@ -3,6 +3,7 @@
 // the program, so it shows them on a machine without an icon theme; the
 // ribbon shows them above the captions.
 
+#include "BuiltInIcons.h"
 #include "DialogTesting.h"
 #include "ProjectTesting.h"
 
@@ -41,30 +42,6 @@
 
 namespace pictures_test {
 
-// Only the icons built into the program are reachable while it lives: no
-// desktop theme, no installed theme folder.
-class OnlyBuiltInIcons
-{
-public:
-    OnlyBuiltInIcons()
-        : m_paths(QIcon::themeSearchPaths()), m_theme(QIcon::themeName()), m_fallback(QIcon::fallbackThemeName())
-    {
-        QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
-        QIcon::setThemeName(QString());
-        QIcon::setFallbackThemeName(QString());
-        InstallFallbackIconTheme();
-    }
-    ~OnlyBuiltInIcons()
-    {
-        QIcon::setThemeSearchPaths(m_paths);
-        QIcon::setThemeName(m_theme);
-        QIcon::setFallbackThemeName(m_fallback);
-    }
-
-private:
-    QStringList m_paths;
-    QString m_theme, m_fallback;
-};
 
 QImage Argb(const QPixmap &pixmap)
 {
@@ -83,7 +60,7 @@ int Painted(const QImage &image)
 
 TEST(Pictures, EveryListEntryIsADrawingOrACommandIconAndShowsIt)
 {
-    OnlyBuiltInIcons icons;
+    TBuiltInIconsOnly icons;
     TModResource resources;
     for (const TModResource::TImageList &list : TModResource::ImageLists()) {
         const QString name = QLatin1String(list.Name);
@@ -127,7 +104,7 @@ TEST(Pictures, EveryListEntryIsADrawingOrACommandIconAndShowsIt)
 // theme built into the program.
 TEST(Pictures, CommandIconsComeWithTheProgram)
 {
-    OnlyBuiltInIcons icons;
+    TBuiltInIconsOnly icons;
     int ribbon = 0;
     for (const TCommandDef &command : MainCommands()) {
         const QString icon = CommandIconName(QLatin1String(command.Name));
@@ -156,7 +133,7 @@ TEST(Pictures, CommandIconsComeWithTheProgram)
 
 TEST(Pictures, RibbonButtonsShowTheirPictureAboveTheCaption)
 {
-    OnlyBuiltInIcons icons;
+    TBuiltInIconsOnly icons;
     TMainForm form;
     QWidget *ribbon = form.findChild<QWidget *>(QStringLiteral("pageControlRibbon"));
     ASSERT_NE(ribbon, nullptr);
