@@ -7,7 +7,11 @@
 #include "support/BrindoSim.h"
 #include "support/SimWires.h"
 
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSerialPort>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace serial_bus_test {
@@ -268,6 +272,36 @@ TEST_F(SerialLink, DetectedInterfaceOpensOnItsPort)
     wrapper.Send(TypeRequest(0x10));
     ASSERT_TRUE(SpinUntil([&] { return !received.empty(); }));
     EXPECT_EQ(received[0].GetCommand(), 0xFF);
+}
+
+// A port another test has just let go of, between closing the device and
+// removing its lock file: the simulator passes that device over, so the
+// program's port opens.
+TEST(SimPseudoTerminal, PassesOverADeviceStillLocked)
+{
+    if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+        GTEST_SKIP() << "no writable lock folder";
+    int master = -1;
+    int slave = -1;
+    QString freed;
+    QString error;
+    ASSERT_TRUE(sim::OpenRawPseudoTerminal(master, slave, freed, error, true)) << error.toStdString();
+    ::close(master);
+    ::close(slave);
+    // The lowest free number is the one just freed, unless a test beside
+    // this one takes it first.
+    QLockFile stillLocked(QStringLiteral("/var/lock/LCK..") + freed.mid(5).replace(QLatin1Char('/'), QLatin1Char('_')));
+    ASSERT_TRUE(stillLocked.tryLock(0));
+    ASSERT_TRUE(sim::SerialLockExists(freed));
+
+    QString name;
+    ASSERT_TRUE(sim::OpenRawPseudoTerminal(master, slave, name, error, true)) << error.toStdString();
+    EXPECT_NE(name, freed);
+    QSerialPort port(name);
+    EXPECT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+    port.close();
+    ::close(master);
+    ::close(slave);
 }
 
 } // namespace

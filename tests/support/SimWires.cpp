@@ -1,5 +1,6 @@
 #include "support/SimWires.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cerrno>
@@ -8,17 +9,53 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace sim {
 
+bool SerialLockExists(const QString &portName)
+{
+    // Where the serial port locks its device: "LCK.." and the name below
+    // /dev with '/' as '_', in the first of the usual lock folders.
+    QString lockName = portName;
+    if (lockName.startsWith(QLatin1String("/dev/")))
+        lockName.remove(0, 5);
+    lockName = QStringLiteral("LCK..") + lockName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
+                               "/var/lock/lockdev", "/run/lock"})
+        if (QFile::exists(QLatin1String(folder) + QLatin1Char('/') + lockName))
+            return true;
+    return false;
+}
+
 bool OpenRawPseudoTerminal(int &master, int &slave, QString &portName, QString &error, bool baud38400)
 {
+    // The kernel hands out the lowest free number, and a program that has
+    // just let go of that device may not have removed its lock file yet (a
+    // test running beside this one, between closing its port and
+    // unlocking): such a pair is kept open while the next one is taken, so
+    // the number differs, and closed at the end.
+    std::vector<std::pair<int, int>> locked;
+    auto closeLocked = [&locked] {
+        for (const auto &[m, s] : locked) {
+            ::close(m);
+            ::close(s);
+        }
+    };
     char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        master = slave = -1;
-        return false;
+    for (;;) {
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            master = slave = -1;
+            closeLocked();
+            return false;
+        }
+        if (locked.size() >= 16 || !SerialLockExists(QString::fromLocal8Bit(name)))
+            break;
+        locked.emplace_back(master, slave);
     }
+    closeLocked();
     portName = QString::fromLocal8Bit(name);
     termios raw{};
     ::tcgetattr(slave, &raw);

@@ -27,7 +27,10 @@ namespace sim {
 // Opens a pseudo-terminal pair in raw mode (at 38400 baud when asked), the
 // controlling side non-blocking, neither inherited by child processes.
 // False, with Error set, when none could be opened.
+// A pair whose device another process still holds locked is passed over.
 bool OpenRawPseudoTerminal(int &master, int &slave, QString &portName, QString &error, bool baud38400);
+// Whether a serial lock file exists for the device (e.g. /dev/pts/7).
+bool SerialLockExists(const QString &portName);
 
 class Wire : public QObject
 {
