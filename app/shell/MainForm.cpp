@@ -872,17 +872,6 @@ QTabWidget *TMainForm::Workspace() const
     return m_workspace;
 }
 
-void TMainForm::SetWelcomePage(QWidget *page)
-{
-    const int index = m_workspace->indexOf(m_welcomePage);
-    const QString caption = m_workspace->tabText(index);
-    m_workspace->removeTab(index);
-    delete m_welcomePage;
-    m_welcomePage = page;
-    m_workspace->insertTab(index, page, caption);
-    m_workspace->setCurrentIndex(index);
-}
-
 void TMainForm::SetTabVisible(QTabWidget *tabs, QWidget *page, bool visible)
 {
     if (tabs == m_workspace && (page == m_actionsPage || page == m_loggingPage)) {

@@ -127,8 +127,6 @@ public:
     TModuleCommands *ModuleCommands() const { return m_moduleCommands; }
     // The commands on the selected modules and channels.
     TSelectionCommands *SelectionCommands() const { return m_selectionCommands; }
-    // Puts the welcome page of the project commands in place of the default one.
-    void SetWelcomePage(QWidget *page);
 
     // Timers: tmrStatusTimeout, tmrRefreshTraffic, tmrLiveUpdate,
     // tmrFixDragAndDrop, tmrCheckForChanges (tests may change intervals).
