@@ -8,11 +8,80 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #if defined(TARNWELL_HAVE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
 #endif
 
+// glibc's heap on Linux; not under a sanitizer, whose allocator does not
+// take its memory from there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARNWELL_SANITIZED_ALLOCATOR
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNWELL_SANITIZED_ALLOCATOR
+#endif
+#if defined(__linux__) && defined(__GLIBC__) && !defined(TARNWELL_SANITIZED_ALLOCATOR)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#define TARNWELL_STARTUP_HEAP_RESERVE
+#endif
+
 namespace {
+
+// How much the main heap grows by at a time from the start on: room for
+// what the start-up allocates (the main window's backing store among it),
+// so that it all comes from one stretch of huge pages. Only the pages
+// touched count against the program's memory.
+constexpr std::size_t HeapStep = std::size_t{8} << 20;
+
+// Sets the main heap to grow by HeapStep, makes it grow now and asks the
+// kernel for huge pages over the new part. Pages touched before (the heap
+// below the new part) keep their small pages, and so does the rest of the
+// huge page they share with the new part: the kernel gives a huge page
+// only where none of it was touched yet.
+TStartupWarmUp::THeapReserve ReserveHeap()
+{
+    TStartupWarmUp::THeapReserve reserve;
+#if defined(TARNWELL_STARTUP_HEAP_RESERVE)
+    if (mallopt(M_TOP_PAD, static_cast<int>(HeapStep)) == 0)
+        return reserve;
+    char *const before = static_cast<char *>(sbrk(0));
+    if (before == reinterpret_cast<char *>(-1))
+        return reserve;
+    // Blocks smaller than what malloc maps on its own come from the heap;
+    // the first one the heap has no room for makes it grow by the step.
+    // Freed, they leave the new part free and untouched at the heap's top.
+    // At the start of the program the heap's free room is small and a few
+    // blocks do; the limit is for a process that freed much before.
+    constexpr std::size_t BlockSize = std::size_t{64} << 10;
+    constexpr std::size_t MostBlocks = 1024;
+    std::vector<void *> blocks;
+    blocks.reserve(MostBlocks);
+    while (static_cast<char *>(sbrk(0)) == before && blocks.size() < MostBlocks)
+        blocks.push_back(std::malloc(BlockSize));
+    for (void *block : blocks)
+        std::free(block);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + pageSize - 1) & ~(pageSize - 1);
+    if (end == static_cast<std::uintptr_t>(-1) || end <= from)
+        return reserve;
+    const std::size_t size = end - from;
+    if (madvise(reinterpret_cast<void *>(from), size, MADV_HUGEPAGE) != 0)
+        return reserve;
+    reserve.Begin = reinterpret_cast<char *>(from);
+    reserve.Size = size;
+#endif
+    return reserve;
+}
 
 // Reads the system's font configuration and font caches (fontconfig keeps
 // them process-wide, set up once under its own atomic guard). This is most
@@ -60,7 +129,22 @@ void LoadImagePlugins()
 
 } // namespace
 
-TStartupWarmUp::TStartupWarmUp() : m_thread([this] { Run(); }) {}
+TStartupWarmUp::THeapReserve TStartupWarmUp::HeapReserve()
+{
+#if defined(TARNWELL_STARTUP_HEAP_RESERVE)
+    // Other threads allocate from heaps of their own.
+    if (syscall(SYS_gettid) != getpid())
+        return {};
+#endif
+    static const THeapReserve reserve = ReserveHeap();
+    return reserve;
+}
+
+TStartupWarmUp::TStartupWarmUp()
+{
+    HeapReserve();
+    m_thread = std::thread([this] { Run(); });
+}
 
 TStartupWarmUp::~TStartupWarmUp()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 
@@ -13,9 +14,26 @@
 // guard their own state, so whichever thread comes first does the work and
 // the other finds it done. Nothing the user sees depends on the thread:
 // without it the same work happens on the main thread, as it did before.
+//
+// Before the thread starts, the main thread's heap is set to grow in large
+// steps backed by huge pages where the system offers them (Linux with
+// glibc): building and first drawing the main window touch a few megabytes
+// of new heap (its backing store among them), and each small page of it
+// would be a page fault of its own.
 class TStartupWarmUp
 {
 public:
+    // The main heap's part set aside for huge pages; empty where that is
+    // not done. It is set aside once per process, at the first call from
+    // the main thread (the thread that allocates from that heap); other
+    // threads get an empty answer.
+    struct THeapReserve
+    {
+        char *Begin = nullptr;
+        std::size_t Size = 0;
+    };
+    static THeapReserve HeapReserve();
+
     // Starts the thread and its first step.
     TStartupWarmUp();
     // Waits for the thread (it stops before the steps that need the

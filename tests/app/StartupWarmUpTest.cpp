@@ -1,9 +1,13 @@
 // The start-up warm-up thread ends whether or not the application object
-// came.
+// came; the heap it sets aside at the start is marked for huge pages.
 
 #include "app/shell/StartupWarmUp.h"
 
+#include <QFile>
+#include <QList>
+#include <QRegularExpression>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -44,6 +48,58 @@ TEST(StartupWarmUp, EndsWithAndWithoutTheApplicationSteps)
             }
         }));
     }
+}
+
+// The memory mappings of this process that overlap [begin, end), with
+// whether the kernel flags each for huge pages; empty where there are no
+// such lists (not Linux).
+struct TMapping
+{
+    std::uintptr_t Begin;
+    std::uintptr_t End;
+    bool HugePages;
+};
+
+QList<TMapping> MappingsOver(std::uintptr_t begin, std::uintptr_t end)
+{
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression header(QStringLiteral("^([0-9a-f]+)-([0-9a-f]+) "));
+    QList<TMapping> found;
+    bool inside = false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QRegularExpressionMatch match = header.match(QString::fromLatin1(line));
+        if (match.hasMatch()) {
+            const std::uintptr_t from = match.captured(1).toULongLong(nullptr, 16);
+            const std::uintptr_t to = match.captured(2).toULongLong(nullptr, 16);
+            inside = from < end && to > begin;
+            if (inside)
+                found.append({from, to, false});
+        } else if (inside && line.startsWith("VmFlags:")) {
+            found.last().HugePages = line.split(' ').contains("hg");
+        }
+    }
+    return found;
+}
+
+TEST(StartupWarmUp, SetsTheHeapsNewPartForHugePages)
+{
+    const TStartupWarmUp::THeapReserve reserve = TStartupWarmUp::HeapReserve();
+    if (reserve.Size == 0)
+        GTEST_SKIP() << "this system's heap is not set aside for huge pages";
+    // Every mapping over it is flagged for huge pages (malloc may have
+    // given back a few pages at its end since).
+    const auto begin = reinterpret_cast<std::uintptr_t>(reserve.Begin);
+    const QList<TMapping> mappings = MappingsOver(begin, begin + reserve.Size);
+    ASSERT_FALSE(mappings.isEmpty());
+    EXPECT_LE(mappings.first().Begin, begin);
+    for (const TMapping &mapping : mappings)
+        EXPECT_TRUE(mapping.HugePages) << std::hex << mapping.Begin << "-" << mapping.End;
+    // Asked again (the next warm-up of the same process), it is the same.
+    const TStartupWarmUp::THeapReserve again = TStartupWarmUp::HeapReserve();
+    EXPECT_EQ(again.Begin, reserve.Begin);
+    EXPECT_EQ(again.Size, reserve.Size);
 }
 
 } // namespace startup_warm_up_test
