@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #if defined(TARNWELL_HAVE_FONTCONFIG)
@@ -140,7 +141,9 @@ TStartupWarmUp::THeapReserve TStartupWarmUp::HeapReserve()
     return reserve;
 }
 
-TStartupWarmUp::TStartupWarmUp()
+TStartupWarmUp::TStartupWarmUp() : TStartupWarmUp(LoadFontConfiguration) {}
+
+TStartupWarmUp::TStartupWarmUp(std::function<void()> firstStep) : m_firstStep(std::move(firstStep))
 {
     HeapReserve();
     m_thread = std::thread([this] { Run(); });
@@ -165,19 +168,21 @@ void TStartupWarmUp::Finish()
 
 void TStartupWarmUp::ApplicationCreated()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_next == TNext::Wait)
-            m_next = TNext::Go;
-    }
+    std::unique_lock lock(m_mutex);
+    if (m_next == TNext::Wait)
+        m_next = TNext::Go;
     m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_firstStepDone; });
 }
 
 void TStartupWarmUp::Run()
 {
-    LoadFontConfiguration();
+    if (m_firstStep)
+        m_firstStep();
     {
         std::unique_lock lock(m_mutex);
+        m_firstStepDone = true;
+        m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_next != TNext::Wait; });
         if (m_next == TNext::Stop)
             return;

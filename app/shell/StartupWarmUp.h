@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +37,9 @@ public:
 
     // Starts the thread and its first step.
     TStartupWarmUp();
+    // The same with another first step in place of reading the font
+    // configuration (for tests).
+    explicit TStartupWarmUp(std::function<void()> firstStep);
     // Waits for the thread (it stops before the steps that need the
     // application object when that never came).
     ~TStartupWarmUp();
@@ -45,6 +49,9 @@ public:
     // Made right after the application object (on the main thread): the
     // thread goes on with the steps that need that object, and they are
     // over when this goes out of scope, before the application object does.
+    // It returns once the font configuration is read: the main thread's
+    // first text would otherwise read it a second time (fontconfig lets
+    // two threads both do the work and keeps one result).
     class TApplicationSteps
     {
     public:
@@ -66,8 +73,10 @@ private:
 
     void Run();
 
+    std::function<void()> m_firstStep;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     TNext m_next = TNext::Wait;
+    bool m_firstStepDone = false;
     std::thread m_thread;
 };

@@ -1,11 +1,14 @@
 // The start-up warm-up thread ends whether or not the application object
-// came; the heap it sets aside at the start is marked for huge pages.
+// came, the main thread goes on past the application object only once the
+// thread's first step is over, and the heap set aside at the start is
+// marked for huge pages.
 
 #include "app/shell/StartupWarmUp.h"
 
 #include <QFile>
 #include <QList>
 #include <QRegularExpression>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -48,6 +51,22 @@ TEST(StartupWarmUp, EndsWithAndWithoutTheApplicationSteps)
             }
         }));
     }
+}
+
+TEST(StartupWarmUp, TheApplicationStepsWaitForTheFirstStep)
+{
+    // A first step still running when the application object comes (a
+    // busy machine): the main thread waits for it rather than doing it a
+    // second time at its first text.
+    std::atomic<bool> done = false;
+    EXPECT_TRUE(EndsInTime([&done] {
+        TStartupWarmUp warmUp([&done] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            done = true;
+        });
+        const TStartupWarmUp::TApplicationSteps steps(warmUp);
+        EXPECT_TRUE(done);
+    }));
 }
 
 // The memory mappings of this process that overlap [begin, end), with
