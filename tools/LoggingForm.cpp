@@ -5,6 +5,7 @@
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
+#include "app/shell/LazyIcon.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/StartupWindows.h"
 #include "app/shell/TrafficChart.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTabWidget>
@@ -278,8 +280,6 @@ TLoggingForm::TLoggingForm(TProject &project, QWidget *parent)
     CreateControls();
     CreateChart();
 
-    m_packetCreator = new TPacketCreatorForm(m_project.BusWrapper(), this);
-    m_filterHelp = new TLogFilterDialog(this);
     m_filter = BuildFilter(QString());
 
     m_projectLink = std::make_unique<TProjectLink>();
@@ -325,18 +325,24 @@ void TLoggingForm::CreateActions()
         const auto execute = row.Execute;
         connect(action, &QAction::triggered, this, [this, execute] { Guarded([this, execute] { (this->*execute)(); }); });
     }
-    const QStyle *style = QApplication::style();
-    Action(QStringLiteral("actLoadLog"))->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
-    Action(QStringLiteral("actClearLog"))->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
-    Action(QStringLiteral("actResendPacket"))->setIcon(style->standardIcon(QStyle::SP_BrowserReload));
-    Action(QStringLiteral("actUsePacket"))->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
-    Action(QStringLiteral("actNewPacket"))->setIcon(style->standardIcon(QStyle::SP_FileIcon));
-    Action(QStringLiteral("actSaveLog"))->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
-    Action(QStringLiteral("actOpenLogFolder"))->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
-    Action(QStringLiteral("actPauseLog"))->setIcon(style->standardIcon(QStyle::SP_MediaPause));
-    Action(QStringLiteral("actResumeLog"))->setIcon(style->standardIcon(QStyle::SP_MediaPlay));
-    Action(QStringLiteral("actClearFilter"))->setIcon(style->standardIcon(QStyle::SP_LineEditClearButton));
-    Action(QStringLiteral("actHelpFilter"))->setIcon(style->standardIcon(QStyle::SP_DialogHelpButton));
+    // The style's pictures, looked up when first shown: the monitor is made
+    // at start-up, hidden.
+    const auto styleIcon = [](QStyle::StandardPixmap picture) {
+        return LazyIcon([style = QPointer<QStyle>(QApplication::style()), picture] {
+            return (style ? style.data() : QApplication::style())->standardIcon(picture);
+        });
+    };
+    Action(QStringLiteral("actLoadLog"))->setIcon(styleIcon(QStyle::SP_DialogOpenButton));
+    Action(QStringLiteral("actClearLog"))->setIcon(styleIcon(QStyle::SP_TrashIcon));
+    Action(QStringLiteral("actResendPacket"))->setIcon(styleIcon(QStyle::SP_BrowserReload));
+    Action(QStringLiteral("actUsePacket"))->setIcon(styleIcon(QStyle::SP_FileDialogDetailedView));
+    Action(QStringLiteral("actNewPacket"))->setIcon(styleIcon(QStyle::SP_FileIcon));
+    Action(QStringLiteral("actSaveLog"))->setIcon(styleIcon(QStyle::SP_DialogSaveButton));
+    Action(QStringLiteral("actOpenLogFolder"))->setIcon(styleIcon(QStyle::SP_DirOpenIcon));
+    Action(QStringLiteral("actPauseLog"))->setIcon(styleIcon(QStyle::SP_MediaPause));
+    Action(QStringLiteral("actResumeLog"))->setIcon(styleIcon(QStyle::SP_MediaPlay));
+    Action(QStringLiteral("actClearFilter"))->setIcon(styleIcon(QStyle::SP_LineEditClearButton));
+    Action(QStringLiteral("actHelpFilter"))->setIcon(styleIcon(QStyle::SP_DialogHelpButton));
 }
 
 void TLoggingForm::CreateControls()
@@ -859,15 +865,17 @@ void TLoggingForm::actUsePacketExecute()
     const int entry = m_model->EntryAt(VTL->currentIndex().row());
     if (entry < 0 || entry >= m_project.PacketLog().GetCount())
         return;
-    m_packetCreator->SetPacket(m_project.PacketLog().GetEvent(entry).Packet);
-    m_packetCreator->show();
-    m_packetCreator->raise();
+    TPacketCreatorForm *creator = PacketCreator();
+    creator->SetPacket(m_project.PacketLog().GetEvent(entry).Packet);
+    creator->show();
+    creator->raise();
 }
 
 void TLoggingForm::actNewPacketExecute()
 {
-    m_packetCreator->show();
-    m_packetCreator->raise();
+    TPacketCreatorForm *creator = PacketCreator();
+    creator->show();
+    creator->raise();
 }
 
 void TLoggingForm::actSaveLogExecute()
@@ -915,8 +923,23 @@ void TLoggingForm::actClearFilterExecute()
 
 void TLoggingForm::actHelpFilterExecute()
 {
-    m_filterHelp->show();
-    m_filterHelp->raise();
+    TLogFilterDialog *help = FilterHelp();
+    help->show();
+    help->raise();
+}
+
+TPacketCreatorForm *TLoggingForm::PacketCreator()
+{
+    if (!m_packetCreator)
+        m_packetCreator = new TPacketCreatorForm(m_project.BusWrapper(), this);
+    return m_packetCreator;
+}
+
+TLogFilterDialog *TLoggingForm::FilterHelp()
+{
+    if (!m_filterHelp)
+        m_filterHelp = new TLogFilterDialog(this);
+    return m_filterHelp;
 }
 
 // Start-up

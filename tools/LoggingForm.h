@@ -102,8 +102,9 @@ public:
     QLineSeries *Series(int index) const { return m_series[index]; }
     QMenu *PopupMenu() const { return m_popup; }
     QTimer *TrafficTimer() const { return m_trafficTimer; }
-    TPacketCreatorForm *PacketCreator() const { return m_packetCreator; }
-    TLogFilterDialog *FilterHelp() const { return m_filterHelp; }
+    // The packet creator and the filter help, made when first wanted.
+    TPacketCreatorForm *PacketCreator();
+    TLogFilterDialog *FilterHelp();
     int ChartPosition() const { return m_chartPosition; }
     bool Paused() const { return m_paused; }
     int ShownReceived() const { return m_shownReceived; }

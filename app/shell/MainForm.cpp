@@ -508,6 +508,21 @@ void TMainForm::FinishStartup()
     TOnlineVersionThread::Start(this, [this](TOnlineVersionThread &thread) {
         OnlineVersionDone(thread.NewVersionAvailable());
     });
+    m_startupStepsRun = true;
+    // A step may add another one.
+    for (std::size_t i = 0; i < m_afterFirstPaint.size(); ++i) {
+        const std::function<void()> step = m_afterFirstPaint[i];
+        ReportExceptions(step);
+    }
+    m_afterFirstPaint.clear();
+}
+
+void TMainForm::AfterFirstPaint(std::function<void()> step)
+{
+    if (m_startupStepsRun)
+        ReportExceptions(step);
+    else
+        m_afterFirstPaint.push_back(std::move(step));
 }
 
 void TMainForm::CreateLeftPane()

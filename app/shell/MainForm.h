@@ -184,6 +184,9 @@ public:
     void splitCenterMoved();
     // First activation: the packet monitor docks into the "Journal" tab.
     void FormActivate();
+    // Runs Step with the rest of the start-up, right after the window's
+    // first paint (at once when that is past).
+    void AfterFirstPaint(std::function<void()> step);
     bool MonitorDocked() const;
     // The close button of a workspace tab: on "Journal" the monitor floats.
     void tabctrlWorkspaceCloseBtnClick(int index);
@@ -239,6 +242,8 @@ private:
     QWidget *m_debugPage = nullptr;
     std::vector<std::pair<QWidget *, std::function<void()>>> m_unfilledRibbonPages;
     bool m_startupFinished = false;
+    bool m_startupStepsRun = false;
+    std::vector<std::function<void()>> m_afterFirstPaint;
     QWidget *m_updatePanel = nullptr;
     QWidget *m_monitorChart = nullptr;
     QLabel *m_connectionCaption = nullptr;

@@ -13,6 +13,7 @@
 #include "app/services/VersionInfo.h"
 #include "app/dialogs/TransmitterDetectionForm.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <stdexcept>
 #include <utility>
@@ -71,11 +72,48 @@ std::function<QObject *()> OwnedOnDemand(TWindowOnDemand &global, TWindowOnDeman
     };
 }
 
+// The packet monitor's row. The monitor starts hidden (its "Journal" page
+// shows once a project opens) and is built right after the main window's
+// first paint, so that building it and laying out its chart do not hold
+// that paint up; until then the global is empty, which every user of it
+// allows. Built, it docks as at the window's activation if that came
+// before it. The row frees it when the windows go.
+class TLoggingFormRow : public QObject
+{
+public:
+    TLoggingFormRow()
+    {
+        CreatedMainForm().AfterFirstPaint([row = QPointer<TLoggingFormRow>(this)] {
+            if (row)
+                row->Build();
+        });
+    }
+    ~TLoggingFormRow() override
+    {
+        if (LoggingForm == m_form)
+            LoggingForm = nullptr;
+        delete m_form;
+    }
+
+private:
+    void Build()
+    {
+        if (m_form || !LoggingFormFactory())
+            return;
+        m_form = LoggingFormFactory()();
+        LoggingForm = m_form;
+        if (MainForm && MainForm->isActiveWindow())
+            MainForm->FormActivate();
+    }
+
+    QPointer<QWidget> m_form;
+};
+
 std::function<QObject *()> MakeLoggingForm()
 {
     if (!LoggingFormFactory())
         return {};
-    return [] { return LoggingFormFactory()(); };
+    return [] { return new TLoggingFormRow; };
 }
 
 } // namespace
@@ -91,7 +129,7 @@ std::vector<TStartupWindow> StartupWindowTable()
         {"TModResource", Make<TModResource>(), [](QObject *o) { InstallModResource(static_cast<TModResource *>(o)); }},
         {"TMainForm", Make<TMainForm>(), Into(MainForm)},
         {"TIntroForm", Make<TIntroForm>(), Into(IntroForm)},
-        {"TLoggingForm", MakeLoggingForm(), Into(LoggingForm)},
+        {"TLoggingForm", MakeLoggingForm(), {}},
         {"TStatusDialog", Make<TStatusDialog>(), Into(StatusDialog)},
         {"TPirLegendDialog", Make<TPirLegendDialog>(), Into(PirLegendDialog)},
         {"TAssigningAddressesForm", {}, {}},

@@ -22,7 +22,9 @@ struct TStartupWindow
 
 // The packet monitor belongs to the bus tools, a layer above these windows:
 // the program installs its factory (InstallPacketMonitor) before the table
-// is built. Empty: the row creates nothing. Returns the factory it replaces.
+// is built. Its row calls the factory right after the main window's first
+// paint (until then LoggingForm is empty). Empty: the row creates nothing.
+// Returns the factory it replaces.
 using TLoggingFormFactory = std::function<QWidget *()>;
 TLoggingFormFactory SetLoggingFormFactory(TLoggingFormFactory factory);
 

@@ -1,11 +1,8 @@
 // The program's start-up up to the first paint of its main window, or (with
 // "empty") an empty QMainWindow's: prints "painted" at the first paint and
-// ends. Run by bench_startup.
-#include "app/services/AppServices.h"
-#include "app/shell/MainForm.h"
-#include "app/shell/Startup.h"
-#include "app/shell/StartupWindows.h"
-#include "app/shell/StartupWarmUp.h"
+// ends. Run by bench_startup. The program's start is the program's own
+// (RunProgram, what main() runs), so the two cannot drift apart.
+#include "tools/ProgramStart.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,19 +45,5 @@ int main(int argc, char *argv[])
         window.show();
         return application.exec();
     }
-    TStartupWarmUp warmUp;
-    InitializeUnits();
-    QApplication application(argc, argv);
-    const TStartupWarmUp::TApplicationSteps warmUpSteps(warmUp);
-    QApplication::setOrganizationName(QStringLiteral("Ostrane"));
-    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
-    TStartupWindows windows;
-    InitializeApplicationServices();
-    windows.Create();
-    MainForm->installEventFilter(&watcher);
-    MainForm->show();
-    const int result = application.exec();
-    MainForm->removeEventFilter(&watcher);
-    ShutdownProgram(windows);
-    return result;
+    return RunProgram(argc, argv, [&watcher](QWidget &mainWindow) { mainWindow.installEventFilter(&watcher); });
 }

@@ -9,12 +9,14 @@
 #include "app/shell/Navigator.h"
 #include "app/shell/StartupWindows.h"
 #include "core/Detector.h"
+#include "support/BrindoSim.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTest>
 
 namespace deferred_windows_test {
 
@@ -26,6 +28,53 @@ protected:
     TTemporarySettings store;
     TScriptedUiServices ui;
 };
+
+// The packet monitor (a stand-in here: the real one belongs to the bus tools)
+// is built right after the main window's first paint, docks into the
+// "Journal" page as it would have at the window's activation, and goes with
+// the windows; windows that go before their first paint never build it.
+TEST_F(DeferredWindowsTest, ThePacketMonitorIsBuiltAfterTheFirstPaintAndDocks)
+{
+    int built = 0;
+    QPointer<QWidget> made;
+    struct TFactoryInstalled
+    {
+        TLoggingFormFactory Previous;
+        ~TFactoryInstalled() { SetLoggingFormFactory(std::move(Previous)); }
+    } installed{SetLoggingFormFactory([&built, &made]() -> QWidget * {
+        ++built;
+        made = new QWidget;
+        return made;
+    })};
+    // No intro over the main window: it is the active one.
+    store.Settings().SetHasShownIntroScreen(true);
+    {
+        TStartupWindows windows;
+        windows.Create();
+        ASSERT_TRUE(MainForm);
+        EXPECT_EQ(built, 0);
+        EXPECT_EQ(LoggingForm, nullptr);
+        MainForm->show();
+        MainForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        ASSERT_TRUE(sim::SpinUntil([&built] { return built == 1; }));
+        EXPECT_EQ(LoggingForm, made.data());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        EXPECT_TRUE(sim::SpinUntil([] { return MainForm->MonitorDocked(); }));
+        // Later paints build nothing more.
+        MainForm->update();
+        QTest::qWait(50);
+        EXPECT_EQ(built, 1);
+    }
+    EXPECT_EQ(LoggingForm, nullptr);
+    EXPECT_TRUE(made.isNull()) << "freed with the windows";
+    {
+        TStartupWindows windows;
+        windows.Create();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(built, 1);
+}
 
 TEST_F(DeferredWindowsTest, StartBuildsOnlyWhatShowsAndTheRestOnFirstUse)
 {
