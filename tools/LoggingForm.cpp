@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTabWidget>
@@ -328,9 +327,7 @@ void TLoggingForm::CreateActions()
     // The style's pictures, looked up when first shown: the monitor is made
     // at start-up, hidden.
     const auto styleIcon = [](QStyle::StandardPixmap picture) {
-        return LazyIcon([style = QPointer<QStyle>(QApplication::style()), picture] {
-            return (style ? style.data() : QApplication::style())->standardIcon(picture);
-        });
+        return LazyStandardIcon(QApplication::style(), picture);
     };
     Action(QStringLiteral("actLoadLog"))->setIcon(styleIcon(QStyle::SP_DialogOpenButton));
     Action(QStringLiteral("actClearLog"))->setIcon(styleIcon(QStyle::SP_TrashIcon));

@@ -1,8 +1,10 @@
 #include "app/shell/LazyIcon.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <memory>
 #include <utility>
 
@@ -113,4 +115,11 @@ private:
 QIcon LazyIcon(std::function<QIcon()> make)
 {
     return QIcon(new TLazyIconEngine(std::make_shared<TLazyIconState>(std::move(make))));
+}
+
+QIcon LazyStandardIcon(const QStyle *style, QStyle::StandardPixmap picture)
+{
+    return LazyIcon([style = QPointer<const QStyle>(style), picture] {
+        return (style ? style.data() : QApplication::style())->standardIcon(picture);
+    });
 }

@@ -7,6 +7,7 @@
 // left until a menu or page shows them.
 
 #include <QIcon>
+#include <QStyle>
 #include <functional>
 
 // An icon that calls Make the first time anything asks it for a picture, a
@@ -14,3 +15,7 @@
 // as the icon Make returned. Make runs at most once per icon (copies share
 // the answer) on the thread that uses the icon.
 QIcon LazyIcon(std::function<QIcon()> make);
+
+// The style's standard picture, looked up as LazyIcon does; the application's
+// style stands in when Style is gone by then.
+QIcon LazyStandardIcon(const QStyle *style, QStyle::StandardPixmap picture);

@@ -7,13 +7,11 @@
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -27,10 +25,7 @@ QWidget *Entry(QPushButton *&button, const QString &title, const QString &text, 
     auto *panel = new QWidget;
     auto *layout = new QHBoxLayout(panel);
     // The style's picture, taken when the button is first laid out.
-    button = new QPushButton(LazyIcon([style = QPointer<QStyle>(panel->style()), icon] {
-                                 return (style ? style.data() : QApplication::style())->standardIcon(icon);
-                             }),
-                             title);
+    button = new QPushButton(LazyStandardIcon(panel->style(), icon), title);
     button->setFlat(true);
     button->setIconSize(QSize(32, 32));
     QFont font = button->font();
