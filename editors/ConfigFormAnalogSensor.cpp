@@ -542,6 +542,7 @@ void TConfigFormAnalogSensor::LoadThresholds()
             txtMode[m]->setSingleStep(std::pow(10.0, -precision));
             txtMode[m]->setRange(std::min(lowest, highest), std::max(lowest, highest));
             txtMode[m]->setValue(static_cast<double>(curve.RawToValue(channel.GetMode(m), 0)));
+            m_shownModeValues[static_cast<size_t>(m)] = txtMode[m]->value();
         }
     }
     --m_loading;
@@ -936,6 +937,9 @@ void TConfigFormAnalogSensor::VTCalibrationSettingsNewText(QTreeWidgetItem *item
 
 void TConfigFormAnalogSensor::txtModeExit(int mode)
 {
+    if (txtMode[mode]->value() == m_shownModeValues[static_cast<size_t>(mode)])
+        return;
+    m_shownModeValues[static_cast<size_t>(mode)] = txtMode[mode]->value();
     const TXAI4 *module = m_channel->Parent();
     if (module) {
         for (int o = 0; o < module->AlarmOutputs().GetCount(); ++o) {

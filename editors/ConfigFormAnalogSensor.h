@@ -185,6 +185,9 @@ private:
     TAnalogInChannel *m_channel;
     TChannelLink m_link;
     int m_loading = 0;
+    // What each threshold field shows for the stored threshold: leaving a
+    // field unchanged does not round the threshold to the field's precision.
+    std::array<double, 4> m_shownModeValues{};
 };
 
 // A tab captioned with the input's caption, holding its editor.

@@ -292,6 +292,26 @@ TEST_F(AnalogSensorEditorTest, MoreThanOneConditionOnAThresholdWarnsOncePerOutpu
     EXPECT_GT(input.GetMode(0), 3000);
 }
 
+// Leaving a threshold field without editing it keeps the stored raw
+// threshold, even one the field shows rounded, and warns about nothing.
+TEST_F(AnalogSensorEditorTest, LeavingAThresholdFieldUneditedKeepsTheStoredThreshold)
+{
+    THost host;
+    TAnalogInChannel &input = Input(module, 0);
+    input.AnalogData().AddXYPoint(0, 0.0L);
+    input.AnalogData().AddXYPoint(40000, 100.0L);
+    input.AnalogData().SetDecimalPoints(1);
+    input.SetMode(1, 12345); // 30.8625 units: shown as 30.9
+    TAnalogAlarmCondition *condition = module->AddAlarmCondition(*module->AlarmOutputs().GetItem(0));
+    condition->Sensor = &input;
+    condition->ActivationMode = 2;
+    TConfigFormAnalogSensor *editor = AddAnalogSensorTab(host.pages, &input);
+    ASSERT_NE(input.AnalogData().ValueToRaw(static_cast<long double>(editor->txtMode[1]->value())), 12345);
+    emit editor->txtMode[1]->editingFinished();
+    EXPECT_EQ(input.GetMode(1), 12345);
+    EXPECT_TRUE(ui.Questions().empty()) << "no warning without a change";
+}
+
 TEST_F(AnalogSensorEditorTest, OfflineStatusAndDeveloperTabs)
 {
     store.Settings().Debug().SetShowCalibrationSettings(true);
