@@ -13,15 +13,15 @@ std::vector<TEditorRow> OutputEditorRows()
         {XRL4C},
         {XRL1B},
         {XRL1C},
-        {XRL1D},
-        {XDV4},
+        {XRL1D, {}, {{"a 16-character input name", TBase::Defaults, {{749, "5A"}}}}},
+        {XDV4, {}, {{"delays between two items", TBase::Defaults, {{208, "64 C8"}}}}},
         {XDV1D},
         {XDV1E},
         {XSH2B},
         {XSH1C},
-        {XGW1},
-        {XGW2},
-        {XGW3},
+        {XGW1, {}, {{"a clock at 24:60", TBase::Defaults, {{64, "18 3C 18 3C 18 3C"}}}}},
+        {XGW2, {}, {{"a clock at 24:60", TBase::Defaults, {{64, "18 3C 18 3C 18 3C"}}}}},
+        {XGW3, {}, {{"a clock at 24:60", TBase::Defaults, {{64, "18 3C 18 3C 18 3C"}}}}},
     };
 }
 
