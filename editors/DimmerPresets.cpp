@@ -366,11 +366,12 @@ void TMultiStepDimmerFrame::ListPresets()
 void TMultiStepDimmerFrame::LoadFromModule()
 {
     ListPresets();
+    m_loadedLevels = ListedLevels();
 }
 
 void TMultiStepDimmerFrame::SaveToModule()
 {
-    if (!ActiveChannel)
+    if (!ActiveChannel || ListedLevels() == m_loadedLevels)
         return;
     ActiveChannel->ClearPresets();
     const std::vector<int> levels = ListedLevels();

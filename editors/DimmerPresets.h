@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <array>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -119,4 +120,8 @@ private:
     void AddFixedRow();
     static void ShowLevel(QTreeWidgetItem &row, int level);
     int SelectedLevel() const;
+
+    // The levels as listed once loaded: a list left as it was keeps the
+    // stored presets as they are (those after an empty one included).
+    std::vector<int> m_loadedLevels;
 };

@@ -358,8 +358,10 @@ TEST_F(XDV4EditorTest, FirstPresetNoneListsOnlyTheFixedRow)
     EXPECT_EQ(Rows(*form->MultiStep[2]), QStringList({"0%"}));
     SaveScreenshot(*form, "xdv4_presets");
     ASSERT_TRUE(form->CloseWith(mrOk));
+    // The list was left as it was: the presets stay as stored, the one after
+    // the empty first included.
     for (int i = 0; i < TVariableDimmer::PresetCount; ++i)
-        EXPECT_EQ(Channel(2).GetPreset(i), 255) << i;
+        EXPECT_EQ(Channel(2).GetPreset(i), i == 1 ? 40 : 255) << i;
 }
 
 // The single dimmers: the minimum level from XDV1D build 5396 and always on

@@ -133,6 +133,8 @@ std::vector<TEditorImage> ImagesOf(const TEditorRow &row, TModule &module)
         {"random 2", RandomBytes(size, 2)},
         {"random 3", RandomBytes(size, 3)},
         {"random 4", RandomBytes(size, 4)},
+        {"random 19", RandomBytes(size, 19)},
+        {"random 20", RandomBytes(size, 20)},
         {"all 80", Filled(size, 0x80)},
     };
     for (const TPatch &patch : row.Patches) {
