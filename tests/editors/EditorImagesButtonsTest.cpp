@@ -29,7 +29,7 @@ std::vector<TEditorRow> ButtonEditorRows()
         {XMS1},
         {XMS2},
         {XMS3},
-        {XTM1},
+        {XTM1, {}, {{"a low alarm of -5 °C and a sleep time of 65535", TBase::Defaults, {{222, "F6"}, {237, "FF FF"}}}}},
         {XTM1C},
     };
 }
