@@ -3,6 +3,7 @@
 #include "editors/DisplayTexts.h"
 #include "editors/FormLabels.h"
 #include "editors/PartGrids.h"
+#include "editors/ShownValues.h"
 
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ChannelSelectionDialog.h"
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr int ResponseDisabled = 4;
-constexpr int NameLength = 15;
 // Module types whose buttons may be switched off ("Désactivé").
 constexpr TModuleType TypesWithDisabledResponse[] = {XIF8, XBT8B, XBT6, XBT2};
 
@@ -102,7 +102,6 @@ TIrButtonPropertyDialog::TIrButtonPropertyDialog(QWidget *owner, TIrButton &entr
     setWindowTitle(tr("Propriétés bouton IR"));
     txtName = new QLineEdit;
     txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMaxLength(NameLength);
     cbResponseTime = new QComboBox;
     cbResponseTime->setObjectName(QStringLiteral("cbResponseTime"));
 
@@ -131,6 +130,7 @@ TIrButtonPropertyDialog::TIrButtonPropertyDialog(QWidget *owner, TIrButton &entr
         m_codes = OfferedResponseCodes(*channel, allowDisabled);
         const auto at = std::find(m_codes.begin(), m_codes.end(), int(channel->GetResponseTime()));
         cbResponseTime->setCurrentIndex(at == m_codes.end() ? -1 : int(at - m_codes.begin()));
+        SizeNameEdit(txtName, *channel);
         txtName->setText(channel->GetCaption());
     }
 }

@@ -199,7 +199,7 @@ TEST_F(InfraredEditorTest, PropertiesOfAChannelOnAnotherModuleReachItsImage)
                 dialog.btnCancel->click();
                 return;
             }
-            EXPECT_EQ(dialog.txtName->maxLength(), 15);
+            EXPECT_EQ(dialog.txtName->maxLength(), 16) << "as the button's name holds";
             dialog.txtName->setText(QStringLiteral("Entrée"));
             dialog.cbResponseTime->setCurrentIndex(2);
             dialog.btnOK->click();
