@@ -21,6 +21,7 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/ProgramWindows.h"
+#include "catalogue/BrindoActions.h"
 #include "core/Channel.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
@@ -228,6 +229,19 @@ private:
         ExecModal(dialog);
     }
 
+    // Links button Button of the push-button module to channel Channel of
+    // the module at Address with the action FullNumber (101 on, 102 off,
+    // 103 toggle), as the action dialog does.
+    void Link(int button, std::uint8_t address, int channel, int fullNumber)
+    {
+        TChannel *initiator = ModuleAt(0x20)->Channels().GetItem(button);
+        TModule *module = ModuleAt(address);
+        const int code = ActionsLoader->GetActionCode(module->GetTypeId(), module->GetBuild(), fullNumber);
+        if (code < 0)
+            Fail(QStringLiteral("%1 has no action %2").arg(module->GetFullCaption()).arg(fullNumber));
+        module->Channels().GetItem(channel)->Actions().Add(initiator, code);
+    }
+
     TModule *ModuleAt(std::uint8_t address)
     {
         TModule *module = m_form.Project().Modules().FindByAddress(address);
@@ -268,15 +282,25 @@ private:
             Fail(QStringLiteral("the scan found %1 modules").arg(project.Modules().GetCount()));
         Step("read");
         Transfer(tmRead);
+        // A few actions: buttons toggling the lights, one switching all off.
+        Link(0, 0x11, 0, 103);
+        Link(2, 0x05, 0, 103);
+        Link(3, 0x05, 1, 103);
+        Link(7, 0x05, 2, 103);
+        for (int relay = 0; relay < 4; ++relay)
+            Link(4, 0x05, relay, 102);
+        Link(4, 0x11, 0, 102);
+        for (TModule *module : project.Modules())
+            module->SaveToMemory();
         Step("write");
         Transfer(tmWrite);
         project.SaveToFile();
 
         // The main window: the project in the navigator, a relay module
         // selected with its channels.
-        TModule *relays = ModuleAt(0x05);
         m_form.Navigator()->ExpandAll();
-        m_form.Navigator()->SelectModuleNode(relays);
+        m_form.Navigator()->SelectChannelNode(ModuleAt(0x20)->Channels().GetItem(4));
+        m_form.SelectActionsPage();
         Pause(1500);
         Save(m_form, "main-window");
 
