@@ -55,4 +55,5 @@ done
 [[ -n $port ]] || { echo "brindo-sim did not start"; exit 1; }
 
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=xcb
-xvfb-run -a -s "-screen 0 1280x800x24" "$tool" shoot "$port" "$out"
+# A window nobody expected would keep the run waiting: five minutes at most.
+timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" "$tool" shoot "$port" "$out"
