@@ -108,11 +108,12 @@ run_fuzzers() {
   return $status
 }
 
-# run_sanitized [ctest arguments...]: every test executable once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer (GCC, -O1, line tables), in a
-# tree of its own (build-asan/), then run as ctest shards. Any report fails
-# the run. Qt, fontconfig and the graphics stack keep allocations for the
-# process's life; those are not leaks of ours and are suppressed.
+# run_sanitized [test executable...]: the test executables (all of them when
+# none is named) once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (GCC, -O1, line tables), in a tree of their own (build-asan/), run as ctest
+# shards. Any report fails the run. Qt, fontconfig and the graphics stack keep
+# allocations for the process's life; those are not leaks of ours and are
+# suppressed (scripts/lsan-suppressions.txt).
 run_sanitized() {
   local dir=build-asan
   if [[ ! -f $dir/CMakeCache.txt ]]; then
@@ -121,9 +122,14 @@ run_sanitized() {
       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   fi
   find "$dir" -path '*_autogen*' -name timestamp -delete 2>/dev/null || true
-  cmake --build "$dir" -j "$(build_jobs)" || return 1
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0" \
+  local targets=() select=()
+  if (($#)); then
+    for t in "$@"; do targets+=(--target "$t"); done
+    select=(-R "^($(IFS='|'; echo "$*"))(/|\$)")
+  fi
+  cmake --build "$dir" -j "$(build_jobs)" "${targets[@]}" || return 1
+  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0" \
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$dir" --output-on-failure -j "$((2 * $(build_jobs)))" --timeout 1200 "$@"
+    ctest --test-dir "$dir" --output-on-failure -j "$((2 * $(build_jobs)))" --timeout 1200 "${select[@]}"
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every test executable under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/ and runs them all; any report
-# fails the run. Arguments go to ctest (for example -R test_editors).
+# Builds the test executables under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ and runs them; any report fails
+# the run. With no argument, every test executable; otherwise the ones named
+# (for example: scripts/sanitize.sh test_editors test_app).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
