@@ -319,10 +319,10 @@ TBootloader::TStep TBootloader::HandleStarted(const TPacket &packet)
                 break;
             }
         }
-        // No image for it: the reboot timer goes on, so the run still
-        // starts (or ends) when it fires.
+        // No image for it: nothing changes, and the reboot timer goes on, so
+        // the run still starts (or ends) when it fires.
         if (!m_target)
-            return TStep::Unanswered;
+            return TStep::Ended;
     }
     m_rebootTimer.stop();
     // Nothing is written before the module's information answer has matched

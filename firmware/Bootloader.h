@@ -107,8 +107,9 @@ public:
     void SampleRate();
 
 private:
-    // What a handled frame did to the run: it went on, it ended, or it did
-    // not advance (the response timer is not restarted for it).
+    // What a handled frame did to the run: it went on; it ended (or the
+    // frame changed nothing): the handling stops there; or it did not advance
+    // the run (the response timer runs on without a restart).
     enum class TStep { Continue, Ended, Unanswered };
 
     void LinkPacket(const TPacket &packet);

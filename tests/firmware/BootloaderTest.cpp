@@ -568,6 +568,26 @@ TEST_F(Bootloader, AStartedFrameWithAVariantPicksItsImage)
     ExpectFlashHolds(*first, 0);
 }
 
+// A "started" frame naming a variant no queued image has changes nothing:
+// the run begins when the reboot time is up, as without it.
+TEST_F(Bootloader, AStartedFrameForNoQueuedImageLeavesTheRunToItsTimer)
+{
+    const std::vector<std::pair<int, int>> mainRanges{{0x800, 0x83F}};
+    const std::vector<std::pair<int, int>> secondRanges{{0x800, 0x87F}};
+    auto first = MakeImage(XAI4, 0xE059, mainRanges, 0x1950, 0, 1);
+    auto second = MakeImage(XAI4, 0x6061, secondRanges, 0x1818, 1, 2);
+    Prepare(XAI4, {WithRanges(sim::ProcessorOf(0xE059, 0), mainRanges), WithRanges(sim::ProcessorOf(0x6061, 1), secondRanges)});
+    Record record;
+    auto loader = MakeLoader(record, {first.get(), second.get()});
+    loader->Begin();
+    rig.installation().Answer(*simModule, {0x65, 0x07});
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_EQ(record.enters, 2);
+    ExpectFlashHolds(*first, 0);
+    ExpectFlashHolds(*second, 1);
+}
+
 // A "started" frame that comes before the module said who it is: the module
 // is asked (0x60) and written only once its answer matched.
 struct EarlyStartedCase
