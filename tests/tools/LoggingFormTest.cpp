@@ -190,6 +190,32 @@ TEST_F(LoggingFormTest, FilterLooksHistoryAndARejectedFilter)
     SaveScreenshot(*form, "monitor-journal");
 }
 
+// A longer, older filter in the history that starts with the typed text is
+// only proposed: Enter applies the text as typed, in the case it was typed.
+TEST_F(LoggingFormTest, EnterAppliesTheTypedTextNotTheHistorysCompletion)
+{
+    auto form = NewForm();
+    form->show();
+    // The box completes only while it has the keyboard, as it has for a
+    // person typing.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TypeFilter(*form, QStringLiteral("packet.addr == 4 & packet.direction == out"));
+    EXPECT_EQ(Rows(*form), 0);
+    TypeFilter(*form, QStringLiteral("module.type == XRL4"));
+
+    TypeFilter(*form, QStringLiteral("packet.addr == 4"));
+    EXPECT_EQ(form->FilterBox()->currentText(), QStringLiteral("packet.addr == 4"));
+    EXPECT_EQ(form->FilterLook(), TLoggingForm::flAccepted);
+    EXPECT_EQ(Rows(*form), 2);
+    ASSERT_EQ(form->FilterBox()->count(), 3);
+    EXPECT_EQ(form->FilterBox()->itemText(0), QStringLiteral("packet.addr == 4"));
+    EXPECT_EQ(form->FilterBox()->itemText(2), QStringLiteral("packet.addr == 4 & packet.direction == out"));
+
+    TypeFilter(*form, QStringLiteral("MODULE.TYPE == XRL4"));
+    EXPECT_EQ(form->FilterBox()->currentText(), QStringLiteral("MODULE.TYPE == XRL4"));
+}
+
 // A shown monitor freed with the focus in its filter box (the program
 // closing) does not apply the filter on the way out.
 TEST_F(LoggingFormTest, FreedWithTheFocusInTheFilterBox)
