@@ -268,15 +268,21 @@ TEST_F(MainFormTimersTest, TrafficChartDrawsItsSeriesOnlineAndGoesOffline)
     EXPECT_GE(plot.width(), 100) << "plot " << plot.width() << "x" << plot.height();
     EXPECT_GE(plot.height(), 30) << "plot " << plot.width() << "x" << plot.height();
 
-    // The quiet half is the plot's background, the busy half the white series.
+    // The area under the curve is filled: the quiet half is the empty, light
+    // plot, the busy half is filled from the bottom with the series' colour.
+    const auto *area = qobject_cast<QAreaSeries *>(chart.Chart()->series().value(0));
+    ASSERT_NE(area, nullptr);
     const QImage picture = view->grab().toImage();
     const auto colourAt = [&](qreal xFraction, qreal yFraction) {
         const QPointF scene(plot.left() + plot.width() * xFraction, plot.top() + plot.height() * yFraction);
         return picture.pixelColor(view->mapFromScene(scene));
     };
-    EXPECT_EQ(colourAt(0.9, 0.5), QColor(Qt::white));
-    EXPECT_NE(colourAt(0.2, 0.5), QColor(Qt::white));
-    EXPECT_EQ(colourAt(0.2, 0.5), colourAt(0.3, 0.3)) << "the background is one colour";
+    EXPECT_EQ(colourAt(0.2, 0.5), QColor(Qt::white)) << "a quiet bus leaves the chart empty";
+    EXPECT_EQ(colourAt(0.2, 0.9), QColor(Qt::white));
+    EXPECT_EQ(colourAt(0.3, 0.3), QColor(Qt::white));
+    EXPECT_EQ(colourAt(0.9, 0.5), area->color()) << "traffic fills the chart below its curve";
+    EXPECT_EQ(colourAt(0.9, 0.9), area->color());
+    EXPECT_NE(area->color(), QColor(Qt::white));
     SaveScreenshot(chart, "traffic-chart");
     SaveScreenshot(form, "main-window-traffic");
 
