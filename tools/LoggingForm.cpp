@@ -347,7 +347,9 @@ void TLoggingForm::CreateControls()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("tbLogging"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Captions under the pictures: the nine commands fit the bar of the
+    // floating window (750 wide) with none behind the overflow arrow.
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (const char *name : {"actLoadLog", "actClearLog", "actResendPacket", "actUsePacket", "actNewPacket",
                              "actSaveLog", "actOpenLogFolder", "actPauseLog", "actResumeLog"})
         m_toolBar->addAction(Action(QLatin1String(name)));
