@@ -7,7 +7,7 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QPen>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -20,8 +20,11 @@ TTrafficChart::TTrafficChart(QWidget *parent) : QWidget(parent)
     lblTrafficSmallBytes->setObjectName(QStringLiteral("lblTrafficSmallBytes"));
     lblTrafficSmallBytes->setMinimumWidth(lblTrafficSmallBytes->fontMetrics().horizontalAdvance(QStringLiteral("00000 bytes/sec")));
 
-    auto *layout = new QHBoxLayout(this);
+    // The label above the chart: the panel is no wider than the chart, and
+    // the ribbon beside it keeps room for its captions.
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(0);
     layout->addWidget(lblTrafficSmallBytes);
 }
 

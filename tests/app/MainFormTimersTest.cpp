@@ -24,6 +24,9 @@
 #include <QLineSeries>
 #include <QLabel>
 #include <QTimer>
+#include <QTest>
+#include <QTabWidget>
+#include <QToolButton>
 
 namespace main_form_timers_test {
 namespace {
@@ -291,6 +294,45 @@ TEST_F(MainFormTimersTest, TrafficChartDrawsItsSeriesOnlineAndGoesOffline)
     EXPECT_FALSE(form.Project().GetOnline());
     EXPECT_FALSE(chart.isVisible());
     EXPECT_FALSE(form.Timer(QStringLiteral("tmrRefreshTraffic"))->isActive());
+}
+
+// At the window's default size, online (the traffic chart takes its place
+// beside the ribbon), every ribbon button of every page shows its whole
+// caption under its picture, as does the traffic label.
+TEST_F(MainFormTimersTest, RibbonCaptionsAreWholeAtTheDefaultSize)
+{
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenSavedFixture(form.Project(), QStringLiteral("fixture.tnp")));
+    form.ProjectOpened();
+    Connect(form);
+    status.hide();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.UpdateActions();
+    QApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(1207, 622)) << "the default size";
+    ASSERT_TRUE(form.TrafficChart()->isVisible());
+    QTabWidget *ribbon = form.Ribbon();
+    int buttons = 0;
+    for (int page = 1; page < ribbon->count(); ++page) {
+        if (!ribbon->isTabVisible(page))
+            continue;
+        ribbon->setCurrentIndex(page);
+        QApplication::processEvents();
+        SaveScreenshot(form, QStringLiteral("main-window-ribbon-%1").arg(page).toLatin1().constData());
+        for (QToolButton *button : ribbon->widget(page)->findChildren<QToolButton *>()) {
+            if (!button->isVisible())
+                continue;
+            ++buttons;
+            const QString caption = button->text();
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(caption))
+                << caption.toStdString() << " on page " << page;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << caption.toStdString() << " on page " << page;
+        }
+    }
+    EXPECT_GE(buttons, 10);
+    QLabel *bytes = form.TrafficChart()->BytesLabel();
+    EXPECT_GE(bytes->width(), bytes->fontMetrics().horizontalAdvance(QStringLiteral("2048 bytes/sec")));
 }
 
 // Pictures of the main window online with a fixture project and a few
