@@ -99,14 +99,15 @@ void TBacklightFrame::ModuleAssigned()
 
 void TBacklightFrame::LoadFromModule()
 {
-    trackbarIntensity->setValue(dynamic_cast<IBacklightIntensity &>(*Module()).GetBacklightIntensity());
+    m_shown.Show(trackbarIntensity, dynamic_cast<IBacklightIntensity &>(*Module()).GetBacklightIntensity());
     Repaint();
 }
 
 void TBacklightFrame::SaveToModule()
 {
-    dynamic_cast<IBacklightIntensity &>(*Module()).SetBacklightIntensity(
-        static_cast<std::uint8_t>(trackbarIntensity->value()));
+    if (m_shown.Moved(trackbarIntensity))
+        dynamic_cast<IBacklightIntensity &>(*Module()).SetBacklightIntensity(
+            static_cast<std::uint8_t>(trackbarIntensity->value()));
 }
 
 void TBacklightFrame::Repaint()

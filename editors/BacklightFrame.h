@@ -5,6 +5,7 @@
 // dialog). A module without a backlight intensity cannot be edited here.
 
 #include "editors/ConfigForm.h"
+#include "panel-editors/ShownValues.h"
 
 #include <memory>
 #include <vector>
@@ -52,4 +53,6 @@ private:
     std::vector<TChannel *> m_keys;
     // Live changes of the listed channels repaint the grid.
     std::unique_ptr<TChannelWatch> m_watch;
+    // The intensity as loaded: saved back only once the slider moved.
+    TShownValues m_shown;
 };

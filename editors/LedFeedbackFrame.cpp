@@ -229,7 +229,7 @@ void TLedFeedbackFrame::ModuleAssigned()
 void TLedFeedbackFrame::LoadFromModule()
 {
     if (auto *intensity = dynamic_cast<IFeedbackIntensity *>(Module()))
-        trackbarIntensity->setValue(intensity->GetFeedbackIntensity());
+        m_shown.Show(trackbarIntensity, intensity->GetFeedbackIntensity());
     imgLedFeedback->setToolTip(
         tr("Pour désactiver complètement la rétroaction, réglez le mode du LED du bouton correspondant sur "
            "\"Surveillance\" dans l'onglet \"Rétroaction LED\"."));
@@ -237,7 +237,8 @@ void TLedFeedbackFrame::LoadFromModule()
 
 void TLedFeedbackFrame::SaveToModule()
 {
-    if (auto *intensity = dynamic_cast<IFeedbackIntensity *>(Module()))
+    auto *intensity = dynamic_cast<IFeedbackIntensity *>(Module());
+    if (intensity && m_shown.Moved(trackbarIntensity))
         intensity->SetFeedbackIntensity(static_cast<std::uint8_t>(trackbarIntensity->value()));
 }
 

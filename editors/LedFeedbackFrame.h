@@ -7,6 +7,7 @@
 // keys at once; the intensity is loaded and saved with the dialog.
 
 #include "editors/ConfigForm.h"
+#include "panel-editors/ShownValues.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -109,6 +110,8 @@ private:
     std::vector<TChannel *> m_keys;
     // Live changes of the listed channels repaint the grid.
     std::unique_ptr<TChannelWatch> m_watch;
+    // The intensity as loaded: saved back only once the slider moved.
+    TShownValues m_shown;
     QPixmap m_leds[2];
     int m_blinkCounter = 0;
     int m_shownPicture[VeryFastColumn + 1] = {};

@@ -266,18 +266,18 @@ TTempSensorPresetFrame::TTempSensorPresetFrame(QWidget *parent) : TThermostatPar
 void TTempSensorPresetFrame::LoadFromModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
-    txtHeaterMax->setValue(channel.HeaterRange.Maximum);
-    txtHeaterComfort->setValue(channel.HeaterSet.GetTemperature(smComfort));
-    txtHeaterDay->setValue(channel.HeaterSet.GetTemperature(smDay));
-    txtHeaterNight->setValue(channel.HeaterSet.GetTemperature(smNight));
-    txtHeaterSafe->setValue(channel.HeaterSet.GetTemperature(smSafe));
-    txtHeaterMin->setValue(channel.HeaterRange.Minimum);
-    txtCoolerMax->setValue(channel.CoolerRange.Maximum);
-    txtCoolerComfort->setValue(channel.CoolerSet.GetTemperature(smComfort));
-    txtCoolerDay->setValue(channel.CoolerSet.GetTemperature(smDay));
-    txtCoolerNight->setValue(channel.CoolerSet.GetTemperature(smNight));
-    txtCoolerSafe->setValue(channel.CoolerSet.GetTemperature(smSafe));
-    txtCoolerMin->setValue(channel.CoolerRange.Minimum);
+    m_shown.Show(txtHeaterMax, channel.HeaterRange.Maximum);
+    m_shown.Show(txtHeaterComfort, channel.HeaterSet.GetTemperature(smComfort));
+    m_shown.Show(txtHeaterDay, channel.HeaterSet.GetTemperature(smDay));
+    m_shown.Show(txtHeaterNight, channel.HeaterSet.GetTemperature(smNight));
+    m_shown.Show(txtHeaterSafe, channel.HeaterSet.GetTemperature(smSafe));
+    m_shown.Show(txtHeaterMin, channel.HeaterRange.Minimum);
+    m_shown.Show(txtCoolerMax, channel.CoolerRange.Maximum);
+    m_shown.Show(txtCoolerComfort, channel.CoolerSet.GetTemperature(smComfort));
+    m_shown.Show(txtCoolerDay, channel.CoolerSet.GetTemperature(smDay));
+    m_shown.Show(txtCoolerNight, channel.CoolerSet.GetTemperature(smNight));
+    m_shown.Show(txtCoolerSafe, channel.CoolerSet.GetTemperature(smSafe));
+    m_shown.Show(txtCoolerMin, channel.CoolerRange.Minimum);
     if (HasNoAddress()) {
         // The whole part goes grey but for its warning.
         SetEnabledRecursive(this, false);
@@ -289,18 +289,22 @@ void TTempSensorPresetFrame::LoadFromModule()
 void TTempSensorPresetFrame::SaveToModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
-    channel.HeaterRange.Maximum = txtHeaterMax->value();
-    channel.HeaterSet.SetTemperature(smComfort, txtHeaterComfort->value());
-    channel.HeaterSet.SetTemperature(smDay, txtHeaterDay->value());
-    channel.HeaterSet.SetTemperature(smNight, txtHeaterNight->value());
-    channel.HeaterSet.SetTemperature(smSafe, txtHeaterSafe->value());
-    channel.HeaterRange.Minimum = txtHeaterMin->value();
-    channel.CoolerRange.Maximum = txtCoolerMax->value();
-    channel.CoolerSet.SetTemperature(smComfort, txtCoolerComfort->value());
-    channel.CoolerSet.SetTemperature(smDay, txtCoolerDay->value());
-    channel.CoolerSet.SetTemperature(smNight, txtCoolerNight->value());
-    channel.CoolerSet.SetTemperature(smSafe, txtCoolerSafe->value());
-    channel.CoolerRange.Minimum = txtCoolerMin->value();
+    const auto preset = [this](TTemperatureSet &set, TSensorMode mode, const QDoubleSpinBox *box) {
+        if (m_shown.Moved(box))
+            set.SetTemperature(mode, box->value());
+    };
+    m_shown.Take(txtHeaterMax, channel.HeaterRange.Maximum);
+    preset(channel.HeaterSet, smComfort, txtHeaterComfort);
+    preset(channel.HeaterSet, smDay, txtHeaterDay);
+    preset(channel.HeaterSet, smNight, txtHeaterNight);
+    preset(channel.HeaterSet, smSafe, txtHeaterSafe);
+    m_shown.Take(txtHeaterMin, channel.HeaterRange.Minimum);
+    m_shown.Take(txtCoolerMax, channel.CoolerRange.Maximum);
+    preset(channel.CoolerSet, smComfort, txtCoolerComfort);
+    preset(channel.CoolerSet, smDay, txtCoolerDay);
+    preset(channel.CoolerSet, smNight, txtCoolerNight);
+    preset(channel.CoolerSet, smSafe, txtCoolerSafe);
+    m_shown.Take(txtCoolerMin, channel.CoolerRange.Minimum);
 }
 
 // TTemperatureAlarmV1Frame
@@ -359,7 +363,7 @@ void TTemperatureAlarmV1Frame::LoadFromModule()
     ShowAddressWarning();
     TTemperatureSensorWithOutputs &channel = Channel();
     for (int i = 0; i < 4; ++i)
-        txtAlarm[static_cast<size_t>(i)]->setValue(channel.Alarms.GetAlarmTemperature(i));
+        m_shown.Show(txtAlarm[static_cast<size_t>(i)], channel.Alarms.GetAlarmTemperature(i));
     if (m_alarm12Hot)
         (*m_alarm12Hot ? chkAlarm1KindHot : chkAlarm1KindCold)->setChecked(true);
     if (m_alarm34Hot)
@@ -372,7 +376,8 @@ void TTemperatureAlarmV1Frame::SaveToModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
     for (int i = 0; i < 4; ++i)
-        channel.Alarms.SetAlarmTemperature(i, txtAlarm[static_cast<size_t>(i)]->value());
+        if (m_shown.Moved(txtAlarm[static_cast<size_t>(i)]))
+            channel.Alarms.SetAlarmTemperature(i, txtAlarm[static_cast<size_t>(i)]->value());
     if (m_alarm12Hot)
         *m_alarm12Hot = chkAlarm1KindHot->isChecked();
     if (m_alarm34Hot)
@@ -440,9 +445,9 @@ void TTemperatureAlarmV2Frame::LoadFromModule()
     for (int i = 0; i < 4 && i < channel.Alarms_V2.GetCount(); ++i) {
         const TTemperatureAlarm_V2 &alarm = *channel.Alarms_V2.GetAlarm(i);
         const auto n = static_cast<size_t>(i);
-        cbAlarmMode[n]->setCurrentIndex(alarm.Mode);
+        m_shown.Show(cbAlarmMode[n], alarm.Mode);
         cbAlarmRelative[n]->setCurrentIndex(alarm.Relative ? 1 : 0);
-        txtAlarmValue[n]->setValue(alarm.Value);
+        m_shown.Show(txtAlarmValue[n], alarm.Value);
     }
     chkDependentAlarms->setChecked(channel.DependentAlarms);
     hintAlarms->SetHintMessage(
@@ -458,9 +463,10 @@ void TTemperatureAlarmV2Frame::SaveToModule()
     for (int i = 0; i < 4 && i < channel.Alarms_V2.GetCount(); ++i) {
         TTemperatureAlarm_V2 &alarm = *channel.Alarms_V2.GetAlarm(i);
         const auto n = static_cast<size_t>(i);
-        alarm.Mode = static_cast<std::uint8_t>(std::max(0, cbAlarmMode[n]->currentIndex()));
+        if (m_shown.Moved(cbAlarmMode[n]))
+            alarm.Mode = static_cast<std::uint8_t>(std::max(0, cbAlarmMode[n]->currentIndex()));
         alarm.Relative = cbAlarmRelative[n]->currentIndex() == 1;
-        alarm.Value = txtAlarmValue[n]->value();
+        m_shown.Take(txtAlarmValue[n], alarm.Value);
     }
     channel.DependentAlarms = chkDependentAlarms->isChecked();
 }
@@ -555,36 +561,37 @@ void TTemperatureAdvancedFrame::LoadFromModule()
     TTemperatureSensorWithOutputs &channel = Channel();
     AutoSendFrame->BindChannel(&channel);
     ShowAddressWarning();
-    txtHysteresis->setValue(channel.Hysteresis);
-    txtBoostDifference->setValue(channel.BoostDifference);
-    txtMinSwitchingTime->setValue(channel.ValveSwitchingTime);
-    txtCalibrationOffset->setValue(channel.CalibrationOffset);
-    txtPumpOnDelay->setValue(channel.PumpOnDelay);
-    txtPumpOffDelay->setValue(channel.PumpOffDelay);
+    m_shown.Show(txtHysteresis, channel.Hysteresis);
+    m_shown.Show(txtBoostDifference, channel.BoostDifference);
+    m_shown.Show(txtMinSwitchingTime, channel.ValveSwitchingTime);
+    m_shown.Show(txtCalibrationOffset, channel.CalibrationOffset);
+    m_shown.Show(txtPumpOnDelay, channel.PumpOnDelay);
+    m_shown.Show(txtPumpOffDelay, channel.PumpOffDelay);
     chkUnjamValve->setChecked(channel.UnjamValve);
     chkUnjamPump->setChecked(channel.UnjamPump);
-    // The minutes take what the clamped day and hour edits leave over, so a
-    // stored value beyond the edits' ranges is saved back as what shows.
+    // The minutes take what the clamped day and hour edits leave over; a
+    // stored time beyond the edits' ranges is kept until one of them moves.
     const int sleep = channel.SleepTime;
-    txtSleepDays->setValue(sleep / MinutesPerDay);
-    txtSleepHours->setValue(sleep % MinutesPerDay / MinutesPerHour);
-    txtSleepMinutes->setValue(sleep - MinutesPerDay * txtSleepDays->value() -
-                              MinutesPerHour * txtSleepHours->value());
+    m_shown.Show(txtSleepDays, sleep / MinutesPerDay);
+    m_shown.Show(txtSleepHours, sleep % MinutesPerDay / MinutesPerHour);
+    m_shown.Show(txtSleepMinutes,
+                 sleep - MinutesPerDay * txtSleepDays->value() - MinutesPerHour * txtSleepHours->value());
 }
 
 void TTemperatureAdvancedFrame::SaveToModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
-    channel.Hysteresis = txtHysteresis->value();
-    channel.BoostDifference = txtBoostDifference->value();
-    channel.ValveSwitchingTime = txtMinSwitchingTime->value();
-    channel.CalibrationOffset = txtCalibrationOffset->value();
-    channel.PumpOnDelay = txtPumpOnDelay->value();
-    channel.PumpOffDelay = txtPumpOffDelay->value();
+    m_shown.Take(txtHysteresis, channel.Hysteresis);
+    m_shown.Take(txtBoostDifference, channel.BoostDifference);
+    m_shown.Take(txtMinSwitchingTime, channel.ValveSwitchingTime);
+    m_shown.Take(txtCalibrationOffset, channel.CalibrationOffset);
+    m_shown.Take(txtPumpOnDelay, channel.PumpOnDelay);
+    m_shown.Take(txtPumpOffDelay, channel.PumpOffDelay);
     channel.UnjamValve = chkUnjamValve->isChecked();
     channel.UnjamPump = chkUnjamPump->isChecked();
-    channel.SleepTime = txtSleepDays->value() * MinutesPerDay + txtSleepHours->value() * MinutesPerHour +
-                        txtSleepMinutes->value();
+    if (m_shown.Moved(txtSleepDays) || m_shown.Moved(txtSleepHours) || m_shown.Moved(txtSleepMinutes))
+        channel.SleepTime = txtSleepDays->value() * MinutesPerDay + txtSleepHours->value() * MinutesPerHour +
+                            txtSleepMinutes->value();
 }
 
 // TTemperatureLocalControlFrame
