@@ -49,7 +49,6 @@
 namespace {
 
 constexpr int PageCount = TOledGlassPanel::PageCount;
-constexpr int CaptionLength = 15;
 constexpr int PreviewScale = 2;
 // Screensaver and start-up settings come with these builds.
 constexpr int FirstBuildWithScreensaver = TOledGlassPanel_V2::LastBuildWithoutScreensaver + 1; // 5696
@@ -178,7 +177,6 @@ void TConfigFormOLED::BuildTouchPanel()
         lblButton[k]->setObjectName(Numbered("lblButton", key + 1));
         txtButton[k] = new QLineEdit(tsGeneral);
         txtButton[k]->setObjectName(Numbered("txtButton", key + 1));
-        txtButton[k]->setMaxLength(CaptionLength);
         lblButton[k]->setBuddy(txtButton[k]);
         cbResponseTime[k] = new QComboBox(tsGeneral);
         cbResponseTime[k]->setObjectName(Numbered("cbResponseTime", key + 1));
@@ -402,6 +400,7 @@ void TConfigFormOLED::ShowPage()
         lblButton[k]->setText(caption);
         chkLedBacklight[k]->setText(caption);
         auto *button = dynamic_cast<TPushButton_V2 *>(Key(key));
+        txtButton[k]->setMaxLength(Key(key)->GetCaptionSize());
         txtButton[k]->setText(Key(key)->GetCaption());
         chkLedBacklight[k]->setChecked(button && button->GetBacklight());
         if (auto *response = dynamic_cast<IResponseTime *>(Key(key)))
@@ -556,36 +555,41 @@ void TConfigFormOLED::LoadFromModule()
 {
     ShowPage();
     if (auto *delay = dynamic_cast<IModuleLongPressedDelay *>(m_panel))
-        cbLongPressedDelay->setCurrentIndex(std::min<int>(delay->GetModuleLongPressedDelay(), 1));
+        m_shown.Show(cbLongPressedDelay, std::min<int>(delay->GetModuleLongPressedDelay(), 1));
     tbBacklightIntensity->setMaximum(m_panel->GetMaxBacklightIntensity());
-    tbBacklightIntensity->setValue(m_panel->GetBacklightIntensity());
+    m_shown.Show(tbBacklightIntensity, m_panel->GetBacklightIntensity());
     chkActionOnWake->setChecked(m_panel->ActionOnWake);
     chkUseInfrared->setChecked(m_panel->UseInfrared);
     chkKeyBeep->setChecked(m_panel->KeyBeep);
     chkGroupScroll->setChecked(m_panel->GroupScroll);
     chkShowClockPage->setChecked(m_panel->ShowClockPage);
-    cbLanguage->setCurrentIndex(m_panel->Language < cbLanguage->count() ? m_panel->Language : 0);
+    m_shown.Show(cbLanguage, m_panel->Language < cbLanguage->count() ? m_panel->Language : 0);
     SetStartPage(m_panel->StartPage);
-    tbOledIntensity->setValue(m_panel->OledIntensity);
+    m_shown.Show(tbOledIntensity, m_panel->OledIntensity);
+    m_loadedTemperaturePage = HasTemperaturePage();
     RefreshPicture();
     StorePage();
 }
 
 void TConfigFormOLED::SaveToModule()
 {
-    if (auto *delay = dynamic_cast<IModuleLongPressedDelay *>(m_panel))
+    if (auto *delay = dynamic_cast<IModuleLongPressedDelay *>(m_panel); delay && m_shown.Moved(cbLongPressedDelay))
         delay->SetModuleLongPressedDelay(static_cast<std::uint8_t>(std::max(0, cbLongPressedDelay->currentIndex())));
-    m_panel->SetBacklightIntensity(static_cast<std::uint8_t>(tbBacklightIntensity->value()));
+    if (m_shown.Moved(tbBacklightIntensity))
+        m_panel->SetBacklightIntensity(static_cast<std::uint8_t>(tbBacklightIntensity->value()));
     m_panel->ActionOnWake = chkActionOnWake->isChecked();
     m_panel->UseInfrared = chkUseInfrared->isChecked();
-    m_panel->OledIntensity = static_cast<std::uint8_t>(tbOledIntensity->value());
+    m_shown.Take(tbOledIntensity, m_panel->OledIntensity);
     if (CheckedStartPage() >= 0)
         m_panel->StartPage = static_cast<std::uint8_t>(CheckedStartPage());
     m_panel->KeyBeep = chkKeyBeep->isChecked();
     m_panel->GroupScroll = chkGroupScroll->isChecked();
     m_panel->ShowClockPage = chkShowClockPage->isChecked();
-    m_panel->TemperaturePages = HasTemperaturePage();
-    m_panel->Language = static_cast<std::uint8_t>(std::max(0, cbLanguage->currentIndex()));
+    // The flag follows the sensor lists once they changed what the panel shows.
+    if (HasTemperaturePage() != m_loadedTemperaturePage)
+        m_panel->TemperaturePages = HasTemperaturePage();
+    if (m_shown.Moved(cbLanguage))
+        m_panel->Language = static_cast<std::uint8_t>(std::max(0, cbLanguage->currentIndex()));
     StorePage();
 }
 
@@ -811,9 +815,11 @@ void TConfigFormOLED_V2::LoadFromModule()
 {
     (m_panelV2->Screensaver ? radioDimScreen : radioScreenOff)->setChecked(true);
     TConfigFormOLED::LoadFromModule();
+    m_loadedAnalogPages = Panel().GetRemoteAnalogSensors().GetCount() > 0;
     if (Module()->GetBuild() >= FirstBuildLoadingScreensaver) {
-        txtScreensaverTime->setValue(m_panelV2->GetScreensaverTime());
+        m_shown.Show(txtScreensaverTime, m_panelV2->GetScreensaverTime());
         SelectScreensaverCode(m_panelV2->ScreensaverPage);
+        m_shown.Record(cbScreensaverPage);
     }
 }
 
@@ -821,10 +827,13 @@ void TConfigFormOLED_V2::SaveToModule()
 {
     m_panelV2->Screensaver = radioDimScreen->isChecked();
     TConfigFormOLED::SaveToModule();
-    Panel().AnalogPages = Panel().GetRemoteAnalogSensors().GetCount() > 0;
+    if (const bool analog = Panel().GetRemoteAnalogSensors().GetCount() > 0; analog != m_loadedAnalogPages)
+        Panel().AnalogPages = analog;
     if (Module()->GetBuild() >= FirstBuildLoadingScreensaver) {
-        m_panelV2->SetScreensaverTime(txtScreensaverTime->value());
-        if (SelectedScreensaverCode() >= 0)
+        if (m_shown.Moved(txtScreensaverTime))
+            m_panelV2->SetScreensaverTime(txtScreensaverTime->value());
+        // A stored page the list does not offer stays until the user picks another.
+        if (SelectedScreensaverCode() >= 0 && m_shown.Moved(cbScreensaverPage))
             m_panelV2->ScreensaverPage = static_cast<TScreensaverPage>(SelectedScreensaverCode());
     }
 }
@@ -841,6 +850,9 @@ void TConfigFormOLED_V2::LoadPictureFile(const QString &fileName)
 
 void TConfigFormOLED_V2::TabLeft(QTabWidget *pages, int previous)
 {
+    // Leaving "Général" stores the page first: the button modes, on a tab of
+    // the same page control, show the page again from the model.
+    TConfigFormOLED::TabLeft(pages, previous);
     if (pages != pctrlConfiguration || pages->widget(previous) != tsTouchPanel)
         return;
     // Leaving the touch panel: its page controls lose the focus.

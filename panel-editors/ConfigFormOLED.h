@@ -12,6 +12,7 @@
 // page change, load, save, leaving the tab) stores the page first.
 
 #include "editors/ConfigForm.h"
+#include "panel-editors/ShownValues.h"
 
 #include <array>
 #include <vector>
@@ -177,6 +178,10 @@ protected:
     virtual void LoadPictureFile(const QString &fileName);
     virtual void TabLeft(QTabWidget *pages, int previous);
 
+    // The panel-wide controls as loaded: a stored value a control cannot
+    // show stays as read until the user moves that control.
+    TShownValues m_shown;
+
 private:
     void BuildTouchPanel();
     void BuildTemperature();
@@ -185,6 +190,9 @@ private:
     TOledGlassPanel *m_panel;
     bool m_second;
     int m_page = 0;
+    // Whether the panel had temperature pages when loaded: the module's flag
+    // follows the sensor lists only once they changed.
+    bool m_loadedTemperaturePage = false;
     // The current tab of each page control, to know which one was left.
     std::vector<std::pair<QTabWidget *, int>> m_currentTabs;
 };
@@ -231,4 +239,5 @@ private:
     TOledGlassPanel_V2 *m_panelV2;
     std::vector<int> m_screensaverCodes;
     std::array<int, KeysPerPage> m_modePictures{-1, -1, -1, -1};
+    bool m_loadedAnalogPages = false;
 };

@@ -11,6 +11,7 @@
 
 #include "app/dialogs/ConfigForms.h"
 #include "core/Module.h"
+#include "core/ModuleFileData.h"
 #include "core/ModuleMemory.h"
 #include "editors/ConfigForm.h"
 #include "support/ScriptedUiServices.h"
@@ -148,6 +149,9 @@ TEST(PanelEditorsKeepBytes, AcceptingWithoutAnEditChangesNoByte)
             kit::TKitEngine engine;
             TModule *module = engine.AddModel(c.Type, 0x40, c.Build);
             ASSERT_TRUE(HasConfigForm(module));
+            // An XGL2-2 of the first touch print has no touch presets at a known build.
+            if (auto *print = dynamic_cast<ITouchPrintRevisionFileData *>(module))
+                print->SetTouchPrintRevision(1);
             module->SaveToMemory();
             const Bytes settled = Settle(*module, RawImage(*module, kind, 74 + c.Type));
             TScriptedUiServices ui;
