@@ -403,10 +403,12 @@ void TConfigFormOLED::ShowPage()
         txtButton[k]->setMaxLength(Key(key)->GetCaptionSize());
         txtButton[k]->setText(Key(key)->GetCaption());
         chkLedBacklight[k]->setChecked(button && button->GetBacklight());
-        if (auto *response = dynamic_cast<IResponseTime *>(Key(key)))
+        if (auto *response = dynamic_cast<IResponseTime *>(Key(key))) {
             cbResponseTime[k]->setCurrentIndex(response->GetResponseTime() < cbResponseTime[k]->count()
                                                    ? response->GetResponseTime()
                                                    : -1);
+            m_syncedResponseTimes[k] = response->GetResponseTime();
+        }
     }
     chkShowPage->setChecked(Page().Visible);
     chkShowMemo->setChecked(Page().ShowMemo);
@@ -417,9 +419,14 @@ void TConfigFormOLED::StorePage()
 {
     for (int key = 0; key < KeysPerPage; ++key) {
         const auto k = static_cast<size_t>(key);
-        if (auto *response = dynamic_cast<IResponseTime *>(Key(key)))
-            if (cbResponseTime[k]->currentIndex() >= 0)
-                response->SetResponseTime(static_cast<std::uint8_t>(cbResponseTime[k]->currentIndex()));
+        // A response time the button-mode dialog changed since the page was
+        // shown is the model's; the combo shows it again with the page.
+        if (auto *response = dynamic_cast<IResponseTime *>(Key(key));
+            response && cbResponseTime[k]->currentIndex() >= 0 &&
+            response->GetResponseTime() == m_syncedResponseTimes[k]) {
+            response->SetResponseTime(static_cast<std::uint8_t>(cbResponseTime[k]->currentIndex()));
+            m_syncedResponseTimes[k] = response->GetResponseTime();
+        }
         Key(key)->SetCaption(txtButton[k]->text());
         if (auto *button = dynamic_cast<TPushButton_V2 *>(Key(key)))
             button->SetBacklight(chkLedBacklight[k]->isChecked());
@@ -567,6 +574,7 @@ void TConfigFormOLED::LoadFromModule()
     SetStartPage(m_panel->StartPage);
     m_shown.Show(tbOledIntensity, m_panel->OledIntensity);
     m_loadedTemperaturePage = HasTemperaturePage();
+    m_loadedStartPageProblem = StartPageProblem();
     RefreshPicture();
     StorePage();
 }
@@ -593,15 +601,29 @@ void TConfigFormOLED::SaveToModule()
     StorePage();
 }
 
+TConfigFormOLED::TStartPageProblem TConfigFormOLED::StartPageProblem() const
+{
+    if (radioStartEnergy->isChecked() && m_panel->GetEnergyCounters().GetAssignedCount() == 0)
+        return TStartPageProblem::NoEnergyCounter;
+    if (!HasTemperaturePage() && radioStartTemperature->isChecked())
+        return TStartPageProblem::NoTemperaturePage;
+    return TStartPageProblem::None;
+}
+
 bool TConfigFormOLED::CanClose()
 {
-    if (radioStartEnergy->isChecked() && m_panel->GetEnergyCounters().GetAssignedCount() == 0) {
+    // A start page the module already held as read is not questioned: the
+    // form closes without changing it.
+    const TStartPageProblem problem = StartPageProblem();
+    if (problem == m_loadedStartPageProblem)
+        return true;
+    if (problem == TStartPageProblem::NoEnergyCounter) {
         if (AskWarningConfirmation(tr("La page de démarrage du module est configurée pour afficher les compteurs "
                                       "d'énergie, mais aucun compteur d'énergie n'est défini. Voulez-vous "
                                       "réinitialiser la page de démarrage?")) != mrYes)
             return false;
         radioStartFirstPage->setChecked(true);
-    } else if (!HasTemperaturePage() && radioStartTemperature->isChecked()) {
+    } else if (problem == TStartPageProblem::NoTemperaturePage) {
         if (AskWarningConfirmation(tr("La page de démarrage du module est configurée pour afficher le capteur de "
                                       "température, mais ce dernier est caché. Voulez-vous réinitialiser la page de "
                                       "démarrage?")) != mrYes)
@@ -647,7 +669,11 @@ TConfigFormOLED_V2::TConfigFormOLED_V2(QWidget *owner, TModule *module)
 {
     if (!m_panelV2)
         throw Exception(QStringLiteral("TConfigFormOLED_V2 needs an OLED glass panel of the second kind"));
-    ButtonModes->OnChange = [this] { ShowPage(); };
+    // A new button mode shows the page again: what was typed on it is stored first.
+    ButtonModes->OnChange = [this] {
+        StorePage();
+        ShowPage();
+    };
     if (module->GetBuild() >= FirstBuildWithScreensaver) {
         chkActionOnWake->setText(tr("Commander les boutons immédiatement, même si l'écran est en luminosité diminuée "
                                     "ou éteint"));
@@ -819,7 +845,7 @@ void TConfigFormOLED_V2::LoadFromModule()
     if (Module()->GetBuild() >= FirstBuildLoadingScreensaver) {
         m_shown.Show(txtScreensaverTime, m_panelV2->GetScreensaverTime());
         SelectScreensaverCode(m_panelV2->ScreensaverPage);
-        m_shown.Record(cbScreensaverPage);
+        m_loadedScreensaverCode = SelectedScreensaverCode();
     }
 }
 
@@ -833,7 +859,7 @@ void TConfigFormOLED_V2::SaveToModule()
         if (m_shown.Moved(txtScreensaverTime))
             m_panelV2->SetScreensaverTime(txtScreensaverTime->value());
         // A stored page the list does not offer stays until the user picks another.
-        if (SelectedScreensaverCode() >= 0 && m_shown.Moved(cbScreensaverPage))
+        if (SelectedScreensaverCode() >= 0 && SelectedScreensaverCode() != m_loadedScreensaverCode)
             m_panelV2->ScreensaverPage = static_cast<TScreensaverPage>(SelectedScreensaverCode());
     }
 }
@@ -850,9 +876,6 @@ void TConfigFormOLED_V2::LoadPictureFile(const QString &fileName)
 
 void TConfigFormOLED_V2::TabLeft(QTabWidget *pages, int previous)
 {
-    // Leaving "Général" stores the page first: the button modes, on a tab of
-    // the same page control, show the page again from the model.
-    TConfigFormOLED::TabLeft(pages, previous);
     if (pages != pctrlConfiguration || pages->widget(previous) != tsTouchPanel)
         return;
     // Leaving the touch panel: its page controls lose the focus.
