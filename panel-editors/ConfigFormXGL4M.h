@@ -8,6 +8,7 @@
 // for the light value every few seconds.
 
 #include "editors/ConfigForm.h"
+#include "panel-editors/ShownValues.h"
 
 class QCheckBox;
 class QComboBox;
@@ -108,4 +109,8 @@ protected:
 private:
     TXGL4M &Panel() const;
     bool Online() const;
+    // A level edit moved or the output changed since the load.
+    bool ThresholdsMoved() const;
+
+    TShownValues m_shown;
 };

@@ -411,11 +411,11 @@ void TConfigFormDarkLight::LoadFromModule()
     TConfigPart::LoadFromModule();
     if (!m_dark || !m_light)
         return;
-    txtDarkValue->setValue(m_dark->Value);
+    m_shown.Show(txtDarkValue, m_dark->Value);
     SelectPirCode(txtDarkReactionTime, m_dark->ReactionTime, 0);
     SelectPirCode(txtDarkTimeout, m_dark->Timeout, 0);
     SelectPirCode(txtDarkReactionTimeInLightOutput, m_dark->ReactionTime, 0);
-    txtLightValue->setValue(m_light->Value);
+    m_shown.Show(txtLightValue, m_light->Value);
     SelectPirCode(txtLightReactionTime, m_light->ReactionTime, 0);
     SelectPirCode(txtLightTimeout, m_light->Timeout, 0);
     SelectPirCode(txtLightReactionTimeInDarkOutput, m_light->ReactionTime, 0);
@@ -427,10 +427,10 @@ void TConfigFormDarkLight::SaveToModule()
     TConfigPart::SaveToModule();
     if (!m_dark || !m_light)
         return;
-    m_dark->Value = txtDarkValue->value();
+    m_shown.Take(txtDarkValue, m_dark->Value);
     m_dark->ReactionTime = SelectedPirCode(txtDarkReactionTime, 0, m_dark->ReactionTime);
     m_dark->Timeout = SelectedPirCode(txtDarkTimeout, 0, m_dark->Timeout);
-    m_light->Value = txtLightValue->value();
+    m_shown.Take(txtLightValue, m_light->Value);
     m_light->ReactionTime = SelectedPirCode(txtLightReactionTime, 0, m_light->ReactionTime);
     m_light->Timeout = SelectedPirCode(txtLightTimeout, 0, m_light->Timeout);
 }
@@ -476,6 +476,10 @@ void TConfigFormDarkLight::RefreshGraph()
 
 bool TConfigFormDarkLight::GetIsValid() const
 {
+    // Thresholds as the module held them are its own: only a pair the user
+    // changed is checked.
+    if (!m_shown.Moved(txtLightValue) && !m_shown.Moved(txtDarkValue))
+        return true;
     if (txtLightValue->value() < txtDarkValue->value())
         return true;
     ShowErrorMessage(tr("La valeur lumière ne peut être plus haute que la valeur obscurité."));
@@ -641,7 +645,7 @@ void TPirLightDependentMotionFrame::LoadFromModule()
                "d'obscurité à lumière."));
     if (!m_light || !m_dark)
         return;
-    txtLDValue->setValue(m_dark->Value);
+    m_shown.Show(txtLDValue, m_dark->Value);
     SelectPirCode(txtLDTimeout, m_light->Timeout, m_light->TimeoutBase);
     chkExternalOverride->setChecked(m_light->ExternalOverride);
 
@@ -653,13 +657,13 @@ void TPirLightDependentMotionFrame::LoadFromModule()
     grpHidden->setVisible(true);
     SelectPirCode(hidd_ReactionLight, m_light->ReactionTime, 0);
     SelectPirCode(hidd_TimeoutLight, m_light->Timeout, m_light->TimeoutBase);
-    hidd_ModeLight->setCurrentIndex(TimerModeIndex(m_light->Mode));
+    m_shown.Show(hidd_ModeLight, TimerModeIndex(m_light->Mode));
     hidd_OverrideLight->setChecked(m_light->ExternalOverride);
     hidd_CyclingLight->setChecked(m_light->CyclingProtect);
-    hidd_ValueDark->setValue(m_dark->Value);
+    m_shown.Show(hidd_ValueDark, m_dark->Value);
     SelectPirCode(hidd_ReactionDark, m_dark->ReactionTime, 0);
     SelectPirCode(hidd_TimeoutDark, m_dark->Timeout, 0);
-    hidd_ModeDark->setCurrentIndex(TimerModeIndex(m_dark->Mode));
+    m_shown.Show(hidd_ModeDark, TimerModeIndex(m_dark->Mode));
     hidd_OverrideDark->setChecked(m_dark->ExternalOverride);
     hidd_CyclingDark->setChecked(m_dark->CyclingProtect);
 }
@@ -672,18 +676,20 @@ void TPirLightDependentMotionFrame::SaveToModule()
     if (m_hidden) {
         m_light->ReactionTime = SelectedPirCode(hidd_ReactionLight, 0, m_light->ReactionTime);
         m_light->Timeout = SelectedPirCode(hidd_TimeoutLight, m_light->TimeoutBase, m_light->Timeout);
-        m_light->Mode = TimerModeOf(hidd_ModeLight);
+        if (m_shown.Moved(hidd_ModeLight))
+            m_light->Mode = TimerModeOf(hidd_ModeLight);
         m_light->ExternalOverride = hidd_OverrideLight->isChecked();
         m_light->CyclingProtect = hidd_CyclingLight->isChecked();
-        m_dark->Value = hidd_ValueDark->value();
+        m_shown.Take(hidd_ValueDark, m_dark->Value);
         m_dark->ReactionTime = SelectedPirCode(hidd_ReactionDark, 0, m_dark->ReactionTime);
         m_dark->Timeout = SelectedPirCode(hidd_TimeoutDark, 0, m_dark->Timeout);
-        m_dark->Mode = TimerModeOf(hidd_ModeDark);
+        if (m_shown.Moved(hidd_ModeDark))
+            m_dark->Mode = TimerModeOf(hidd_ModeDark);
         m_dark->ExternalOverride = hidd_OverrideDark->isChecked();
         m_dark->CyclingProtect = hidd_CyclingDark->isChecked();
         return;
     }
-    m_dark->Value = txtLDValue->value();
+    m_shown.Take(txtLDValue, m_dark->Value);
     m_light->Timeout = SelectedPirCode(txtLDTimeout, m_light->TimeoutBase, m_light->Timeout);
     m_light->ExternalOverride = chkExternalOverride->isChecked();
 }
@@ -728,7 +734,7 @@ void TConfigFormPirAbsence::LoadFromModule()
     if (!m_set)
         return;
     SelectPirCode(cbIdleTimeout, m_set->Timeout, pir::FirstAbsenceCode);
-    cbIdleMode->setCurrentIndex(TimerModeIndex(m_set->Mode));
+    m_shown.Show(cbIdleMode, TimerModeIndex(m_set->Mode));
 }
 
 void TConfigFormPirAbsence::SaveToModule()
@@ -737,5 +743,6 @@ void TConfigFormPirAbsence::SaveToModule()
     if (!m_set)
         return;
     m_set->Timeout = SelectedPirCode(cbIdleTimeout, pir::FirstAbsenceCode, m_set->Timeout);
-    m_set->Mode = TimerModeOf(cbIdleMode);
+    if (m_shown.Moved(cbIdleMode))
+        m_set->Mode = TimerModeOf(cbIdleMode);
 }

@@ -10,6 +10,7 @@
 // Light values run from 0 (bright) to 1023 (dark).
 
 #include "editors/ConfigForm.h"
+#include "panel-editors/ShownValues.h"
 
 #include <cstdint>
 
@@ -96,6 +97,9 @@ private:
     TPirParamArray *m_dark = nullptr;
     TPirParamArray *m_light = nullptr;
     TLightValueRef m_current = nullptr;
+    // The thresholds as loaded: a stored value beyond the edits stays as read,
+    // and stored thresholds are not questioned until the user moves one.
+    TShownValues m_shown;
 };
 
 class TPirMotionFrame : public TConfigPart
@@ -158,6 +162,7 @@ private:
     TPirParamArray *m_light = nullptr;
     TPirParamArray *m_dark = nullptr;
     TLightValueRef m_current = nullptr;
+    TShownValues m_shown;
 };
 
 class TConfigFormPirAbsence : public TConfigPart
@@ -177,4 +182,5 @@ public:
 
 private:
     TPirParamArray *m_set = nullptr;
+    TShownValues m_shown;
 };

@@ -1,5 +1,6 @@
 #include "panel-editors/ShownValues.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -17,6 +18,8 @@ double TShownValues::ValueOf(const QWidget *control)
         return slider->value();
     if (const auto *list = qobject_cast<const QComboBox *>(control))
         return list->currentIndex();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->isChecked() ? 1 : 0;
     return std::numeric_limits<double>::quiet_NaN();
 }
 

@@ -42,7 +42,7 @@ public:
     }
 
     // The value a control shows now: a spin box's or slider's value, a list's
-    // index.
+    // index, a check box's or radio button's state.
     static double ValueOf(const QWidget *control);
 
 private:

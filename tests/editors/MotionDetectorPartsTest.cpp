@@ -275,7 +275,8 @@ TEST_F(MotionParts, TheDeveloperRowsReplaceTheNormalControlsOnSave)
         if (hidden) {
             EXPECT_EQ(dark.Value, 333);
             EXPECT_EQ(dark.Mode, 255);
-            EXPECT_EQ(light.Mode, 255);
+            // A mode the list shows only as "any non-zero mode" stays as stored.
+            EXPECT_EQ(light.Mode, 17);
             EXPECT_TRUE(dark.CyclingProtect);
         } else {
             EXPECT_EQ(dark.Value, 111);
