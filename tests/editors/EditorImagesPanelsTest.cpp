@@ -13,7 +13,9 @@ std::vector<TEditorRow> PanelEditorRows()
         {XGL2},
         {XGL4},
         {XGL1_2},
-        {XGL2_2},
+        // An even build above 4888 is the first circuit board, whose touch presets this program does not
+        // have ("NOT supported"): odd builds, one per layout.
+        {XGL2_2, {5127, 5139, 5141}},
         {XGL4_2},
         {XGL4M},
         {XGL4M_2},
