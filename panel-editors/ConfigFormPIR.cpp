@@ -154,9 +154,9 @@ TXMS &TConfigFormPIR::Detector() const
 void TConfigFormPIR::LoadFromModule()
 {
     TTemperatureSensor &sensor = *Detector().TemperatureSensor();
-    txtLowAlarm->setValue(sensor.LowTemperatureAlarm);
-    txtHighAlarm->setValue(sensor.HighTemperatureAlarm);
-    txtCalibrationOffset->setValue(sensor.CalibrationOffset);
+    m_shown.Show(txtLowAlarm, sensor.LowTemperatureAlarm);
+    m_shown.Show(txtHighAlarm, sensor.HighTemperatureAlarm);
+    m_shown.Show(txtCalibrationOffset, sensor.CalibrationOffset);
     TSensitivityRadios{grpSensitivity, radioHighSensitivity, radioMediumSensitivity, radioLowSensitivity}.Load(
         Detector().Sensitivity);
 }
@@ -166,9 +166,10 @@ void TConfigFormPIR::SaveToModule()
     TSensitivityRadios{grpSensitivity, radioHighSensitivity, radioMediumSensitivity, radioLowSensitivity}.Save(
         Detector().Sensitivity);
     TTemperatureSensor &sensor = *Detector().TemperatureSensor();
-    sensor.LowTemperatureAlarm = txtLowAlarm->value();
-    sensor.HighTemperatureAlarm = txtHighAlarm->value();
-    sensor.CalibrationOffset = txtCalibrationOffset->value();
+    // Values beyond the edits' ranges stay as read until the user moves them.
+    m_shown.Take(txtLowAlarm, sensor.LowTemperatureAlarm);
+    m_shown.Take(txtHighAlarm, sensor.HighTemperatureAlarm);
+    m_shown.Take(txtCalibrationOffset, sensor.CalibrationOffset);
 }
 
 void TConfigFormPIR::ModuleChanged(TChangeSender sender)

@@ -8,6 +8,7 @@
 // temperature page.
 
 #include "editors/ConfigForm.h"
+#include "panel-editors/ShownValues.h"
 
 class QDoubleSpinBox;
 class QGroupBox;
@@ -68,4 +69,6 @@ protected:
 private:
     TXMS &Detector() const;
     bool Online() const;
+
+    TShownValues m_shown;
 };

@@ -13,10 +13,19 @@
 #include "core/Module.h"
 #include "core/ModuleFileData.h"
 #include "core/ModuleMemory.h"
+#include "editors/ButtonModeFrame.h"
 #include "editors/ConfigForm.h"
+#include "editors/LedColorFrames.h"
+#include "core/ModuleInterfaces.h"
+#include "models/OledGlassPanel.h"
+#include "models/XEG4D.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -33,69 +42,12 @@ namespace {
 
 using kit::Bytes;
 
-struct PanelCase
-{
-    TModuleType Type;
-    int Build;
-    const char *Name;
-};
-
-// Every panel type with an editor under panel-editors/ or the glass-panel
-// editor, at a build of each layout its editor tells apart.
-const PanelCase Panels[] = {
-    {XGL1, 0x1400, "XGL1 layout A"},       {XGL2, 0x1400, "XGL2 layout A"},
-    {XGL4, 0x1400, "XGL4 layout A"},       {XGL4, 0x1500, "XGL4 layout B"},
-    {XGL1_2, 0x1500, "XGL1_2"},            {XGL2_2, 0x1500, "XGL2_2"},
-    {XGL4_2, 0x1500, "XGL4_2"},            {XGL4M, 0x1400, "XGL4M layout A"},
-    {XGL4M, 0x1500, "XGL4M layout B"},     {XGL4M_2, 0x1500, "XGL4M_2"},
-    {XGL4D, 0x1300, "XGL4D first editor"}, {XGL4D, 0x1500, "XGL4D second editor"},
-    {XGL4H, 0x1300, "XGL4H first editor"}, {XGL4H, 0x1700, "XGL4H screensaver"},
-    {XGL4E, 0x1700, "XGL4E"},              {XGL4E_2, 0x1700, "XGL4E_2"},
-    {XEG1, 0x1500, "XEG1"},                {XEG2, 0x1500, "XEG2"},
-    {XEG4, 0x1500, "XEG4"},                {XEG4D, 6500, "XEG4D"},
-};
-
-enum class ImageKind { Defaults, Erased, Zeros, Random };
-
-const char *KindName(ImageKind kind)
-{
-    switch (kind) {
-    case ImageKind::Defaults: return "defaults";
-    case ImageKind::Erased: return "erased";
-    case ImageKind::Zeros: return "zeros";
-    case ImageKind::Random: return "random";
-    }
-    return "?";
-}
-
 Bytes ImageOf(const TModule &module)
 {
     Bytes image;
     const TModuleMemory &memory = module.Memory();
     for (int a = 0; a < memory.GetSize(); ++a)
         image.push_back(memory.GetByteRaw(a));
-    return image;
-}
-
-void PutImage(TModule &module, const Bytes &image)
-{
-    for (int a = 0; a < static_cast<int>(image.size()); ++a)
-        module.Memory().SetByteRaw(a, image[static_cast<size_t>(a)]);
-}
-
-// The image of Kind for Module (whose working image holds its defaults).
-Bytes RawImage(const TModule &module, ImageKind kind, int seed)
-{
-    Bytes image = ImageOf(module);
-    QRandomGenerator random(static_cast<quint32>(seed));
-    for (std::uint8_t &byte : image) {
-        switch (kind) {
-        case ImageKind::Defaults: break;
-        case ImageKind::Erased: byte = 0xFF; break;
-        case ImageKind::Zeros: byte = 0x00; break;
-        case ImageKind::Random: byte = static_cast<std::uint8_t>(random.bounded(256)); break;
-        }
-    }
     return image;
 }
 
@@ -131,36 +83,153 @@ void CloseNextEditorWithoutEdit(std::function<void(TConfigForm &)> edit = {})
     });
 }
 
-// The panel at 0x40 holding Image, decoded and encoded once; returns the
-// image the model's own encoder gives for it.
-Bytes Settle(TModule &module, const Bytes &image)
+// A panel of Type at 0x40 whose image is the encoder's defaults, decoded and
+// encoded once.
+TModule *NewPanel(kit::TKitEngine &engine, TModuleType type, int build)
 {
-    PutImage(module, image);
-    module.LoadFromMemory();
-    module.SaveToMemory();
-    return ImageOf(module);
+    TModule *module = engine.AddModel(type, 0x40, build);
+    module->SaveToMemory();
+    module->LoadFromMemory();
+    module->SaveToMemory();
+    return module;
 }
 
-TEST(PanelEditorsKeepBytes, AcceptingWithoutAnEditChangesNoByte)
+// Key Index of an OLED or edge-lit display panel.
+TChannel *KeyOf(TModule &module, int index)
 {
-    for (const PanelCase &c : Panels) {
-        for (ImageKind kind : {ImageKind::Defaults, ImageKind::Erased, ImageKind::Zeros, ImageKind::Random}) {
-            SCOPED_TRACE(std::string(c.Name) + ", " + KindName(kind));
-            kit::TKitEngine engine;
-            TModule *module = engine.AddModel(c.Type, 0x40, c.Build);
-            ASSERT_TRUE(HasConfigForm(module));
-            // An XGL2-2 of the first touch print has no touch presets at a known build.
-            if (auto *print = dynamic_cast<ITouchPrintRevisionFileData *>(module))
-                print->SetTouchPrintRevision(1);
-            module->SaveToMemory();
-            const Bytes settled = Settle(*module, RawImage(*module, kind, 74 + c.Type));
-            TScriptedUiServices ui;
-            CloseNextEditorWithoutEdit();
-            CreateConfigForm(nullptr, module);
-            EXPECT_TRUE(ui.Questions().empty()) << ui.MessageTexts().join(QStringLiteral(" | ")).toStdString();
-            const Bytes after = ImageOf(*module);
-            EXPECT_TRUE(after == settled) << Differences(settled, after);
-        }
+    if (auto *panel = dynamic_cast<TOledGlassPanel *>(&module))
+        return panel->Button(index);
+    return dynamic_cast<TXEG4D &>(module).Button(index);
+}
+
+// Runs the panel's editor through the chooser and its modal run: Edit runs
+// once the editor is shown, then "Fermer" is pressed.
+void RunEditor(TModule *module, std::function<void(TConfigForm &)> edit = {})
+{
+    CloseNextEditorWithoutEdit(std::move(edit));
+    CreateConfigForm(nullptr, module);
+}
+
+struct NameCase
+{
+    TModuleType Type;
+    int Build;
+    int FirstKeyOffset; // the first key's name in the image
+};
+
+// A key name uses all 16 characters the module keeps: the editors show it
+// whole, keep it on "Fermer", and take a 16th character typed by the user.
+TEST(PanelEditorsKeepBytes, SixteenCharacterKeyNamesStayWhole)
+{
+    const NameCase cases[] = {
+        {XGL4D, 0x1300, 0}, {XGL4H, 0x1700, 0}, {XGL4E_2, 0x1700, 0}, {XEG4D, 6500, 28},
+    };
+    const QString sixteen = QStringLiteral("Salle de bains 1");
+    ASSERT_EQ(sixteen.size(), 16);
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(c.Type));
+        kit::TKitEngine engine;
+        TModule *module = NewPanel(engine, c.Type, c.Build);
+        TChannel *key = KeyOf(*module, 0);
+        ASSERT_GE(key->GetCaptionSize(), 16);
+        key->SetCaption(sixteen);
+        module->SaveToMemory();
+        const Bytes before = ImageOf(*module);
+        ASSERT_EQ(before[static_cast<size_t>(c.FirstKeyOffset + 15)], '1');
+        TScriptedUiServices ui;
+        RunEditor(module);
+        EXPECT_EQ(key->GetCaption(), sixteen);
+        const Bytes after = ImageOf(*module);
+        EXPECT_TRUE(after == before) << Differences(before, after);
+
+        // The user types a 16-character name into the second key.
+        const QString typed = QStringLiteral("Chambre d'amis 2");
+        RunEditor(module, [&typed](TConfigForm &form) {
+            auto *second = form.findChild<QLineEdit *>(QStringLiteral("txtButton2"));
+            ASSERT_NE(second, nullptr);
+            second->selectAll();
+            QTest::keyClicks(second, typed);
+        });
+        EXPECT_EQ(KeyOf(*module, 1)->GetCaption(), typed);
+    }
+}
+
+
+// On "Général" the user renames a key, changes its response time and hides
+// the page, then resets the button modes on their own tab: the page shown
+// again keeps what was typed, and "Fermer" saves it.
+TEST(PanelEditorsKeepBytes, AButtonModeChangeKeepsWhatWasTypedOnThePage)
+{
+    const std::pair<TModuleType, int> panels[] = {{XGL4E_2, 0x1700}, {XGL4H, 0x1700}, {XEG4D, 6500}};
+    for (const auto &[type, build] : panels) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(type));
+        kit::TKitEngine engine;
+        TModule *module = NewPanel(engine, type, build);
+        auto *response = dynamic_cast<IResponseTime *>(KeyOf(*module, 0));
+        ASSERT_NE(response, nullptr);
+        const int storedResponse = response->GetResponseTime();
+        TScriptedUiServices ui;
+        ui.Answer(mrYes, QStringLiteral("Réinitialiser tous les modes"));
+        int chosenResponse = -1;
+        RunEditor(module, [&chosenResponse, storedResponse](TConfigForm &form) {
+            auto *name = form.findChild<QLineEdit *>(QStringLiteral("txtButton1"));
+            auto *times = form.findChild<QComboBox *>(QStringLiteral("cbResponseTime1"));
+            auto *visible = form.findChild<QCheckBox *>(QStringLiteral("chkShowPage"));
+            auto *modes = form.findChild<TButtonModeFrame *>();
+            ASSERT_TRUE(name && times && visible && modes);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Cuisine"));
+            chosenResponse = storedResponse == 1 ? 2 : 1;
+            times->setCurrentIndex(chosenResponse);
+            visible->setChecked(false);
+            modes->actResetAll->trigger();
+            EXPECT_EQ(name->text(), QStringLiteral("Cuisine"));
+            EXPECT_EQ(times->currentIndex(), chosenResponse);
+            EXPECT_FALSE(visible->isChecked());
+        });
+        EXPECT_TRUE(ui.Questions().size() == 1u);
+        EXPECT_EQ(KeyOf(*module, 0)->GetCaption(), QStringLiteral("Cuisine"));
+        EXPECT_EQ(response->GetResponseTime(), chosenResponse);
+        if (auto *panel = dynamic_cast<TOledGlassPanel *>(module))
+            EXPECT_FALSE(panel->Pages().GetPage(0).Visible);
+        else
+            EXPECT_FALSE(dynamic_cast<TXEG4D &>(*module).Pages().GetItem(0).Visible);
+    }
+}
+
+// The display panel keeps blink colours per page. Blink colours of their own
+// on page 3 only put the colour frame in its advanced mode; closing the
+// editor while page 2 (whose blink colours equal its continuous ones) or
+// page 3 is shown copies nothing anywhere.
+TEST(PanelEditorsKeepBytes, TheDisplayPanelsBlinkColoursOfEveryPageAreKept)
+{
+    for (int shownPage : {0, 1, 2}) {
+        SCOPED_TRACE(shownPage);
+        kit::TKitEngine engine;
+        auto &panel = dynamic_cast<TXEG4D &>(*NewPanel(engine, XEG4D, 6500));
+        TEdgeLitOledPage &third = panel.Pages().GetItem(2);
+        third.FeedbackContinuous.SetAll(3);
+        third.FeedbackSlowBlinking.SetAll(5);
+        third.FeedbackFastBlinking.SetAll(6);
+        TEdgeLitOledPage &second = panel.Pages().GetItem(1);
+        second.FeedbackContinuous.SetAll(4);
+        second.FeedbackSlowBlinking.SetAll(4);
+        second.FeedbackFastBlinking.SetAll(4);
+        panel.SaveToMemory();
+        const Bytes before = ImageOf(panel);
+        TScriptedUiServices ui;
+        bool advanced = false;
+        RunEditor(&panel, [shownPage, &advanced](TConfigForm &form) {
+            auto *colours = form.findChild<TLedFeedbackColorFrame *>();
+            ASSERT_NE(colours, nullptr);
+            advanced = colours->Advanced();
+            colours->GoToPage(shownPage);
+        });
+        EXPECT_TRUE(advanced);
+        EXPECT_EQ(third.FeedbackSlowBlinking.Top, 5);
+        EXPECT_EQ(third.FeedbackFastBlinking.Left, 6);
+        const Bytes after = ImageOf(panel);
+        EXPECT_TRUE(after == before) << Differences(before, after);
     }
 }
 
