@@ -99,13 +99,14 @@ void TBacklightFrame::ModuleAssigned()
 
 void TBacklightFrame::LoadFromModule()
 {
-    m_shown.Show(trackbarIntensity, dynamic_cast<IBacklightIntensity &>(*Module()).GetBacklightIntensity());
+    trackbarIntensity->setValue(dynamic_cast<IBacklightIntensity &>(*Module()).GetBacklightIntensity());
+    m_loadedIntensity = trackbarIntensity->value();
     Repaint();
 }
 
 void TBacklightFrame::SaveToModule()
 {
-    if (m_shown.Moved(trackbarIntensity))
+    if (trackbarIntensity->value() != m_loadedIntensity)
         dynamic_cast<IBacklightIntensity &>(*Module()).SetBacklightIntensity(
             static_cast<std::uint8_t>(trackbarIntensity->value()));
 }

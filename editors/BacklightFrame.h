@@ -5,7 +5,6 @@
 // dialog). A module without a backlight intensity cannot be edited here.
 
 #include "editors/ConfigForm.h"
-#include "panel-editors/ShownValues.h"
 
 #include <memory>
 #include <vector>
@@ -51,8 +50,9 @@ private:
     void SetAll(bool on);
 
     std::vector<TChannel *> m_keys;
+    // What the track bar showed once loaded: a stored intensity below its
+    // minimum is written back only once the user moves it.
+    int m_loadedIntensity = -1;
     // Live changes of the listed channels repaint the grid.
     std::unique_ptr<TChannelWatch> m_watch;
-    // The intensity as loaded: saved back only once the slider moved.
-    TShownValues m_shown;
 };

@@ -7,7 +7,6 @@
 // keys at once; the intensity is loaded and saved with the dialog.
 
 #include "editors/ConfigForm.h"
-#include "panel-editors/ShownValues.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -108,10 +107,11 @@ private:
     void ShowHeaderPictures();
 
     std::vector<TChannel *> m_keys;
+    // What the intensity bar showed once loaded: a stored intensity outside
+    // its range is written back only once the user moves it.
+    int m_loadedIntensity = -1;
     // Live changes of the listed channels repaint the grid.
     std::unique_ptr<TChannelWatch> m_watch;
-    // The intensity as loaded: saved back only once the slider moved.
-    TShownValues m_shown;
     QPixmap m_leds[2];
     int m_blinkCounter = 0;
     int m_shownPicture[VeryFastColumn + 1] = {};

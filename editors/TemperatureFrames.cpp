@@ -266,18 +266,30 @@ TTempSensorPresetFrame::TTempSensorPresetFrame(QWidget *parent) : TThermostatPar
 void TTempSensorPresetFrame::LoadFromModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
-    m_shown.Show(txtHeaterMax, channel.HeaterRange.Maximum);
-    m_shown.Show(txtHeaterComfort, channel.HeaterSet.GetTemperature(smComfort));
-    m_shown.Show(txtHeaterDay, channel.HeaterSet.GetTemperature(smDay));
-    m_shown.Show(txtHeaterNight, channel.HeaterSet.GetTemperature(smNight));
-    m_shown.Show(txtHeaterSafe, channel.HeaterSet.GetTemperature(smSafe));
-    m_shown.Show(txtHeaterMin, channel.HeaterRange.Minimum);
-    m_shown.Show(txtCoolerMax, channel.CoolerRange.Maximum);
-    m_shown.Show(txtCoolerComfort, channel.CoolerSet.GetTemperature(smComfort));
-    m_shown.Show(txtCoolerDay, channel.CoolerSet.GetTemperature(smDay));
-    m_shown.Show(txtCoolerNight, channel.CoolerSet.GetTemperature(smNight));
-    m_shown.Show(txtCoolerSafe, channel.CoolerSet.GetTemperature(smSafe));
-    m_shown.Show(txtCoolerMin, channel.CoolerRange.Minimum);
+    txtHeaterMax->setValue(channel.HeaterRange.Maximum);
+    m_shown.Remember(txtHeaterMax);
+    txtHeaterComfort->setValue(channel.HeaterSet.GetTemperature(smComfort));
+    m_shown.Remember(txtHeaterComfort);
+    txtHeaterDay->setValue(channel.HeaterSet.GetTemperature(smDay));
+    m_shown.Remember(txtHeaterDay);
+    txtHeaterNight->setValue(channel.HeaterSet.GetTemperature(smNight));
+    m_shown.Remember(txtHeaterNight);
+    txtHeaterSafe->setValue(channel.HeaterSet.GetTemperature(smSafe));
+    m_shown.Remember(txtHeaterSafe);
+    txtHeaterMin->setValue(channel.HeaterRange.Minimum);
+    m_shown.Remember(txtHeaterMin);
+    txtCoolerMax->setValue(channel.CoolerRange.Maximum);
+    m_shown.Remember(txtCoolerMax);
+    txtCoolerComfort->setValue(channel.CoolerSet.GetTemperature(smComfort));
+    m_shown.Remember(txtCoolerComfort);
+    txtCoolerDay->setValue(channel.CoolerSet.GetTemperature(smDay));
+    m_shown.Remember(txtCoolerDay);
+    txtCoolerNight->setValue(channel.CoolerSet.GetTemperature(smNight));
+    m_shown.Remember(txtCoolerNight);
+    txtCoolerSafe->setValue(channel.CoolerSet.GetTemperature(smSafe));
+    m_shown.Remember(txtCoolerSafe);
+    txtCoolerMin->setValue(channel.CoolerRange.Minimum);
+    m_shown.Remember(txtCoolerMin);
     if (HasNoAddress()) {
         // The whole part goes grey but for its warning.
         SetEnabledRecursive(this, false);
@@ -293,18 +305,22 @@ void TTempSensorPresetFrame::SaveToModule()
         if (m_shown.Moved(box))
             set.SetTemperature(mode, box->value());
     };
-    m_shown.Take(txtHeaterMax, channel.HeaterRange.Maximum);
+    if (m_shown.Moved(txtHeaterMax))
+        channel.HeaterRange.Maximum = txtHeaterMax->value();
     preset(channel.HeaterSet, smComfort, txtHeaterComfort);
     preset(channel.HeaterSet, smDay, txtHeaterDay);
     preset(channel.HeaterSet, smNight, txtHeaterNight);
     preset(channel.HeaterSet, smSafe, txtHeaterSafe);
-    m_shown.Take(txtHeaterMin, channel.HeaterRange.Minimum);
-    m_shown.Take(txtCoolerMax, channel.CoolerRange.Maximum);
+    if (m_shown.Moved(txtHeaterMin))
+        channel.HeaterRange.Minimum = txtHeaterMin->value();
+    if (m_shown.Moved(txtCoolerMax))
+        channel.CoolerRange.Maximum = txtCoolerMax->value();
     preset(channel.CoolerSet, smComfort, txtCoolerComfort);
     preset(channel.CoolerSet, smDay, txtCoolerDay);
     preset(channel.CoolerSet, smNight, txtCoolerNight);
     preset(channel.CoolerSet, smSafe, txtCoolerSafe);
-    m_shown.Take(txtCoolerMin, channel.CoolerRange.Minimum);
+    if (m_shown.Moved(txtCoolerMin))
+        channel.CoolerRange.Minimum = txtCoolerMin->value();
 }
 
 // TTemperatureAlarmV1Frame
@@ -362,8 +378,10 @@ void TTemperatureAlarmV1Frame::LoadFromModule()
 {
     ShowAddressWarning();
     TTemperatureSensorWithOutputs &channel = Channel();
-    for (int i = 0; i < 4; ++i)
-        m_shown.Show(txtAlarm[static_cast<size_t>(i)], channel.Alarms.GetAlarmTemperature(i));
+    for (int i = 0; i < 4; ++i) {
+        txtAlarm[static_cast<size_t>(i)]->setValue(channel.Alarms.GetAlarmTemperature(i));
+        m_shown.Remember(txtAlarm[static_cast<size_t>(i)]);
+    }
     if (m_alarm12Hot)
         (*m_alarm12Hot ? chkAlarm1KindHot : chkAlarm1KindCold)->setChecked(true);
     if (m_alarm34Hot)
@@ -445,9 +463,11 @@ void TTemperatureAlarmV2Frame::LoadFromModule()
     for (int i = 0; i < 4 && i < channel.Alarms_V2.GetCount(); ++i) {
         const TTemperatureAlarm_V2 &alarm = *channel.Alarms_V2.GetAlarm(i);
         const auto n = static_cast<size_t>(i);
-        m_shown.Show(cbAlarmMode[n], alarm.Mode);
+        cbAlarmMode[n]->setCurrentIndex(alarm.Mode);
+        m_shown.Remember(cbAlarmMode[n]);
         cbAlarmRelative[n]->setCurrentIndex(alarm.Relative ? 1 : 0);
-        m_shown.Show(txtAlarmValue[n], alarm.Value);
+        txtAlarmValue[n]->setValue(alarm.Value);
+        m_shown.Remember(txtAlarmValue[n]);
     }
     chkDependentAlarms->setChecked(channel.DependentAlarms);
     hintAlarms->SetHintMessage(
@@ -466,7 +486,8 @@ void TTemperatureAlarmV2Frame::SaveToModule()
         if (m_shown.Moved(cbAlarmMode[n]))
             alarm.Mode = static_cast<std::uint8_t>(std::max(0, cbAlarmMode[n]->currentIndex()));
         alarm.Relative = cbAlarmRelative[n]->currentIndex() == 1;
-        m_shown.Take(txtAlarmValue[n], alarm.Value);
+        if (m_shown.Moved(txtAlarmValue[n]))
+            alarm.Value = txtAlarmValue[n]->value();
     }
     channel.DependentAlarms = chkDependentAlarms->isChecked();
 }
@@ -561,32 +582,46 @@ void TTemperatureAdvancedFrame::LoadFromModule()
     TTemperatureSensorWithOutputs &channel = Channel();
     AutoSendFrame->BindChannel(&channel);
     ShowAddressWarning();
-    m_shown.Show(txtHysteresis, channel.Hysteresis);
-    m_shown.Show(txtBoostDifference, channel.BoostDifference);
-    m_shown.Show(txtMinSwitchingTime, channel.ValveSwitchingTime);
-    m_shown.Show(txtCalibrationOffset, channel.CalibrationOffset);
-    m_shown.Show(txtPumpOnDelay, channel.PumpOnDelay);
-    m_shown.Show(txtPumpOffDelay, channel.PumpOffDelay);
+    txtHysteresis->setValue(channel.Hysteresis);
+    m_shown.Remember(txtHysteresis);
+    txtBoostDifference->setValue(channel.BoostDifference);
+    m_shown.Remember(txtBoostDifference);
+    txtMinSwitchingTime->setValue(channel.ValveSwitchingTime);
+    m_shown.Remember(txtMinSwitchingTime);
+    txtCalibrationOffset->setValue(channel.CalibrationOffset);
+    m_shown.Remember(txtCalibrationOffset);
+    txtPumpOnDelay->setValue(channel.PumpOnDelay);
+    m_shown.Remember(txtPumpOnDelay);
+    txtPumpOffDelay->setValue(channel.PumpOffDelay);
+    m_shown.Remember(txtPumpOffDelay);
     chkUnjamValve->setChecked(channel.UnjamValve);
     chkUnjamPump->setChecked(channel.UnjamPump);
     // The minutes take what the clamped day and hour edits leave over; a
     // stored time beyond the edits' ranges is kept until one of them moves.
     const int sleep = channel.SleepTime;
-    m_shown.Show(txtSleepDays, sleep / MinutesPerDay);
-    m_shown.Show(txtSleepHours, sleep % MinutesPerDay / MinutesPerHour);
-    m_shown.Show(txtSleepMinutes,
-                 sleep - MinutesPerDay * txtSleepDays->value() - MinutesPerHour * txtSleepHours->value());
+    txtSleepDays->setValue(sleep / MinutesPerDay);
+    m_shown.Remember(txtSleepDays);
+    txtSleepHours->setValue(sleep % MinutesPerDay / MinutesPerHour);
+    m_shown.Remember(txtSleepHours);
+    txtSleepMinutes->setValue(sleep - MinutesPerDay * txtSleepDays->value() - MinutesPerHour * txtSleepHours->value());
+    m_shown.Remember(txtSleepMinutes);
 }
 
 void TTemperatureAdvancedFrame::SaveToModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
-    m_shown.Take(txtHysteresis, channel.Hysteresis);
-    m_shown.Take(txtBoostDifference, channel.BoostDifference);
-    m_shown.Take(txtMinSwitchingTime, channel.ValveSwitchingTime);
-    m_shown.Take(txtCalibrationOffset, channel.CalibrationOffset);
-    m_shown.Take(txtPumpOnDelay, channel.PumpOnDelay);
-    m_shown.Take(txtPumpOffDelay, channel.PumpOffDelay);
+    if (m_shown.Moved(txtHysteresis))
+        channel.Hysteresis = txtHysteresis->value();
+    if (m_shown.Moved(txtBoostDifference))
+        channel.BoostDifference = txtBoostDifference->value();
+    if (m_shown.Moved(txtMinSwitchingTime))
+        channel.ValveSwitchingTime = txtMinSwitchingTime->value();
+    if (m_shown.Moved(txtCalibrationOffset))
+        channel.CalibrationOffset = txtCalibrationOffset->value();
+    if (m_shown.Moved(txtPumpOnDelay))
+        channel.PumpOnDelay = txtPumpOnDelay->value();
+    if (m_shown.Moved(txtPumpOffDelay))
+        channel.PumpOffDelay = txtPumpOffDelay->value();
     channel.UnjamValve = chkUnjamValve->isChecked();
     channel.UnjamPump = chkUnjamPump->isChecked();
     if (m_shown.Moved(txtSleepDays) || m_shown.Moved(txtSleepHours) || m_shown.Moved(txtSleepMinutes))

@@ -16,7 +16,7 @@
 // marks the others for destruction.
 
 #include "editors/ConfigForm.h"
-#include "panel-editors/ShownValues.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 

@@ -562,17 +562,21 @@ void TConfigFormOLED::LoadFromModule()
 {
     ShowPage();
     if (auto *delay = dynamic_cast<IModuleLongPressedDelay *>(m_panel))
-        m_shown.Show(cbLongPressedDelay, std::min<int>(delay->GetModuleLongPressedDelay(), 1));
+        cbLongPressedDelay->setCurrentIndex(std::min<int>(delay->GetModuleLongPressedDelay(), 1));
+    m_shown.Remember(cbLongPressedDelay);
     tbBacklightIntensity->setMaximum(m_panel->GetMaxBacklightIntensity());
-    m_shown.Show(tbBacklightIntensity, m_panel->GetBacklightIntensity());
+    tbBacklightIntensity->setValue(m_panel->GetBacklightIntensity());
+    m_shown.Remember(tbBacklightIntensity);
     chkActionOnWake->setChecked(m_panel->ActionOnWake);
     chkUseInfrared->setChecked(m_panel->UseInfrared);
     chkKeyBeep->setChecked(m_panel->KeyBeep);
     chkGroupScroll->setChecked(m_panel->GroupScroll);
     chkShowClockPage->setChecked(m_panel->ShowClockPage);
-    m_shown.Show(cbLanguage, m_panel->Language < cbLanguage->count() ? m_panel->Language : 0);
+    cbLanguage->setCurrentIndex(m_panel->Language < cbLanguage->count() ? m_panel->Language : 0);
+    m_shown.Remember(cbLanguage);
     SetStartPage(m_panel->StartPage);
-    m_shown.Show(tbOledIntensity, m_panel->OledIntensity);
+    tbOledIntensity->setValue(m_panel->OledIntensity);
+    m_shown.Remember(tbOledIntensity);
     m_loadedTemperaturePage = HasTemperaturePage();
     m_loadedStartPageProblem = StartPageProblem();
     RefreshPicture();
@@ -587,7 +591,8 @@ void TConfigFormOLED::SaveToModule()
         m_panel->SetBacklightIntensity(static_cast<std::uint8_t>(tbBacklightIntensity->value()));
     m_panel->ActionOnWake = chkActionOnWake->isChecked();
     m_panel->UseInfrared = chkUseInfrared->isChecked();
-    m_shown.Take(tbOledIntensity, m_panel->OledIntensity);
+    if (m_shown.Moved(tbOledIntensity))
+        m_panel->OledIntensity = static_cast<std::uint8_t>(tbOledIntensity->value());
     if (CheckedStartPage() >= 0)
         m_panel->StartPage = static_cast<std::uint8_t>(CheckedStartPage());
     m_panel->KeyBeep = chkKeyBeep->isChecked();
@@ -843,7 +848,8 @@ void TConfigFormOLED_V2::LoadFromModule()
     TConfigFormOLED::LoadFromModule();
     m_loadedAnalogPages = Panel().GetRemoteAnalogSensors().GetCount() > 0;
     if (Module()->GetBuild() >= FirstBuildLoadingScreensaver) {
-        m_shown.Show(txtScreensaverTime, m_panelV2->GetScreensaverTime());
+        txtScreensaverTime->setValue(m_panelV2->GetScreensaverTime());
+        m_shown.Remember(txtScreensaverTime);
         SelectScreensaverCode(m_panelV2->ScreensaverPage);
         m_loadedScreensaverCode = SelectedScreensaverCode();
     }

@@ -12,7 +12,7 @@
 // page change, load, save, leaving the tab) stores the page first.
 
 #include "editors/ConfigForm.h"
-#include "panel-editors/ShownValues.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 #include <vector>

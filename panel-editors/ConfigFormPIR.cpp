@@ -154,9 +154,12 @@ TXMS &TConfigFormPIR::Detector() const
 void TConfigFormPIR::LoadFromModule()
 {
     TTemperatureSensor &sensor = *Detector().TemperatureSensor();
-    m_shown.Show(txtLowAlarm, sensor.LowTemperatureAlarm);
-    m_shown.Show(txtHighAlarm, sensor.HighTemperatureAlarm);
-    m_shown.Show(txtCalibrationOffset, sensor.CalibrationOffset);
+    txtLowAlarm->setValue(sensor.LowTemperatureAlarm);
+    txtHighAlarm->setValue(sensor.HighTemperatureAlarm);
+    txtCalibrationOffset->setValue(sensor.CalibrationOffset);
+    m_shown.Clear();
+    for (const QDoubleSpinBox *box : {txtLowAlarm, txtHighAlarm, txtCalibrationOffset})
+        m_shown.Remember(box);
     TSensitivityRadios{grpSensitivity, radioHighSensitivity, radioMediumSensitivity, radioLowSensitivity}.Load(
         Detector().Sensitivity);
 }
@@ -166,10 +169,12 @@ void TConfigFormPIR::SaveToModule()
     TSensitivityRadios{grpSensitivity, radioHighSensitivity, radioMediumSensitivity, radioLowSensitivity}.Save(
         Detector().Sensitivity);
     TTemperatureSensor &sensor = *Detector().TemperatureSensor();
-    // Values beyond the edits' ranges stay as read until the user moves them.
-    m_shown.Take(txtLowAlarm, sensor.LowTemperatureAlarm);
-    m_shown.Take(txtHighAlarm, sensor.HighTemperatureAlarm);
-    m_shown.Take(txtCalibrationOffset, sensor.CalibrationOffset);
+    if (m_shown.Moved(txtLowAlarm))
+        sensor.LowTemperatureAlarm = txtLowAlarm->value();
+    if (m_shown.Moved(txtHighAlarm))
+        sensor.HighTemperatureAlarm = txtHighAlarm->value();
+    if (m_shown.Moved(txtCalibrationOffset))
+        sensor.CalibrationOffset = txtCalibrationOffset->value();
 }
 
 void TConfigFormPIR::ModuleChanged(TChangeSender sender)

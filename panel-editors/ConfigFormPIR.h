@@ -8,7 +8,7 @@
 // temperature page.
 
 #include "editors/ConfigForm.h"
-#include "panel-editors/ShownValues.h"
+#include "editors/ShownValues.h"
 
 class QDoubleSpinBox;
 class QGroupBox;
@@ -67,8 +67,9 @@ protected:
     void ModuleChanged(TChangeSender sender) override;
 
 private:
+    // The temperature fields as loaded: values beyond their range are kept
+    // as read until the user moves them.
+    TShownValues m_shown;
     TXMS &Detector() const;
     bool Online() const;
-
-    TShownValues m_shown;
 };

@@ -56,9 +56,9 @@ std::uint32_t TColorTimerEdits::Value() const
 void TColorTimerEdits::Load(std::uint32_t seconds, TShownValues &shown) const
 {
     Load(seconds);
-    shown.Record(Hours);
-    shown.Record(Minutes);
-    shown.Record(Seconds);
+    shown.Remember(Hours);
+    shown.Remember(Minutes);
+    shown.Remember(Seconds);
 }
 
 void TColorTimerEdits::Save(std::uint32_t &stored, const TShownValues &shown) const

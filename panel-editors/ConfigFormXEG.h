@@ -14,7 +14,7 @@
 // rebuilds the feedback colours as well.
 
 #include "editors/ConfigForm.h"
-#include "panel-editors/ShownValues.h"
+#include "editors/ShownValues.h"
 
 #include <cstdint>
 

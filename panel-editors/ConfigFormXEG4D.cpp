@@ -539,7 +539,8 @@ void TConfigFormXEG4D::LoadFromModule()
     FillPageCombos(m_panel->ScreensaverPage, m_panel->StartupPage);
     m_loadedScreensaverPage = SelectedScreensaverPage();
     m_loadedStartupPage = SelectedStartupPage();
-    m_shown.Show(cbLanguage, m_panel->Language);
+    cbLanguage->setCurrentIndex(m_panel->Language);
+    m_shown.Remember(cbLanguage);
     chkShowClock->setChecked(m_panel->ShowClockPage);
     chkMenuAccess->setChecked(m_panel->AllowMenuAccess);
     (m_panel->GroupNavigation ? radioNavigateGroup : radioNavigateAll)->setChecked(true);
@@ -560,8 +561,9 @@ void TConfigFormXEG4D::LoadFromModule()
         SetPriorityBoxesEnabled(false);
     }
     (m_panel->ScreensaverAllEdgeLights ? radioScreensaverAllLights : radioScreensaverNoLights)->setChecked(true);
-    m_shown.Show(spinScreensaverDelay,
-                 std::clamp<int>(m_panel->ScreensaverDelay, MinimumScreensaverDelay, MaximumScreensaverDelay));
+    spinScreensaverDelay->setValue(
+        std::clamp<int>(m_panel->ScreensaverDelay, MinimumScreensaverDelay, MaximumScreensaverDelay));
+    m_shown.Remember(spinScreensaverDelay);
     chkOperate->setChecked(m_panel->OperateImmediately);
     cbScrollingEffect->setCurrentIndex(0);
     if (m_panel->ScreensaverEffect != 0) {
@@ -572,7 +574,7 @@ void TConfigFormXEG4D::LoadFromModule()
         radioScreenOff->setChecked(true);
         cbScrollingEffect->setEnabled(false);
     }
-    m_shown.Record(cbScrollingEffect);
+    m_shown.Remember(cbScrollingEffect);
     m_loadedScreenOff = radioScreenOff->isChecked();
     TColorTimerEdits{spinLedColorHours, spinLedColorMinutes, spinLedColorSeconds}.Load(m_panel->ColorTimer, m_shown);
 }
@@ -591,7 +593,8 @@ void TConfigFormXEG4D::SaveToModule()
     m_panel->AllowMenuAccess = chkMenuAccess->isChecked();
     m_panel->GroupNavigation = radioNavigateGroup->isChecked();
     m_panel->OledIntensity = static_cast<std::uint8_t>(trOledIntensity->value());
-    m_shown.Take(spinScreensaverDelay, m_panel->ScreensaverDelay);
+    if (m_shown.Moved(spinScreensaverDelay))
+        m_panel->ScreensaverDelay = static_cast<std::uint8_t>(spinScreensaverDelay->value());
     if (SelectedScreensaverPage() != m_loadedScreensaverPage)
         m_panel->ScreensaverPage = static_cast<std::uint8_t>(SelectedScreensaverPage());
     m_panel->OperateImmediately = chkOperate->isChecked();

@@ -14,7 +14,7 @@
 // page editor; the page takes the edited picture only on OK.
 
 #include "editors/ConfigForm.h"
-#include "panel-editors/ShownValues.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 #include <memory>

@@ -277,21 +277,24 @@ void TConfigFormXGL4M::LoadFromModule()
     }
     // The three radios show one of the two flags; both set stays so until
     // the user picks a way of control.
-    for (QWidget *radio : {radioNormalControl, radioSensorControl, radioOneButtonControl})
-        m_shown.Record(radio);
+    m_loadedControl = CheckedControl();
     chkModeFeedback->setChecked(panel.SensorFeedback);
     SetEnabledRecursive(tsFeedback, !panel.SensorFeedback);
     chkKeyBeep->setChecked(panel.KeyBeep);
     if (panel.LightOutput) {
         chkLightOutput->setChecked(true);
-        m_shown.Show(txtDarkLightValue1, twilight.GetParamSet(false).Value);
-        m_shown.Show(txtDarkLightValue2, twilight.GetParamSet(true).Value);
+        txtDarkLightValue1->setValue(twilight.GetParamSet(false).Value);
+        m_shown.Remember(txtDarkLightValue1);
+        txtDarkLightValue2->setValue(twilight.GetParamSet(true).Value);
+        m_shown.Remember(txtDarkLightValue2);
     } else {
         chkDarkOutput->setChecked(true);
-        m_shown.Show(txtDarkLightValue1, twilight.GetParamSet(true).Value);
-        m_shown.Show(txtDarkLightValue2, twilight.GetParamSet(false).Value);
+        txtDarkLightValue1->setValue(twilight.GetParamSet(true).Value);
+        m_shown.Remember(txtDarkLightValue1);
+        txtDarkLightValue2->setValue(twilight.GetParamSet(false).Value);
+        m_shown.Remember(txtDarkLightValue2);
     }
-    m_shown.Record(chkDarkOutput);
+    m_loadedLightOutput = !chkDarkOutput->isChecked();
     chkDarkLightOutputValueChanged();
     SelectPirCode(txtDarkLightReactionTime, twilight.GetParamSet(true).ReactionTime, 0);
     SelectPirCode(txtDarkLightTimeout, twilight.GetParamSet(true).Timeout, 0);
@@ -305,8 +308,7 @@ void TConfigFormXGL4M::SaveToModule()
     TXGL4M &panel = Panel();
     TPirParams &twilight = panel.GetPirParams(poTwilight);
     panel.LightOutput = !chkDarkOutput->isChecked();
-    if (m_shown.Moved(radioNormalControl) || m_shown.Moved(radioSensorControl) ||
-        m_shown.Moved(radioOneButtonControl)) {
+    if (CheckedControl() != m_loadedControl) {
         panel.OneButtonControl = radioOneButtonControl->isChecked();
         panel.ModeSelector = radioSensorControl->isChecked();
     }
@@ -330,7 +332,13 @@ void TConfigFormXGL4M::SaveToModule()
 
 bool TConfigFormXGL4M::ThresholdsMoved() const
 {
-    return m_shown.Moved(txtDarkLightValue1) || m_shown.Moved(txtDarkLightValue2) || m_shown.Moved(chkDarkOutput);
+    return m_shown.Moved(txtDarkLightValue1) || m_shown.Moved(txtDarkLightValue2) ||
+           !chkDarkOutput->isChecked() != m_loadedLightOutput;
+}
+
+int TConfigFormXGL4M::CheckedControl() const
+{
+    return radioSensorControl->isChecked() ? 1 : radioOneButtonControl->isChecked() ? 2 : 0;
 }
 
 bool TConfigFormXGL4M::CanClose()

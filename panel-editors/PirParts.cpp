@@ -411,15 +411,22 @@ void TConfigFormDarkLight::LoadFromModule()
     TConfigPart::LoadFromModule();
     if (!m_dark || !m_light)
         return;
-    m_shown.Show(txtDarkValue, m_dark->Value);
+    txtDarkValue->setValue(m_dark->Value);
     SelectPirCode(txtDarkReactionTime, m_dark->ReactionTime, 0);
     SelectPirCode(txtDarkTimeout, m_dark->Timeout, 0);
     SelectPirCode(txtDarkReactionTimeInLightOutput, m_dark->ReactionTime, 0);
-    m_shown.Show(txtLightValue, m_light->Value);
+    txtLightValue->setValue(m_light->Value);
     SelectPirCode(txtLightReactionTime, m_light->ReactionTime, 0);
     SelectPirCode(txtLightTimeout, m_light->Timeout, 0);
     SelectPirCode(txtLightReactionTimeInDarkOutput, m_light->ReactionTime, 0);
+    m_loadedLight = txtLightValue->value();
+    m_loadedDark = txtDarkValue->value();
     UpdateActions();
+}
+
+bool TConfigFormDarkLight::ThresholdsEdited() const
+{
+    return txtLightValue->value() != m_loadedLight || txtDarkValue->value() != m_loadedDark;
 }
 
 void TConfigFormDarkLight::SaveToModule()
@@ -427,10 +434,12 @@ void TConfigFormDarkLight::SaveToModule()
     TConfigPart::SaveToModule();
     if (!m_dark || !m_light)
         return;
-    m_shown.Take(txtDarkValue, m_dark->Value);
+    if (txtDarkValue->value() != m_loadedDark)
+        m_dark->Value = txtDarkValue->value();
+    if (txtLightValue->value() != m_loadedLight)
+        m_light->Value = txtLightValue->value();
     m_dark->ReactionTime = SelectedPirCode(txtDarkReactionTime, 0, m_dark->ReactionTime);
     m_dark->Timeout = SelectedPirCode(txtDarkTimeout, 0, m_dark->Timeout);
-    m_shown.Take(txtLightValue, m_light->Value);
     m_light->ReactionTime = SelectedPirCode(txtLightReactionTime, 0, m_light->ReactionTime);
     m_light->Timeout = SelectedPirCode(txtLightTimeout, 0, m_light->Timeout);
 }
@@ -476,11 +485,7 @@ void TConfigFormDarkLight::RefreshGraph()
 
 bool TConfigFormDarkLight::GetIsValid() const
 {
-    // Thresholds as the module held them are its own: only a pair the user
-    // changed is checked.
-    if (!m_shown.Moved(txtLightValue) && !m_shown.Moved(txtDarkValue))
-        return true;
-    if (txtLightValue->value() < txtDarkValue->value())
+    if (!ThresholdsEdited() || txtLightValue->value() < txtDarkValue->value())
         return true;
     ShowErrorMessage(tr("La valeur lumière ne peut être plus haute que la valeur obscurité."));
     return false;
@@ -645,9 +650,11 @@ void TPirLightDependentMotionFrame::LoadFromModule()
                "d'obscurité à lumière."));
     if (!m_light || !m_dark)
         return;
-    m_shown.Show(txtLDValue, m_dark->Value);
+    txtLDValue->setValue(m_dark->Value);
     SelectPirCode(txtLDTimeout, m_light->Timeout, m_light->TimeoutBase);
     chkExternalOverride->setChecked(m_light->ExternalOverride);
+    m_shown.Clear();
+    m_shown.Remember(txtLDValue);
 
     m_hidden = ShowHiddenPirSettings();
     if (!m_hidden)
@@ -657,15 +664,18 @@ void TPirLightDependentMotionFrame::LoadFromModule()
     grpHidden->setVisible(true);
     SelectPirCode(hidd_ReactionLight, m_light->ReactionTime, 0);
     SelectPirCode(hidd_TimeoutLight, m_light->Timeout, m_light->TimeoutBase);
-    m_shown.Show(hidd_ModeLight, TimerModeIndex(m_light->Mode));
+    hidd_ModeLight->setCurrentIndex(TimerModeIndex(m_light->Mode));
     hidd_OverrideLight->setChecked(m_light->ExternalOverride);
     hidd_CyclingLight->setChecked(m_light->CyclingProtect);
-    m_shown.Show(hidd_ValueDark, m_dark->Value);
+    hidd_ValueDark->setValue(m_dark->Value);
     SelectPirCode(hidd_ReactionDark, m_dark->ReactionTime, 0);
     SelectPirCode(hidd_TimeoutDark, m_dark->Timeout, 0);
-    m_shown.Show(hidd_ModeDark, TimerModeIndex(m_dark->Mode));
+    hidd_ModeDark->setCurrentIndex(TimerModeIndex(m_dark->Mode));
     hidd_OverrideDark->setChecked(m_dark->ExternalOverride);
     hidd_CyclingDark->setChecked(m_dark->CyclingProtect);
+    for (const QComboBox *list : {hidd_ModeLight, hidd_ModeDark})
+        m_shown.Remember(list);
+    m_shown.Remember(hidd_ValueDark);
 }
 
 void TPirLightDependentMotionFrame::SaveToModule()
@@ -680,7 +690,8 @@ void TPirLightDependentMotionFrame::SaveToModule()
             m_light->Mode = TimerModeOf(hidd_ModeLight);
         m_light->ExternalOverride = hidd_OverrideLight->isChecked();
         m_light->CyclingProtect = hidd_CyclingLight->isChecked();
-        m_shown.Take(hidd_ValueDark, m_dark->Value);
+        if (m_shown.Moved(hidd_ValueDark))
+            m_dark->Value = hidd_ValueDark->value();
         m_dark->ReactionTime = SelectedPirCode(hidd_ReactionDark, 0, m_dark->ReactionTime);
         m_dark->Timeout = SelectedPirCode(hidd_TimeoutDark, 0, m_dark->Timeout);
         if (m_shown.Moved(hidd_ModeDark))
@@ -689,7 +700,8 @@ void TPirLightDependentMotionFrame::SaveToModule()
         m_dark->CyclingProtect = hidd_CyclingDark->isChecked();
         return;
     }
-    m_shown.Take(txtLDValue, m_dark->Value);
+    if (m_shown.Moved(txtLDValue))
+        m_dark->Value = txtLDValue->value();
     m_light->Timeout = SelectedPirCode(txtLDTimeout, m_light->TimeoutBase, m_light->Timeout);
     m_light->ExternalOverride = chkExternalOverride->isChecked();
 }
@@ -734,7 +746,9 @@ void TConfigFormPirAbsence::LoadFromModule()
     if (!m_set)
         return;
     SelectPirCode(cbIdleTimeout, m_set->Timeout, pir::FirstAbsenceCode);
-    m_shown.Show(cbIdleMode, TimerModeIndex(m_set->Mode));
+    cbIdleMode->setCurrentIndex(TimerModeIndex(m_set->Mode));
+    m_shown.Clear();
+    m_shown.Remember(cbIdleMode);
 }
 
 void TConfigFormPirAbsence::SaveToModule()
