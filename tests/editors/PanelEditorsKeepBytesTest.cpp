@@ -1,10 +1,8 @@
-// The panel editors over images they did not write: the image of a panel
-// (its encoder's defaults, an erased memory, seeded random bytes) is decoded
-// and encoded once, the panel's editor is opened through the chooser and
-// its modal run, "Fermer" is pressed without an edit, and the image must
-// come back byte for byte. Then the faults of single controls: stored values
-// outside what a control offers, 16-character names, pages and colours of
-// the edge-lit display panel.
+// Panel editors keep what the user did not change, in the cases the image
+// table (EditorImagesPanelsTest.cpp) cannot drive: a 16-character key name
+// kept whole and typed whole, what was typed on a page surviving a
+// button-mode change, and the per-page blink colours of the edge-lit display
+// panel. Each editor runs through the chooser and its modal run.
 
 #include "app/DialogTesting.h"
 #include "ModelKit.h"
@@ -27,7 +25,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -66,9 +63,9 @@ std::string Differences(const Bytes &before, const Bytes &after)
     return std::to_string(count) + " bytes changed:" + text.str();
 }
 
-// Presses "Fermer" on the editor once its modal run shows it; when the
-// editor refuses to close, the refusal is recorded and the run ended.
-void CloseNextEditorWithoutEdit(std::function<void(TConfigForm &)> edit = {})
+// Runs Edit on the editor once its modal run shows it, then presses
+// "Fermer"; an editor that refuses to close fails the test and is shut.
+void CloseNextEditor(std::function<void(TConfigForm &)> edit = {})
 {
     OnNextModal<TConfigForm>([edit](TConfigForm &form) {
         if (edit)
@@ -106,7 +103,7 @@ TChannel *KeyOf(TModule &module, int index)
 // once the editor is shown, then "Fermer" is pressed.
 void RunEditor(TModule *module, std::function<void(TConfigForm &)> edit = {})
 {
-    CloseNextEditorWithoutEdit(std::move(edit));
+    CloseNextEditor(std::move(edit));
     CreateConfigForm(nullptr, module);
 }
 
