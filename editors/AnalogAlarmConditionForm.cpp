@@ -238,16 +238,32 @@ TAnalogInChannel *TAnalogAlarmConditionDialog::Sensor() const
 {
     const std::vector<TAnalogInChannel *> inputs = ConfiguredInputs();
     const int index = cbSensor->currentIndex();
-    return index >= 0 && index < static_cast<int>(inputs.size()) ? inputs[static_cast<size_t>(index)] : nullptr;
+    if (index >= 0 && index < static_cast<int>(inputs.size()))
+        return inputs[static_cast<size_t>(index)];
+    return index == static_cast<int>(inputs.size()) ? m_unconfiguredSensor : nullptr;
 }
 
 void TAnalogAlarmConditionDialog::SetSensor(TAnalogInChannel *input)
 {
     const std::vector<TAnalogInChannel *> inputs = ConfiguredInputs();
     const auto found = std::find(inputs.begin(), inputs.end(), input);
-    if (found == inputs.end())
-        return;
-    cbSensor->setCurrentIndex(static_cast<int>(found - inputs.begin()));
+    if (found != inputs.end()) {
+        cbSensor->setCurrentIndex(static_cast<int>(found - inputs.begin()));
+    } else {
+        // An input of this module that is not configured (any more): shown
+        // and kept, never swapped silently for another one.
+        bool own = false;
+        for (int i = 0; i < m_module.AnalogInputs().GetCount(); ++i)
+            own = own || m_module.AnalogInputs().GetItem(i) == input;
+        if (!own)
+            return;
+        if (!m_unconfiguredSensor)
+            cbSensor->addItem(input->GetCaption());
+        else
+            cbSensor->setItemText(static_cast<int>(inputs.size()), input->GetCaption());
+        m_unconfiguredSensor = input;
+        cbSensor->setCurrentIndex(static_cast<int>(inputs.size()));
+    }
     cbSensorChange();
 }
 
@@ -467,17 +483,31 @@ void TAnalogAlarmConditionDialog::LoadCondition(const TAnalogAlarmCondition &con
     SetDeactivationMode(condition.DeactivationMode);
     SetDeActivationLimit(condition.DeActivationLimit);
     SetDeActivationTime(condition.DeActivationTime);
+    m_loadedActivationLimit = condition.ActivationLimit;
+    m_loadedDeActivationLimit = condition.DeActivationLimit;
+    m_shown.Clear();
+    for (const QComboBox *box : {cbSensor, cbActivationMode, cbDeactivationMode})
+        m_shown.Remember(box);
+    for (const QDoubleSpinBox *box : {txtActivationLevel, txtDeactivationLevel})
+        m_shown.Remember(box);
 }
 
 void TAnalogAlarmConditionDialog::SaveCondition(TAnalogAlarmCondition &condition) const
 {
-    condition.Sensor = Sensor();
+    if (TAnalogInChannel *sensor = Sensor())
+        condition.Sensor = sensor;
     condition.Comperator = static_cast<std::uint8_t>(Comperator());
     condition.ActivationMode = static_cast<std::uint8_t>(ActivationMode());
-    condition.ActivationLimit = ActivationLimit();
+    const bool sensorLeft = !m_shown.Moved(cbSensor);
+    condition.ActivationLimit = sensorLeft && !m_shown.Moved(cbActivationMode) && !m_shown.Moved(txtActivationLevel)
+                                    ? m_loadedActivationLimit
+                                    : ActivationLimit();
     condition.ActivationTime = static_cast<std::uint8_t>(ActivationTime());
     condition.DeactivationMode = static_cast<std::uint8_t>(DeactivationMode());
-    condition.DeActivationLimit = DeActivationLimit();
+    condition.DeActivationLimit =
+        sensorLeft && !m_shown.Moved(cbDeactivationMode) && !m_shown.Moved(txtDeactivationLevel)
+            ? m_loadedDeActivationLimit
+            : DeActivationLimit();
     condition.DeActivationTime = static_cast<std::uint8_t>(DeActivationTime());
 }
 

@@ -12,6 +12,7 @@
 // (mode 15, with no limit of its own).
 
 #include "editors/AlarmConditionList.h"
+#include "editors/ShownValues.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -43,7 +44,9 @@ public:
 
     void SetAlarmName(const QString &name);
 
-    // The index of the sensor box maps to the n-th configured input.
+    // The index of the sensor box maps to the n-th configured input; a last
+    // item stands for the loaded condition's input when that one is no
+    // longer configured (it lost its curve): the condition keeps it.
     TAnalogInChannel *Sensor() const;
     void SetSensor(TAnalogInChannel *input);
     int Comperator() const;
@@ -117,6 +120,13 @@ private:
     double PrecisionScale() const;
 
     TXAI4 &m_module;
+    TAnalogInChannel *m_unconfiguredSensor = nullptr;
+    // The condition as loaded and what its controls showed: a limit whose
+    // mode, level and input the user left alone is saved as loaded (the
+    // level shown may be rounded, or not computable without a curve).
+    TShownValues m_shown;
+    int m_loadedActivationLimit = 0;
+    int m_loadedDeActivationLimit = 0;
 };
 
 class TAnalogAlarmConditionForm : public QWidget, public TAlarmConditionList

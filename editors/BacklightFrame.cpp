@@ -100,13 +100,15 @@ void TBacklightFrame::ModuleAssigned()
 void TBacklightFrame::LoadFromModule()
 {
     trackbarIntensity->setValue(dynamic_cast<IBacklightIntensity &>(*Module()).GetBacklightIntensity());
+    m_loadedIntensity = trackbarIntensity->value();
     Repaint();
 }
 
 void TBacklightFrame::SaveToModule()
 {
-    dynamic_cast<IBacklightIntensity &>(*Module()).SetBacklightIntensity(
-        static_cast<std::uint8_t>(trackbarIntensity->value()));
+    if (trackbarIntensity->value() != m_loadedIntensity)
+        dynamic_cast<IBacklightIntensity &>(*Module()).SetBacklightIntensity(
+            static_cast<std::uint8_t>(trackbarIntensity->value()));
 }
 
 void TBacklightFrame::Repaint()

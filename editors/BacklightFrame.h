@@ -50,6 +50,9 @@ private:
     void SetAll(bool on);
 
     std::vector<TChannel *> m_keys;
+    // What the track bar showed once loaded: a stored intensity below its
+    // minimum is written back only once the user moves it.
+    int m_loadedIntensity = -1;
     // Live changes of the listed channels repaint the grid.
     std::unique_ptr<TChannelWatch> m_watch;
 };

@@ -1,6 +1,7 @@
 #include "editors/ConfigFormBlindV2.h"
 
 #include "editors/ConfigTabs.h"
+#include "editors/ShownValues.h"
 
 #include "app/services/UiServices.h"
 #include "bus/CommandNames.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int TimeoutCodes = 256;
-constexpr int NameLength = 15;
 constexpr int SlatsTimes = 10;
 // Catalogue full numbers of the go-to-position actions.
 constexpr int GoToPositionNumbers[] = {115, 116};
@@ -67,7 +67,6 @@ TConfigFormBlindV2::TConfigFormBlindV2(QWidget *owner, TBlind_V2 &blind) : TConf
     setObjectName(QStringLiteral("ConfigFormBlindV2"));
     txtName = new QLineEdit;
     txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMaxLength(NameLength);
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel(tr("Volet:")));
     nameRow->addWidget(txtName, 1);
@@ -173,6 +172,7 @@ void TConfigFormBlindV2::LoadFromModule()
     lblSlatsNote->setVisible(note);
     pnlSlats->setVisible(!note);
 
+    SizeNameEdit(txtName, m_blind);
     txtName->setText(m_blind.GetCaption());
     txtTimeout->setCurrentIndex(m_blind.GetTimeout() >= 0 && m_blind.GetTimeout() < TimeoutCodes ? m_blind.GetTimeout()
                                                                                                   : -1);
@@ -186,6 +186,13 @@ void TConfigFormBlindV2::LoadFromModule()
     if (slats != 0)
         cbSlatsRotateTime->setCurrentIndex(std::clamp(slats, 1, SlatsTimes) - 1);
     EnableSlatsControls();
+    m_shown.Clear();
+    m_shown.Remember(txtName);
+    m_shown.Remember(txtTimeout);
+    m_shown.Remember(txtUnwindDelay);
+    m_shown.Remember(txtCollapseDelay);
+    m_shown.Remember(chkSlatsRotateEnabled);
+    m_shown.Remember(cbSlatsRotateTime);
 }
 
 std::vector<TChannelAction *> TConfigFormBlindV2::GoToPositionActions() const
@@ -229,10 +236,26 @@ void TConfigFormBlindV2::chkSlatsRotateEnabledClick()
 
 bool TConfigFormBlindV2::GetIsValid() const
 {
+    // Delays read from the module are kept as they are; the check is about
+    // what the user sets.
+    if (!m_shown.Moved(txtTimeout) && !m_shown.Moved(txtUnwindDelay) && !m_shown.Moved(txtCollapseDelay))
+        return true;
     const int seconds = BlindTimeoutSeconds(std::max(0, txtTimeout->currentIndex()));
     if (seconds == 0 || seconds >= txtUnwindDelay->value() + txtCollapseDelay->value() + 1)
         return true;
-    ShowErrorMessage(tr("Le délai d'attente total du volet ne peut pas être inférieur à la somme du délai de "
+    // The dialog may hold several blinds: show this one and say which it is.
+    QString where = m_blind.GetCaption();
+    for (QWidget *w = const_cast<TConfigFormBlindV2 *>(this); w && w->parentWidget(); w = w->parentWidget()) {
+        auto *pages = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget());
+        const int at = pages ? pages->indexOf(w) : -1;
+        if (at >= 0) {
+            pages->setCurrentIndex(at);
+            where = pages->tabText(at).remove(QLatin1Char('&')) + QStringLiteral(" (") + where + QStringLiteral(")");
+            break;
+        }
+    }
+    ShowErrorMessage(where + QStringLiteral(": ") +
+                     tr("Le délai d'attente total du volet ne peut pas être inférieur à la somme du délai de "
                         "déroulement et d'obturation."));
     txtTimeout->setFocus();
     return false;
@@ -241,11 +264,16 @@ bool TConfigFormBlindV2::GetIsValid() const
 void TConfigFormBlindV2::SaveToModule()
 {
     TConfigPart::SaveToModule();
-    m_blind.SetCaption(txtName->text().left(m_blind.GetCaptionSize()));
-    if (txtTimeout->currentIndex() >= 0)
+    if (m_shown.Moved(txtName))
+        m_blind.SetCaption(txtName->text().left(m_blind.GetCaptionSize()));
+    if (txtTimeout->currentIndex() >= 0 && m_shown.Moved(txtTimeout))
         m_blind.SetTimeout(txtTimeout->currentIndex());
-    m_blind.SetUnwind(txtUnwindDelay->value());
-    m_blind.SetCollapse(txtCollapseDelay->value());
+    if (m_shown.Moved(txtUnwindDelay))
+        m_blind.SetUnwind(txtUnwindDelay->value());
+    if (m_shown.Moved(txtCollapseDelay))
+        m_blind.SetCollapse(txtCollapseDelay->value());
+    if (!m_shown.Moved(chkSlatsRotateEnabled) && !m_shown.Moved(cbSlatsRotateTime))
+        return;
     const bool slats = chkSlatsRotateEnabled->isChecked();
     if (slats) {
         std::vector<TChannelAction *> actions = GoToPositionActions();

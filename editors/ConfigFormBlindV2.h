@@ -6,6 +6,7 @@
 // puts one such part per blind on a tab of its own with AddBlindTab.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 class QCheckBox;
 class QComboBox;
@@ -61,6 +62,9 @@ private:
     void EnableSlatsControls();
 
     TBlind_V2 &m_blind;
+    // What the controls showed once loaded: values read are kept (and not
+    // checked) until the user changes them.
+    TShownValues m_shown;
 };
 
 // A sheet captioned "Blind" (the dialog renames it) on PageControl with a

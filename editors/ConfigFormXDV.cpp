@@ -265,14 +265,19 @@ void TDelaysXDV4Frame::LoadFromModule()
         return;
     cbStartDelay->setCurrentIndex(ByteToLevel(std::uint8_t(m_channel->GetStartDelay() & 0xFF)));
     cbSwitchOffDelay->setCurrentIndex(ByteToLevel(std::uint8_t(m_channel->GetSwitchOffDelay() & 0xFF)));
+    m_shown.Clear();
+    m_shown.Remember(cbStartDelay);
+    m_shown.Remember(cbSwitchOffDelay);
 }
 
 void TDelaysXDV4Frame::SaveToModule()
 {
     if (!m_channel)
         return;
-    m_channel->SetStartDelay(LevelToByte(cbStartDelay->currentIndex()));
-    m_channel->SetSwitchOffDelay(LevelToByte(cbSwitchOffDelay->currentIndex()));
+    if (m_shown.Moved(cbStartDelay))
+        m_channel->SetStartDelay(LevelToByte(cbStartDelay->currentIndex()));
+    if (m_shown.Moved(cbSwitchOffDelay))
+        m_channel->SetSwitchOffDelay(LevelToByte(cbSwitchOffDelay->currentIndex()));
 }
 
 // ---------------------------------------------------------------------------

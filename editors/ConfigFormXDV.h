@@ -6,6 +6,7 @@
 // value: the four general frames of the XDV4 always show the same choice.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 
@@ -74,6 +75,9 @@ public:
 
 private:
     TVariableDimmer *m_channel = nullptr;
+    // The two lists as loaded: a stored delay between two items is kept
+    // until the user picks another item.
+    TShownValues m_shown;
 };
 
 class TConfigFormXDV4 : public TConfigForm

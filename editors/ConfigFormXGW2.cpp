@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 
 QSpinBox *SpinEdit(const char *name, int minimum, int maximum)
@@ -148,6 +150,12 @@ void TConfigFormXGW2::LoadFromModule()
             txtDSTOffsetMinute->setEnabled(false);
         }
     }
+    // A stored hour or minute beyond the fields' range (an erased module holds
+    // 255) stays as read until the user moves its field.
+    m_shown.Clear();
+    for (const QSpinBox *box :
+         {txtHour, txtMinute, txtTimezoneHour, txtTimezoneMinute, txtDSTOffsetHour, txtDSTOffsetMinute})
+        m_shown.Remember(box);
     imgTimezoneHint->setToolTip(tr("Le décalage du UTC sans prendre en compte l'heure d'été"));
     imgDSTHint->setToolTip(tr("Le décalage de l'heure d'été de votre fuseau d'horaire"));
 }
@@ -157,13 +165,17 @@ void TConfigFormXGW2::SaveToModule()
     TXGW2Base &gateway = Gateway();
     gateway.SetCaption(txtModuleName->text());
     gateway.MasterClockEnabled = chkMasterClockEnabled->isChecked();
-    gateway.MasterClockHour = static_cast<std::uint8_t>(txtHour->value());
-    gateway.MasterClockMinute = static_cast<std::uint8_t>(txtMinute->value());
+    const auto save = [this](auto &target, const QSpinBox *box) {
+        if (m_shown.Moved(box))
+            target = static_cast<std::remove_reference_t<decltype(target)>>(box->value());
+    };
+    save(gateway.MasterClockHour, txtHour);
+    save(gateway.MasterClockMinute, txtMinute);
     if (!HasTimeZone())
         return;
-    gateway.TimeZoneHours = static_cast<std::int8_t>(txtTimezoneHour->value());
-    gateway.TimeZoneMinutes = static_cast<std::uint8_t>(txtTimezoneMinute->value());
-    gateway.DSTOffsetHours = static_cast<std::int8_t>(txtDSTOffsetHour->value());
-    gateway.DSTOffsetMinutes = static_cast<std::uint8_t>(txtDSTOffsetMinute->value());
+    save(gateway.TimeZoneHours, txtTimezoneHour);
+    save(gateway.TimeZoneMinutes, txtTimezoneMinute);
+    save(gateway.DSTOffsetHours, txtDSTOffsetHour);
+    save(gateway.DSTOffsetMinutes, txtDSTOffsetMinute);
     gateway.UseDST = chkUseDST->isChecked();
 }

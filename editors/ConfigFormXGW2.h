@@ -6,6 +6,7 @@
 // daylight-saving offset the gateway applies to the time it sends.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 class QCheckBox;
 class QLabel;
@@ -45,4 +46,7 @@ protected:
 private:
     TXGW2Base &Gateway() const;
     bool HasTimeZone() const;
+
+    // The clock and time-zone fields as loaded.
+    TShownValues m_shown;
 };

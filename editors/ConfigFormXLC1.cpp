@@ -107,7 +107,6 @@ TConfigFormXLC1::TConfigFormXLC1(QWidget *owner, TModule *module)
         lblButton[at]->setObjectName(QStringLiteral("lblButton%1").arg(i + 1));
         txtButton[at] = new QLineEdit(buttonsGroup);
         txtButton[at]->setObjectName(QStringLiteral("txtButton%1").arg(i + 1));
-        txtButton[at]->setMaxLength(15);
         cbResponseTime[at] = new QComboBox(buttonsGroup);
         cbResponseTime[at]->setObjectName(QStringLiteral("cbResponseTime%1").arg(i + 1));
         buttons->addWidget(lblButton[at], i, 0);
@@ -277,6 +276,7 @@ void TConfigFormXLC1::ShowPage(int page)
     for (int i = 0; i < ButtonsPerPage; ++i) {
         const auto at = static_cast<size_t>(i);
         TPushButton_V2 *button = m_panel->Button(ButtonsPerPage * page + i);
+        SizeNameEdit(txtButton[at], *button);
         txtButton[at]->setText(button->GetCaption());
         lblButton[at]->setText(tr("Bouton %1").arg(ButtonsPerPage * page + i + 1));
         cbResponseTime[at]->setCurrentIndex(button->GetResponseTime() < cbResponseTime[at]->count()
@@ -287,6 +287,10 @@ void TConfigFormXLC1::ShowPage(int page)
     txtLine2->setText(lcdPage.Line2);
     chkPageVisible->setChecked(lcdPage.IsUsed());
     chkPageVisible->setEnabled(!lcdPage.AlwaysVisible);
+    m_pageShown.Clear();
+    for (QLineEdit *edit : {txtLine1, txtLine2, txtButton[0], txtButton[1], txtButton[2], txtButton[3]})
+        m_pageShown.Remember(edit);
+    m_pageShown.Remember(chkPageVisible);
 }
 
 void TConfigFormXLC1::StorePage(int page)
@@ -295,14 +299,19 @@ void TConfigFormXLC1::StorePage(int page)
     for (int i = 0; i < ButtonsPerPage; ++i) {
         const auto at = static_cast<size_t>(i);
         TPushButton_V2 *button = m_panel->Button(ButtonsPerPage * page + i);
-        button->SetCaption(txtButton[at]->text());
+        if (m_pageShown.Moved(txtButton[at]))
+            button->SetCaption(txtButton[at]->text());
         if (cbResponseTime[at]->currentIndex() >= 0)
             button->SetResponseTime(static_cast<std::uint8_t>(cbResponseTime[at]->currentIndex()));
     }
-    // The panel shows every line as 16 characters.
-    lcdPage.Line1 = txtLine1->text().leftJustified(TLcdPage::LineSize, QLatin1Char(' '), true);
-    lcdPage.Line2 = txtLine2->text().leftJustified(TLcdPage::LineSize, QLatin1Char(' '), true);
-    lcdPage.Visible = chkPageVisible->isChecked();
+    // The panel shows every line as 16 characters; a line left as read keeps
+    // its bytes (an erased line is not blanked).
+    if (m_pageShown.Moved(txtLine1))
+        lcdPage.Line1 = txtLine1->text().leftJustified(TLcdPage::LineSize, QLatin1Char(' '), true);
+    if (m_pageShown.Moved(txtLine2))
+        lcdPage.Line2 = txtLine2->text().leftJustified(TLcdPage::LineSize, QLatin1Char(' '), true);
+    if (m_pageShown.Moved(chkPageVisible))
+        lcdPage.Visible = chkPageVisible->isChecked();
 }
 
 void TConfigFormXLC1::GoToPage(int page)
@@ -351,6 +360,13 @@ void TConfigFormXLC1::LoadFromModule()
     cbLongPressedDelay->setCurrentIndex(p.ModuleLongPressedDelay < cbLongPressedDelay->count()
                                             ? p.ModuleLongPressedDelay
                                             : -1);
+    // Levels shown as percentages round: a level is written back only once
+    // its field is moved.
+    m_shown.Clear();
+    for (const QSpinBox *box : {txtDayValue, txtNightValue, txtLedIntensity, txtBacklightIntensity})
+        m_shown.Remember(box);
+    for (const QTimeEdit *edit : {txtDayTime, txtNightTime})
+        m_shown.Remember(edit);
     QStandardItemModel *model = GridModel(VTB);
     model->setRowCount(p.PushButtons().GetCount());
     RepaintBacklights();
@@ -361,14 +377,24 @@ void TConfigFormXLC1::SaveToModule()
     TXLC1 &p = *m_panel;
     p.SetMasterClock(chkMasterClock->isChecked());
     p.BatteryWarning = chkBatteryWarning->isChecked();
-    p.DayTimer().Init(txtDayTime->time().hour(), txtDayTime->time().minute(),
-                      PercentToValue(txtDayValue->value(), TimerValueMin, TimerValueMax));
-    p.NightTimer().Init(txtNightTime->time().hour(), txtNightTime->time().minute(),
-                        PercentToValue(txtNightValue->value(), TimerValueMin, TimerValueMax));
-    p.LedIntensity =
-        static_cast<std::uint8_t>(PercentToValue(txtLedIntensity->value(), LedIntensityMin, LedIntensityMax));
-    p.LedBacklightIntensity = static_cast<std::uint8_t>(
-        PercentToValue(txtBacklightIntensity->value(), BacklightIntensityMin, BacklightIntensityMax));
+    const auto saveTimer = [this](auto &timer, const QTimeEdit *time, const QSpinBox *value) {
+        if (!m_shown.Moved(time) && !m_shown.Moved(value))
+            return;
+        const int level =
+            m_shown.Moved(value) ? PercentToValue(value->value(), TimerValueMin, TimerValueMax) : timer.Value;
+        if (m_shown.Moved(time))
+            timer.Init(time->time().hour(), time->time().minute(), level);
+        else
+            timer.Value = level;
+    };
+    saveTimer(p.DayTimer(), txtDayTime, txtDayValue);
+    saveTimer(p.NightTimer(), txtNightTime, txtNightValue);
+    if (m_shown.Moved(txtLedIntensity))
+        p.LedIntensity =
+            static_cast<std::uint8_t>(PercentToValue(txtLedIntensity->value(), LedIntensityMin, LedIntensityMax));
+    if (m_shown.Moved(txtBacklightIntensity))
+        p.LedBacklightIntensity = static_cast<std::uint8_t>(
+            PercentToValue(txtBacklightIntensity->value(), BacklightIntensityMin, BacklightIntensityMax));
     p.Pages().AutoReturn = chkAutoReturn->isChecked();
     p.Pages().ShowClock = chkShowClock->isChecked();
     if (cbLanguage->currentIndex() >= 0)

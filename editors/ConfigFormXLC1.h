@@ -12,6 +12,7 @@
 // reach the buttons at once; everything else when the form closes.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 
@@ -102,4 +103,8 @@ private:
     TXLC1 *m_panel;
     int m_page = 0;
     int m_shownTab = 0;
+    // The settings and the page on screen as loaded: what the user did not
+    // change is kept as read (a 16-character name, an erased text line).
+    TShownValues m_shown;
+    TShownValues m_pageShown;
 };

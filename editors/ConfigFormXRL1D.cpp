@@ -2,6 +2,7 @@
 
 #include "app/project/ChannelTexts.h"
 #include "editors/ConfigTabs.h"
+#include "editors/ShownValues.h"
 #include "models/Relay.h"
 #include "models/XRL_V2.h"
 
@@ -12,11 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int NameLength = 15;
-
-} // namespace
 
 TConfigFormXRL1D::TConfigFormXRL1D(QWidget *owner, TModule *module) : TConfigForm(owner, module)
 {
@@ -28,7 +24,6 @@ TConfigFormXRL1D::TConfigFormXRL1D(QWidget *owner, TModule *module) : TConfigFor
 
     txtButton = new QLineEdit(tr("Bouton-poussoir"));
     txtButton->setObjectName(QStringLiteral("txtButton"));
-    txtButton->setMaxLength(NameLength);
     cbResponseTime = new QComboBox;
     cbResponseTime->setObjectName(QStringLiteral("cbResponseTime"));
     cbLongPressedDelay = new QComboBox;
@@ -70,6 +65,7 @@ TXRL1D &TConfigFormXRL1D::Relay() const
 void TConfigFormXRL1D::LoadFromModule()
 {
     TXRL1D &relay = Relay();
+    SizeNameEdit(txtButton, relay.Input());
     txtButton->setText(relay.Input().GetCaption());
     cbResponseTime->setCurrentIndex(relay.Input().GetResponseTime());
     cbLongPressedDelay->setCurrentIndex(relay.GetModuleLongPressedDelay());

@@ -8,6 +8,7 @@
 #include "app/shell/ProgramWindows.h"
 #include "core/Brindo.h"
 #include "editors/ConfigTabs.h"
+#include "editors/ShownValues.h"
 #include "editors/FormLabels.h"
 #include "editors/PartGrids.h"
 #include "editors/LedFeedbackFrame.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int NameLength = 15;
 constexpr int TransmitterImage = 11;
 constexpr int TransmitterRole = Qt::UserRole + 1;
 enum { colName, colCode };
@@ -63,7 +63,6 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
         const QString number = QString::number(i + 1);
         txtButton[i] = new QLineEdit(tr("Bouton-poussoir %1").arg(i + 1));
         txtButton[i]->setObjectName(QStringLiteral("txtButton") + number);
-        txtButton[i]->setMaxLength(NameLength);
         cbResponseTime[i] = new QComboBox;
         cbResponseTime[i]->setObjectName(QStringLiteral("cbResponseTime") + number);
         auto *label = new QLabel(tr("Canal %1:").arg(i + 1));
@@ -161,6 +160,7 @@ void TConfigFormXRX4::LoadFromModule()
 {
     for (int i = 0; i < ChannelCount; ++i) {
         TRFReceiver *channel = Receiver().Receiver(i);
+        SizeNameEdit(txtButton[i], *channel);
         txtButton[i]->setText(channel->GetCaption());
         cbResponseTime[i]->setCurrentIndex(channel->GetResponseTime());
     }

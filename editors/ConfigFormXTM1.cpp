@@ -239,31 +239,55 @@ void TConfigFormXTM1::LoadFromModule()
     chkUnjamHeaterValve->setChecked(sensor.UnjamValve);
     chkUnjamPump->setChecked(sensor.UnjamPump);
     txtSensorName->setText(sensor.GetCaption());
+    // What the controls cannot show (an alarm below zero, a sleep time
+    // beyond the three fields) stays as read until the user moves them.
+    m_shown.Clear();
+    for (const QDoubleSpinBox *box : TemperatureBoxes())
+        m_shown.Remember(box);
+    for (const QSpinBox *box : {txtSleepDays, txtSleepHours, txtSleepMinutes, txtMinSwitchingTime})
+        m_shown.Remember(box);
     if (Online())
         sensor.RequestStatus();
+}
+
+std::vector<QDoubleSpinBox *> TConfigFormXTM1::TemperatureBoxes() const
+{
+    return {txtHysteresis,       txtBoostDifference,       txtLowTemperatureAlarm, txtHighTemperatureAlarm,
+            txtCalibrationFactor, txtHeaterComfort,        txtHeaterDay,           txtHeaterNight,
+            txtHeaterSafe,       txtCoolerComfort,         txtCoolerDay,           txtCoolerNight,
+            txtCoolerSafe};
 }
 
 void TConfigFormXTM1::SaveToModule()
 {
     TSensor &sensor = Sensor();
-    sensor.Hysteresis = txtHysteresis->value();
-    sensor.BoostDifference = txtBoostDifference->value();
-    sensor.LowTemperatureAlarm = txtLowTemperatureAlarm->value();
-    sensor.HighTemperatureAlarm = txtHighTemperatureAlarm->value();
-    sensor.SleepTime =
-        txtSleepDays->value() * MinutesPerDay + txtSleepHours->value() * MinutesPerHour + txtSleepMinutes->value();
-    sensor.MinSwitchingTime = txtMinSwitchingTime->value();
-    sensor.CalibrationOffset = txtCalibrationFactor->value();
+    const auto save = [this](auto &target, const auto *control) {
+        if (m_shown.Moved(control))
+            target = control->value();
+    };
+    save(sensor.Hysteresis, txtHysteresis);
+    save(sensor.BoostDifference, txtBoostDifference);
+    save(sensor.LowTemperatureAlarm, txtLowTemperatureAlarm);
+    save(sensor.HighTemperatureAlarm, txtHighTemperatureAlarm);
+    if (m_shown.AnyMoved<QSpinBox>({txtSleepDays, txtSleepHours, txtSleepMinutes}))
+        sensor.SleepTime =
+            txtSleepDays->value() * MinutesPerDay + txtSleepHours->value() * MinutesPerHour + txtSleepMinutes->value();
+    save(sensor.MinSwitchingTime, txtMinSwitchingTime);
+    save(sensor.CalibrationOffset, txtCalibrationFactor);
     sensor.UnjamPump = chkUnjamPump->isChecked();
     sensor.UnjamValve = chkUnjamHeaterValve->isChecked();
-    sensor.HeaterSet.SetTemperature(smComfort, txtHeaterComfort->value());
-    sensor.HeaterSet.SetTemperature(smDay, txtHeaterDay->value());
-    sensor.HeaterSet.SetTemperature(smNight, txtHeaterNight->value());
-    sensor.HeaterSet.SetTemperature(smSafe, txtHeaterSafe->value());
-    sensor.CoolerSet.SetTemperature(smComfort, txtCoolerComfort->value());
-    sensor.CoolerSet.SetTemperature(smDay, txtCoolerDay->value());
-    sensor.CoolerSet.SetTemperature(smNight, txtCoolerNight->value());
-    sensor.CoolerSet.SetTemperature(smSafe, txtCoolerSafe->value());
+    const auto setPoint = [this](TTemperatureSet &set, TSensorMode mode, const QDoubleSpinBox *control) {
+        if (m_shown.Moved(control))
+            set.SetTemperature(mode, control->value());
+    };
+    setPoint(sensor.HeaterSet, smComfort, txtHeaterComfort);
+    setPoint(sensor.HeaterSet, smDay, txtHeaterDay);
+    setPoint(sensor.HeaterSet, smNight, txtHeaterNight);
+    setPoint(sensor.HeaterSet, smSafe, txtHeaterSafe);
+    setPoint(sensor.CoolerSet, smComfort, txtCoolerComfort);
+    setPoint(sensor.CoolerSet, smDay, txtCoolerDay);
+    setPoint(sensor.CoolerSet, smNight, txtCoolerNight);
+    setPoint(sensor.CoolerSet, smSafe, txtCoolerSafe);
     sensor.SetCaption(txtSensorName->text());
 }
 

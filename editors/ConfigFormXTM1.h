@@ -6,6 +6,9 @@
 // the live temperature while online and the sensor's auto-send setting.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
+
+#include <vector>
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -62,4 +65,7 @@ protected:
 private:
     TSensor &Sensor() const;
     bool Online() const;
+    std::vector<QDoubleSpinBox *> TemperatureBoxes() const;
+
+    TShownValues m_shown;
 };

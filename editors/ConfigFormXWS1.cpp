@@ -240,6 +240,8 @@ void TConfigFormXWS1::LoadFromModule()
     txtLightName->setText(station.IlluminanceSensor()->GetCaption());
     txtRainName->setText(station.RainSensor()->GetCaption());
     txtCalibrationOffset->setValue(station.GetCalibrationOffset());
+    m_shown.Clear();
+    m_shown.Remember(txtCalibrationOffset);
 }
 
 void TConfigFormXWS1::SaveToModule()
@@ -249,9 +251,12 @@ void TConfigFormXWS1::SaveToModule()
     station.WindSensor()->SetCaption(txtWindName->text());
     station.IlluminanceSensor()->SetCaption(txtLightName->text());
     station.RainSensor()->SetCaption(txtRainName->text());
-    station.SetCalibrationOffset(txtCalibrationOffset->value());
-    // The station's option byte: always 128 from this editor.
-    station.SetParameterByte(MeteoOptions);
+    // The station's option byte goes with its settings: 128 whenever this
+    // editor sets the calibration; a station only opened keeps its own.
+    if (m_shown.Moved(txtCalibrationOffset)) {
+        station.SetCalibrationOffset(txtCalibrationOffset->value());
+        station.SetParameterByte(MeteoOptions);
+    }
 }
 
 void TConfigFormXWS1::tmrUpdateTimer()

@@ -7,6 +7,7 @@
 // and the programs.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include "core/Channel.h"
 
@@ -63,4 +64,7 @@ private:
     bool Online() const;
 
     TChannelLink m_temperatureLink;
+    // The calibration as loaded: an offset beyond the field's range is kept
+    // as read until the user moves it.
+    TShownValues m_shown;
 };

@@ -346,8 +346,11 @@ QString TConfigFormXBT4D::WrapHeader(const QString &caption)
 void TConfigFormXBT4D::LoadFromModule()
 {
     TXBT4D &p = *m_panel;
-    for (int line = 0; line < TXBT4D::LcdLineCount; ++line)
+    m_shown.Clear();
+    for (int line = 0; line < TXBT4D::LcdLineCount; ++line) {
         txtLcdLine[static_cast<size_t>(line)]->setText(p.GetLcdLine(line));
+        m_shown.Remember(txtLcdLine[static_cast<size_t>(line)]);
+    }
     for (int i = 0; i < ButtonCount; ++i)
         txtPushbutton[static_cast<size_t>(i)]->setText(p.Button(i)->GetCaption());
     for (int i = 0; i < ButtonCount; ++i) {
@@ -374,9 +377,11 @@ void TConfigFormXBT4D::LoadFromModule()
 void TConfigFormXBT4D::SaveToModule()
 {
     TXBT4D &p = *m_panel;
-    // The module shows every line as 16 characters.
+    // The module shows every line as 16 characters. A line left as read keeps
+    // its bytes (an erased line is not blanked).
     for (int line = 0; line < TXBT4D::LcdLineCount; ++line)
-        p.SetLcdLine(line, txtLcdLine[static_cast<size_t>(line)]->text().leftJustified(TXBT4D::LcdLineSize,
+        if (m_shown.Moved(txtLcdLine[static_cast<size_t>(line)]))
+            p.SetLcdLine(line, txtLcdLine[static_cast<size_t>(line)]->text().leftJustified(TXBT4D::LcdLineSize,
                                                                                          QLatin1Char(' '), true));
     for (int i = 0; i < ButtonCount; ++i)
         p.Button(i)->SetCaption(txtPushbutton[static_cast<size_t>(i)]->text());

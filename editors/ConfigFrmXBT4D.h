@@ -8,6 +8,7 @@
 // that every tab shows the current names.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <QDialog>
 
@@ -97,4 +98,6 @@ private:
     int SelectedTimer() const;
 
     TXBT4D *m_panel;
+    // The LCD lines as loaded: a line is written back only once edited.
+    TShownValues m_shown;
 };

@@ -183,6 +183,7 @@ void TConfigFormXSI1::LoadFromModule()
         TXSIGenericChannel *button = m_sensor->VirtualChannels().GetItem(i);
         rows[static_cast<size_t>(i)].first->setText(button->GetCaption());
         rows[static_cast<size_t>(i)].second->setCurrentIndex(button->ReactionTime != 0 ? riDisabled : riImmediate);
+        m_shown.Remember(rows[static_cast<size_t>(i)].second);
     }
 }
 
@@ -193,7 +194,8 @@ void TConfigFormXSI1::SaveToModule()
     for (int i = 0; i < 2; ++i) {
         TXSIGenericChannel *button = m_sensor->VirtualChannels().GetItem(i);
         button->SetCaption(rows[static_cast<size_t>(i)].first->text());
-        button->ReactionTime = rows[static_cast<size_t>(i)].second->currentIndex() == riDisabled
+        if (m_shown.Moved(rows[static_cast<size_t>(i)].second))
+            button->ReactionTime = rows[static_cast<size_t>(i)].second->currentIndex() == riDisabled
                                    ? TXSIGenericChannel::DisabledReactionTime
                                    : 0;
     }

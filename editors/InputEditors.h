@@ -9,6 +9,7 @@
 //   TConfigFormXSI1    XSI1  two virtual buttons, two motion outputs, programs
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 
@@ -99,4 +100,7 @@ protected:
 
 private:
     TXSI1 *m_sensor;
+    // The two reaction-time lists as loaded: a stored reaction time other
+    // than 0 and the disabled one is kept until the user picks an item.
+    TShownValues m_shown;
 };

@@ -230,6 +230,7 @@ void TLedFeedbackFrame::LoadFromModule()
 {
     if (auto *intensity = dynamic_cast<IFeedbackIntensity *>(Module()))
         trackbarIntensity->setValue(intensity->GetFeedbackIntensity());
+    m_loadedIntensity = trackbarIntensity->value();
     imgLedFeedback->setToolTip(
         tr("Pour désactiver complètement la rétroaction, réglez le mode du LED du bouton correspondant sur "
            "\"Surveillance\" dans l'onglet \"Rétroaction LED\"."));
@@ -237,7 +238,7 @@ void TLedFeedbackFrame::LoadFromModule()
 
 void TLedFeedbackFrame::SaveToModule()
 {
-    if (auto *intensity = dynamic_cast<IFeedbackIntensity *>(Module()))
+    if (auto *intensity = dynamic_cast<IFeedbackIntensity *>(Module()); intensity && trackbarIntensity->value() != m_loadedIntensity)
         intensity->SetFeedbackIntensity(static_cast<std::uint8_t>(trackbarIntensity->value()));
 }
 

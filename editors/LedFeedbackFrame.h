@@ -107,6 +107,9 @@ private:
     void ShowHeaderPictures();
 
     std::vector<TChannel *> m_keys;
+    // What the intensity bar showed once loaded: a stored intensity outside
+    // its range is written back only once the user moves it.
+    int m_loadedIntensity = -1;
     // Live changes of the listed channels repaint the grid.
     std::unique_ptr<TChannelWatch> m_watch;
     QPixmap m_leds[2];

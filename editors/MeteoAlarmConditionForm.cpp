@@ -577,7 +577,6 @@ TMeteoAlarmConditionForm::TMeteoAlarmConditionForm(QWidget *owner, TMeteoAlarmOu
     txtAlarmName = new QLineEdit(this);
     txtAlarmName->setObjectName(QStringLiteral("txtAlarmName"));
     txtAlarmName->setMaxLength(AlarmNameLength);
-    txtAlarmName->installEventFilter(this);
     VTA = new QTreeWidget(this);
     VTA->setObjectName(QStringLiteral("VTA"));
     VTA->setRootIsDecorated(false);
@@ -625,17 +624,13 @@ TMeteoAlarmConditionForm::TMeteoAlarmConditionForm(QWidget *owner, TMeteoAlarmOu
     connect(btnClear, &QToolButton::clicked, this, guarded(&TMeteoAlarmConditionForm::actClearExecute));
     connect(VTA, &QTreeWidget::itemDoubleClicked, this, guarded(&TMeteoAlarmConditionForm::actEditExecute));
     connect(VTA, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    // Every change the user makes to the name: typed, pasted with the mouse
+    // or the context menu, dropped or undone.
+    connect(txtAlarmName, &QLineEdit::textEdited, this, guarded(&TMeteoAlarmConditionForm::txtAlarmNameKeyUp));
     connect(cbOperator, &QComboBox::currentIndexChanged, this, [this] {
         if (m_loading == 0)
             ReportExceptions([this] { cbOperatorChange(); });
     });
-}
-
-bool TMeteoAlarmConditionForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == txtAlarmName && event->type() == QEvent::KeyRelease)
-        ReportExceptions([this] { txtAlarmNameKeyUp(); });
-    return QWidget::eventFilter(watched, event);
 }
 
 QString TMeteoAlarmConditionForm::CellText(int row, int column) const

@@ -132,9 +132,6 @@ public:
     void UpdateActions();
     QString CellText(int row, int column) const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     TMeteoAlarmOutput *m_output;
     TXWS1 *m_module;

@@ -238,11 +238,13 @@ void TPowerSettingsDialog::LoadFromSettings()
         const QSignalBlocker blocker(cbUnitType);
         cbUnitType->setCurrentIndex(static_cast<int>(s.UnitType));
     }
+    const int preset = FindPulsePreset(s);
+    m_unlistedRate = preset < 0 && s.Pulses != 0 ? TPulsePreset{s.Factor, s.Pulses} : TPulsePreset{ef1_00, 0};
+    FillPulsesList();
     {
         const QSignalBlocker blocker(cbPulses);
-        cbPulses->setCurrentIndex(FindPulsePreset(s) + 1);
+        cbPulses->setCurrentIndex(m_unlistedRate.Pulses != 0 ? PulsePresetCount + 1 : preset + 1);
     }
-    FillPulsesList();
     UpdateActions();
 }
 
@@ -259,7 +261,12 @@ void TPowerSettingsDialog::FillPulsesList()
         sample.Pulses = preset.Pulses;
         cbPulses->addItem(FormatPulsesPerUnit(sample));
     }
-    cbPulses->setCurrentIndex(selected);
+    if (m_unlistedRate.Pulses != 0) {
+        sample.Factor = m_unlistedRate.Factor;
+        sample.Pulses = m_unlistedRate.Pulses;
+        cbPulses->addItem(FormatPulsesPerUnit(sample));
+    }
+    cbPulses->setCurrentIndex(selected < cbPulses->count() ? selected : -1);
 }
 
 TPowerSettings TPowerSettingsDialog::ChosenRate() const
@@ -270,6 +277,9 @@ TPowerSettings TPowerSettingsDialog::ChosenRate() const
     if (item >= 1 && item <= PulsePresetCount) {
         rate.Factor = PulsePresets[static_cast<size_t>(item - 1)].Factor;
         rate.Pulses = PulsePresets[static_cast<size_t>(item - 1)].Pulses;
+    } else if (item == PulsePresetCount + 1 && m_unlistedRate.Pulses != 0) {
+        rate.Factor = m_unlistedRate.Factor;
+        rate.Pulses = m_unlistedRate.Pulses;
     } else {
         rate.Factor = static_cast<TEnergyCounterFactor>(0);
         rate.Pulses = 0;
@@ -286,8 +296,13 @@ void TPowerSettingsDialog::SaveToSettings()
     s.UnitType = rate.UnitType;
     s.Alarm.Enabled = chkEnabled->isChecked();
     s.Alarm.Inverted = chkInverted->isChecked();
-    s.Alarm.OnValue = static_cast<int>(s.QuantizePower(txtAlarmLimit->value()));
-    s.Alarm.OffValue = static_cast<int>(s.QuantizePower(txtSafeLimit->value()));
+    // A small rate gives back powers beyond an int: the limit then stays at
+    // the largest the field can hold rather than wrapping round.
+    const auto limit = [&s](int typed) {
+        return static_cast<int>(std::clamp<std::int64_t>(s.QuantizePower(typed), 0, std::numeric_limits<int>::max()));
+    };
+    s.Alarm.OnValue = limit(txtAlarmLimit->value());
+    s.Alarm.OffValue = limit(txtSafeLimit->value());
 }
 
 bool TPowerSettingsDialog::Validate()
@@ -298,10 +313,9 @@ bool TPowerSettingsDialog::Validate()
         ShowErrorMessage(tr("Pulsations/kWh ne peut pas être désactivé avec des alertes actives."));
         return false;
     }
-    // The limits are kept as the module's pulse periods give them back: two
-    // different typed values may come back equal, or in the other order.
-    const TPowerSettings rate = ChosenRate();
-    if (rate.QuantizePower(txtAlarmLimit->value()) <= rate.QuantizePower(txtSafeLimit->value())) {
+    // The limits typed are compared: the module's pulse periods may round two
+    // different limits to one stored value, which is no reason to refuse them.
+    if (txtAlarmLimit->value() <= txtSafeLimit->value()) {
         ShowErrorMessage(tr("La valeur du niveau ON doit être supérieure à celle du niveau OFF."));
         return false;
     }

@@ -55,11 +55,11 @@ public:
     // Pulse rate, unit and alarm into the working copy; the limits as the
     // module will really use them.
     void SaveToSettings();
-    // "Désactivé", then the 208 rates in the unit chosen; keeps the choice.
+    // "Désactivé", then the 208 rates in the unit chosen, then a stored rate
+    // the table does not hold (kept as read); keeps the choice.
     void FillPulsesList();
     // OK is refused (with a message) when the alarm is on without a pulse
-    // rate, or when the ON limit, as it will be stored, is not above the
-    // OFF limit as it will be stored.
+    // rate, or when the ON limit typed is not above the OFF limit typed.
     bool Validate();
     void ChannelChanged();
     void UpdateActions();
@@ -103,6 +103,9 @@ private:
     std::unique_ptr<TChannelLink> m_link;
     bool m_pulsesWereOff = false;
     bool m_syncRequired = false;
+    // A pulse rate read that no table entry holds (Pulses 0: none): listed
+    // after the table so that OK keeps it.
+    TPulsePreset m_unlistedRate{ef1_00, 0};
 };
 
 class TPowerSettingsFrame : public TConfigPart

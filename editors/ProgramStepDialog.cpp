@@ -236,11 +236,16 @@ void TProgramStepDialog_V2::FillTimeBases()
     const QStringList &names = DisplayTexts().TimeReferenceNames;
     const QSignalBlocker quiet(cbTimeBase);
     cbTimeBase->clear();
-    cbTimeBase->addItem(TableText(names, 0));
+    cbTimeBase->addItem(TableText(names, 0), 0);
     // Monthly steps run at a fixed time only.
     if (!rbMonthly->isChecked())
         for (int base = 1; base < names.size(); ++base)
-            cbTimeBase->addItem(names.at(base));
+            cbTimeBase->addItem(names.at(base), base);
+}
+
+int TProgramStepDialog_V2::ShownTimeBase() const
+{
+    return cbTimeBase->currentIndex() < 0 ? 0 : cbTimeBase->currentData().toInt();
 }
 
 void TProgramStepDialog_V2::cbTimeBaseChange()
@@ -250,7 +255,7 @@ void TProgramStepDialog_V2::cbTimeBaseChange()
 
 void TProgramStepDialog_V2::UpdateTime()
 {
-    const int base = cbTimeBase->currentIndex();
+    const int base = ShownTimeBase();
     cbRelativeTime->setVisible(base > 0);
     txtTime->setVisible(base <= 0);
     switch (base) {
@@ -329,16 +334,28 @@ void TProgramStepDialog_V2::LoadStep(const TProgramStep_V2 &step)
     }
     SetDay(step.DayOfMonth);
 
-    // A monthly step stored with a relative time shows as a fixed time: the
-    // monthly page offers nothing else.
-    const int base = step.TimeBase < cbTimeBase->count() ? step.TimeBase : 0;
-    cbTimeBase->setCurrentIndex(base);
+    // The monthly page offers a fixed time only, but a module may hold a
+    // monthly step with a relative time: its base is shown as an extra item,
+    // kept until the user chooses another one or switches the mode. A base
+    // no list knows shows as a fixed time and is kept as well.
+    int index = cbTimeBase->findData(int(step.TimeBase));
+    const QStringList &names = DisplayTexts().TimeReferenceNames;
+    if (index < 0 && step.TimeBase > 0 && step.TimeBase < names.size()) {
+        const QSignalBlocker quiet(cbTimeBase);
+        cbTimeBase->addItem(names.at(step.TimeBase), int(step.TimeBase));
+        index = cbTimeBase->count() - 1;
+    }
+    cbTimeBase->setCurrentIndex(std::max(0, index));
     UpdateTime();
-    if (base == 0)
+    if (ShownTimeBase() == 0)
         txtTime->setTime(step.Time);
     const int offsetIndex = OffsetIndexOfZero - step.RelativeTime;
     cbRelativeTime->setCurrentIndex(offsetIndex >= 0 && offsetIndex < cbRelativeTime->count() ? offsetIndex
                                                                                                 : OffsetIndexOfZero);
+    m_loadedTimeBase = step.TimeBase;
+    m_loadedRelativeTime = step.RelativeTime;
+    m_loadedTimeBaseIndex = cbTimeBase->currentIndex();
+    m_loadedRelativeIndex = cbRelativeTime->currentIndex();
 
     const int action = cbAction->findData(step.ActionCode);
     if (action < 0)
@@ -366,10 +383,22 @@ void TProgramStepDialog_V2::SaveStep(TProgramStep_V2 &step) const
         step.DayOfWeek = RecurrenceEveryDay;
     step.Month = static_cast<std::uint8_t>(std::max(0, cbMonthlySchedule->currentIndex()));
     step.DayOfMonth = std::max(0, cbMonthlyDay->currentIndex());
-    const int base = std::max(0, cbTimeBase->currentIndex());
-    step.TimeBase = static_cast<std::uint8_t>(base);
     step.Time = txtTime->time();
-    step.RelativeTime = base == 0 ? 0 : OffsetIndexOfZero - std::max(0, cbRelativeTime->currentIndex());
+    const bool baseLeft = cbTimeBase->currentIndex() == m_loadedTimeBaseIndex;
+    if (baseLeft && ShownTimeBase() != m_loadedTimeBase) {
+        // A base the box could not show, left alone.
+        step.TimeBase = static_cast<std::uint8_t>(m_loadedTimeBase);
+        step.RelativeTime = m_loadedRelativeTime;
+    } else {
+        const int base = ShownTimeBase();
+        step.TimeBase = static_cast<std::uint8_t>(base);
+        if (base == 0)
+            step.RelativeTime = 0;
+        else if (baseLeft && cbRelativeTime->currentIndex() == m_loadedRelativeIndex)
+            step.RelativeTime = m_loadedRelativeTime; // an offset beyond the list, left alone
+        else
+            step.RelativeTime = OffsetIndexOfZero - std::max(0, cbRelativeTime->currentIndex());
+    }
     if (cbAction->currentIndex() >= 0)
         step.ActionCode = cbAction->currentData().toInt();
     // Without a selected channel the step keeps its own: a step without one

@@ -97,6 +97,15 @@ private:
     TAlarm m_alarm2;
     TSolarCalendar *m_solarCalendar = nullptr;
     const TProgramStepActionList *m_actionList = nullptr;
+    // The time base the box shows (its item's data).
+    int ShownTimeBase() const;
+    // The time base and offset as loaded, with the items that showed them:
+    // a base or offset the boxes cannot show is saved as loaded while the
+    // user leaves both boxes alone.
+    int m_loadedTimeBase = 0;
+    int m_loadedRelativeTime = 0;
+    int m_loadedTimeBaseIndex = -1;
+    int m_loadedRelativeIndex = -1;
 };
 
 class QSpinBox;

@@ -137,6 +137,8 @@ void TConfigFormXBT_V2::LoadFromModule()
         radioLedAsOutput->setChecked(true);
     else if (value == lcCommonCathode)
         radioCommonCathode->setChecked(true);
+    m_loadedAsOutput = radioLedAsOutput->isChecked();
+    m_loadedCathode = radioCommonCathode->isChecked();
     radioLedAsInputValueChanged();
 }
 
@@ -144,6 +146,8 @@ void TConfigFormXBT_V2::SaveToModule()
 {
     auto *connection = dynamic_cast<ILedConnectionType *>(Module());
     if (!connection)
+        return;
+    if (radioLedAsOutput->isChecked() == m_loadedAsOutput && radioCommonCathode->isChecked() == m_loadedCathode)
         return;
     if (radioLedAsOutput->isChecked())
         connection->SetLedConnectionType(lcOutputs);

@@ -75,6 +75,12 @@ public:
 protected:
     void LoadFromModule() override;
     void SaveToModule() override;
+
+private:
+    // The two choices as loaded: a stored connection type that neither pair
+    // names is written back only once the user picks another choice.
+    bool m_loadedAsOutput = false;
+    bool m_loadedCathode = false;
 };
 
 class TConfigFormXRL_V2 : public TConfigForm

@@ -157,6 +157,9 @@ void TConfigFormPIR::LoadFromModule()
     txtLowAlarm->setValue(sensor.LowTemperatureAlarm);
     txtHighAlarm->setValue(sensor.HighTemperatureAlarm);
     txtCalibrationOffset->setValue(sensor.CalibrationOffset);
+    m_shown.Clear();
+    for (const QDoubleSpinBox *box : {txtLowAlarm, txtHighAlarm, txtCalibrationOffset})
+        m_shown.Remember(box);
     TSensitivityRadios{grpSensitivity, radioHighSensitivity, radioMediumSensitivity, radioLowSensitivity}.Load(
         Detector().Sensitivity);
 }
@@ -166,9 +169,12 @@ void TConfigFormPIR::SaveToModule()
     TSensitivityRadios{grpSensitivity, radioHighSensitivity, radioMediumSensitivity, radioLowSensitivity}.Save(
         Detector().Sensitivity);
     TTemperatureSensor &sensor = *Detector().TemperatureSensor();
-    sensor.LowTemperatureAlarm = txtLowAlarm->value();
-    sensor.HighTemperatureAlarm = txtHighAlarm->value();
-    sensor.CalibrationOffset = txtCalibrationOffset->value();
+    if (m_shown.Moved(txtLowAlarm))
+        sensor.LowTemperatureAlarm = txtLowAlarm->value();
+    if (m_shown.Moved(txtHighAlarm))
+        sensor.HighTemperatureAlarm = txtHighAlarm->value();
+    if (m_shown.Moved(txtCalibrationOffset))
+        sensor.CalibrationOffset = txtCalibrationOffset->value();
 }
 
 void TConfigFormPIR::ModuleChanged(TChangeSender sender)

@@ -8,6 +8,7 @@
 // temperature page.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 class QDoubleSpinBox;
 class QGroupBox;
@@ -66,6 +67,9 @@ protected:
     void ModuleChanged(TChangeSender sender) override;
 
 private:
+    // The temperature fields as loaded: values beyond their range are kept
+    // as read until the user moves them.
+    TShownValues m_shown;
     TXMS &Detector() const;
     bool Online() const;
 };

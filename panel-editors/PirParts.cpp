@@ -419,7 +419,14 @@ void TConfigFormDarkLight::LoadFromModule()
     SelectPirCode(txtLightReactionTime, m_light->ReactionTime, 0);
     SelectPirCode(txtLightTimeout, m_light->Timeout, 0);
     SelectPirCode(txtLightReactionTimeInDarkOutput, m_light->ReactionTime, 0);
+    m_loadedLight = txtLightValue->value();
+    m_loadedDark = txtDarkValue->value();
     UpdateActions();
+}
+
+bool TConfigFormDarkLight::ThresholdsEdited() const
+{
+    return txtLightValue->value() != m_loadedLight || txtDarkValue->value() != m_loadedDark;
 }
 
 void TConfigFormDarkLight::SaveToModule()
@@ -427,10 +434,12 @@ void TConfigFormDarkLight::SaveToModule()
     TConfigPart::SaveToModule();
     if (!m_dark || !m_light)
         return;
-    m_dark->Value = txtDarkValue->value();
+    if (txtDarkValue->value() != m_loadedDark)
+        m_dark->Value = txtDarkValue->value();
+    if (txtLightValue->value() != m_loadedLight)
+        m_light->Value = txtLightValue->value();
     m_dark->ReactionTime = SelectedPirCode(txtDarkReactionTime, 0, m_dark->ReactionTime);
     m_dark->Timeout = SelectedPirCode(txtDarkTimeout, 0, m_dark->Timeout);
-    m_light->Value = txtLightValue->value();
     m_light->ReactionTime = SelectedPirCode(txtLightReactionTime, 0, m_light->ReactionTime);
     m_light->Timeout = SelectedPirCode(txtLightTimeout, 0, m_light->Timeout);
 }
@@ -476,7 +485,7 @@ void TConfigFormDarkLight::RefreshGraph()
 
 bool TConfigFormDarkLight::GetIsValid() const
 {
-    if (txtLightValue->value() < txtDarkValue->value())
+    if (!ThresholdsEdited() || txtLightValue->value() < txtDarkValue->value())
         return true;
     ShowErrorMessage(tr("La valeur lumière ne peut être plus haute que la valeur obscurité."));
     return false;
@@ -644,6 +653,8 @@ void TPirLightDependentMotionFrame::LoadFromModule()
     txtLDValue->setValue(m_dark->Value);
     SelectPirCode(txtLDTimeout, m_light->Timeout, m_light->TimeoutBase);
     chkExternalOverride->setChecked(m_light->ExternalOverride);
+    m_shown.Clear();
+    m_shown.Remember(txtLDValue);
 
     m_hidden = ShowHiddenPirSettings();
     if (!m_hidden)
@@ -662,6 +673,9 @@ void TPirLightDependentMotionFrame::LoadFromModule()
     hidd_ModeDark->setCurrentIndex(TimerModeIndex(m_dark->Mode));
     hidd_OverrideDark->setChecked(m_dark->ExternalOverride);
     hidd_CyclingDark->setChecked(m_dark->CyclingProtect);
+    for (const QComboBox *list : {hidd_ModeLight, hidd_ModeDark})
+        m_shown.Remember(list);
+    m_shown.Remember(hidd_ValueDark);
 }
 
 void TPirLightDependentMotionFrame::SaveToModule()
@@ -672,18 +686,22 @@ void TPirLightDependentMotionFrame::SaveToModule()
     if (m_hidden) {
         m_light->ReactionTime = SelectedPirCode(hidd_ReactionLight, 0, m_light->ReactionTime);
         m_light->Timeout = SelectedPirCode(hidd_TimeoutLight, m_light->TimeoutBase, m_light->Timeout);
-        m_light->Mode = TimerModeOf(hidd_ModeLight);
+        if (m_shown.Moved(hidd_ModeLight))
+            m_light->Mode = TimerModeOf(hidd_ModeLight);
         m_light->ExternalOverride = hidd_OverrideLight->isChecked();
         m_light->CyclingProtect = hidd_CyclingLight->isChecked();
-        m_dark->Value = hidd_ValueDark->value();
+        if (m_shown.Moved(hidd_ValueDark))
+            m_dark->Value = hidd_ValueDark->value();
         m_dark->ReactionTime = SelectedPirCode(hidd_ReactionDark, 0, m_dark->ReactionTime);
         m_dark->Timeout = SelectedPirCode(hidd_TimeoutDark, 0, m_dark->Timeout);
-        m_dark->Mode = TimerModeOf(hidd_ModeDark);
+        if (m_shown.Moved(hidd_ModeDark))
+            m_dark->Mode = TimerModeOf(hidd_ModeDark);
         m_dark->ExternalOverride = hidd_OverrideDark->isChecked();
         m_dark->CyclingProtect = hidd_CyclingDark->isChecked();
         return;
     }
-    m_dark->Value = txtLDValue->value();
+    if (m_shown.Moved(txtLDValue))
+        m_dark->Value = txtLDValue->value();
     m_light->Timeout = SelectedPirCode(txtLDTimeout, m_light->TimeoutBase, m_light->Timeout);
     m_light->ExternalOverride = chkExternalOverride->isChecked();
 }
@@ -729,6 +747,8 @@ void TConfigFormPirAbsence::LoadFromModule()
         return;
     SelectPirCode(cbIdleTimeout, m_set->Timeout, pir::FirstAbsenceCode);
     cbIdleMode->setCurrentIndex(TimerModeIndex(m_set->Mode));
+    m_shown.Clear();
+    m_shown.Remember(cbIdleMode);
 }
 
 void TConfigFormPirAbsence::SaveToModule()
@@ -737,5 +757,6 @@ void TConfigFormPirAbsence::SaveToModule()
     if (!m_set)
         return;
     m_set->Timeout = SelectedPirCode(cbIdleTimeout, pir::FirstAbsenceCode, m_set->Timeout);
-    m_set->Mode = TimerModeOf(cbIdleMode);
+    if (m_shown.Moved(cbIdleMode))
+        m_set->Mode = TimerModeOf(cbIdleMode);
 }

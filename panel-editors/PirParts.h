@@ -10,6 +10,7 @@
 // Light values run from 0 (bright) to 1023 (dark).
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <cstdint>
 
@@ -96,6 +97,12 @@ private:
     TPirParamArray *m_dark = nullptr;
     TPirParamArray *m_light = nullptr;
     TLightValueRef m_current = nullptr;
+    // What the two threshold fields showed once loaded: a pair read from the
+    // module is kept as it is (even one the check below would refuse, or
+    // values beyond the fields' range) until the user changes either field.
+    int m_loadedLight = -1;
+    int m_loadedDark = -1;
+    bool ThresholdsEdited() const;
 };
 
 class TPirMotionFrame : public TConfigPart
@@ -158,6 +165,8 @@ private:
     TPirParamArray *m_light = nullptr;
     TPirParamArray *m_dark = nullptr;
     TLightValueRef m_current = nullptr;
+    // The threshold and modes as shown once loaded: kept as read unless moved.
+    TShownValues m_shown;
 };
 
 class TConfigFormPirAbsence : public TConfigPart
@@ -177,4 +186,6 @@ public:
 
 private:
     TPirParamArray *m_set = nullptr;
+    // A timer mode other than 0 and 255 is kept as read unless the list moves.
+    TShownValues m_shown;
 };

@@ -241,6 +241,43 @@ TEST_F(AnalogAlarmConditionTest, TheDialogChecksTheOrderOfTheLevels)
     SaveScreenshot(dialog, "analog_condition_dialog");
 }
 
+// A condition whose input lost its curve keeps that input through Edit and
+// OK: shown as itself, not moved to another configured input, and with no
+// configured input left the module still encodes.
+TEST_F(AnalogAlarmConditionTest, AConditionOnAnInputWithoutCurveKeepsItsInput)
+{
+    TAnalogInChannel &configured = *module->AnalogInputs().GetItem(1);
+    TAnalogInChannel &lost = *module->AnalogInputs().GetItem(2);
+    Configure(lost);
+    lost.SetCaption(QStringLiteral("Serre"));
+    TAnalogAlarmOutput &output = *module->AlarmOutputs().GetItem(0);
+    TAnalogAlarmCondition *condition = module->AddAlarmCondition(output);
+    condition->Sensor = &lost;
+    condition->ActivationLimit = lost.AnalogData().ValueToRaw(25.0L);
+    condition->DeActivationLimit = lost.AnalogData().ValueToRaw(22.0L);
+    QWidget *sheet = AddAnalogAlarmTab(pages, module, &output);
+    TAnalogAlarmConditionForm *form = FormOn(sheet);
+    for (TAnalogInChannel *input : {&lost, &configured}) {
+        SCOPED_TRACE(input == &lost ? "one configured input left" : "none left");
+        input->AnalogData().Clear();
+        ASSERT_FALSE(input->GetIsConfigured());
+        const std::vector<std::uint8_t> before = ConditionRecords(*module);
+        form->VTA->clearSelection();
+        form->VTA->topLevelItem(0)->setSelected(true);
+        int opened = 0;
+        form->RunDialog = [&opened](TAnalogAlarmConditionDialog &dialog) {
+            ++opened;
+            EXPECT_EQ(dialog.cbSensor->currentText(), QStringLiteral("Serre"));
+            dialog.btnOK->click();
+            return dialog.result();
+        };
+        form->btnEdit->click();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(condition->Sensor, &lost);
+        EXPECT_EQ(ConditionRecords(*module), before);
+    }
+}
+
 TEST_F(AnalogAlarmConditionTest, LimitsAndErrors)
 {
     // An absolute limit beyond 24 bits is stored as 8388607.

@@ -187,6 +187,38 @@ TEST_F(BlindEditorTest, SlatModeQuestionAndTheGoToPositionActions)
     }
 }
 
+// Delays read from the module open and close unchanged, even a pair the
+// check would refuse; once the user changes one, the check names the blind
+// and its tab and shows that tab.
+TEST_F(BlindEditorTest, DelaysReadAreKeptAndTheCheckNamesTheBlindItIsAbout)
+{
+    AddBlinds(XSH2B, 6452);
+    Blind(1).SetCaption(QStringLiteral("Bureau"));
+    Blind(1).SetTimeout(23);
+    Blind(1).SetUnwind(20);
+    Blind(1).SetCollapse(10);
+    Blind(1).SetSlatsRotateTime(250);
+    module->SaveToMemory();
+    const std::vector<std::uint8_t> before = module->Memory().GetMemory();
+    {
+        auto form = Open();
+        ASSERT_EQ(form->pctrlConfiguration->currentIndex(), 0);
+        ASSERT_TRUE(form->CloseWith(mrOk)) << "values read are not refused";
+        EXPECT_EQ(module->Memory().GetMemory(), before);
+    }
+    auto form = Open();
+    TConfigFormBlindV2 &second = *Part(*form, 1);
+    second.txtCollapseDelay->setValue(11);
+    ASSERT_EQ(form->pctrlConfiguration->currentIndex(), 0);
+    ui.Acknowledge(QStringLiteral("Volet 2 (Bureau): Le délai d'attente total du volet"));
+    EXPECT_FALSE(form->CloseWith(mrOk));
+    EXPECT_EQ(form->pctrlConfiguration->tabText(form->pctrlConfiguration->currentIndex()), QStringLiteral("Volet 2"));
+    second.txtCollapseDelay->setValue(9);
+    ASSERT_TRUE(form->CloseWith(mrOk));
+    EXPECT_EQ(Blind(1).GetCollapse(), 9);
+    EXPECT_EQ(Blind(1).GetSlatsRotateTime(), 250) << "a slat time beyond the list stays while it is left alone";
+}
+
 TEST_F(BlindEditorTest, TabSetsByBlindCountAndBuild)
 {
     struct Case

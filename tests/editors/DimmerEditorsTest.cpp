@@ -297,7 +297,8 @@ TEST_F(XDV4EditorTest, DimSpeedDelaysAndMasterFlagsReachTheImage)
 
     EXPECT_EQ(dimmer->GetDimSpeed(), dsSlow);
     EXPECT_EQ(dimmer->Memory().GetByte(Map().DimSpeed), 5);
-    const int startDelays[] = {85, 85, 85, 170};
+    // A stored delay between two items (100) stays until its list is moved.
+    const int startDelays[] = {100, 100, 100, 170};
     const int switchOffDelays[] = {0, 255, 0, 0};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(Byte(k, Map().StartDelay), startDelays[k]) << "channel " << k + 1;

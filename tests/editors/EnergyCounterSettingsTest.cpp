@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace energy_counter_settings_test {
 
 constexpr int BuildWithAlarms = 4900;
@@ -146,7 +148,7 @@ TEST_F(EnergyCounterSettingsTest, ChoosingARateForACounterThatWasOffAsksForASync
     EXPECT_EQ(Cell(frame.VT, 0, 1), FormatPulsesPerUnit(PowerOf(*inputs, 0)));
 }
 
-TEST_F(EnergyCounterSettingsTest, OkChecksTheLimitsAsTheModuleWillKeepThem)
+TEST_F(EnergyCounterSettingsTest, OkChecksTheLimitsTypedAndStoresThemAsTheModuleWillKeepThem)
 {
     TPowerSettings oneKwh;
     SetRate(oneKwh, ef1_00, 1);
@@ -166,8 +168,7 @@ TEST_F(EnergyCounterSettingsTest, OkChecksTheLimitsAsTheModuleWillKeepThem)
     const Case cases[] = {
         {"alarm without pulses", 0, 2000, 1000, "Pulsations/kWh ne peut pas être désactivé avec des alertes actives."},
         {"equal limits", oneKwhItem, 1000, 1000, "La valeur du niveau ON doit être supérieure à celle du niveau OFF."},
-        {"equal once rounded", oneKwhItem, 100100, 100000,
-         "La valeur du niveau ON doit être supérieure à celle du niveau OFF."},
+        {"equal once rounded: a sound pair all the same", oneKwhItem, 100100, 100000, nullptr},
         {"ON below OFF", oneKwhItem, 900, 1000, "La valeur du niveau ON doit être supérieure à celle du niveau OFF."},
         {"sound limits", oneKwhItem, 2000, 1000, nullptr},
     };
@@ -186,7 +187,7 @@ TEST_F(EnergyCounterSettingsTest, OkChecksTheLimitsAsTheModuleWillKeepThem)
         if (!c.refusal) {
             EXPECT_EQ(dialog.PowerSettings().Alarm.OnValue, oneKwh.QuantizePower(c.on));
             EXPECT_EQ(dialog.PowerSettings().Alarm.OffValue, oneKwh.QuantizePower(c.off));
-            EXPECT_GT(dialog.PowerSettings().Alarm.OnValue, dialog.PowerSettings().Alarm.OffValue);
+            EXPECT_GE(dialog.PowerSettings().Alarm.OnValue, dialog.PowerSettings().Alarm.OffValue);
         }
     }
     // Cancel always closes.
@@ -196,6 +197,52 @@ TEST_F(EnergyCounterSettingsTest, OkChecksTheLimitsAsTheModuleWillKeepThem)
     dialog.cbPulses->setCurrentIndex(0);
     dialog.btnCancel->click();
     EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+}
+
+// A rate the table does not hold shows as itself and OK keeps it; without a
+// touch of the list the counter is not switched off.
+TEST_F(EnergyCounterSettingsTest, ARateOutsideTheTableIsShownAndKept)
+{
+    TPowerSettings &power = PowerOf(*inputs, 1);
+    bool found = false;
+    for (TEnergyCounterFactor factor : {ef1_00, ef2_50, ef0_05, ef0_01})
+        for (int pulses = 1; pulses < 64 && !found; ++pulses) {
+            SetRate(power, factor, pulses);
+            found = FindPulsePreset(power) < 0;
+        }
+    ASSERT_TRUE(found);
+    const TPowerSettings stored = power;
+    TPowerSettingsDialog dialog;
+    dialog.SetButton(inputs->Button(1));
+    EXPECT_EQ(dialog.cbPulses->count(), PulsePresetCount + 2);
+    EXPECT_EQ(dialog.cbPulses->currentText(), FormatPulsesPerUnit(stored));
+    EXPECT_TRUE(dialog.pnlPower->isVisibleTo(&dialog));
+    dialog.btnOK->click();
+    ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.PowerSettings().Factor, stored.Factor);
+    EXPECT_EQ(dialog.PowerSettings().Pulses, stored.Pulses);
+}
+
+// At 0.01 pulse per kWh a large limit comes back beyond an int: it stays
+// the largest the field holds instead of wrapping to a negative limit.
+TEST_F(EnergyCounterSettingsTest, ALargeLimitDoesNotWrapRound)
+{
+    TPowerSettings rate;
+    SetRate(rate, ef0_01, 1);
+    rate.UnitType = cuKilowattHour;
+    const int item = FindPulsePreset(rate) + 1;
+    ASSERT_GT(item, 0);
+    ASSERT_GT(rate.QuantizePower(2000000000), std::int64_t{std::numeric_limits<int>::max()});
+    TPowerSettingsDialog dialog;
+    dialog.SetButton(inputs->Button(1));
+    dialog.chkEnabled->setChecked(true);
+    dialog.cbPulses->setCurrentIndex(item);
+    dialog.txtAlarmLimit->setValue(2000000000);
+    dialog.txtSafeLimit->setValue(1000);
+    dialog.btnOK->click();
+    ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.PowerSettings().Alarm.OnValue, std::numeric_limits<int>::max());
+    EXPECT_GT(dialog.PowerSettings().Alarm.OnValue, dialog.PowerSettings().Alarm.OffValue);
 }
 
 TEST_F(EnergyCounterSettingsTest, AUnitChangeRewritesTheRatesAndKeepsTheChoice)

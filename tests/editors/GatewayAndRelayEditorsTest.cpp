@@ -131,7 +131,7 @@ TEST_F(GatewayAndRelayEditorsTest, RelayInputResponseDelayAndName)
     relay->Input().SetCaption(QStringLiteral("Sonnette"));
     const QString defaultCaption = relay->Input().GetDefaultCaption();
     auto form = Open<TConfigFormXRL1D>(relay);
-    EXPECT_EQ(form->txtButton->maxLength(), 15);
+    EXPECT_EQ(form->txtButton->maxLength(), 16) << "the input's name holds 16 characters";
     EXPECT_EQ(form->txtButton->text(), QStringLiteral("Sonnette"));
     ASSERT_EQ(form->cbResponseTime->count(), 5);
     EXPECT_EQ(form->cbResponseTime->itemText(4), QStringLiteral("Désactivé"));

@@ -268,9 +268,10 @@ TEST_F(InputEditors, TheGenericInputsVirtualButtonsAndMotionOutputs)
     form.txtButton2->setText(QStringLiteral("Porte"));
     form.cbResponseTime2->setCurrentIndex(1);
     ASSERT_TRUE(form.CloseWith(mrOk));
-    EXPECT_EQ(module->VirtualChannels().GetItem(0)->ReactionTime, 255);
+    // "Désactivé" shows any reaction time but 0; left alone, the stored one stays.
+    EXPECT_EQ(module->VirtualChannels().GetItem(0)->ReactionTime, 1);
     auto *decoded = dynamic_cast<TXSI1 *>(Decoded(*module));
-    EXPECT_EQ(decoded->VirtualChannels().GetItem(0)->ReactionTime, 255);
+    EXPECT_EQ(decoded->VirtualChannels().GetItem(0)->ReactionTime, 1);
     EXPECT_EQ(decoded->VirtualChannels().GetItem(0)->GetCaption(), QStringLiteral("Sonnette"));
     EXPECT_EQ(decoded->VirtualChannels().GetItem(1)->ReactionTime, 255);
     EXPECT_EQ(decoded->VirtualChannels().GetItem(1)->GetCaption(), QStringLiteral("Porte"));

@@ -19,8 +19,10 @@
 #include "support/SimModels.h"
 #include "support/TemporarySettings.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -243,6 +245,13 @@ TEST_F(MeteoStationEditorTest, OperatorFooterFollowsTheConditions)
     QTest::keyClicks(alarms->txtAlarmName, QStringLiteral("Gel"));
     EXPECT_EQ(output.GetCaption(), QStringLiteral("Gel"));
     EXPECT_EQ(form->tcAlarm->tabText(0), QStringLiteral("Gel"));
+    // A name pasted without a key (the context menu's or the mouse's paste)
+    // is stored as well.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Verglas"));
+    alarms->txtAlarmName->selectAll();
+    alarms->txtAlarmName->paste();
+    EXPECT_EQ(output.GetCaption(), QStringLiteral("Verglas"));
+    EXPECT_EQ(form->tcAlarm->tabText(0), QStringLiteral("Verglas"));
 
     // Deleting asks; No keeps the condition.
     alarms->VTA->topLevelItem(1)->setSelected(true);

@@ -229,6 +229,35 @@ TEST_F(MotionParts, TwilightRowsMirrorEachOtherAndEqualThresholdsAreRefused)
     EXPECT_EQ(dark.Timeout, 4);
 }
 
+// A pair of thresholds read from the module is not checked and is saved as
+// read, even beyond the fields' range; a pair the user edits is checked.
+TEST_F(MotionParts, ThresholdsReadAreKeptUntilTheUserChangesThem)
+{
+    TPirParamArray &dark = module->GetPirParams(0).GetFirstParamSet();
+    TPirParamArray &light = module->GetPirParams(1).GetFirstParamSet();
+    struct Case
+    {
+        int light, dark;
+    };
+    for (const Case c : {Case{500, 500}, Case{900, 100}, Case{65535, 65535}}) {
+        SCOPED_TRACE(std::to_string(c.light) + "/" + std::to_string(c.dark));
+        light.Value = c.light;
+        dark.Value = c.dark;
+        TConfigFormDarkLight frame;
+        frame.SetOutputs(module->GetPirParams(0), module->GetPirParams(1), &module->LightValue);
+        frame.SetModule(module);
+        frame.LoadFromModule();
+        EXPECT_TRUE(frame.IsValid());
+        frame.SaveToModule();
+        EXPECT_EQ(light.Value, c.light);
+        EXPECT_EQ(dark.Value, c.dark);
+        frame.txtDarkValue->setValue(frame.txtDarkValue->value() - 1);
+        ui.Acknowledge(QStringLiteral("La valeur lumière ne peut être plus haute que la valeur obscurité."));
+        EXPECT_FALSE(frame.IsValid());
+        EXPECT_EQ(ui.PendingAnswers(), 0u);
+    }
+}
+
 TEST_F(MotionParts, TheGaugePutsZeroAtTheBottomAndTheTopValueAtTheTop)
 {
     TLightValueFrame gauge;
@@ -275,7 +304,7 @@ TEST_F(MotionParts, TheDeveloperRowsReplaceTheNormalControlsOnSave)
         if (hidden) {
             EXPECT_EQ(dark.Value, 333);
             EXPECT_EQ(dark.Mode, 255);
-            EXPECT_EQ(light.Mode, 255);
+            EXPECT_EQ(light.Mode, 17) << "a mode the list cannot show is kept until the list moves";
             EXPECT_TRUE(dark.CyclingProtect);
         } else {
             EXPECT_EQ(dark.Value, 111);

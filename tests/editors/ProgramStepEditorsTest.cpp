@@ -13,6 +13,7 @@
 #include "catalogue/ProgramStepsActionsLoader.h"
 #include "core/ModuleInterfaces.h"
 #include "core/ProgramCollection.h"
+#include "editors/DisplayTexts.h"
 #include "editors/ProgramStepDialog.h"
 #include "editors/ProgramStepEditors.h"
 #include "editors/ProgramsHeadForm.h"
@@ -375,6 +376,42 @@ TEST_F(ProgramStepEditorsTest, LoadAndSaveFollowTheStepFieldsAndTheirEdgeCases)
              EXPECT_EQ(d.cbMonthlyDay->currentIndex(), 0);
          },
          [](const TProgramStep_V2 &s) { EXPECT_EQ(s.DayOfMonth, 0); }},
+        {"a monthly step read with a relative time keeps its base and offset",
+         [](TProgramStep_V2 &s) {
+             s.RecurrenceMode = 2;
+             s.TimeBase = 5;
+             s.RelativeTime = -3;
+         },
+         [](TProgramStepDialog_V2 &d) {
+             EXPECT_EQ(d.cbTimeBase->currentText(), DisplayTexts().TimeReferenceNames.at(5));
+             EXPECT_TRUE(d.cbRelativeTime->isVisibleTo(&d));
+         },
+         [](const TProgramStep_V2 &s) {
+             EXPECT_EQ(s.RecurrenceMode, 2);
+             EXPECT_EQ(s.TimeBase, 5);
+             EXPECT_EQ(s.RelativeTime, -3);
+         }},
+        {"... until the user picks the fixed time",
+         [](TProgramStep_V2 &s) {
+             s.RecurrenceMode = 2;
+             s.TimeBase = 5;
+             s.RelativeTime = -3;
+         },
+         [](TProgramStepDialog_V2 &d) { d.cbTimeBase->setCurrentIndex(0); },
+         [](const TProgramStep_V2 &s) {
+             EXPECT_EQ(s.TimeBase, 0);
+             EXPECT_EQ(s.RelativeTime, 0);
+         }},
+        {"a time base and an offset no list holds are kept",
+         [](TProgramStep_V2 &s) {
+             s.TimeBase = 9;
+             s.RelativeTime = 20;
+         },
+         {},
+         [](const TProgramStep_V2 &s) {
+             EXPECT_EQ(s.TimeBase, 9);
+             EXPECT_EQ(s.RelativeTime, 20);
+         }},
         {"switching to monthly resets the time base to a fixed time",
          [](TProgramStep_V2 &s) { s.TimeBase = 5; },
          [](TProgramStepDialog_V2 &d) { d.rbMonthly->click(); },

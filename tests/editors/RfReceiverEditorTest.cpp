@@ -225,7 +225,7 @@ TEST_F(RfReceiverEditorTest, ClosingChangesOnlyTheMappedBytes)
     receiver->SaveToMemory();
     const std::vector<std::uint8_t> before = receiver->Memory().GetMemory();
     auto form = Open();
-    EXPECT_EQ(form->txtButton[0]->maxLength(), 15);
+    EXPECT_EQ(form->txtButton[0]->maxLength(), 16) << "a receiver's name holds 16 characters";
     EXPECT_EQ(form->cbResponseTime[1]->count(), 5);
     form->cbResponseTime[1]->setCurrentIndex(3);
     form->cbResponseTime[3]->setCurrentIndex(4);
