@@ -31,4 +31,11 @@ fi
 # shard's time is spent waiting on timers and simulated peers, so twice as
 # many run as there are cores.
 ctest --test-dir build --output-on-failure -j "$((2 * $(build_jobs)))" --timeout 600 || status=$?
+
+# The window and editor tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer: windows hold pointers to modules and channels
+# that the project may free under them. scripts/sanitize.sh runs every test
+# executable that way; all of them would not fit CI's time on two cores.
+echo "test_editors and test_app under AddressSanitizer and UndefinedBehaviorSanitizer"
+run_sanitized test_editors test_app || status=$?
 exit $status

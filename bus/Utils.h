@@ -66,6 +66,8 @@ QString SerialToStr(int serial);
 QString BuildToStr(int build);
 int StrToIntZero(const QString &text);
 int HexToIntDef(const QString &text, int defaultValue);
+// 0-15 for "0"-"9" and "A"-"F", 0 for any other character: text typed or
+// read from a file is checked to be hexadecimal before it comes here.
 int HexDigitValue(QChar c);
 QString AddressToStr(int address);
 bool TryStrToAddress(const QString &text, int &address);

@@ -130,7 +130,10 @@ TAnalogPreset TAnalogPresetFile::Parse(const QByteArray &bytes, const TAnalogInC
     TAnalogPreset preset;
     TSection section = TSection::None;
     int sensorType = input.GetSensorType();
-    const QString text = FromWindows1252(bytes);
+    // An editor that saves in UTF-8 may put a byte-order mark before the
+    // first line; it is no part of the text.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QString text = FromWindows1252(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes);
     QString normalised = text;
     normalised.replace(CrLf, QStringLiteral("\n"));
     normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -11,6 +11,8 @@
 #include "app/project/Project.h"
 #include "app/services/ImageLookups.h"
 #include "app/services/UiServices.h"
+#include "core/Module.h"
+#include "core/Modules.h"
 #include "models/XIF8.h"
 
 #include <QAction>
@@ -449,8 +451,16 @@ void TConfigFormXIF8::actEditPresetExecute()
     }
     if (entry->GetFixed() || entry->GetIndex() < 8 || !Project())
         return;
+    // An entry links a push-button channel only: the relays and other
+    // initiators of a module that also has inputs are not offered.
+    TChannelArray linkable;
+    for (TModule *module : Project()->Modules())
+        for (TChannel *channel : module->Channels())
+            if (dynamic_cast<TPushButton *>(channel) && channel->HasActionType(atInitiator))
+                linkable.Add(channel);
     std::unique_ptr<TChannelSelectionDialog> picker =
         TChannelSelectionDialog::CreateForActionType(*Project(), atInitiator, this);
+    picker->SetAllowedChannels(&linkable);
     picker->SetSelectedChannel(entry->GetPushButton());
     if (ExecModal(*picker) != QDialog::Accepted)
         return;

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int TemperaturePollMs = 5000;
+// The temperature label before the module reported one.
+constexpr char NoReadingText[] = "-";
 constexpr int MinutesPerDay = 1440;
 constexpr int MinutesPerHour = 60;
 
@@ -58,6 +60,7 @@ TConfigFormXTM1::TConfigFormXTM1(QWidget *owner, TModule *module) : TConfigForm(
 
     // Header: the live temperature and the zone.
     auto *header = new QHBoxLayout;
+    // Sized on its layout text, then showing that there is no reading yet.
     lblTemperatureValue = new QLabel(QStringLiteral("24°C"), Client());
     lblTemperatureValue->setObjectName(QStringLiteral("lblTemperatureValue"));
     QFont big = lblTemperatureValue->font();
@@ -68,6 +71,8 @@ TConfigFormXTM1::TConfigFormXTM1(QWidget *owner, TModule *module) : TConfigForm(
     lblZoneValue->setObjectName(QStringLiteral("lblZoneValue"));
     header->addWidget(new QLabel(tr("Température:"), Client()));
     header->addWidget(lblTemperatureValue);
+    lblTemperatureValue->setMinimumWidth(lblTemperatureValue->sizeHint().width());
+    ShowTemperature();
     header->addSpacing(24);
     header->addWidget(new QLabel(tr("Zone:"), Client()));
     header->addWidget(lblZoneValue);
@@ -293,7 +298,13 @@ void TConfigFormXTM1::tmpTemperatureTimer()
         tmpTemperature->stop();
         return;
     }
-    TSensor &sensor = Sensor();
-    sensor.SendAutoSendInterval();
-    lblTemperatureValue->setText(FormatTemperature(sensor.Temperature));
+    Sensor().SendAutoSendInterval();
+    ShowTemperature();
+}
+
+void TConfigFormXTM1::ShowTemperature()
+{
+    // A module that never reported a temperature has none to show.
+    const TSensor &sensor = Sensor();
+    lblTemperatureValue->setText(sensor.TemperatureRead ? FormatTemperature(sensor.Temperature) : QString::fromLatin1(NoReadingText));
 }

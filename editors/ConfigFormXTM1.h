@@ -30,6 +30,8 @@ public:
     // The temperature poll; its interval (5000 ms) may be changed by tests.
     QTimer *tmpTemperature = nullptr;
     void tmpTemperatureTimer();
+    // The last reading of the sensor, or that there is none yet.
+    void ShowTemperature();
 
     QTabWidget *pcMain = nullptr;
     QLabel *lblTemperatureValue = nullptr;

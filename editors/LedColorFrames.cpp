@@ -155,6 +155,23 @@ std::array<TColorEdgeOption *, 3> FeedbackSets(TModule *module, int page)
     return {nullptr, nullptr, nullptr};
 }
 
+// The feedback sets of every page (one page for the panels without display).
+int FeedbackPageCount(TModule *module)
+{
+    return dynamic_cast<TXEG4D *>(module) ? TXEG4D::PageCount : 1;
+}
+
+// Simple mode: every page blinks in its continuous colours.
+bool BlinksInContinuousColours(TModule *module)
+{
+    for (int page = 0; page < FeedbackPageCount(module); ++page) {
+        const auto sets = FeedbackSets(module, page);
+        if (!(*sets[1] == *sets[0] && *sets[2] == *sets[0]))
+            return false;
+    }
+    return true;
+}
+
 const TModuleTypes EdgeLitTypes = {XEG1, XEG2, XEG4, XEG4D, XEG2M};
 
 } // namespace
@@ -317,8 +334,8 @@ void TLedFeedbackColorFrame::LoadFromModule()
     m_currentPage = 0;
     if (pages)
         GoToPage(0);
-    const auto sets = CurrentSets();
-    m_advanced = !(*sets[1] == *sets[0] && *sets[2] == *sets[0]);
+    // The blink colours are shown once any page has blink colours of its own.
+    m_advanced = !BlinksInContinuousColours(m_module);
     btnShowAdvanced->setVisible(!m_advanced);
     Rebuild();
 }
@@ -327,10 +344,12 @@ void TLedFeedbackColorFrame::SaveToModule()
 {
     if (!m_module || m_advanced)
         return;
-    // Simple mode blinks in the continuous colours.
-    const auto sets = CurrentSets();
-    *sets[1] = *sets[0];
-    *sets[2] = *sets[0];
+    // Simple mode blinks in the continuous colours, on every page.
+    for (int page = 0; page < FeedbackPageCount(m_module); ++page) {
+        const auto sets = FeedbackSets(m_module, page);
+        *sets[1] = *sets[0];
+        *sets[2] = *sets[0];
+    }
 }
 
 void TLedFeedbackColorFrame::Rebuild()

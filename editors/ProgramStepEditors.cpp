@@ -109,7 +109,8 @@ TConfigFrmProgramSteps::TConfigFrmProgramSteps(QWidget *owner, const TProgramSte
     VTP->setModel(m_model);
     VTP->setRootIsDecorated(false);
     VTP->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VTP->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // One step at a time: "&Modifier" and "&Supprimer" act on the selected step.
+    VTP->setSelectionMode(QAbstractItemView::SingleSelection);
     VTP->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The rows keep the list's order: the header never sorts them.
     VTP->setSortingEnabled(false);

@@ -69,6 +69,7 @@ TPushButtonConfigForm::TPushButtonConfigForm(QWidget *parent) : TConfigPart(pare
         m_grid->addWidget(m_combos[row], row + 1, 2);
         m_grid->addWidget(m_images[row], row + 1, 3);
         connect(m_combos[row], &QComboBox::activated, this, [this, row] { cbResponseTimeChange(row); });
+        connect(m_names[row], &QLineEdit::textEdited, this, [this, row] { txtNameChange(row); });
     }
     m_grid->addWidget(new QLabel(tr("Délai avant que le bouton est considéré pressé.")), MaxRows + 1, 2, 1, 2);
 
@@ -276,6 +277,17 @@ QLabel *TPushButtonConfigForm::GetResponseTimeImage(int index) const
 int TPushButtonConfigForm::ResponseTimeImageIndex(int index) const
 {
     return index >= 0 && index < MaxRows ? m_imageIndex[index] : -1;
+}
+
+void TPushButtonConfigForm::txtNameChange(int row)
+{
+    // The name goes to the channel as it is typed, so that the other tabs,
+    // which list the channels, show it at once.
+    if (m_loading || row < 0 || row >= MaxRows || row >= static_cast<int>(m_buttons.size()))
+        return;
+    TChannel *button = m_buttons[static_cast<size_t>(row)];
+    button->SetCaption(m_names[row]->text());
+    button->Changed();
 }
 
 void TPushButtonConfigForm::cbResponseTimeChange(int row)

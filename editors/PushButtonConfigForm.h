@@ -48,6 +48,8 @@ public:
     const std::vector<TChannel *> &Buttons() const { return m_buttons; }
 
     void cbResponseTimeChange(int row);
+    // A name typed on row Row: the channel takes it at once.
+    void txtNameChange(int row);
 
     // Fired after the user changed a response time.
     std::function<void()> OnChange;

@@ -267,17 +267,29 @@ void TTempSensorPresetFrame::LoadFromModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
     txtHeaterMax->setValue(channel.HeaterRange.Maximum);
+    m_shown.Remember(txtHeaterMax);
     txtHeaterComfort->setValue(channel.HeaterSet.GetTemperature(smComfort));
+    m_shown.Remember(txtHeaterComfort);
     txtHeaterDay->setValue(channel.HeaterSet.GetTemperature(smDay));
+    m_shown.Remember(txtHeaterDay);
     txtHeaterNight->setValue(channel.HeaterSet.GetTemperature(smNight));
+    m_shown.Remember(txtHeaterNight);
     txtHeaterSafe->setValue(channel.HeaterSet.GetTemperature(smSafe));
+    m_shown.Remember(txtHeaterSafe);
     txtHeaterMin->setValue(channel.HeaterRange.Minimum);
+    m_shown.Remember(txtHeaterMin);
     txtCoolerMax->setValue(channel.CoolerRange.Maximum);
+    m_shown.Remember(txtCoolerMax);
     txtCoolerComfort->setValue(channel.CoolerSet.GetTemperature(smComfort));
+    m_shown.Remember(txtCoolerComfort);
     txtCoolerDay->setValue(channel.CoolerSet.GetTemperature(smDay));
+    m_shown.Remember(txtCoolerDay);
     txtCoolerNight->setValue(channel.CoolerSet.GetTemperature(smNight));
+    m_shown.Remember(txtCoolerNight);
     txtCoolerSafe->setValue(channel.CoolerSet.GetTemperature(smSafe));
+    m_shown.Remember(txtCoolerSafe);
     txtCoolerMin->setValue(channel.CoolerRange.Minimum);
+    m_shown.Remember(txtCoolerMin);
     if (HasNoAddress()) {
         // The whole part goes grey but for its warning.
         SetEnabledRecursive(this, false);
@@ -289,18 +301,26 @@ void TTempSensorPresetFrame::LoadFromModule()
 void TTempSensorPresetFrame::SaveToModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
-    channel.HeaterRange.Maximum = txtHeaterMax->value();
-    channel.HeaterSet.SetTemperature(smComfort, txtHeaterComfort->value());
-    channel.HeaterSet.SetTemperature(smDay, txtHeaterDay->value());
-    channel.HeaterSet.SetTemperature(smNight, txtHeaterNight->value());
-    channel.HeaterSet.SetTemperature(smSafe, txtHeaterSafe->value());
-    channel.HeaterRange.Minimum = txtHeaterMin->value();
-    channel.CoolerRange.Maximum = txtCoolerMax->value();
-    channel.CoolerSet.SetTemperature(smComfort, txtCoolerComfort->value());
-    channel.CoolerSet.SetTemperature(smDay, txtCoolerDay->value());
-    channel.CoolerSet.SetTemperature(smNight, txtCoolerNight->value());
-    channel.CoolerSet.SetTemperature(smSafe, txtCoolerSafe->value());
-    channel.CoolerRange.Minimum = txtCoolerMin->value();
+    const auto preset = [this](TTemperatureSet &set, TSensorMode mode, const QDoubleSpinBox *box) {
+        if (m_shown.Moved(box))
+            set.SetTemperature(mode, box->value());
+    };
+    if (m_shown.Moved(txtHeaterMax))
+        channel.HeaterRange.Maximum = txtHeaterMax->value();
+    preset(channel.HeaterSet, smComfort, txtHeaterComfort);
+    preset(channel.HeaterSet, smDay, txtHeaterDay);
+    preset(channel.HeaterSet, smNight, txtHeaterNight);
+    preset(channel.HeaterSet, smSafe, txtHeaterSafe);
+    if (m_shown.Moved(txtHeaterMin))
+        channel.HeaterRange.Minimum = txtHeaterMin->value();
+    if (m_shown.Moved(txtCoolerMax))
+        channel.CoolerRange.Maximum = txtCoolerMax->value();
+    preset(channel.CoolerSet, smComfort, txtCoolerComfort);
+    preset(channel.CoolerSet, smDay, txtCoolerDay);
+    preset(channel.CoolerSet, smNight, txtCoolerNight);
+    preset(channel.CoolerSet, smSafe, txtCoolerSafe);
+    if (m_shown.Moved(txtCoolerMin))
+        channel.CoolerRange.Minimum = txtCoolerMin->value();
 }
 
 // TTemperatureAlarmV1Frame
@@ -358,8 +378,10 @@ void TTemperatureAlarmV1Frame::LoadFromModule()
 {
     ShowAddressWarning();
     TTemperatureSensorWithOutputs &channel = Channel();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         txtAlarm[static_cast<size_t>(i)]->setValue(channel.Alarms.GetAlarmTemperature(i));
+        m_shown.Remember(txtAlarm[static_cast<size_t>(i)]);
+    }
     if (m_alarm12Hot)
         (*m_alarm12Hot ? chkAlarm1KindHot : chkAlarm1KindCold)->setChecked(true);
     if (m_alarm34Hot)
@@ -372,7 +394,8 @@ void TTemperatureAlarmV1Frame::SaveToModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
     for (int i = 0; i < 4; ++i)
-        channel.Alarms.SetAlarmTemperature(i, txtAlarm[static_cast<size_t>(i)]->value());
+        if (m_shown.Moved(txtAlarm[static_cast<size_t>(i)]))
+            channel.Alarms.SetAlarmTemperature(i, txtAlarm[static_cast<size_t>(i)]->value());
     if (m_alarm12Hot)
         *m_alarm12Hot = chkAlarm1KindHot->isChecked();
     if (m_alarm34Hot)
@@ -441,8 +464,10 @@ void TTemperatureAlarmV2Frame::LoadFromModule()
         const TTemperatureAlarm_V2 &alarm = *channel.Alarms_V2.GetAlarm(i);
         const auto n = static_cast<size_t>(i);
         cbAlarmMode[n]->setCurrentIndex(alarm.Mode);
+        m_shown.Remember(cbAlarmMode[n]);
         cbAlarmRelative[n]->setCurrentIndex(alarm.Relative ? 1 : 0);
         txtAlarmValue[n]->setValue(alarm.Value);
+        m_shown.Remember(txtAlarmValue[n]);
     }
     chkDependentAlarms->setChecked(channel.DependentAlarms);
     hintAlarms->SetHintMessage(
@@ -458,9 +483,11 @@ void TTemperatureAlarmV2Frame::SaveToModule()
     for (int i = 0; i < 4 && i < channel.Alarms_V2.GetCount(); ++i) {
         TTemperatureAlarm_V2 &alarm = *channel.Alarms_V2.GetAlarm(i);
         const auto n = static_cast<size_t>(i);
-        alarm.Mode = static_cast<std::uint8_t>(std::max(0, cbAlarmMode[n]->currentIndex()));
+        if (m_shown.Moved(cbAlarmMode[n]))
+            alarm.Mode = static_cast<std::uint8_t>(std::max(0, cbAlarmMode[n]->currentIndex()));
         alarm.Relative = cbAlarmRelative[n]->currentIndex() == 1;
-        alarm.Value = txtAlarmValue[n]->value();
+        if (m_shown.Moved(txtAlarmValue[n]))
+            alarm.Value = txtAlarmValue[n]->value();
     }
     channel.DependentAlarms = chkDependentAlarms->isChecked();
 }
@@ -556,35 +583,50 @@ void TTemperatureAdvancedFrame::LoadFromModule()
     AutoSendFrame->BindChannel(&channel);
     ShowAddressWarning();
     txtHysteresis->setValue(channel.Hysteresis);
+    m_shown.Remember(txtHysteresis);
     txtBoostDifference->setValue(channel.BoostDifference);
+    m_shown.Remember(txtBoostDifference);
     txtMinSwitchingTime->setValue(channel.ValveSwitchingTime);
+    m_shown.Remember(txtMinSwitchingTime);
     txtCalibrationOffset->setValue(channel.CalibrationOffset);
+    m_shown.Remember(txtCalibrationOffset);
     txtPumpOnDelay->setValue(channel.PumpOnDelay);
+    m_shown.Remember(txtPumpOnDelay);
     txtPumpOffDelay->setValue(channel.PumpOffDelay);
+    m_shown.Remember(txtPumpOffDelay);
     chkUnjamValve->setChecked(channel.UnjamValve);
     chkUnjamPump->setChecked(channel.UnjamPump);
-    // The minutes take what the clamped day and hour edits leave over, so a
-    // stored value beyond the edits' ranges is saved back as what shows.
+    // The minutes take what the clamped day and hour edits leave over; a
+    // stored time beyond the edits' ranges is kept until one of them moves.
     const int sleep = channel.SleepTime;
     txtSleepDays->setValue(sleep / MinutesPerDay);
+    m_shown.Remember(txtSleepDays);
     txtSleepHours->setValue(sleep % MinutesPerDay / MinutesPerHour);
-    txtSleepMinutes->setValue(sleep - MinutesPerDay * txtSleepDays->value() -
-                              MinutesPerHour * txtSleepHours->value());
+    m_shown.Remember(txtSleepHours);
+    txtSleepMinutes->setValue(sleep - MinutesPerDay * txtSleepDays->value() - MinutesPerHour * txtSleepHours->value());
+    m_shown.Remember(txtSleepMinutes);
 }
 
 void TTemperatureAdvancedFrame::SaveToModule()
 {
     TTemperatureSensorWithOutputs &channel = Channel();
-    channel.Hysteresis = txtHysteresis->value();
-    channel.BoostDifference = txtBoostDifference->value();
-    channel.ValveSwitchingTime = txtMinSwitchingTime->value();
-    channel.CalibrationOffset = txtCalibrationOffset->value();
-    channel.PumpOnDelay = txtPumpOnDelay->value();
-    channel.PumpOffDelay = txtPumpOffDelay->value();
+    if (m_shown.Moved(txtHysteresis))
+        channel.Hysteresis = txtHysteresis->value();
+    if (m_shown.Moved(txtBoostDifference))
+        channel.BoostDifference = txtBoostDifference->value();
+    if (m_shown.Moved(txtMinSwitchingTime))
+        channel.ValveSwitchingTime = txtMinSwitchingTime->value();
+    if (m_shown.Moved(txtCalibrationOffset))
+        channel.CalibrationOffset = txtCalibrationOffset->value();
+    if (m_shown.Moved(txtPumpOnDelay))
+        channel.PumpOnDelay = txtPumpOnDelay->value();
+    if (m_shown.Moved(txtPumpOffDelay))
+        channel.PumpOffDelay = txtPumpOffDelay->value();
     channel.UnjamValve = chkUnjamValve->isChecked();
     channel.UnjamPump = chkUnjamPump->isChecked();
-    channel.SleepTime = txtSleepDays->value() * MinutesPerDay + txtSleepHours->value() * MinutesPerHour +
-                        txtSleepMinutes->value();
+    if (m_shown.Moved(txtSleepDays) || m_shown.Moved(txtSleepHours) || m_shown.Moved(txtSleepMinutes))
+        channel.SleepTime = txtSleepDays->value() * MinutesPerDay + txtSleepHours->value() * MinutesPerHour +
+                            txtSleepMinutes->value();
 }
 
 // TTemperatureLocalControlFrame

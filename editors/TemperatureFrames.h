@@ -16,6 +16,7 @@
 // marks the others for destruction.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 
@@ -60,6 +61,10 @@ protected:
     // The address-255 warning over the settings panel; false when the
     // thermostat has an address (nothing changed then).
     bool ShowAddressWarning();
+
+    // What the settings showed when loaded: only the ones the user moved are
+    // saved, so a stored value beyond a box's range stays as it is.
+    TShownValues m_shown;
 
 private:
     TTemperatureSensorWithOutputs *m_channel = nullptr;

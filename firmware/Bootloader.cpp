@@ -19,6 +19,7 @@ constexpr int InfoSize = 6;
 constexpr int AddressedSize = 8;
 constexpr int WriteSize = 4;
 constexpr std::int64_t BlockMask = 0x3F;
+constexpr int MaxWriteAddress = 0xFFFFFF;
 constexpr int MaxTypeOrdinal = ModuleTypeCount - 1;
 
 // The bits of the reported processor id's high byte that name the processor.
@@ -144,6 +145,8 @@ void TBootloader::Begin()
     m_inProgress = true;
     m_state = TFirmwareState::NotStarted;
     m_target = nullptr;
+    m_infoMatched = false;
+    m_enterPending = false;
     while (m_done.GetCount() > 0)
         m_done.Remove(m_done.GetItem(0));
     m_bytesThisSecond = 0;
@@ -197,7 +200,11 @@ void TBootloader::PacketReceived(const TPacket &packet)
 {
     if (!m_inProgress || !m_module)
         return;
-    if (packet.GetAddress() != m_module->GetMainAddress() && packet.GetAddress() != 0)
+    // Only the module's own address speaks for it: a frame from address 0
+    // may come from any module (one in its bootloader that lost its address,
+    // say), and writing on its word could put this image into another module.
+    const std::uint8_t address = m_module->GetMainAddress();
+    if (packet.GetAddress() != address || address == 0)
         return;
     if (!packet.HasCommand())
         return;
@@ -207,8 +214,17 @@ void TBootloader::PacketReceived(const TPacket &packet)
             return;
         break;
     case CmdBootloaderStarted:
-        if (HandleStarted(packet) == TStep::Ended)
+        switch (HandleStarted(packet)) {
+        case TStep::Ended:
             return;
+        case TStep::Unanswered:
+            // The run did not advance: the response timer keeps counting.
+            if (!m_responseTimer.isActive())
+                m_responseTimer.start(m_timings.Response);
+            return;
+        case TStep::Continue:
+            break;
+        }
         break;
     case CmdMemoryBlockStatus:
     case CmdWriteConfirmation: {
@@ -238,6 +254,14 @@ void TBootloader::PacketReceived(const TPacket &packet)
         m_reentry = true;
         m_startedCount = 0;
         SendEnterRequest();
+        // Until the module has told who it is, each type answer is one more
+        // enter request it did not answer: a module that runs its program
+        // but never gives its information answer (or gives it from another
+        // address) ends the run by time-out instead of holding it for ever.
+        if (!m_infoMatched) {
+            m_responseTimer.start(m_timings.Response);
+            return;
+        }
         break;
     default:
         return;
@@ -264,10 +288,13 @@ TBootloader::TStep TBootloader::HandleInfo(const TPacket &packet)
     const std::uint16_t imageProcessor = m_target->GetProcessorId();
     const std::uint16_t reported = static_cast<std::uint16_t>(
         packet.GetData(4) | ((packet.GetData(5) & ProcessorHighMask(imageProcessor)) << 8));
+    m_enterPending = false;
     if (ordinal != static_cast<int>(m_module->GetTypeId()) || reported != imageProcessor) {
+        m_infoMatched = false;
         Abort(arTypeMismatch);
         return TStep::Ended;
     }
+    m_infoMatched = true;
     SendFirmware({CmdEnterBootloader, ModuleTypeToBusByte(m_module->GetTypeId()), packet.GetData(2), packet.GetData(3),
                   static_cast<std::uint8_t>(imageProcessor & 0xFF), static_cast<std::uint8_t>(imageProcessor >> 8)});
     return TStep::Continue;
@@ -275,8 +302,8 @@ TBootloader::TStep TBootloader::HandleInfo(const TPacket &packet)
 
 TBootloader::TStep TBootloader::HandleStarted(const TPacket &packet)
 {
-    m_rebootTimer.stop();
     if (m_state == TFirmwareState::Writing) {
+        m_rebootTimer.stop();
         FlowCheck();
         return TStep::Continue;
     }
@@ -287,11 +314,26 @@ TBootloader::TStep TBootloader::HandleStarted(const TPacket &packet)
             if (anyVariant || image->GetVariant() == packet.GetData(1)) {
                 m_target = image;
                 m_queue.Remove(image);
+                m_infoMatched = false;
+                m_enterPending = false;
                 break;
             }
         }
+        // No image for it: nothing changes, and the reboot timer goes on, so
+        // the run still starts (or ends) when it fires.
         if (!m_target)
-            return TStep::Continue;
+            return TStep::Ended;
+    }
+    m_rebootTimer.stop();
+    // Nothing is written before the module's information answer has matched
+    // the image's type and processor: a module that says it waits in its
+    // bootloader is asked who it is first.
+    if (!m_infoMatched) {
+        if (!m_enterPending) {
+            m_enterPending = true;
+            SendEnterRequest();
+        }
+        return TStep::Unanswered;
     }
     StartWriting();
     return TStep::Continue;
@@ -347,6 +389,10 @@ TBootloader::TStep TBootloader::HandleReadBack(const TPacket &decoded)
 {
     const std::int64_t address = AddressOf(decoded);
     if (address < m_verifyPointer)
+        return TStep::Continue;
+    // Nothing has been written there since the last rewind: a read-back of
+    // the block that is being written again, sent before it was rewound.
+    if (address >= m_writePointer)
         return TStep::Continue;
     const bool good = address == m_verifyPointer && ImageBytesEqual(static_cast<int>(address), decoded);
     if (!good) {
@@ -404,7 +450,10 @@ void TBootloader::Rewind()
     if (m_target->HasWordWrites())
         m_writePointer -= WriteSize;
     else
-        m_writePointer &= ~BlockMask;
+        // The start of the block under verification: once a block is written
+        // whole the write pointer already stands on the next block, and
+        // clearing its low bits would never write the bad block again.
+        m_writePointer = m_verifyPointer & ~BlockMask;
     // Never before the range: there is nothing to write there.
     m_writePointer = std::max<std::int64_t>(m_writePointer, m_target->WriteRanges().GetItem(m_rangeIndex).First);
     m_verifyPointer = m_writePointer;
@@ -480,6 +529,8 @@ void TBootloader::RebootElapsed()
 void TBootloader::StartNext()
 {
     m_state = TFirmwareState::NotStarted;
+    m_infoMatched = false;
+    m_enterPending = false;
     m_reentry = false;
     m_timeouts = 0;
     m_verificationFailures = 0;
@@ -495,6 +546,7 @@ void TBootloader::StartNext()
 void TBootloader::ResponseElapsed()
 {
     m_responseTimer.stop();
+    m_enterPending = false;
     if (++m_timeouts >= MaxTimeouts) {
         Abort(arTimeout);
         return;
@@ -586,6 +638,9 @@ void TBootloader::SendEnterRequest()
 
 void TBootloader::SendWrite(int address)
 {
+    // Three address bytes: a higher address would be cut to another one.
+    if (address < 0 || address > MaxWriteAddress)
+        throw Exception(QStringLiteral("Address %1 is beyond the reach of a write frame").arg(address, 0, 16));
     const TProgramData &data = m_target->ProgramData();
     std::array<std::uint8_t, WriteSize> bytes{};
     for (int i = 0; i < WriteSize; ++i)

@@ -9,8 +9,11 @@
 // Everything runs on the main thread, driven by received frames and four
 // single-shot timers (response, reboot, transfer rate, and the pause before
 // the exit command). The answers come through a TBusLink on the bus wrapper
-// of the module's engine, because a module in its bootloader may answer from
-// address 0.
+// of the module's engine; only those from the module's own address count.
+//
+// Nothing is written before the module's information answer (0x61) has
+// matched the image's type and processor: a "started" frame (0x65) from a
+// module that did not say who it is yet gets an enter request (0x60) first.
 //
 // End events (OnAbort, OnExit) are the last thing the component does for a
 // frame or a timer: a handler may free it, though owners normally react
@@ -104,7 +107,10 @@ public:
     void SampleRate();
 
 private:
-    enum class TStep { Continue, Ended };
+    // What a handled frame did to the run: it went on; it ended (or the
+    // frame changed nothing): the handling stops there; or it did not advance
+    // the run (the response timer runs on without a restart).
+    enum class TStep { Continue, Ended, Unanswered };
 
     void LinkPacket(const TPacket &packet);
     TStep HandleInfo(const TPacket &packet);
@@ -150,6 +156,11 @@ private:
     int m_startedCount = 0;
     std::uint32_t m_startedTick = 0;
     bool m_reentry = false;
+    // The module's information answer matched the target's type and
+    // processor: only then is anything written.
+    bool m_infoMatched = false;
+    // An enter request went out for a "started" frame and awaits its answer.
+    bool m_enterPending = false;
     int m_bytesThisSecond = 0;
     std::array<int, RateSamples> m_samples{};
     int m_sampleNext = 0;

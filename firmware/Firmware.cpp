@@ -16,6 +16,8 @@ constexpr int RecordExtendedLinearAddress = 0x04;
 constexpr std::size_t RecordOverhead = 11;
 
 constexpr std::uint8_t WriteMemoryBlock = 0x66;
+// The highest address a write frame (0x66) can carry: it has three address bytes.
+constexpr std::int64_t WriteFrameReach = 0xFFFFFF;
 
 QString Latin1(std::string_view text)
 {
@@ -62,6 +64,28 @@ int HexField(std::string_view line, std::size_t from, std::size_t count)
         value = value * 16 + digit;
     }
     return value;
+}
+
+// Whether deciphered bytes are text: the cipher has no check of its own, and
+// under another pass phrase it gives bytes that look like noise. An Intel HEX
+// text holds nothing but printable characters and line breaks up to its end
+// (or a NUL), so the first bytes tell; noise passes with a chance of about
+// (97/256)^64.
+bool LooksLikeText(const QByteArray &text)
+{
+    constexpr qsizetype Looked = 64;
+    if (text.isEmpty())
+        return true;
+    if (text.front() == '\0')
+        return false;
+    for (qsizetype i = 0; i < std::min(text.size(), Looked); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0)
+            return true;
+        if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n' && c != '\t')
+            return false;
+    }
+    return true;
 }
 
 int DecimalField(const QString &text)
@@ -190,6 +214,21 @@ bool TProgramData::Covers(std::int64_t first, std::int64_t last) const
     return true;
 }
 
+void TProgramData::AppendRuns(TMemoryRanges &ranges)
+{
+    Sort();
+    TMemoryRange *current = nullptr;
+    for (const std::uint32_t position : m_index) {
+        const int address = m_items[position].Address;
+        if (current && address <= current->Last)
+            continue; // the same address stored again
+        if (!current || static_cast<std::int64_t>(address) - current->Last > 1)
+            current = ranges.Add(address, address);
+        else
+            current->Last = address;
+    }
+}
+
 void TProgramData::Relocate(int offset)
 {
     // Subtracting one offset from every address keeps the index in order.
@@ -228,6 +267,8 @@ void TFirmwareParser::LoadResource(const IFirmwareImageSource &source, const QSt
     output.open(QIODevice::WriteOnly);
     TCrypt32().CryptStream(input, output, true, passPhrase);
     output.close();
+    if (!LooksLikeText(text))
+        throw EImageNotDeciphered(QStringLiteral("could not be deciphered with this program's pass phrase"));
     output.open(QIODevice::ReadOnly);
     ParseStream(output);
 }
@@ -403,6 +444,17 @@ TFirmware *TFirmwares::FindByName(const QString &name) const
     return nullptr;
 }
 
+std::unique_ptr<TFirmware> TFirmwares::Take(const QString &name)
+{
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        if ((*it)->GetName() == name) {
+            std::unique_ptr<TFirmware> image = std::move(*it);
+            m_items.erase(std::next(it).base());
+            return image;
+        }
+    return nullptr;
+}
+
 TFirmwares &TModuleFirmwareList::GetTypeFirmwares(int typeId)
 {
     for (const auto &entry : m_items)
@@ -469,16 +521,12 @@ void RelocateImage(std::uint16_t processorId, int moduleType, TProgramData &data
     if (rule.Relocation == 0)
         return;
     data.Relocate(rule.Relocation);
-    // The runs in read order: a new range wherever an address lies more than
-    // one above the one before it.
-    TMemoryRange *current = nullptr;
-    for (int i = 0; i < data.GetCount(); ++i) {
-        const int address = data.GetItem(i).Address;
-        if (!current || static_cast<std::int64_t>(address) - current->Last > 1)
-            current = write.Add(address, address);
-        else
-            current->Last = address;
-    }
+    // The runs of the stored addresses in address order: a new range wherever
+    // an address lies more than one above the one before it. Taken in read
+    // order instead, a record that repeats bytes of an earlier run (a
+    // post-build step appending the build bytes again, say) would cut that
+    // run short, and most of the program would never be written.
+    data.AppendRuns(write);
 }
 
 int ReadBuildNumber(std::uint16_t processorId, int moduleType, const TProgramData &data)
@@ -508,6 +556,17 @@ void ValidateFirmware(const TFirmware &image)
             throw Exception(QStringLiteral("Write range %1 runs backwards (%2..%3)")
                                 .arg(i).arg(range.First, 0, 16).arg(range.Last, 0, 16));
         const std::int64_t last = LastWrittenAddress(range);
+        if (last > WriteFrameReach) {
+            // A write frame would carry the address with its high bits cut
+            // off, into flash the module keeps for itself.
+            const std::int64_t beyond = std::max<std::int64_t>(range.First, WriteFrameReach + 1);
+            const TProcessorRule *rule = FindProcessorRule(image.GetProcessorId(), image.GetModuleType());
+            const int relocation = rule ? rule->Relocation : 0;
+            QString where = QStringLiteral("0x%1").arg(beyond, 0, 16);
+            if (relocation != 0)
+                where += QStringLiteral(" (0x%1 in the image text)").arg(beyond + relocation, 0, 16);
+            throw Exception(QStringLiteral("Data at %1 lies beyond the 24-bit address of a write frame").arg(where));
+        }
         if (!image.ProgramData().Covers(range.First, last))
             throw Exception(QStringLiteral("Bytes missing in write range %1..%2")
                                 .arg(range.First, 0, 16).arg(last, 0, 16));
@@ -543,6 +602,9 @@ std::unique_ptr<TFirmware> ReadImage(const TFirmwareImageEntry &entry, Read read
         return BuildImage(parser, entry, std::move(write));
     } catch (const EImageNotFound &e) {
         throw EImageNotFound(QStringLiteral("Firmware image %1: %2").arg(QString::fromLatin1(entry.Name), e.Message()));
+    } catch (const EImageNotDeciphered &e) {
+        throw EImageNotDeciphered(
+            QStringLiteral("Firmware image %1: %2").arg(QString::fromLatin1(entry.Name), e.Message()));
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("Firmware image %1: %2").arg(QString::fromLatin1(entry.Name), e.Message()));
     }

@@ -71,6 +71,9 @@ public:
 
     // Subtracts Offset from every stored address, in place.
     void Relocate(int offset);
+    // Appends to Ranges the maximal runs of consecutive stored addresses, in
+    // address order (an address stored twice counts once).
+    void AppendRuns(TMemoryRanges &ranges);
 
     std::unique_ptr<TProgramData> Clone() const;
 
@@ -88,6 +91,14 @@ private:
     friend class TFirmware;
 };
 
+// The image source holds the image, but its bytes do not decipher into
+// text under the pass phrase: it was enciphered under another one.
+class EImageNotDeciphered : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // Where enciphered images come from: the Firmcrate library, or a test.
 class IFirmwareImageSource
 {
@@ -96,6 +107,9 @@ public:
     // The enciphered bytes of the image Name; nothing when the source does
     // not hold it.
     virtual std::optional<QByteArray> ReadImage(const QString &name) const = 0;
+    // Where the images come from, as a message names it (a file); empty
+    // when there is nothing to name.
+    virtual QString Location() const { return {}; }
 };
 
 // The Intel HEX reader: records of type 00 whose bytes fall into the
@@ -116,7 +130,8 @@ public:
     int GetRecordAddress() const { return m_recordAddress; }
 
     // Reads the image Name from Source, deciphers it under PassPhrase and
-    // parses it. Raises when the source lacks the image or a record is bad.
+    // parses it. Raises when the source lacks the image, when what comes out
+    // of the cipher is not text (EImageNotDeciphered), or a record is bad.
     void LoadResource(const IFirmwareImageSource &source, const QString &name, const QByteArray &passPhrase);
     // Reads Stream from its position to its end as 8-bit text.
     void ParseStream(QIODevice &stream);
@@ -178,6 +193,9 @@ public:
     TFirmware *GetLatest() const;
     // The last image whose name equals Name (case-sensitive); null for none.
     TFirmware *FindByName(const QString &name) const;
+    // Removes the last image named Name from the list and hands it over;
+    // null when there is none.
+    std::unique_ptr<TFirmware> Take(const QString &name);
     bool HasFirmwares() const { return !m_items.empty(); }
 
 private:
@@ -266,7 +284,8 @@ const TProcessorRule *FindProcessorRule(std::uint16_t processorId, int moduleTyp
 void SetProcessorRanges(std::uint16_t processorId, int moduleType, TMemoryRanges &accepted,
                         TMemoryRanges &write);
 // For processors whose image is relocated: subtracts the offset and derives
-// the write ranges (maximal runs of consecutive addresses, in read order).
+// the write ranges (maximal runs of consecutive stored addresses, in address
+// order).
 // Nothing for the others.
 void RelocateImage(std::uint16_t processorId, int moduleType, TProgramData &data, TMemoryRanges &write);
 // The build number the image carries. Raises "Could not determine build
@@ -290,7 +309,8 @@ std::unique_ptr<TFirmware> ReadFirmwareImage(const IFirmwareImageSource &source,
 // The same from Intel HEX text that is not enciphered.
 std::unique_ptr<TFirmware> ParseFirmwareImage(std::string_view text, const TFirmwareImageEntry &entry);
 
-// Raises when Image could not be written to its end: no write range, a byte
-// of a write range missing (with the tail that the range's last 4-byte write
-// reads), or a build packet that cannot be formed.
+// Raises when Image could not be written to its end: no write range, a write
+// reaching past the 24-bit address of a write frame (the message names the
+// address), a byte of a write range missing (with the tail that the range's
+// last 4-byte write reads), or a build packet that cannot be formed.
 void ValidateFirmware(const TFirmware &image);

@@ -82,11 +82,13 @@ TFirmcrateLibrary::TFirmcrateLibrary(const QString &folder) : m_library(std::mak
     // Only the file in the given folder: a bare name would let the
     // platform's library search pick up whatever lies on its path.
     const QString path = QDir(folder).filePath(FileName());
+    m_path = path;
     if (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(path).isFile()) {
         m_error = QStringLiteral("No image library at %1").arg(path);
         return;
     }
-    m_library->Library.setFileName(QFileInfo(path).canonicalFilePath());
+    m_path = QFileInfo(path).canonicalFilePath();
+    m_library->Library.setFileName(m_path);
     if (!m_library->Library.load()) {
         m_error = m_library->Library.errorString();
         return;
@@ -143,16 +145,19 @@ void TFirmwareLoaderThread::LoadAll()
     m_catalogue = std::make_unique<TModuleFirmwareList>();
     try {
         std::unique_ptr<IFirmwareImageSource> source = m_source ? m_source() : nullptr;
-        if (source)
+        if (source) {
             for (const TFirmwareImageEntry &entry : FirmwareImageTable) {
                 if (m_stop.load(std::memory_order_relaxed))
                     break;
                 LoadImage(*source, entry);
             }
+            ReportUndeciphered(*source);
+        }
     } catch (const std::exception &e) {
         // The catalogue is delivered with what was read.
         qCWarning(lcDebugOutput, "Firmware images: %s", e.what());
     }
+    DropIncompleteSets();
     std::unique_ptr<TFirmware> prepared;
     try {
         prepared = PrepareMotionPanelImage(*m_catalogue);
@@ -166,12 +171,73 @@ void TFirmwareLoaderThread::LoadImage(const IFirmwareImageSource &source, const 
 {
     try {
         std::unique_ptr<TFirmware> image = ReadFirmwareImage(source, entry, m_passPhrase);
+        ++m_found;
         m_catalogue->GetTypeFirmwares(entry.Type).Add(std::move(image));
     } catch (const EImageNotFound &e) {
         // A library may hold only some of the images.
         qCDebug(lcDebugOutput, "%s", e.what());
+    } catch (const EImageNotDeciphered &) {
+        // Said once for all of them: what came out of the cipher is noise,
+        // and a line of it per image tells nobody anything.
+        ++m_found;
+        m_undeciphered << QString::fromLatin1(entry.Name);
     } catch (const std::exception &e) {
+        ++m_found;
         qCWarning(lcDebugOutput, "%s; image skipped", e.what());
+    }
+}
+
+void TFirmwareLoaderThread::ReportUndeciphered(const IFirmwareImageSource &source) const
+{
+    if (m_undeciphered.isEmpty())
+        return;
+    const QString location = source.Location().isEmpty() ? QStringLiteral("the image library") : source.Location();
+    if (m_undeciphered.size() == m_found)
+        qCWarning(lcDebugOutput, "Firmware images: the images of %s could not be deciphered with this program's pass "
+                                 "phrase; no image read",
+                  qUtf8Printable(location));
+    else
+        qCWarning(lcDebugOutput, "Firmware images: %lld of the images of %s could not be deciphered with this "
+                                 "program's pass phrase and were skipped: %s",
+                  static_cast<long long>(m_undeciphered.size()), qUtf8Printable(location),
+                  qUtf8Printable(m_undeciphered.join(QStringLiteral(", "))));
+}
+
+namespace {
+
+// Modules whose program is made of several images, written one after the
+// other: half of them would leave the module with two programs that do not
+// belong together.
+struct TImageSet
+{
+    TModuleType Type;
+    std::array<const char *, 2> Names;
+};
+
+constexpr std::array<TImageSet, 1> ImageSets = {{{XAI4, {"XAI4_BRINDO", "XAI4_AD"}}}};
+
+} // namespace
+
+void TFirmwareLoaderThread::DropIncompleteSets()
+{
+    for (const TImageSet &set : ImageSets) {
+        if (!m_catalogue->FindTypeFirmwares(set.Type).HasFirmwares())
+            continue;
+        TFirmwares &images = m_catalogue->GetTypeFirmwares(set.Type);
+        QStringList missing;
+        for (const char *name : set.Names)
+            if (!images.FindByName(QString::fromLatin1(name)))
+                missing << QString::fromLatin1(name);
+        if (missing.isEmpty() || missing.size() == static_cast<qsizetype>(set.Names.size()))
+            continue;
+        QStringList dropped;
+        for (const char *name : set.Names)
+            while (std::unique_ptr<TFirmware> image = images.Take(QString::fromLatin1(name)))
+                dropped << image->GetName();
+        qCWarning(lcDebugOutput, "Firmware images %s skipped: the module needs %s as well, which is missing or "
+                                 "was refused",
+                  qUtf8Printable(dropped.join(QStringLiteral(", "))),
+                  qUtf8Printable(missing.join(QStringLiteral(", "))));
     }
 }
 
@@ -263,10 +329,16 @@ std::unique_ptr<TFirmwaresFlashList> TFirmwareLoader::GetFlashList(const TModule
         list->Add(images.FindByName(oldPcb ? QStringLiteral("XGL2_OLDPCB") : QStringLiteral("XGL2_NEWPCB")));
         break;
     }
-    case XAI4:
-        list->Add(images.FindByName(QStringLiteral("XAI4_BRINDO")));
-        list->Add(images.FindByName(QStringLiteral("XAI4_AD")));
+    case XAI4: {
+        // Both processors' programs or neither.
+        TFirmware *main = images.FindByName(QStringLiteral("XAI4_BRINDO"));
+        TFirmware *converter = images.FindByName(QStringLiteral("XAI4_AD"));
+        if (main && converter) {
+            list->Add(main);
+            list->Add(converter);
+        }
         break;
+    }
     case XGL4M:
         if (m_options.FlashXGL4Firmware && m_options.FlashXGL4Firmware()) {
             list->Add(m_prepared.get());

@@ -17,6 +17,7 @@
 #include "firmware/FirmwareHistory.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -47,12 +48,15 @@ public:
     // Why it is not loaded; empty when it is.
     const QString &ErrorString() const { return m_error; }
     std::optional<QByteArray> ReadImage(const QString &name) const override;
+    // The library's file.
+    QString Location() const override { return m_path; }
 
 private:
     using TFind = int (*)(const char *name, const unsigned char **data, unsigned long *size);
     struct TLibrary;
     std::unique_ptr<TLibrary> m_library;
     TFind m_find = nullptr;
+    QString m_path;
     QString m_error;
 };
 
@@ -77,14 +81,23 @@ public:
     // The thread body: every image of the table, then the hand-over.
     void LoadAll();
     // Reads one image into the catalogue under construction; an image that
-    // fails is skipped with a debug line.
+    // fails is skipped with a debug line (one line for all the images that
+    // could not be deciphered, once every image was read).
     void LoadImage(const IFirmwareImageSource &source, const TFirmwareImageEntry &entry);
 
 private:
+    void ReportUndeciphered(const IFirmwareImageSource &source) const;
+    // Leaves out the images of a module that needs several of them (the
+    // analog module's two processors) unless all of them were read.
+    void DropIncompleteSets();
+
     TFirmwareLoader &m_owner;
     TImageSourceFactory m_source;
     QByteArray m_passPhrase;
     std::unique_ptr<TModuleFirmwareList> m_catalogue;
+    // The images the source holds, and those of them that did not decipher.
+    int m_found = 0;
+    QStringList m_undeciphered;
     std::atomic_bool m_stop{false};
     std::thread m_thread;
 };

@@ -129,6 +129,7 @@ void TSensor::Reset()
     TChannel::Reset();
     InitCaption(QCoreApplication::translate("TSensor", "Capteur tempér. %1").arg(GetChannelIdx()));
     Temperature = 0.0;
+    TemperatureRead = false;
     Target = 5.0;
     Mode = smSafe;
     Disposition = sdHeater;
@@ -182,6 +183,7 @@ void TSensor::HandlePacket(const TPacket &packet)
     HeaterOn = (packet.GetData(3) & 0x01) != 0;
     CoolerOn = (packet.GetData(3) & 0x08) != 0;
     Temperature = ByteToTemperature(packet.GetData(4));
+    TemperatureRead = true;
     Target = ByteToTemperature(packet.GetData(5));
     Changed();
 }

@@ -26,6 +26,8 @@ public:
     TSensor(TChannels *owner, std::uint8_t id);
 
     double Temperature = 0.0;
+    // Temperature holds a reading of the module (a status answer came in).
+    bool TemperatureRead = false;
     double Target = 5.0;
     TSensorMode Mode = smSafe;
     TSensorDisposition Disposition = sdHeater;

@@ -49,7 +49,6 @@
 namespace {
 
 constexpr int PageCount = TOledGlassPanel::PageCount;
-constexpr int CaptionLength = 15;
 constexpr int PreviewScale = 2;
 // Screensaver and start-up settings come with these builds.
 constexpr int FirstBuildWithScreensaver = TOledGlassPanel_V2::LastBuildWithoutScreensaver + 1; // 5696
@@ -178,7 +177,6 @@ void TConfigFormOLED::BuildTouchPanel()
         lblButton[k]->setObjectName(Numbered("lblButton", key + 1));
         txtButton[k] = new QLineEdit(tsGeneral);
         txtButton[k]->setObjectName(Numbered("txtButton", key + 1));
-        txtButton[k]->setMaxLength(CaptionLength);
         lblButton[k]->setBuddy(txtButton[k]);
         cbResponseTime[k] = new QComboBox(tsGeneral);
         cbResponseTime[k]->setObjectName(Numbered("cbResponseTime", key + 1));
@@ -402,12 +400,15 @@ void TConfigFormOLED::ShowPage()
         lblButton[k]->setText(caption);
         chkLedBacklight[k]->setText(caption);
         auto *button = dynamic_cast<TPushButton_V2 *>(Key(key));
+        txtButton[k]->setMaxLength(Key(key)->GetCaptionSize());
         txtButton[k]->setText(Key(key)->GetCaption());
         chkLedBacklight[k]->setChecked(button && button->GetBacklight());
-        if (auto *response = dynamic_cast<IResponseTime *>(Key(key)))
+        if (auto *response = dynamic_cast<IResponseTime *>(Key(key))) {
             cbResponseTime[k]->setCurrentIndex(response->GetResponseTime() < cbResponseTime[k]->count()
                                                    ? response->GetResponseTime()
                                                    : -1);
+            m_syncedResponseTimes[k] = response->GetResponseTime();
+        }
     }
     chkShowPage->setChecked(Page().Visible);
     chkShowMemo->setChecked(Page().ShowMemo);
@@ -418,9 +419,14 @@ void TConfigFormOLED::StorePage()
 {
     for (int key = 0; key < KeysPerPage; ++key) {
         const auto k = static_cast<size_t>(key);
-        if (auto *response = dynamic_cast<IResponseTime *>(Key(key)))
-            if (cbResponseTime[k]->currentIndex() >= 0)
-                response->SetResponseTime(static_cast<std::uint8_t>(cbResponseTime[k]->currentIndex()));
+        // A response time the button-mode dialog changed since the page was
+        // shown is the model's; the combo shows it again with the page.
+        if (auto *response = dynamic_cast<IResponseTime *>(Key(key));
+            response && cbResponseTime[k]->currentIndex() >= 0 &&
+            response->GetResponseTime() == m_syncedResponseTimes[k]) {
+            response->SetResponseTime(static_cast<std::uint8_t>(cbResponseTime[k]->currentIndex()));
+            m_syncedResponseTimes[k] = response->GetResponseTime();
+        }
         Key(key)->SetCaption(txtButton[k]->text());
         if (auto *button = dynamic_cast<TPushButton_V2 *>(Key(key)))
             button->SetBacklight(chkLedBacklight[k]->isChecked());
@@ -557,47 +563,72 @@ void TConfigFormOLED::LoadFromModule()
     ShowPage();
     if (auto *delay = dynamic_cast<IModuleLongPressedDelay *>(m_panel))
         cbLongPressedDelay->setCurrentIndex(std::min<int>(delay->GetModuleLongPressedDelay(), 1));
+    m_shown.Remember(cbLongPressedDelay);
     tbBacklightIntensity->setMaximum(m_panel->GetMaxBacklightIntensity());
     tbBacklightIntensity->setValue(m_panel->GetBacklightIntensity());
+    m_shown.Remember(tbBacklightIntensity);
     chkActionOnWake->setChecked(m_panel->ActionOnWake);
     chkUseInfrared->setChecked(m_panel->UseInfrared);
     chkKeyBeep->setChecked(m_panel->KeyBeep);
     chkGroupScroll->setChecked(m_panel->GroupScroll);
     chkShowClockPage->setChecked(m_panel->ShowClockPage);
     cbLanguage->setCurrentIndex(m_panel->Language < cbLanguage->count() ? m_panel->Language : 0);
+    m_shown.Remember(cbLanguage);
     SetStartPage(m_panel->StartPage);
     tbOledIntensity->setValue(m_panel->OledIntensity);
+    m_shown.Remember(tbOledIntensity);
+    m_loadedTemperaturePage = HasTemperaturePage();
+    m_loadedStartPageProblem = StartPageProblem();
     RefreshPicture();
     StorePage();
 }
 
 void TConfigFormOLED::SaveToModule()
 {
-    if (auto *delay = dynamic_cast<IModuleLongPressedDelay *>(m_panel))
+    if (auto *delay = dynamic_cast<IModuleLongPressedDelay *>(m_panel); delay && m_shown.Moved(cbLongPressedDelay))
         delay->SetModuleLongPressedDelay(static_cast<std::uint8_t>(std::max(0, cbLongPressedDelay->currentIndex())));
-    m_panel->SetBacklightIntensity(static_cast<std::uint8_t>(tbBacklightIntensity->value()));
+    if (m_shown.Moved(tbBacklightIntensity))
+        m_panel->SetBacklightIntensity(static_cast<std::uint8_t>(tbBacklightIntensity->value()));
     m_panel->ActionOnWake = chkActionOnWake->isChecked();
     m_panel->UseInfrared = chkUseInfrared->isChecked();
-    m_panel->OledIntensity = static_cast<std::uint8_t>(tbOledIntensity->value());
+    if (m_shown.Moved(tbOledIntensity))
+        m_panel->OledIntensity = static_cast<std::uint8_t>(tbOledIntensity->value());
     if (CheckedStartPage() >= 0)
         m_panel->StartPage = static_cast<std::uint8_t>(CheckedStartPage());
     m_panel->KeyBeep = chkKeyBeep->isChecked();
     m_panel->GroupScroll = chkGroupScroll->isChecked();
     m_panel->ShowClockPage = chkShowClockPage->isChecked();
-    m_panel->TemperaturePages = HasTemperaturePage();
-    m_panel->Language = static_cast<std::uint8_t>(std::max(0, cbLanguage->currentIndex()));
+    // The flag follows the sensor lists once they changed what the panel shows.
+    if (HasTemperaturePage() != m_loadedTemperaturePage)
+        m_panel->TemperaturePages = HasTemperaturePage();
+    if (m_shown.Moved(cbLanguage))
+        m_panel->Language = static_cast<std::uint8_t>(std::max(0, cbLanguage->currentIndex()));
     StorePage();
+}
+
+TConfigFormOLED::TStartPageProblem TConfigFormOLED::StartPageProblem() const
+{
+    if (radioStartEnergy->isChecked() && m_panel->GetEnergyCounters().GetAssignedCount() == 0)
+        return TStartPageProblem::NoEnergyCounter;
+    if (!HasTemperaturePage() && radioStartTemperature->isChecked())
+        return TStartPageProblem::NoTemperaturePage;
+    return TStartPageProblem::None;
 }
 
 bool TConfigFormOLED::CanClose()
 {
-    if (radioStartEnergy->isChecked() && m_panel->GetEnergyCounters().GetAssignedCount() == 0) {
+    // A start page the module already held as read is not questioned: the
+    // form closes without changing it.
+    const TStartPageProblem problem = StartPageProblem();
+    if (problem == m_loadedStartPageProblem)
+        return true;
+    if (problem == TStartPageProblem::NoEnergyCounter) {
         if (AskWarningConfirmation(tr("La page de démarrage du module est configurée pour afficher les compteurs "
                                       "d'énergie, mais aucun compteur d'énergie n'est défini. Voulez-vous "
                                       "réinitialiser la page de démarrage?")) != mrYes)
             return false;
         radioStartFirstPage->setChecked(true);
-    } else if (!HasTemperaturePage() && radioStartTemperature->isChecked()) {
+    } else if (problem == TStartPageProblem::NoTemperaturePage) {
         if (AskWarningConfirmation(tr("La page de démarrage du module est configurée pour afficher le capteur de "
                                       "température, mais ce dernier est caché. Voulez-vous réinitialiser la page de "
                                       "démarrage?")) != mrYes)
@@ -643,7 +674,11 @@ TConfigFormOLED_V2::TConfigFormOLED_V2(QWidget *owner, TModule *module)
 {
     if (!m_panelV2)
         throw Exception(QStringLiteral("TConfigFormOLED_V2 needs an OLED glass panel of the second kind"));
-    ButtonModes->OnChange = [this] { ShowPage(); };
+    // A new button mode shows the page again: what was typed on it is stored first.
+    ButtonModes->OnChange = [this] {
+        StorePage();
+        ShowPage();
+    };
     if (module->GetBuild() >= FirstBuildWithScreensaver) {
         chkActionOnWake->setText(tr("Commander les boutons immédiatement, même si l'écran est en luminosité diminuée "
                                     "ou éteint"));
@@ -811,9 +846,12 @@ void TConfigFormOLED_V2::LoadFromModule()
 {
     (m_panelV2->Screensaver ? radioDimScreen : radioScreenOff)->setChecked(true);
     TConfigFormOLED::LoadFromModule();
+    m_loadedAnalogPages = Panel().GetRemoteAnalogSensors().GetCount() > 0;
     if (Module()->GetBuild() >= FirstBuildLoadingScreensaver) {
         txtScreensaverTime->setValue(m_panelV2->GetScreensaverTime());
+        m_shown.Remember(txtScreensaverTime);
         SelectScreensaverCode(m_panelV2->ScreensaverPage);
+        m_loadedScreensaverCode = SelectedScreensaverCode();
     }
 }
 
@@ -821,10 +859,13 @@ void TConfigFormOLED_V2::SaveToModule()
 {
     m_panelV2->Screensaver = radioDimScreen->isChecked();
     TConfigFormOLED::SaveToModule();
-    Panel().AnalogPages = Panel().GetRemoteAnalogSensors().GetCount() > 0;
+    if (const bool analog = Panel().GetRemoteAnalogSensors().GetCount() > 0; analog != m_loadedAnalogPages)
+        Panel().AnalogPages = analog;
     if (Module()->GetBuild() >= FirstBuildLoadingScreensaver) {
-        m_panelV2->SetScreensaverTime(txtScreensaverTime->value());
-        if (SelectedScreensaverCode() >= 0)
+        if (m_shown.Moved(txtScreensaverTime))
+            m_panelV2->SetScreensaverTime(txtScreensaverTime->value());
+        // A stored page the list does not offer stays until the user picks another.
+        if (SelectedScreensaverCode() >= 0 && SelectedScreensaverCode() != m_loadedScreensaverCode)
             m_panelV2->ScreensaverPage = static_cast<TScreensaverPage>(SelectedScreensaverCode());
     }
 }

@@ -12,6 +12,7 @@
 // page change, load, save, leaving the tab) stores the page first.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 #include <vector>
@@ -172,10 +173,18 @@ protected:
     // The checked start page: 0 last visited .. 3 temperature; -1 none.
     int CheckedStartPage() const;
     void SetStartPage(int value);
+    // A start page the panel cannot show: the energy counters with none
+    // assigned, the temperature with no temperature page.
+    enum class TStartPageProblem { None, NoEnergyCounter, NoTemperaturePage };
+    TStartPageProblem StartPageProblem() const;
 
     // What the two forms do differently.
     virtual void LoadPictureFile(const QString &fileName);
     virtual void TabLeft(QTabWidget *pages, int previous);
+
+    // The panel-wide controls as loaded: a stored value a control cannot
+    // show stays as read until the user moves that control.
+    TShownValues m_shown;
 
 private:
     void BuildTouchPanel();
@@ -185,6 +194,12 @@ private:
     TOledGlassPanel *m_panel;
     bool m_second;
     int m_page = 0;
+    // Whether the panel had temperature pages when loaded: the module's flag
+    // follows the sensor lists only once they changed.
+    bool m_loadedTemperaturePage = false;
+    // The response time of each key of the page as last shown or stored.
+    std::array<int, KeysPerPage> m_syncedResponseTimes{-1, -1, -1, -1};
+    TStartPageProblem m_loadedStartPageProblem = TStartPageProblem::None;
     // The current tab of each page control, to know which one was left.
     std::vector<std::pair<QTabWidget *, int>> m_currentTabs;
 };
@@ -231,4 +246,8 @@ private:
     TOledGlassPanel_V2 *m_panelV2;
     std::vector<int> m_screensaverCodes;
     std::array<int, KeysPerPage> m_modePictures{-1, -1, -1, -1};
+    bool m_loadedAnalogPages = false;
+    // The screensaver page selected when loaded (the lists are rebuilt as
+    // sensors come and go, so the code counts, not the list position).
+    int m_loadedScreensaverCode = -1;
 };

@@ -53,6 +53,20 @@ std::uint32_t TColorTimerEdits::Value() const
     return static_cast<std::uint32_t>(Hours->value() * 3600 + Minutes->value() * 60 + Seconds->value());
 }
 
+void TColorTimerEdits::Load(std::uint32_t seconds, TShownValues &shown) const
+{
+    Load(seconds);
+    shown.Remember(Hours);
+    shown.Remember(Minutes);
+    shown.Remember(Seconds);
+}
+
+void TColorTimerEdits::Save(std::uint32_t &stored, const TShownValues &shown) const
+{
+    if (shown.Moved(Hours) || shown.Moved(Minutes) || shown.Moved(Seconds))
+        stored = Value();
+}
+
 TEdgeLitConfigForm::TEdgeLitConfigForm(QWidget *owner, TModule *module, const char *name)
     : TConfigForm(owner, module), m_edgeLit(dynamic_cast<TEdgeLit *>(module))
 {
@@ -141,13 +155,13 @@ void TEdgeLitConfigForm::BuildTabs()
 
 void TEdgeLitConfigForm::LoadFromModule()
 {
-    ColorTimerEdits().Load(m_edgeLit->ColorTimer);
+    ColorTimerEdits().Load(m_edgeLit->ColorTimer, m_shown);
     chkKeyBeep->setChecked(m_edgeLit->KeyBeep);
 }
 
 void TEdgeLitConfigForm::SaveToModule()
 {
-    m_edgeLit->ColorTimer = ColorTimerEdits().Value();
+    ColorTimerEdits().Save(m_edgeLit->ColorTimer, m_shown);
     m_edgeLit->KeyBeep = chkKeyBeep->isChecked();
 }
 

@@ -14,6 +14,7 @@
 // rebuilds the feedback colours as well.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <cstdint>
 
@@ -41,7 +42,9 @@ class TTemperatureGeneralFrame;
 
 // The colour timer's three spin edits: a stored number of seconds shown as
 // whole hours, then whole minutes, then seconds, each clamped to its edit's
-// range with the later steps using what is shown.
+// range with the later steps using what is shown. Loaded through Shown, a
+// stored time beyond the edits (up to 4,294,967,295 s) is saved back
+// unchanged until one of the edits moves.
 struct TColorTimerEdits
 {
     QSpinBox *Hours = nullptr;
@@ -50,6 +53,9 @@ struct TColorTimerEdits
 
     void Load(std::uint32_t seconds) const;
     std::uint32_t Value() const;
+    void Load(std::uint32_t seconds, TShownValues &shown) const;
+    // Stored takes the edits' value once one of them moved.
+    void Save(std::uint32_t &stored, const TShownValues &shown) const;
 };
 
 // What both edge-lit forms without display share.
@@ -92,6 +98,8 @@ protected:
     void LoadFromModule() override;
     void SaveToModule() override;
     TColorTimerEdits ColorTimerEdits() const { return {spinLedColorHours, spinLedColorMinutes, spinLedColorSeconds}; }
+
+    TShownValues m_shown;
 
 private:
     TEdgeLit *m_edgeLit;

@@ -49,7 +49,6 @@ namespace {
 constexpr int LinkedButtonPicture = 47;
 constexpr int DualModePicture = 43;
 constexpr int MultiModePicture = 44;
-constexpr int ButtonNameLength = 15;
 constexpr int LastBuildWithoutPriorityColors = 6479;
 constexpr int MinimumScreensaverDelay = 15;
 constexpr int MaximumScreensaverDelay = 127;
@@ -132,7 +131,6 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
         lblNames[i] = new QLabel(general);
         txtButtons[i] = new QLineEdit(general);
         txtButtons[i]->setObjectName(QStringLiteral("txtButton%1").arg(b + 1));
-        txtButtons[i]->setMaxLength(ButtonNameLength);
         cbResponseTimes[i] = new QComboBox(general);
         cbResponseTimes[i]->setObjectName(QStringLiteral("cbResponseTime%1").arg(b + 1));
         imgModes[i] = new QLabel(general);
@@ -364,7 +362,11 @@ TConfigFormXEG4D::TConfigFormXEG4D(QWidget *owner, TModule *module)
     // 9. Priority colours only from the build that has them.
     chkScreensaverOnly->setEnabled(PriorityColorsSupported());
     // 10. A button-mode change shows the page again.
-    ButtonModes->OnChange = [this] { ShowPage(); };
+    // A new button mode shows the page again: what was typed on it is stored first.
+    ButtonModes->OnChange = [this] {
+        StorePage();
+        ShowPage();
+    };
     // 11. The language and scrolling-effect items.
     cbLanguage->addItems(DisplayTexts().PanelLanguageNames);
     cbScrollingEffect->addItems(DisplayTexts().PageLayoutNames.mid(1, 3));
@@ -427,6 +429,7 @@ void TConfigFormXEG4D::ShowPage()
         lblNames[i]->setText(caption);
         lblButtons[i]->setText(b == 0 || b == 2 ? Vertical(caption) : caption);
         TPushButton_V2 *button = m_panel->Button(base + b);
+        txtButtons[i]->setMaxLength(button->GetCaptionSize());
         txtButtons[i]->setText(button->GetCaption());
         QStringList items;
         const bool claimed = IsButtonClaimedByOtherMode(*m_panel, *button);
@@ -434,8 +437,10 @@ void TConfigFormXEG4D::ShowPage()
         QComboBox *combo = cbResponseTimes[i];
         combo->clear();
         combo->addItems(items);
-        if (auto *response = dynamic_cast<IResponseTime *>(static_cast<TChannel *>(button)))
+        if (auto *response = dynamic_cast<IResponseTime *>(static_cast<TChannel *>(button))) {
             combo->setCurrentIndex(response->GetResponseTime() < items.size() ? response->GetResponseTime() : -1);
+            m_syncedResponseTimes[i] = response->GetResponseTime();
+        }
         int picture = -1;
         QString hint;
         combo->setEnabled(true);
@@ -473,9 +478,14 @@ void TConfigFormXEG4D::StorePage()
         const auto i = static_cast<size_t>(b);
         TPushButton_V2 *button = m_panel->Button(base + b);
         button->SetCaption(txtButtons[i]->text());
+        // A response time the button-mode dialog changed since the page was
+        // shown is the model's; the combo shows it again with the page.
         auto *response = dynamic_cast<IResponseTime *>(static_cast<TChannel *>(button));
-        if (response && cbResponseTimes[i]->currentIndex() >= 0)
+        if (response && cbResponseTimes[i]->currentIndex() >= 0 &&
+            response->GetResponseTime() == m_syncedResponseTimes[i]) {
             response->SetResponseTime(static_cast<std::uint8_t>(cbResponseTimes[i]->currentIndex()));
+            m_syncedResponseTimes[i] = response->GetResponseTime();
+        }
     }
     page.Visible = chkShowPage->isChecked();
     page.ShowMemo = chkShowMemo->isChecked();
@@ -527,7 +537,10 @@ void TConfigFormXEG4D::LoadFromModule()
     cbLongPressedDelay->setCurrentIndex(m_panel->GetModuleLongPressedDelay());
     chkKeyBeep->setChecked(m_panel->KeyBeep);
     FillPageCombos(m_panel->ScreensaverPage, m_panel->StartupPage);
+    m_loadedScreensaverPage = SelectedScreensaverPage();
+    m_loadedStartupPage = SelectedStartupPage();
     cbLanguage->setCurrentIndex(m_panel->Language);
+    m_shown.Remember(cbLanguage);
     chkShowClock->setChecked(m_panel->ShowClockPage);
     chkMenuAccess->setChecked(m_panel->AllowMenuAccess);
     (m_panel->GroupNavigation ? radioNavigateGroup : radioNavigateAll)->setChecked(true);
@@ -550,6 +563,7 @@ void TConfigFormXEG4D::LoadFromModule()
     (m_panel->ScreensaverAllEdgeLights ? radioScreensaverAllLights : radioScreensaverNoLights)->setChecked(true);
     spinScreensaverDelay->setValue(
         std::clamp<int>(m_panel->ScreensaverDelay, MinimumScreensaverDelay, MaximumScreensaverDelay));
+    m_shown.Remember(spinScreensaverDelay);
     chkOperate->setChecked(m_panel->OperateImmediately);
     cbScrollingEffect->setCurrentIndex(0);
     if (m_panel->ScreensaverEffect != 0) {
@@ -560,7 +574,9 @@ void TConfigFormXEG4D::LoadFromModule()
         radioScreenOff->setChecked(true);
         cbScrollingEffect->setEnabled(false);
     }
-    TColorTimerEdits{spinLedColorHours, spinLedColorMinutes, spinLedColorSeconds}.Load(m_panel->ColorTimer);
+    m_shown.Remember(cbScrollingEffect);
+    m_loadedScreenOff = radioScreenOff->isChecked();
+    TColorTimerEdits{spinLedColorHours, spinLedColorMinutes, spinLedColorSeconds}.Load(m_panel->ColorTimer, m_shown);
 }
 
 void TConfigFormXEG4D::SaveToModule()
@@ -569,15 +585,18 @@ void TConfigFormXEG4D::SaveToModule()
     if (cbLongPressedDelay->currentIndex() >= 0)
         m_panel->SetModuleLongPressedDelay(static_cast<std::uint8_t>(cbLongPressedDelay->currentIndex()));
     m_panel->KeyBeep = chkKeyBeep->isChecked();
-    m_panel->StartupPage = static_cast<std::uint8_t>(SelectedStartupPage());
-    if (cbLanguage->currentIndex() >= 0)
+    if (SelectedStartupPage() != m_loadedStartupPage)
+        m_panel->StartupPage = static_cast<std::uint8_t>(SelectedStartupPage());
+    if (cbLanguage->currentIndex() >= 0 && m_shown.Moved(cbLanguage))
         m_panel->Language = static_cast<std::uint8_t>(cbLanguage->currentIndex());
     m_panel->ShowClockPage = chkShowClock->isChecked();
     m_panel->AllowMenuAccess = chkMenuAccess->isChecked();
     m_panel->GroupNavigation = radioNavigateGroup->isChecked();
     m_panel->OledIntensity = static_cast<std::uint8_t>(trOledIntensity->value());
-    m_panel->ScreensaverDelay = static_cast<std::uint8_t>(spinScreensaverDelay->value());
-    m_panel->ScreensaverPage = static_cast<std::uint8_t>(SelectedScreensaverPage());
+    if (m_shown.Moved(spinScreensaverDelay))
+        m_panel->ScreensaverDelay = static_cast<std::uint8_t>(spinScreensaverDelay->value());
+    if (SelectedScreensaverPage() != m_loadedScreensaverPage)
+        m_panel->ScreensaverPage = static_cast<std::uint8_t>(SelectedScreensaverPage());
     m_panel->OperateImmediately = chkOperate->isChecked();
     const bool anyBox = chkScreensaverPriorities[0]->isChecked() || chkScreensaverPriorities[1]->isChecked()
                         || chkScreensaverPriorities[2]->isChecked();
@@ -591,9 +610,12 @@ void TConfigFormXEG4D::SaveToModule()
         m_panel->ScreensaverMediumPriorityColors = false;
         m_panel->ScreensaverHighPriorityColors = false;
     }
-    m_panel->ScreensaverEffect =
-        radioScreenOff->isChecked() ? 0 : static_cast<std::uint8_t>(std::max(0, cbScrollingEffect->currentIndex()) + 1);
-    m_panel->ColorTimer = TColorTimerEdits{spinLedColorHours, spinLedColorMinutes, spinLedColorSeconds}.Value();
+    // An effect the list does not offer stays until the user picks another.
+    if (radioScreenOff->isChecked() != m_loadedScreenOff || m_shown.Moved(cbScrollingEffect))
+        m_panel->ScreensaverEffect = radioScreenOff->isChecked()
+                                         ? 0
+                                         : static_cast<std::uint8_t>(std::max(0, cbScrollingEffect->currentIndex()) + 1);
+    TColorTimerEdits{spinLedColorHours, spinLedColorMinutes, spinLedColorSeconds}.Save(m_panel->ColorTimer, m_shown);
 }
 
 void TConfigFormXEG4D::SetPriorityBoxesEnabled(bool enabled)

@@ -14,6 +14,7 @@
 // page editor; the page takes the edited picture only on OK.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 #include <array>
 #include <memory>
@@ -152,5 +153,16 @@ private:
 
     TXEG4D *m_panel;
     int m_pageIdx = 0;
+    // The panel-wide controls as loaded: a stored value a control cannot show
+    // stays as read until the user moves that control.
+    TShownValues m_shown;
+    bool m_loadedScreenOff = false;
+    // The pages selected when loaded (the lists are rebuilt as sensors come
+    // and go, so the code counts, not the list position). A stored code the
+    // lists do not offer stays until the user picks another page.
+    int m_loadedScreensaverPage = -1;
+    int m_loadedStartupPage = -1;
+    // The response time of each button of the page as last shown or stored.
+    std::array<int, 4> m_syncedResponseTimes{-1, -1, -1, -1};
     std::unique_ptr<TEdgeLitScreensaverStartupPageHelper> m_pageList;
 };

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -268,20 +269,32 @@ void TConfigFormXGL4M::LoadFromModule()
 {
     TXGL4M &panel = Panel();
     TPirParams &twilight = panel.GetPirParams(poTwilight);
-    radioSensorControl->setChecked(panel.ModeSelector);
-    radioOneButtonControl->setChecked(panel.OneButtonControl);
+    {
+        // Showing the flags does not set them: the live handler stays silent.
+        const QSignalBlocker silent(radioSensorControl);
+        radioSensorControl->setChecked(panel.ModeSelector);
+        radioOneButtonControl->setChecked(panel.OneButtonControl);
+    }
+    // The three radios show one of the two flags; both set stays so until
+    // the user picks a way of control.
+    m_loadedControl = CheckedControl();
     chkModeFeedback->setChecked(panel.SensorFeedback);
     SetEnabledRecursive(tsFeedback, !panel.SensorFeedback);
     chkKeyBeep->setChecked(panel.KeyBeep);
     if (panel.LightOutput) {
         chkLightOutput->setChecked(true);
         txtDarkLightValue1->setValue(twilight.GetParamSet(false).Value);
+        m_shown.Remember(txtDarkLightValue1);
         txtDarkLightValue2->setValue(twilight.GetParamSet(true).Value);
+        m_shown.Remember(txtDarkLightValue2);
     } else {
         chkDarkOutput->setChecked(true);
         txtDarkLightValue1->setValue(twilight.GetParamSet(true).Value);
+        m_shown.Remember(txtDarkLightValue1);
         txtDarkLightValue2->setValue(twilight.GetParamSet(false).Value);
+        m_shown.Remember(txtDarkLightValue2);
     }
+    m_loadedLightOutput = !chkDarkOutput->isChecked();
     chkDarkLightOutputValueChanged();
     SelectPirCode(txtDarkLightReactionTime, twilight.GetParamSet(true).ReactionTime, 0);
     SelectPirCode(txtDarkLightTimeout, twilight.GetParamSet(true).Timeout, 0);
@@ -295,15 +308,21 @@ void TConfigFormXGL4M::SaveToModule()
     TXGL4M &panel = Panel();
     TPirParams &twilight = panel.GetPirParams(poTwilight);
     panel.LightOutput = !chkDarkOutput->isChecked();
-    panel.OneButtonControl = radioOneButtonControl->isChecked();
-    panel.ModeSelector = radioSensorControl->isChecked();
+    if (CheckedControl() != m_loadedControl) {
+        panel.OneButtonControl = radioOneButtonControl->isChecked();
+        panel.ModeSelector = radioSensorControl->isChecked();
+    }
     panel.SensorFeedback = chkModeFeedback->isChecked();
     panel.KeyBeep = chkKeyBeep->isChecked();
     // Low light: set 1 activates; high light: set 0 does.
-    TPirParamArray &activation = twilight.GetParamSet(!panel.LightOutput);
-    TPirParamArray &deactivation = twilight.GetParamSet(panel.LightOutput);
-    activation.Value = txtDarkLightValue1->value();
-    deactivation.Value = txtDarkLightValue2->value();
+    // Levels beyond the edits stay as read until the user moves a level or
+    // changes the output.
+    if (ThresholdsMoved()) {
+        TPirParamArray &activation = twilight.GetParamSet(!panel.LightOutput);
+        TPirParamArray &deactivation = twilight.GetParamSet(panel.LightOutput);
+        activation.Value = txtDarkLightValue1->value();
+        deactivation.Value = txtDarkLightValue2->value();
+    }
     TPirParamArray &timing = twilight.GetParamSet(true);
     timing.ReactionTime = SelectedPirCode(txtDarkLightReactionTime, 0, timing.ReactionTime);
     timing.Timeout = SelectedPirCode(txtDarkLightTimeout, 0, timing.Timeout);
@@ -311,8 +330,22 @@ void TConfigFormXGL4M::SaveToModule()
         panel.Sensitivity);
 }
 
+bool TConfigFormXGL4M::ThresholdsMoved() const
+{
+    return m_shown.Moved(txtDarkLightValue1) || m_shown.Moved(txtDarkLightValue2) ||
+           !chkDarkOutput->isChecked() != m_loadedLightOutput;
+}
+
+int TConfigFormXGL4M::CheckedControl() const
+{
+    return radioSensorControl->isChecked() ? 1 : radioOneButtonControl->isChecked() ? 2 : 0;
+}
+
 bool TConfigFormXGL4M::CanClose()
 {
+    // Levels as the module held them are its own: only changed ones are checked.
+    if (!ThresholdsMoved())
+        return true;
     const bool lowLight = chkDarkOutput->isChecked();
     const int value1 = txtDarkLightValue1->value();
     const int value2 = txtDarkLightValue2->value();

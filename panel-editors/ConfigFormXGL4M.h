@@ -8,6 +8,7 @@
 // for the light value every few seconds.
 
 #include "editors/ConfigForm.h"
+#include "editors/ShownValues.h"
 
 class QCheckBox;
 class QComboBox;
@@ -108,4 +109,12 @@ protected:
 private:
     TXGL4M &Panel() const;
     bool Online() const;
+    // A level edit moved or the output changed since the load.
+    bool ThresholdsMoved() const;
+    // The checked way of control: 0 normal, 1 mode selector, 2 one button.
+    int CheckedControl() const;
+
+    TShownValues m_shown;
+    int m_loadedControl = 0;
+    bool m_loadedLightOutput = false;
 };

@@ -107,3 +107,29 @@ run_fuzzers() {
   done
   return $status
 }
+
+# run_sanitized [test executable...]: the test executables (all of them when
+# none is named) once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (GCC, -O1, line tables), in a tree of their own (build-asan/), run as ctest
+# shards. Any report fails the run. Qt, fontconfig and the graphics stack keep
+# allocations for the process's life; those are not leaks of ours and are
+# suppressed (scripts/lsan-suppressions.txt).
+run_sanitized() {
+  local dir=build-asan
+  if [[ ! -f $dir/CMakeCache.txt ]]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_ASAN=ON -DTARNWELL_BUILD_BENCH=OFF \
+      "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  fi
+  find "$dir" -path '*_autogen*' -name timestamp -delete 2>/dev/null || true
+  local targets=() select=()
+  if (($#)); then
+    for t in "$@"; do targets+=(--target "$t"); done
+    select=(-R "^($(IFS='|'; echo "$*"))(/|\$)")
+  fi
+  cmake --build "$dir" -j "$(build_jobs)" "${targets[@]}" || return 1
+  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0" \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$dir" --output-on-failure -j "$((2 * $(build_jobs)))" --timeout 1200 "${select[@]}"
+}

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateTimeAxis>
 #include <QDir>
@@ -346,7 +347,9 @@ void TLoggingForm::CreateControls()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("tbLogging"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Captions under the pictures: the nine commands fit the bar of the
+    // floating window (750 wide) with none behind the overflow arrow.
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (const char *name : {"actLoadLog", "actClearLog", "actResendPacket", "actUsePacket", "actNewPacket",
                              "actSaveLog", "actOpenLogFolder", "actPauseLog", "actResumeLog"})
         m_toolBar->addAction(Action(QLatin1String(name)));
@@ -354,6 +357,13 @@ void TLoggingForm::CreateControls()
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
     txtFilter->setEditable(true);
     txtFilter->setInsertPolicy(QComboBox::NoInsert);
+    // The history proposes in a list under the box and never completes the
+    // typed text in place: Enter applies exactly what was typed. Equal items
+    // are kept out of the history by AddToHistory; with duplicates "allowed"
+    // the box does not swap the typed text for an item that differs in case.
+    txtFilter->setDuplicatesEnabled(true);
+    txtFilter->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    txtFilter->completer()->setCaseSensitivity(Qt::CaseSensitive);
     txtFilter->setMinimumWidth(280);
     txtFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     txtFilter->lineEdit()->setPlaceholderText(QStringLiteral("packet.addr == $01"));

@@ -220,6 +220,10 @@ TNewControlDialog::TNewControlDialog(QWidget *owner, TModule &module)
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     lblModuleName->setFont(bold);
+    // A long module name wraps within the left side instead of widening it
+    // and pushing the operations out of the window.
+    lblModuleName->setWordWrap(true);
+    lblModuleName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     left->addWidget(lblModuleName);
     lblModuleType = new QLabel(this);
     left->addWidget(lblModuleType);

@@ -171,23 +171,23 @@ std::unique_ptr<TPacket> TPacketCreatorForm::BuildPacket() const
 {
     auto packet = std::make_unique<TPacket>();
     packet->SetPriority(static_cast<TPacketPriority>(std::clamp(cbPriority->currentIndex(), 0, 3)));
-    packet->SetAddress(static_cast<std::uint8_t>(StrToAddress(txtAddress->text()) & 0xFF));
+    // A text that is no number in the notation (pasted past the key filter)
+    // is refused, never read as 0.
+    const auto refuse = [](const QString &text) {
+        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    };
+    int address = 0;
+    if (!txtAddress->text().isEmpty() && !ReadNotation(txtAddress->text(), address))
+        refuse(txtAddress->text());
+    packet->SetAddress(static_cast<std::uint8_t>(address & 0xFF));
     packet->SetRtr(chkRtr->isChecked());
     const int size = std::clamp(txtDataSize->value(), 0, int{TPacket::MaxDataSize});
     packet->SetDataSize(static_cast<std::uint8_t>(size));
     for (int i = 0; i < size; ++i) {
         const QString text = txtDataBytes[static_cast<size_t>(i)]->text();
         int value = 0;
-        if (text.isEmpty())
-            value = 0;
-        else if (UseDecimalAddresses) {
-            bool ok = false;
-            value = text.toInt(&ok, 10);
-            if (!ok)
-                throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
-        } else {
-            value = HexToIntDef(text, 0);
-        }
+        if (!text.isEmpty() && !ReadNotation(text, value))
+            refuse(text);
         packet->SetData(i, static_cast<std::uint8_t>(value & 0xFF));
     }
     return packet;

@@ -11,7 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +46,13 @@ bool IsHexDigit(QChar c)
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
+// A serial number as the box takes it: one to four hexadecimal digits, no
+// sign, no blanks, no prefix.
+bool IsSerialText(const QString &text)
+{
+    return !text.isEmpty() && text.size() <= 4 && std::all_of(text.begin(), text.end(), IsHexDigit);
+}
+
 } // namespace
 
 TSerialDialog::TRandomSource TSerialDialog::SetRandomSource(TRandomSource source)
@@ -60,6 +71,10 @@ TSerialDialog::TSerialDialog(QWidget *owner) : QDialog(owner, CloseBoxOnlyFlags)
     txtSerial->setObjectName(QStringLiteral("txtSerial"));
     txtSerial->setMaxLength(4);
     txtSerial->installEventFilter(this);
+    // The key filter sees only typed keys; pasted or dropped text goes
+    // through the validator, which refuses anything but hexadecimal digits.
+    txtSerial->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), txtSerial));
     btnGenerate = new QPushButton(Tr(QT_TRANSLATE_NOOP("TSerialDialog", "&Générer")), group);
     btnGenerate->setObjectName(QStringLiteral("btnGenerate"));
     connect(btnGenerate, &QPushButton::clicked, this, &TSerialDialog::btnGenerateClick);
@@ -77,6 +92,9 @@ TSerialDialog::TSerialDialog(QWidget *owner) : QDialog(owner, CloseBoxOnlyFlags)
     layout->addWidget(group);
     layout->addLayout(buttons.Row);
 
+    // "&OK" only for a serial number, however the text got into the box.
+    connect(txtSerial, &QLineEdit::textChanged, this,
+            [this](const QString &text) { btnOK->setEnabled(IsSerialText(text)); });
     btnGenerateClick();
 }
 
@@ -89,9 +107,10 @@ void TSerialDialog::btnGenerateClick()
 int TSerialDialog::GetSerial() const
 {
     bool ok = false;
-    const int value = txtSerial->text().toInt(&ok, 16);
-    if (!ok)
-        throw Exception(QStringLiteral("'$%1' is not a valid integer value").arg(txtSerial->text()));
+    const QString text = txtSerial->text();
+    const int value = IsSerialText(text) ? text.toInt(&ok, 16) : 0;
+    if (!ok || value < 0 || value > 0xFFFF)
+        throw Exception(QStringLiteral("'$%1' is not a valid integer value").arg(text));
     return value;
 }
 
@@ -103,6 +122,10 @@ bool TSerialDialog::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Backspace)
             return true;
+        // Shortcuts (Ctrl+V and the like) type nothing themselves; what they
+        // bring in goes through the validator.
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            return QDialog::eventFilter(watched, event);
         const QString typed = key->text();
         if (typed.size() == 1 && typed.front().isPrint() && !IsHexDigit(typed.front()))
             return true;

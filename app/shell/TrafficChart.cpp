@@ -7,7 +7,7 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QPen>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -20,8 +20,11 @@ TTrafficChart::TTrafficChart(QWidget *parent) : QWidget(parent)
     lblTrafficSmallBytes->setObjectName(QStringLiteral("lblTrafficSmallBytes"));
     lblTrafficSmallBytes->setMinimumWidth(lblTrafficSmallBytes->fontMetrics().horizontalAdvance(QStringLiteral("00000 bytes/sec")));
 
-    auto *layout = new QHBoxLayout(this);
+    // The label above the chart: the panel is no wider than the chart, and
+    // the ribbon beside it keeps room for its captions.
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(0);
     layout->addWidget(lblTrafficSmallBytes);
 }
 
@@ -38,15 +41,19 @@ void TTrafficChart::CreateChart()
     // Sized so that the plot keeps room for the series inside the ribbon:
     // the left axis shows only its two limits, 0 and 2048, with a grid line
     // at each; the axis titles go into the hint, there is no room for them.
+    // The area under the curve is filled and the plot behind it is light,
+    // so that an idle bus shows an empty chart and traffic rises from the
+    // bottom.
     const QColor band(0x2b, 0x57, 0x97);
+    const QColor plot(Qt::white);
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.75));
 
     m_upper = new QLineSeries(this);
     m_area = new QAreaSeries(m_upper);
     m_area->setName(tr("Nombre total d'octets"));
-    m_area->setColor(Qt::white);
-    m_area->setBorderColor(QColor(0xd8, 0xe4, 0xf4));
+    m_area->setColor(band);
+    m_area->setBorderColor(band.darker(130));
     m_area->setPointLabelsVisible(false);
 
     m_chart = new QChart;
@@ -58,7 +65,7 @@ void TTrafficChart::CreateChart()
     m_chart->setBackgroundRoundness(0);
     m_chart->setBackgroundBrush(palette().window());
     m_chart->setBackgroundPen(Qt::NoPen);
-    m_chart->setPlotAreaBackgroundBrush(band);
+    m_chart->setPlotAreaBackgroundBrush(plot);
     m_chart->setPlotAreaBackgroundPen(QPen(band.darker(130)));
     m_chart->setPlotAreaBackgroundVisible(true);
 

@@ -120,6 +120,9 @@ TEST_P(LinkFaultsTest, AScanFromTheWindowShowsItsProgressAndSaysWhenItFoundNothi
 TEST_P(LinkFaultsTest, AScanThatFindsAModuleSaysNothingMore)
 {
     pty.AddModule(XRL4, 0x05, 16);
+    // The scan waits for late answers until the module's arrives; no bound
+    // that a busy machine could outlast.
+    SetBusTaskIntervals({10, 10, 60000});
     ASSERT_NO_FATAL_FAILURE(OpenAndConnect());
     form.Action(QStringLiteral("actScan"))->trigger();
     EXPECT_TRUE(ui.Questions().empty());

@@ -24,6 +24,9 @@
 #include <QLineSeries>
 #include <QLabel>
 #include <QTimer>
+#include <QTest>
+#include <QTabWidget>
+#include <QToolButton>
 
 namespace main_form_timers_test {
 namespace {
@@ -268,15 +271,21 @@ TEST_F(MainFormTimersTest, TrafficChartDrawsItsSeriesOnlineAndGoesOffline)
     EXPECT_GE(plot.width(), 100) << "plot " << plot.width() << "x" << plot.height();
     EXPECT_GE(plot.height(), 30) << "plot " << plot.width() << "x" << plot.height();
 
-    // The quiet half is the plot's background, the busy half the white series.
+    // The area under the curve is filled: the quiet half is the empty, light
+    // plot, the busy half is filled from the bottom with the series' colour.
+    const auto *area = qobject_cast<QAreaSeries *>(chart.Chart()->series().value(0));
+    ASSERT_NE(area, nullptr);
     const QImage picture = view->grab().toImage();
     const auto colourAt = [&](qreal xFraction, qreal yFraction) {
         const QPointF scene(plot.left() + plot.width() * xFraction, plot.top() + plot.height() * yFraction);
         return picture.pixelColor(view->mapFromScene(scene));
     };
-    EXPECT_EQ(colourAt(0.9, 0.5), QColor(Qt::white));
-    EXPECT_NE(colourAt(0.2, 0.5), QColor(Qt::white));
-    EXPECT_EQ(colourAt(0.2, 0.5), colourAt(0.3, 0.3)) << "the background is one colour";
+    EXPECT_EQ(colourAt(0.2, 0.5), QColor(Qt::white)) << "a quiet bus leaves the chart empty";
+    EXPECT_EQ(colourAt(0.2, 0.9), QColor(Qt::white));
+    EXPECT_EQ(colourAt(0.3, 0.3), QColor(Qt::white));
+    EXPECT_EQ(colourAt(0.9, 0.5), area->color()) << "traffic fills the chart below its curve";
+    EXPECT_EQ(colourAt(0.9, 0.9), area->color());
+    EXPECT_NE(area->color(), QColor(Qt::white));
     SaveScreenshot(chart, "traffic-chart");
     SaveScreenshot(form, "main-window-traffic");
 
@@ -285,6 +294,45 @@ TEST_F(MainFormTimersTest, TrafficChartDrawsItsSeriesOnlineAndGoesOffline)
     EXPECT_FALSE(form.Project().GetOnline());
     EXPECT_FALSE(chart.isVisible());
     EXPECT_FALSE(form.Timer(QStringLiteral("tmrRefreshTraffic"))->isActive());
+}
+
+// At the window's default size, online (the traffic chart takes its place
+// beside the ribbon), every ribbon button of every page shows its whole
+// caption under its picture, as does the traffic label.
+TEST_F(MainFormTimersTest, RibbonCaptionsAreWholeAtTheDefaultSize)
+{
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenSavedFixture(form.Project(), QStringLiteral("fixture.tnp")));
+    form.ProjectOpened();
+    Connect(form);
+    status.hide();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.UpdateActions();
+    QApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(1207, 622)) << "the default size";
+    ASSERT_TRUE(form.TrafficChart()->isVisible());
+    QTabWidget *ribbon = form.Ribbon();
+    int buttons = 0;
+    for (int page = 1; page < ribbon->count(); ++page) {
+        if (!ribbon->isTabVisible(page))
+            continue;
+        ribbon->setCurrentIndex(page);
+        QApplication::processEvents();
+        SaveScreenshot(form, QStringLiteral("main-window-ribbon-%1").arg(page).toLatin1().constData());
+        for (QToolButton *button : ribbon->widget(page)->findChildren<QToolButton *>()) {
+            if (!button->isVisible())
+                continue;
+            ++buttons;
+            const QString caption = button->text();
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(caption))
+                << caption.toStdString() << " on page " << page;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << caption.toStdString() << " on page " << page;
+        }
+    }
+    EXPECT_GE(buttons, 10);
+    QLabel *bytes = form.TrafficChart()->BytesLabel();
+    EXPECT_GE(bytes->width(), bytes->fontMetrics().horizontalAdvance(QStringLiteral("2048 bytes/sec")));
 }
 
 // Pictures of the main window online with a fixture project and a few

@@ -286,8 +286,15 @@ TEST_F(ProjectTest, ASaveKilledAtAnyPointLeavesALoadableProject)
         QProcess child;
         child.start(TestBuildPath(PROJECT_SAVE_LOOP), {file});
         ASSERT_TRUE(child.waitForStarted(10000));
-        ASSERT_TRUE(child.waitForReadyRead(30000)) << "the child did not save once";
-        QThread::msleep(random.bounded(1, 120));
+        // Kill it after a few whole saves and part of the next one: counted
+        // in saves rather than in time, so a slow machine tests the same.
+        const int saves = random.bounded(1, 6);
+        int reported = 0;
+        while (reported < saves) {
+            ASSERT_TRUE(child.waitForReadyRead(30000)) << "the child stopped saving";
+            reported += child.readAll().count('\n');
+        }
+        QThread::msleep(random.bounded(0, 20));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
 

@@ -17,19 +17,22 @@ namespace {
 class SettingsFormTest : public ::testing::Test
 {
 protected:
-    SettingsFormTest() : settings(store.Start()) {}
-    ~SettingsFormTest() override { settings.SetAdvancedMode(false); }
+    SettingsFormTest() { store.Start(); }
+    ~SettingsFormTest() override { Settings().SetAdvancedMode(false); }
+
+    // Always the store's current settings: a test may start them anew, which
+    // frees the object an earlier start made.
+    TApplicationSettings &Settings() { return store.Settings(); }
 
     TTemporarySettings store;
-    TApplicationSettings &settings;
 };
 
 } // namespace
 
 TEST_F(SettingsFormTest, EachChangeIsStoredAtOnceAndTheBackupLineFollows)
 {
-    settings.SetMaxNumberBackupRevisions(7);
-    TSettingsForm form(nullptr, settings);
+    Settings().SetMaxNumberBackupRevisions(7);
+    TSettingsForm form(nullptr, Settings());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Réglages"));
     EXPECT_TRUE(form.chkAutoBackup->isChecked());
     EXPECT_EQ(form.txtRevisionNum->value(), 7);
@@ -46,7 +49,7 @@ TEST_F(SettingsFormTest, EachChangeIsStoredAtOnceAndTheBackupLineFollows)
     EXPECT_EQ(form.lblBackupRevisions->text(), QStringLiteral("révisions"));
 
     form.chkAutoBackup->click();
-    EXPECT_TRUE(settings.GetAutoBackup());
+    EXPECT_TRUE(Settings().GetAutoBackup());
     EXPECT_TRUE(form.txtRevisionNum->isEnabled());
 
     // The count never goes below 1; each step is stored.
@@ -56,7 +59,7 @@ TEST_F(SettingsFormTest, EachChangeIsStoredAtOnceAndTheBackupLineFollows)
     EXPECT_EQ(form.txtRevisionNum->value(), 1);
     EXPECT_EQ(store.Raw()->value(QStringLiteral("MaxNumberBackupRevisions")).toInt(), 1);
     form.txtRevisionNum->setValue(12);
-    EXPECT_EQ(settings.GetMaxNumberBackupRevisions(), 12);
+    EXPECT_EQ(Settings().GetMaxNumberBackupRevisions(), 12);
 
     form.btnClose->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -65,17 +68,19 @@ TEST_F(SettingsFormTest, EachChangeIsStoredAtOnceAndTheBackupLineFollows)
 TEST_F(SettingsFormTest, AdvancedPageOnlyInAdvancedModeWithTheRunOnlySwitch)
 {
     {
-        TSettingsForm form(nullptr, settings);
+        TSettingsForm form(nullptr, Settings());
         EXPECT_EQ(form.pageControl->tabText(0), QStringLiteral("Général"));
         EXPECT_FALSE(form.pageControl->isTabVisible(form.pageControl->indexOf(form.tabAdvanced)));
     }
-    settings.SetAdvancedMode(true);
-    TSettingsForm form(nullptr, settings);
-    EXPECT_TRUE(form.pageControl->isTabVisible(form.pageControl->indexOf(form.tabAdvanced)));
-    EXPECT_EQ(form.pageControl->tabText(1), QStringLiteral("Avancé"));
-    EXPECT_FALSE(form.chkFlashXGL4->isChecked()) << "off at every start";
-    form.chkFlashXGL4->click();
-    EXPECT_TRUE(settings.GetFlashXGL4Firmware());
+    Settings().SetAdvancedMode(true);
+    {
+        TSettingsForm form(nullptr, Settings());
+        EXPECT_TRUE(form.pageControl->isTabVisible(form.pageControl->indexOf(form.tabAdvanced)));
+        EXPECT_EQ(form.pageControl->tabText(1), QStringLiteral("Avancé"));
+        EXPECT_FALSE(form.chkFlashXGL4->isChecked()) << "off at every start";
+        form.chkFlashXGL4->click();
+        EXPECT_TRUE(Settings().GetFlashXGL4Firmware());
+    }
     // Only for this run: a new start of the settings forgets it.
     EXPECT_FALSE(store.Start().GetFlashXGL4Firmware());
 }

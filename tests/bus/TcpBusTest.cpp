@@ -287,8 +287,11 @@ TEST_F(NetworkLink, ChangedCertificateIsRefusedAndNeverRetriedInPlain)
     int connections = 0;
     sim::TcpWire wire(installation, 0, nettest::MakeTlsServer(Certificates().selfSignedB, &connections));
     trust->Remember(QStringLiteral("127.0.0.1"), wire.Port(), Fingerprint(Certificates().selfSignedA));
-    auto *bus = Connect<TBrindoNetworkBus>(wire.Port(), QStringLiteral("KEY"), 200);
-    ASSERT_TRUE(SpinUntil([&] { return !errors.empty(); }));
+    // The refusal comes from the certificate the server shows, not from a
+    // bound: a handshake that merely ran out of time on a busy machine would
+    // count as a server without TLS and be retried in plain.
+    auto *bus = Connect<TBrindoNetworkBus>(wire.Port(), QStringLiteral("KEY"), 60000);
+    ASSERT_TRUE(SpinUntil([&] { return !errors.empty(); }, 60000));
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(errors, std::vector<int>{beUnexpected});
     EXPECT_TRUE(events.isEmpty());

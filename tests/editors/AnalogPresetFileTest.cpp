@@ -156,6 +156,16 @@ TEST_F(AnalogPresetFileTest, ReaderToleratesWhatEditorsDoToTheFile)
     EXPECT_EQ(input.AnalogData().XYPoints().GetItem(0)->Raw, 400);
     EXPECT_EQ(static_cast<double>(input.AnalogData().XYPoints().GetItem(1)->Value), 2.5);
 
+    // The same saved as UTF-8 with a byte-order mark before "[Info]".
+    TAnalogInChannel &marked = Input(2);
+    WriteFile(Path("bom.tsc"), QByteArray("\xEF\xBB\xBF[Info]\r\nUnitCharacter=\xC2\xB0"
+                                          "C\r\nPrecision=2\r\nSensorType=1\r\n[Data]\r\n100=1,5\r\n200=2,5\r\n"));
+    TAnalogPresetFile::Load(marked, Path("bom.tsc"));
+    EXPECT_EQ(marked.GetUnitCharacter(), QStringLiteral("°C"));
+    EXPECT_EQ(marked.AnalogData().GetDecimalPoints(), 2);
+    EXPECT_EQ(marked.GetSensorType(), 1);
+    EXPECT_EQ(marked.AnalogData().XYPoints().GetCount(), 2);
+
     WriteFile(Path("long.tsc"), QByteArray("[Info]\r\nUnitCharacter=\xC2\xB0"
                                            "Celsius!!\r\nSensorName=Nouveau\r\n"));
     TAnalogInChannel &fresh = Input(3);
@@ -197,6 +207,10 @@ TEST_F(AnalogPresetFileTest, BadFilesChangeAndSendNothing)
         {"value beyond a double", QByteArray("[Data]\r\n100=-1E+323\r\n"), "ligne 2"},
         {"too many points", tooMany, "ligne"},
         {"unit without value", QByteArray("[Info]\r\nUnitCharacter\r\n"), "ligne 2"},
+        // The mark is skipped before the first line only, and lines keep
+        // their numbers.
+        {"mark and a bad line", QByteArray("\xEF\xBB\xBF[Data]\r\n100=1\r\n200=x2\r\n"), "ligne 3"},
+        {"mark twice", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Data]\r\n100=1\r\n"), "ligne 1"},
     };
     TAnalogInChannel &input = FilledInput();
     const std::string before = Snapshot(input);

@@ -135,7 +135,7 @@ TEST_F(ConfigFormXEG4DTest, ThePageViewNamesItsButtonsAndItsAddressSlot)
     ASSERT_TRUE(form.CloseWith(mrOk));
 }
 
-TEST_F(ConfigFormXEG4DTest, StoredValuesOutsideTheControlsAreShownAndSavedWithin)
+TEST_F(ConfigFormXEG4DTest, StoredValuesOutsideTheControlsAreShownWithinAndKeptUntilMoved)
 {
     TXEG4D *panel = NewPanel();
     panel->OledIntensity = 7;
@@ -154,16 +154,21 @@ TEST_F(ConfigFormXEG4DTest, StoredValuesOutsideTheControlsAreShownAndSavedWithin
         temperature << form.pcTemperature->tabText(i);
     EXPECT_EQ(temperature, (QStringList{"Capteurs", "Préréglages", "Alertes", "Avancé", "Contrôle local"}));
     ASSERT_TRUE(form.CloseWith(mrOk));
+    // The level the module cannot hold is the one normalisation.
     EXPECT_EQ(panel->OledIntensity, 2);
-    EXPECT_EQ(panel->ScreensaverDelay, 15);
+    EXPECT_EQ(panel->ScreensaverDelay, 10);
     EXPECT_EQ(panel->ScreensaverEffect, 2);
 
     TConfigFormXEG4D again(nullptr, panel);
     ASSERT_TRUE(again.FormCreate());
+    again.trOledIntensity->setValue(3);
+    again.spinScreensaverDelay->setValue(16);
     again.radioScreenOff->setChecked(true);
     EXPECT_FALSE(again.cbScrollingEffect->isEnabled());
     ASSERT_TRUE(again.CloseWith(mrOk));
     EXPECT_EQ(panel->ScreensaverEffect, 0);
+    EXPECT_EQ(panel->OledIntensity, 3);
+    EXPECT_EQ(panel->ScreensaverDelay, 16);
 }
 
 TEST_F(ConfigFormXEG4DTest, ScreensaverLightsByBuild)

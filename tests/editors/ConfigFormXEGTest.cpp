@@ -162,21 +162,18 @@ TEST_F(ConfigFormXEGTest, KeyClickAndColourTimerChangeExactlyTheirBytes)
     }
 }
 
+// The stored time shows clamped to the edits; it is saved back as read until
+// the user moves one of the edits, then the edits' time is saved.
 TEST_F(ConfigFormXEGTest, TheColourTimerIsSplitAndClamped)
 {
     struct Case
     {
         std::uint32_t stored;
         int hours, minutes, seconds;
-        std::uint32_t saved;
     };
     const Case cases[] = {
-        {5400, 1, 30, 0, 5400},
-        {0, 0, 0, 0, 0},
-        {90000, 23, 59, 59, 86399},
-        {86399, 23, 59, 59, 86399},
-        {3599, 0, 59, 59, 3599},
-        {0xFFFFFFFFu, 23, 59, 59, 86399},
+        {5400, 1, 30, 0}, {0, 0, 0, 0}, {90000, 23, 59, 59}, {86399, 23, 59, 59}, {3599, 0, 59, 59},
+        {0xFFFFFFFFu, 23, 59, 59},
     };
     TEdgeLit *panel = Filled(XEG2, 0x40);
     for (const Case &c : cases) {
@@ -188,7 +185,14 @@ TEST_F(ConfigFormXEGTest, TheColourTimerIsSplitAndClamped)
         EXPECT_EQ(form.spinLedColorMinutes->value(), c.minutes);
         EXPECT_EQ(form.spinLedColorSeconds->value(), c.seconds);
         ASSERT_TRUE(form.CloseWith(mrOk));
-        EXPECT_EQ(panel->ColorTimer, c.saved);
+        EXPECT_EQ(panel->ColorTimer, c.stored);
+
+        TConfigFormXEG moved(nullptr, panel);
+        ASSERT_TRUE(moved.FormCreate());
+        const int seconds = c.seconds == 59 ? 58 : c.seconds + 1;
+        moved.spinLedColorSeconds->setValue(seconds);
+        ASSERT_TRUE(moved.CloseWith(mrOk));
+        EXPECT_EQ(panel->ColorTimer, static_cast<std::uint32_t>(c.hours * 3600 + c.minutes * 60 + seconds));
     }
 }
 

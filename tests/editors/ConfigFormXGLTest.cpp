@@ -288,7 +288,9 @@ TEST(ThermostatParts, SleepTimeAlarmModesAndTheSlimPartFollowingTheRadio)
     }
 }
 
-TEST(ThermostatParts, ALargerSleepTimeIsSavedAsTheClampedSum)
+// A sleep time beyond the three edits shows clamped, is saved back as read,
+// and becomes the edits' sum once one of them moves.
+TEST(ThermostatParts, ALargerSleepTimeIsKeptUntilAnEditMoves)
 {
     TTemporarySettings store;
     store.Start();
@@ -304,7 +306,13 @@ TEST(ThermostatParts, ALargerSleepTimeIsSavedAsTheClampedSum)
     EXPECT_EQ(form.TemperatureAdvanced->txtSleepHours->value(), 12);
     EXPECT_EQ(form.TemperatureAdvanced->txtSleepMinutes->value(), 59);
     ASSERT_TRUE(form.CloseWith(mrOk));
-    EXPECT_EQ(thermostat.SleepTime, 44 * 1440 + 12 * 60 + 59);
+    EXPECT_EQ(thermostat.SleepTime, 65535);
+
+    TConfigFormXGL moved(nullptr, module);
+    ASSERT_TRUE(moved.FormCreate());
+    moved.TemperatureAdvanced->txtSleepMinutes->setValue(58);
+    ASSERT_TRUE(moved.CloseWith(mrOk));
+    EXPECT_EQ(thermostat.SleepTime, 44 * 1440 + 12 * 60 + 58);
 }
 
 TEST(ThermostatParts, AModuleWithoutThermostatIsRefused)

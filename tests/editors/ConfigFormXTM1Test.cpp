@@ -148,17 +148,45 @@ TEST(ConfigFormXTM1, OfflineTheTemperaturePollStopsAfterItsFirstTick)
     SensorOf(module).Temperature = 18.5;
     TConfigFormXTM1 form(nullptr, module);
     ASSERT_TRUE(form.FormCreate());
+    // The module never reported a temperature: the label says there is none.
+    EXPECT_EQ(form.lblTemperatureValue->text(), QStringLiteral("-"));
     EXPECT_EQ(form.tmpTemperature->interval(), 5000);
     EXPECT_TRUE(form.tmpTemperature->isActive());
     const size_t sent = engine.Sent().size();
     form.tmpTemperature->setInterval(5);
     form.tmpTemperature->start();
     EXPECT_TRUE(sim::SpinUntil([&] { return !form.tmpTemperature->isActive(); }, 2000));
-    EXPECT_EQ(form.lblTemperatureValue->text(), QStringLiteral("24°C"));
+    EXPECT_EQ(form.lblTemperatureValue->text(), QStringLiteral("-"));
     EXPECT_EQ(engine.Sent().size(), sent);
     // Offline the auto-send frame offers nothing to change.
     EXPECT_TRUE(form.AutoSendFrameTemperature->lblOffline->isVisibleTo(form.AutoSendFrameTemperature));
     EXPECT_FALSE(form.AutoSendFrameTemperature->btnAutoSendIntervalConfig->isVisibleTo(form.AutoSendFrameTemperature));
+    form.CloseWith(mrOk);
+}
+
+// Once the module reported its temperature (a status answer), the editor
+// opens on that reading.
+TEST(ConfigFormXTM1, AReportedTemperatureIsShownFromTheStart)
+{
+    TTemporarySettings store;
+    store.Start();
+    TScriptedUiServices ui;
+    kit::TKitEngine engine;
+    TModule *module = engine.AddModel(XTM1, 0x31, 0x0102);
+    TSensor &sensor = SensorOf(module);
+    EXPECT_FALSE(sensor.TemperatureRead);
+    TPacket status;
+    status.SetAddress(0x31);
+    status.SetDataSize(8);
+    const std::uint8_t bytes[] = {0xEA, 0x00, 0x00, 0x01, 0x2B, 0x28, 0x00, 0x00};
+    for (int i = 0; i < 8; ++i)
+        status.SetData(i, bytes[i]);
+    module->DispatchPacket(status);
+    ASSERT_TRUE(sensor.TemperatureRead);
+    TConfigFormXTM1 form(nullptr, module);
+    ASSERT_TRUE(form.FormCreate());
+    EXPECT_EQ(form.lblTemperatureValue->text(), FormatTemperature(sensor.Temperature));
+    EXPECT_NE(form.lblTemperatureValue->text(), QStringLiteral("-"));
     form.CloseWith(mrOk);
 }
 

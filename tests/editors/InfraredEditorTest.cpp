@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace infrared_editor_test {
@@ -159,6 +160,41 @@ TEST_F(InfraredEditorTest, LinkingADisabledChannelAsksToEnableIt)
     ASSERT_TRUE(form->CloseWith(mrOk));
     EXPECT_NE(other->Memory().GetByte(responseByte), disabledByte) << "the module at 0x2A was encoded";
     EXPECT_TRUE(project.IsModified());
+}
+
+// "&Associer" offers only channels an entry can link: the push buttons.
+// The relays of a module that also has inputs (relays can start actions
+// too) stay out of the picker, so that a choice always links.
+TEST_F(InfraredEditorTest, ThePickerOffersOnlyChannelsThatCanBeLinked)
+{
+    ASSERT_TRUE(receiver && other);
+    TModule *relays = AddModule(project, XRL4B, "40", 0x0040);
+    ASSERT_NE(relays, nullptr);
+    ASSERT_GT(relays->Channels().GetCount(), 0);
+    ASSERT_TRUE(relays->Channels().GetItem(0)->HasActionType(atInitiator)) << "relays start actions too";
+    auto form = Open();
+    Select(*form, Entry12);
+    std::vector<TChannel *> offered;
+    TShownWatcher<TChannelSelectionDialog> picker([&](TChannelSelectionDialog &dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog, &offered] {
+            for (const TChannelTreeModel::TModuleRow &row : dialog.Model()->Rows())
+                offered.insert(offered.end(), row.Channels.begin(), row.Channels.end());
+            dialog.btnCancel->click();
+        });
+    });
+    form->btnEditPreset->click();
+    ASSERT_FALSE(offered.empty());
+    for (TChannel *channel : offered)
+        EXPECT_NE(dynamic_cast<TPushButton *>(channel), nullptr)
+            << channel->GetFullCaption().toStdString() << " cannot be linked";
+    EXPECT_NE(std::find(offered.begin(), offered.end(), other->Button(5)), offered.end());
+    // Of the relay module, its inputs only.
+    for (TChannel *channel : relays->Channels())
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), channel) != offered.end(),
+                  dynamic_cast<TPushButton *>(channel) != nullptr)
+            << channel->GetFullCaption().toStdString();
+    EXPECT_EQ(receiver->IrButtons().GetButton(Entry12)->GetPushButton(), nullptr);
+    EXPECT_TRUE(form->CloseWith(mrOk));
 }
 
 TEST_F(InfraredEditorTest, UnlinkingAsksWithTheChannelAndTheEntry)

@@ -221,11 +221,9 @@ TEST_F(OledPanelEditor, NamesBacklightsAndScreensaverTimeChangeExactlyTheirBytes
     ASSERT_EQ(changed.count(750), 1u);
     EXPECT_EQ(changed[750].second, 60 + (before[750] & 1)) << "time in bits 1-7, terminator in bit 0";
     changed.erase(750);
-    // The temperature pages flag (bit 5 of 756) follows the own sensor page,
-    // which is shown.
-    ASSERT_EQ(changed.count(756), 1u);
-    EXPECT_EQ(changed[756].first ^ changed[756].second, 0x20);
-    changed.erase(756);
+    // The temperature pages flag (bit 5 of 756) is the module's as read: no
+    // sensor list changed.
+    EXPECT_EQ(changed.count(756), 0u);
     // Everything else lies in the records of buttons 5-8 (20 bytes each).
     ASSERT_FALSE(changed.empty());
     for (const auto &[address, values] : changed)
@@ -405,11 +403,11 @@ TEST_F(OledPanelEditor, TheFirstFormHoldsTheSensorAndCounterLists)
 TEST_F(OledPanelEditor, ClosingAsksToResetAStartPageThatCannotBeShown)
 {
     TOledGlassPanel_V2 *panel = Panel(Build5712);
-    panel->StartPage = 2;
+    panel->StartPage = 1;
     TConfigFormOLED_V2 form(nullptr, panel);
     ASSERT_TRUE(form.FormCreate());
     form.show();
-    EXPECT_TRUE(form.radioStartEnergy->isChecked());
+    form.radioStartEnergy->setChecked(true);
     ui.Answer(mrNo, QStringLiteral("aucun compteur d'énergie n'est défini"));
     EXPECT_FALSE(form.CloseWith(mrOk));
     EXPECT_TRUE(form.radioStartEnergy->isChecked());
@@ -427,12 +425,28 @@ TEST_F(OledPanelEditor, ClosingAsksToResetAStartPageThatCannotBeShown)
     EXPECT_FALSE(panel->TemperaturePages);
 
     TOledGlassPanel_V2 *other = Panel(Build5712);
-    other->StartPage = 2;
+    other->StartPage = 0;
     TConfigFormOLED_V2 second(nullptr, other);
     ASSERT_TRUE(second.FormCreate());
+    second.radioStartEnergy->setChecked(true);
     ui.Answer(mrYes, QStringLiteral("aucun compteur d'énergie n'est défini"));
     ASSERT_TRUE(second.CloseWith(mrOk));
     EXPECT_EQ(other->StartPage, 1);
+}
+
+// A start page the module already held, though it cannot be shown, is the
+// module's own: the form closes without a question and keeps it.
+TEST_F(OledPanelEditor, AStoredStartPageThatCannotBeShownClosesUnchanged)
+{
+    TOledGlassPanel_V2 *panel = Panel(Build5712);
+    panel->StartPage = 2;
+    TConfigFormOLED_V2 form(nullptr, panel);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    EXPECT_TRUE(form.radioStartEnergy->isChecked());
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_EQ(panel->StartPage, 2);
+    EXPECT_TRUE(ui.Questions().empty());
 }
 
 TEST_F(OledPanelEditor, AKeyInDualModeKeepsItsResponseTimeLocked)

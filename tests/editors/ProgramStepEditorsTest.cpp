@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,48 @@ TEST_F(ProgramStepEditorsTest, StepsEditedThroughTheWidgetsLandInTheStepRecords)
         EXPECT_FALSE(List(0).actClearProgramSteps->isEnabled());
         ASSERT_TRUE(form->CloseWith(mrOk));
     }
+}
+
+// A click and a Ctrl+click on the list leave one step selected, the one the
+// user clicked last, and "&Supprimer" removes that step and no other.
+TEST_F(ProgramStepEditorsTest, OneStepIsSelectedAtATimeAndThatOneIsDeleted)
+{
+    for (int button = 1; button <= 3; ++button) {
+        TProgramStep_V2 *step = Steps().Add();
+        step->Channel = module->Button(button);
+        step->Program = 1;
+    }
+    auto form = OpenForm();
+    form->resize(760, 420);
+    form->show();
+    form->pages->setCurrentWidget(holder->ProgramsSheet());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TConfigFrmProgramSteps &list = List(0);
+    ASSERT_EQ(list.Rows().size(), 3u);
+    const auto click = [&list](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect cell = list.VTP->visualRect(list.VTP->model()->index(row, 0));
+        QTest::mouseClick(list.VTP->viewport(), Qt::LeftButton, modifiers, cell.center());
+    };
+    click(0, {});
+    click(2, Qt::ControlModifier);
+    click(1, Qt::ShiftModifier);
+    const QModelIndexList selected = list.VTP->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    const int row = selected.front().row();
+    TProgramStep_V2 *chosen = list.Rows().at(static_cast<size_t>(row));
+    EXPECT_TRUE(list.actDeleteProgramStep->isEnabled());
+    ui.Answer(mrYes, QStringLiteral("Etes-vous sûr de vouloir supprimer cette étape de programme?"));
+    QToolButton *remove = nullptr;
+    for (QToolButton *button : list.findChildren<QToolButton *>())
+        if (button->defaultAction() == list.actDeleteProgramStep)
+            remove = button;
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_EQ(Steps().GetCount(), 2);
+    for (int i = 0; i < Steps().GetCount(); ++i)
+        EXPECT_NE(Steps().GetItem(i), chosen);
+    EXPECT_EQ(list.Rows().size(), 2u);
+    ASSERT_TRUE(form->CloseWith(mrOk));
 }
 
 // A screenshot of the step tab and of the step dialog.

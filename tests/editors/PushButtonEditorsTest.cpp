@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -180,6 +181,46 @@ TEST_F(PushButtonEditors, ASwitchedOffResponseTimeGreysTheInputOnTheNoNfTab)
     emit combo->activated(1);
     EXPECT_TRUE(form.Inverted->IsRowEnabled(2));
     ASSERT_TRUE(form.CloseWith(mrOk));
+}
+
+// A name typed on "Général" is the name every other tab shows at once,
+// without closing the dialog: the tabs list the buttons as they stand.
+TEST_F(PushButtonEditors, ARenamedButtonIsShownRenamedOnEveryTab)
+{
+    TModule *module = Add(XBT8B);
+    const QString before = ButtonOf(module, 1)->GetCaption();
+    TConfigFormXBT_V2 form(nullptr, module);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QLineEdit *name = form.PushButtons->GetNameEdit(0);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Hall nord"));
+    const auto rowsNaming = [](const QTreeView *grid, const QString &text) {
+        int rows = 0;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            rows += Cell(grid, row, 0).contains(text) ? 1 : 0;
+        return rows;
+    };
+    const std::pair<const char *, const QTreeView *> tabs[] = {
+        {"Fonctionnement des boutons", form.ButtonModes->VT},
+        {"Fonctionnement de la rétroaction", form.LedFeedback->VT},
+        {"Rétroéclairage", form.Backlight->VT},
+        {"NO/NF", form.Inverted->VT},
+    };
+    for (const auto &[caption, grid] : tabs) {
+        SCOPED_TRACE(caption);
+        QTabBar *bar = form.pctrlConfiguration->tabBar();
+        const int tab = TabOf(form.pctrlConfiguration, QString::fromUtf8(caption));
+        ASSERT_GE(tab, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        ASSERT_EQ(form.pctrlConfiguration->currentIndex(), tab);
+        EXPECT_EQ(rowsNaming(grid, QStringLiteral("Hall nord")), 1);
+        EXPECT_EQ(rowsNaming(grid, before), 0) << before.toStdString();
+    }
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_EQ(ButtonOf(Decoded(*module), 1)->GetCaption(), QStringLiteral("Hall nord"));
 }
 
 TEST_F(PushButtonEditors, TheLedIntensityAndBacklightReachTheImage)

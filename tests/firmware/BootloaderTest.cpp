@@ -439,8 +439,19 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"NoReadBacksNoNextBlock", true,
                  [](sim::Bootloader &b) { b.processors[0].blockWrites = false; }, {arTimeout}, true,
                  [](const std::vector<int> &w) { EXPECT_EQ(w, Plain({{0x800, 0x83F}})); }},
-        PeerCase{"RepliesFromAddressZero", true,
-                 [](sim::Bootloader &b) { b.faults.fromAddressZero = true; }, {}, false, nullptr},
+        // Answers from address 0 may come from any module: nothing is
+        // written on their word, and the run ends.
+        PeerCase{"RepliesFromAddressZeroStartNothing", true,
+                 [](sim::Bootloader &b) { b.faults.fromAddressZero = true; }, {arTimeout}, true,
+                 [](const std::vector<int> &w) { EXPECT_TRUE(w.empty()); }},
+        // The block whose read-back was wrong is written again, and only it.
+        PeerCase{"OneBadReadBackWritesThatBlockAgain", true,
+                 [](sim::Bootloader &b) { b.faults.corruptReadBacks = {19}; }, {}, false,
+                 [](const std::vector<int> &w) {
+                     std::vector<int> expected = Plain({{0x800, 0x87F}, {0x840, 0x87F}, {0xC00, 0xC7F}});
+                     expected.push_back(0x200004);
+                     EXPECT_EQ(w, expected);
+                 }},
         PeerCase{"TypeAnswerMidRunEntersAgainAndRewinds", false,
                  [](sim::Bootloader &b) { b.faults.typeAnswerAfterWrites = 6; }, {}, false,
                  [](const std::vector<int> &w) { EXPECT_GT(w.size(), Plain({{0x800, 0x87F}, {0xC00, 0xC7F}}).size()); }},
@@ -545,9 +556,105 @@ TEST_F(Bootloader, AStartedFrameWithAVariantPicksItsImage)
     rig.installation().Answer(*simModule, {0x65, 0x01});
     ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
     EXPECT_EQ(record.exits, 1);
-    EXPECT_EQ(rig.HeardAt(Address, {0x60, 0x64}), (std::vector<Bytes>{{0x64, 0x01}, {0x60, 0x00}, {0x64, 0x00}}));
+    // The waiting processor is asked who it is before anything is written.
+    EXPECT_EQ(rig.HeardAt(Address, {0x60, 0x62, 0x64}),
+              (std::vector<Bytes>{{0x60, 0x01},
+                                  {0x62, ModuleTypeToBusByte(XAI4), 0x01, 0x02, 0x61, 0x60},
+                                  {0x64, 0x01},
+                                  {0x60, 0x00},
+                                  {0x62, ModuleTypeToBusByte(XAI4), 0x01, 0x02, 0x59, 0xE0},
+                                  {0x64, 0x00}}));
     ExpectFlashHolds(*second, 1);
     ExpectFlashHolds(*first, 0);
+}
+
+// A "started" frame naming a variant no queued image has changes nothing:
+// the run begins when the reboot time is up, as without it.
+TEST_F(Bootloader, AStartedFrameForNoQueuedImageLeavesTheRunToItsTimer)
+{
+    const std::vector<std::pair<int, int>> mainRanges{{0x800, 0x83F}};
+    const std::vector<std::pair<int, int>> secondRanges{{0x800, 0x87F}};
+    auto first = MakeImage(XAI4, 0xE059, mainRanges, 0x1950, 0, 1);
+    auto second = MakeImage(XAI4, 0x6061, secondRanges, 0x1818, 1, 2);
+    Prepare(XAI4, {WithRanges(sim::ProcessorOf(0xE059, 0), mainRanges), WithRanges(sim::ProcessorOf(0x6061, 1), secondRanges)});
+    Record record;
+    auto loader = MakeLoader(record, {first.get(), second.get()});
+    loader->Begin();
+    rig.installation().Answer(*simModule, {0x65, 0x07});
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_EQ(record.enters, 2);
+    ExpectFlashHolds(*first, 0);
+    ExpectFlashHolds(*second, 1);
+}
+
+// A "started" frame that comes before the module said who it is: the module
+// is asked (0x60) and written only once its answer matched.
+struct EarlyStartedCase
+{
+    const char *name;
+    std::optional<std::uint8_t> infoType; // the type the module reports
+    std::vector<TAbortReason> aborts;
+};
+
+void PrintTo(const EarlyStartedCase &c, std::ostream *os) { *os << c.name; }
+
+class BootloaderEarlyStarted : public Bootloader, public ::testing::WithParamInterface<EarlyStartedCase>
+{
+};
+
+TEST_P(BootloaderEarlyStarted, WritesOnlyAfterTheInformationAnswerMatched)
+{
+    const EarlyStartedCase &c = GetParam();
+    const std::vector<std::pair<int, int>> ranges{{0x800, 0x87F}};
+    auto image = MakeImage(XRL1C, 0x6047, ranges, 0x1422);
+    Prepare(XRL1C, {WithRanges(sim::ProcessorOf(0x6047), ranges)});
+    boot().faults.infoType = c.infoType;
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    TBootloaderTimings t = Short();
+    t.Reboot = 1500; // the frame comes long before the first enter request
+    loader->SetTimings(t);
+    loader->Begin();
+    rig.installation().Answer(*simModule, {0x65});
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
+    EXPECT_EQ(record.aborts, c.aborts);
+    if (!c.aborts.empty()) {
+        ASSERT_TRUE(sim::SpinUntil([&] { return !rig.HeardAt(Address, {0x63}).empty(); }, 3000));
+    }
+    std::vector<Bytes> heard;
+    for (const Bytes &d : rig.HeardAt(Address, {0x60, 0x62, 0x63, 0x66}))
+        if (d[0] != 0x66 || heard.empty() || heard.back()[0] != 0x66)
+            heard.push_back(d[0] == 0x66 ? Bytes{0x66} : d);
+    const std::uint8_t type = ModuleTypeToBusByte(XRL1C);
+    if (c.aborts.empty()) {
+        EXPECT_EQ(heard, (std::vector<Bytes>{{0x60}, {0x62, type, 0x01, 0x02, 0x47, 0x60}, {0x66}}));
+        EXPECT_EQ(record.exits, 1);
+        ExpectFlashHolds(*image);
+    } else {
+        EXPECT_EQ(heard, (std::vector<Bytes>{{0x60}, {0x63}}));
+        EXPECT_EQ(boot().writes, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BootloaderEarlyStarted,
+    ::testing::Values(EarlyStartedCase{"ThisModule", std::nullopt, {}},
+                      EarlyStartedCase{"AModuleOfAnotherType", ModuleTypeToBusByte(XRL4), {arTypeMismatch}}),
+    [](const ::testing::TestParamInfo<EarlyStartedCase> &info) { return std::string(info.param.name); });
+
+// An image that never went through the reader's checks: the write that
+// would need a fourth address byte is not sent with its top cut off.
+TEST_F(Bootloader, NoWriteBeyondTheWriteFramesAddress)
+{
+    auto image = MakeImage(XEG1, 0x4204, {{0xFFFFF0, 0x100000F}}, 0x1948);
+    Prepare(XEG1, {sim::ProcessorOf(0x4204)});
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    loader->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+    EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTimeout});
+    EXPECT_EQ(WriteAddresses(), (std::vector<int>{0xFFFFF0, 0xFFFFF4, 0xFFFFF8, 0xFFFFFC}));
 }
 
 TEST_F(Bootloader, AnEmptyQueueEndsAfterTheRebootTime)

@@ -16,11 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -276,6 +278,7 @@ TEST(FirmcrateLibrary, MissingLibraryGivesAnEmptyCatalogue)
 
 TEST(FirmcrateLibrary, WrongPassPhraseReadsNoImage)
 {
+    TDebugLines lines;
     TFirmwareLoader::TOptions options;
     options.Source = [] { return std::make_unique<TFirmcrateLibrary>(LibraryFolder()); };
     options.PassPhrase = QByteArrayLiteral("NotTheOne!");
@@ -283,6 +286,15 @@ TEST(FirmcrateLibrary, WrongPassPhraseReadsNoImage)
     const TModuleFirmwareList &list = loader.WaitForFirmwareList();
     for (const TFirmwareImageEntry &entry : FirmwareImageTable)
         EXPECT_FALSE(list.FindTypeFirmwares(entry.Type).HasFirmwares()) << entry.Name;
+    // One line says why and names the library's file; no line per image
+    // with what the cipher made of it.
+    const QStringList all = lines.Lines();
+    const QString file = QFileInfo(QDir(LibraryFolder()).filePath(TFirmcrateLibrary::FileName())).canonicalFilePath();
+    const QStringList said = all.filter(QStringLiteral("could not be deciphered with this program's pass phrase"));
+    ASSERT_EQ(said.size(), 1) << all.join('\n').toStdString();
+    EXPECT_TRUE(said.front().contains(file)) << said.front().toStdString();
+    EXPECT_TRUE(all.filter(QStringLiteral("Invalid start code")).isEmpty()) << all.join('\n').toStdString();
+    EXPECT_TRUE(all.filter(QStringLiteral("image skipped")).isEmpty()) << all.join('\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -404,6 +416,92 @@ TEST(LoaderThread, ALoaderNeverStartedDeliversAnEmptyCatalogueWhenStopped)
     waiter.join();
     EXPECT_TRUE(loader.IsLoaded());
 }
+
+// ---------------------------------------------------------------------------
+// Modules made of several images
+
+// Enciphered images by name, served at once.
+class TMapSource : public IFirmwareImageSource
+{
+public:
+    explicit TMapSource(std::map<QString, QByteArray> images) : m_images(std::move(images)) {}
+    std::optional<QByteArray> ReadImage(const QString &name) const override
+    {
+        const auto found = m_images.find(name);
+        return found == m_images.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+    }
+
+private:
+    std::map<QString, QByteArray> m_images;
+};
+
+QByteArray Encipher(const std::string &text)
+{
+    QByteArray plain = QByteArray::fromStdString(text);
+    QBuffer input(&plain);
+    input.open(QIODevice::ReadOnly);
+    QByteArray out;
+    QBuffer output(&out);
+    output.open(QIODevice::WriteOnly);
+    TCrypt32().CryptStream(input, output, false, PassPhrase);
+    return out;
+}
+
+const std::string AnalogMainHex = ImageGenerator::GenerateIntelHex({0xE059, true, 0x1950, 3});
+const std::string AnalogConverterHex = ImageGenerator::GenerateIntelHex({0x6061, false, 0x1818, 4});
+
+struct TSetCase
+{
+    const char *Name;
+    std::map<QString, std::string> Images; // plain Intel HEX by name
+    std::vector<QString> FlashList;        // of an XAI4 module
+    QString Line;                          // a line containing this; empty: none about the set
+};
+
+void PrintTo(const TSetCase &c, std::ostream *os) { *os << c.Name; }
+
+class AnalogPair : public ::testing::TestWithParam<TSetCase>
+{
+};
+
+TEST_P(AnalogPair, IsOfferedWholeOrNotAtAll)
+{
+    const TSetCase &c = GetParam();
+    std::map<QString, QByteArray> images;
+    for (const auto &[name, hex] : c.Images)
+        images[name] = Encipher(hex);
+    TDebugLines lines;
+    TFirmwareLoader::TOptions options;
+    options.Source = [images] { return std::make_unique<TMapSource>(images); };
+    options.PassPhrase = PassPhrase;
+    const TFirmwareLoader loader(std::move(options));
+    loader.WaitForFirmwareList();
+    const std::unique_ptr<TModule> module = Module(XAI4, 0x1738);
+    EXPECT_EQ(Names(*loader.GetFlashList(*module)), c.FlashList);
+    EXPECT_EQ(loader.HasUpgradeFor(*module), !c.FlashList.empty());
+    const QStringList about = lines.Lines().filter(QStringLiteral("the module needs"));
+    if (c.Line.isEmpty()) {
+        EXPECT_TRUE(about.isEmpty()) << about.join('\n').toStdString();
+    } else {
+        ASSERT_EQ(about.size(), 1) << lines.Lines().join('\n').toStdString();
+        EXPECT_TRUE(about.front().contains(c.Line)) << about.front().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnalogPair,
+    ::testing::Values(
+        TSetCase{"BothSound", {{"XAI4_BRINDO", AnalogMainHex}, {"XAI4_AD", AnalogConverterHex}},
+                 {"XAI4_BRINDO", "XAI4_AD"}, {}},
+        TSetCase{"ConverterMissing", {{"XAI4_BRINDO", AnalogMainHex}}, {},
+                 QStringLiteral("Firmware images XAI4_BRINDO skipped: the module needs XAI4_AD as well")},
+        TSetCase{"MainMissing", {{"XAI4_AD", AnalogConverterHex}}, {},
+                 QStringLiteral("Firmware images XAI4_AD skipped: the module needs XAI4_BRINDO as well")},
+        TSetCase{"ConverterRefused",
+                 {{"XAI4_BRINDO", AnalogMainHex}, {"XAI4_AD", ImageGenerator::CorruptChecksum(AnalogConverterHex, 7)}},
+                 {}, QStringLiteral("Firmware images XAI4_BRINDO skipped: the module needs XAI4_AD as well")},
+        TSetCase{"NeitherIsNoComplaint", {}, {}, {}}),
+    [](const ::testing::TestParamInfo<TSetCase> &info) { return std::string(info.param.Name); });
 
 TEST(LoaderThread, FailingSourceStillDeliversTheCatalogue)
 {

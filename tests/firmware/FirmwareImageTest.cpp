@@ -418,7 +418,16 @@ INSTANTIATE_TEST_SUITE_P(
         TRejectCase{"UnknownProcessor", 0x6047, 0x1234, XSH1C, 0x1917, nullptr,
                     QStringLiteral("Could not determine build number of FW")},
         TRejectCase{"Empty", 0x6047, 0x6047, XSH1C, 0x1917, [](TImageBytes &b) { b.clear(); },
-                    QStringLiteral("No data for processor 6047")}),
+                    QStringLiteral("No data for processor 6047")},
+        // After relocation the run sits at 0x1000800, whose high byte a
+        // write frame would cut off: it would land at 0x000800.
+        TRejectCase{"DataBeyondTheWriteFrame", 0x4204, 0x4204, XEG1, 0x1917,
+                    [](TImageBytes &b) {
+                        for (std::uint32_t a = 0x09000800; a < 0x09000810; ++a)
+                            b[a] = 0x5A;
+                    },
+                    QStringLiteral("Data at 0x1000800 (0x9000800 in the image text) lies beyond the 24-bit address "
+                                   "of a write frame")}),
     [](const ::testing::TestParamInfo<TRejectCase> &info) { return std::string(info.param.Name); });
 
 TEST(RejectedImage, BadChecksumAnywhere)
@@ -431,15 +440,96 @@ TEST(RejectedImage, BadChecksumAnywhere)
     }
 }
 
-TEST(RejectedImage, BackwardRunIsNoWriteRange)
+// ---------------------------------------------------------------------------
+// Relocated images whose records are not in address order: the write ranges
+// are the runs of the stored addresses, so every stored byte is written.
+
+// The records of Bytes[First..First + Count) as Intel HEX lines after an 04
+// record, 16 bytes each.
+std::string Records(const TImageBytes &bytes, std::uint32_t first, std::uint32_t count)
 {
-    // Two records of a flash image out of order: the second starts below the
-    // first, so its run would end below where it starts.
-    const std::string hex = Upper(0x0800) + "\n" + Record(0x00, 0x1010, std::vector<int>(16, 1)) + "\n" +
-                            Record(0x00, 0x1000, std::vector<int>(16, 2)) + "\n" + End;
-    const QString error = ExceptionText([&] { ParseFirmwareImage(hex, Entry("XBT4", XBT4, 0x4004)); });
-    EXPECT_TRUE(error.contains(QStringLiteral("runs backwards"))) << error.toStdString();
+    std::string text = Upper(static_cast<int>(first >> 16)) + "\r\n";
+    for (std::uint32_t a = first; a < first + count; a += 16) {
+        std::vector<int> data;
+        for (std::uint32_t i = a; i < a + 16 && i < first + count; ++i)
+            data.push_back(bytes.at(i));
+        text += Record(0x00, static_cast<int>(a & 0xFFFF), data) + "\r\n";
+    }
+    return text;
 }
+
+// A 2 KiB program at 0x08001000 with its build at 0x0800101E.
+TImageBytes SmallFlashProgram()
+{
+    TImageBytes bytes;
+    for (std::uint32_t a = 0x08001000; a < 0x08001800; ++a)
+        bytes[a] = static_cast<std::uint8_t>(a * 11 + 3);
+    bytes[0x0800101E] = 0x19;
+    bytes[0x0800101F] = 0x48;
+    return bytes;
+}
+
+struct TRunCase
+{
+    const char *Name;
+    std::uint16_t Processor;
+    TModuleType Type;
+    std::function<std::string()> Text;
+    std::vector<std::pair<int, int>> WriteRanges;
+};
+
+void PrintTo(const TRunCase &c, std::ostream *os) { *os << c.Name; }
+
+class RelocatedRuns : public ::testing::TestWithParam<TRunCase>
+{
+};
+
+TEST_P(RelocatedRuns, CoverEveryStoredByte)
+{
+    const TRunCase &c = GetParam();
+    const std::unique_ptr<TFirmware> image = ParseFirmwareImage(c.Text(), Entry("XTEST", c.Type, c.Processor));
+    EXPECT_EQ(Ranges(image->WriteRanges()), c.WriteRanges);
+    int outside = 0;
+    for (int i = 0; i < image->ProgramData().GetCount(); ++i)
+        outside += !image->WriteRanges().Contains(image->ProgramData().GetItem(i).Address);
+    EXPECT_EQ(outside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RelocatedRuns,
+    ::testing::Values(
+        // A post-build step wrote the first records (with the build) again
+        // at the end of the file: in read order they would have cut the
+        // program's one run down to 0x1000..0x101F.
+        TRunCase{"BuildRecordsRepeatedAtTheEnd", 0x4204, XEG1,
+                 [] {
+                     const TImageBytes bytes = SmallFlashProgram();
+                     return ImageGenerator::RenderIntelHex(bytes) + Records(bytes, 0x08001000, 0x20);
+                 },
+                 {{0x1000, 0x17FF}}},
+        TRunCase{"ARecordOfTheFirstRunRepeatedAfterTheSecond", 0x4004, XBT4,
+                 [] {
+                     const TImageBytes bytes = ImageGenerator::GenerateBytes({0x4004, false, 0x1937, 4});
+                     return ImageGenerator::RenderIntelHex(bytes) + Records(bytes, 0x08001400, 0x10);
+                 },
+                 {{0x1000, 0x1FFF}, {0x3000, 0x37FF}}},
+        // Two records of one run in reverse order.
+        TRunCase{"RecordsOutOfOrderMakeOneRun", 0x4004, XBT4,
+                 [] {
+                     return Upper(0x0800) + "\n" + Record(0x00, 0x1010, std::vector<int>(16, 1)) + "\n"
+                            + Record(0x00, 0x1000, std::vector<int>(16, 2)) + "\n" + End;
+                 },
+                 {{0x1000, 0x101F}}},
+        // The last address a write frame carries is still written.
+        TRunCase{"DataUpToTheTopOfTheWriteFrame", 0x4504, XGW1,
+                 [] {
+                     TImageBytes bytes = SmallFlashProgram();
+                     for (std::uint32_t a = 0x08FFFFF0; a <= 0x08FFFFFF; ++a)
+                         bytes[a] = 0xA5;
+                     return ImageGenerator::RenderIntelHex(bytes);
+                 },
+                 {{0x1000, 0x17FF}, {0xFFFFF0, 0xFFFFFF}}}),
+    [](const ::testing::TestParamInfo<TRunCase> &info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
 // Enciphered images from a source
@@ -478,8 +568,15 @@ TEST(ImageSource, DeciphersUnderThePassPhrase)
     EXPECT_TRUE(image->HasVariant());
     EXPECT_EQ(image->GetName(), QStringLiteral("XAI4_AD"));
 
-    EXPECT_TRUE(ExceptionText([&] { ReadFirmwareImage(source, Entry("XAI4_AD", XAI4, 0x6061, 1), "Phrase-two"); })
-                    .startsWith(QStringLiteral("Firmware image XAI4_AD: ")));
+    // Under another pass phrase the cipher gives noise, not text: said as
+    // such, without the noise.
+    try {
+        ReadFirmwareImage(source, Entry("XAI4_AD", XAI4, 0x6061, 1), "Phrase-two");
+        ADD_FAILURE() << "read under another pass phrase";
+    } catch (const EImageNotDeciphered &e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Firmware image XAI4_AD: could not be deciphered with this program's pass phrase"));
+    }
     EXPECT_EQ(ExceptionText([&] { ReadFirmwareImage(source, Entry("XGL4", XGL4, 0xE059), phrase); }),
               QStringLiteral("Firmware image XGL4: Resource XGL4 not found"));
 }

@@ -4,7 +4,9 @@
 // validation; bit 3 set, the rest is enciphered bytes that are deciphered
 // and parsed as an image source would deliver them. Whatever the validation
 // accepts must be writable to its end: every 4-byte write of every write
-// range finds its bytes, and every build packet can be formed.
+// range finds its bytes at an address a write frame carries, every build
+// packet can be formed, and ranges taken from the data hold every stored
+// byte.
 #include "firmware/Firmware.h"
 
 #include "bus/Exception.h"
@@ -45,11 +47,21 @@ void CheckWritable(const TFirmware &image)
         const TMemoryRange &range = ranges.GetItem(r);
         if (range.Last < range.First)
             std::abort();
-        for (std::int64_t at = range.First; at <= range.Last; at += 4)
+        for (std::int64_t at = range.First; at <= range.Last; at += 4) {
+            // A write frame carries three address bytes.
+            if (at < 0 || at + 3 > 0xFFFFFF)
+                std::abort();
             for (int k = 0; k < 4; ++k)
                 if (!image.ProgramData().FindByte(static_cast<int>(at + k)))
                     std::abort();
+        }
     }
+    // Where the ranges come from the data, every stored byte is written.
+    if (const TProcessorRule *rule = FindProcessorRule(image.GetProcessorId(), image.GetModuleType());
+        rule && rule->Write.empty())
+        for (int i = 0; i < image.ProgramData().GetCount(); ++i)
+            if (!ranges.Contains(image.ProgramData().GetItem(i).Address))
+                std::abort();
     for (int i = 0; i < image.GetBuildPacketCount(); ++i)
         (void)image.GetBuildPacket(i);
 }

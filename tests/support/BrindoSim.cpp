@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace sim {
 
@@ -382,7 +384,16 @@ void Installation::Queue(Bytes bytes, std::optional<Frame> frame, bool answer, i
 
 void Installation::Flush()
 {
-    const qint64 nowUs = m_timer.nsecsElapsed() / 1000;
+    qint64 nowUs = m_timer.nsecsElapsed() / 1000;
+    // A timer counts whole milliseconds: under the wire model the last part
+    // of a wait is slept, so a frame leaves when the line is free and not up
+    // to a millisecond later (which, after each write of a flash, would add
+    // a tenth to the time on the line).
+    if (m_faults.wireTime && !m_out.empty() && m_out.front().dueUs > nowUs
+        && m_out.front().dueUs - nowUs < 1000) {
+        std::this_thread::sleep_for(std::chrono::microseconds(m_out.front().dueUs - nowUs));
+        nowUs = m_timer.nsecsElapsed() / 1000;
+    }
     while (!m_out.empty() && m_out.front().dueUs <= nowUs) {
         Outgoing out = std::move(m_out.front());
         m_out.pop_front();
@@ -398,7 +409,7 @@ void Installation::Flush()
     }
     if (!m_out.empty()) {
         const qint64 waitUs = m_out.front().dueUs - nowUs;
-        m_outTimer.start(static_cast<int>((waitUs + 999) / 1000));
+        m_outTimer.start(static_cast<int>(m_faults.wireTime ? waitUs / 1000 : (waitUs + 999) / 1000));
     }
 }
 

@@ -136,8 +136,10 @@ void HandleWrite(Installation &installation, Module &module, const Frame &frame)
     if (processor.blockWrites && (address % BlockSize) == BlockSize - 4) {
         const std::uint32_t base = address - (address % BlockSize);
         for (std::uint32_t a = base; a < base + BlockSize; a += 4) {
-            const Bytes back{processor.FlashAt(a), processor.FlashAt(a + 1), processor.FlashAt(a + 2),
-                             processor.FlashAt(a + 3)};
+            Bytes back{processor.FlashAt(a), processor.FlashAt(a + 1), processor.FlashAt(a + 2),
+                       processor.FlashAt(a + 3)};
+            if (boot.faults.corruptReadBacks.count(++boot.readBacks))
+                back[1] = static_cast<std::uint8_t>(back[1] ^ 0x5A);
             installation.Answer(module, AddressedData(CmdBlockStatus, a, back), ReplyAddress(module));
         }
     }
@@ -288,39 +290,39 @@ bool HandleBootFrame(Installation &installation, Module &module, const Frame &fr
     const Bytes &d = frame.data;
     const std::uint8_t command = d[0];
 
-    if (!boot.inBoot) {
-        if (command == CmdEnterRequest) {
-            const int variant = d.size() >= 2 ? d[1] : -1;
-            BootProcessor *processor = boot.ProcessorFor(variant);
-            if (!processor)
-                return true;
-            boot.selected = static_cast<int>(processor - boot.processors.data());
-            const std::uint16_t id = boot.faults.infoProcessor.value_or(processor->id);
-            installation.Answer(module,
-                                {CmdInfo, boot.faults.infoType.value_or(module.type),
-                                 static_cast<std::uint8_t>(boot.value >> 8), static_cast<std::uint8_t>(boot.value),
-                                 static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)},
-                                ReplyAddress(module));
+    // The enter handshake, in the application and in boot state alike: the
+    // processor a 0x60 names says who it is; a 0x62 that names this module's
+    // type and value (re)starts its bootloader. In boot state only the
+    // processor waiting there answers.
+    if (command == CmdEnterRequest) {
+        const int variant = d.size() >= 2 ? d[1] : -1;
+        BootProcessor *processor = boot.ProcessorFor(variant);
+        if (!processor || (boot.inBoot && processor != &boot.Active()))
             return true;
+        boot.selected = static_cast<int>(processor - boot.processors.data());
+        const std::uint16_t id = boot.faults.infoProcessor.value_or(processor->id);
+        installation.Answer(module,
+                            {CmdInfo, boot.faults.infoType.value_or(module.type),
+                             static_cast<std::uint8_t>(boot.value >> 8), static_cast<std::uint8_t>(boot.value),
+                             static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)},
+                            ReplyAddress(module));
+        return true;
+    }
+    if (command == CmdEnter) {
+        if (d.size() >= 4 && d[1] == module.type && d[2] == (boot.value >> 8) && d[3] == (boot.value & 0xFF)) {
+            boot.inBoot = true;
+            boot.active = boot.selected;
+            boot.Active().written.clear();
+            StartStartedTimer(installation, module);
+            SendStarted(installation, module);
         }
-        if (command == CmdEnter) {
-            if (d.size() >= 4 && d[1] == module.type && d[2] == (boot.value >> 8) && d[3] == (boot.value & 0xFF)) {
-                boot.inBoot = true;
-                boot.active = boot.selected;
-                boot.Active().written.clear();
-                StartStartedTimer(installation, module);
-                SendStarted(installation, module);
-            }
-            return true;
-        }
+        return true;
+    }
+    if (!boot.inBoot)
         // The other bootloader commands mean nothing to the application.
         return command >= CmdAbort && command <= CmdConfirmation;
-    }
 
     switch (command) {
-    case CmdEnterRequest:
-        SendStarted(installation, module);
-        return true;
     case CmdWrite:
         HandleWrite(installation, module, frame);
         return true;

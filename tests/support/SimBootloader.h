@@ -8,7 +8,7 @@
 //                         processor of that variant (the first without one)
 //   0x62 type, value.. -> naming this module's type and value: boot state,
 //                         0x65 [variant]; naming anything else: ignored
-// Boot state:
+// Boot state (0x60 and 0x62 as above, answered by the waiting processor only):
 //   RTR                -> nothing (BootFaults::answersTypeInBoot: the type answer)
 //   0x66 a a a d d d d -> decoded with the bootloader transform (every byte
 //                         after the command is the complement of its
@@ -16,7 +16,6 @@
 //                         as an encoded 0x68; a block processor follows the
 //                         echo of a 64-byte block's last word with sixteen
 //                         encoded 0x67 that read the block back
-//   0x60               -> 0x65 [variant]
 //   0x63               -> counted; the module stays in boot state
 //   0x64               -> reboot: the application runs again, the power-up
 //                         frame 0xAB <main address> comes from address 0 and
@@ -84,6 +83,7 @@ BootProcessor ProcessorOf(std::uint16_t id, int variant = -1);
 struct BootFaults
 {
     std::set<int> corruptEchoes;             // these 0x68 echoes (numbered from 1) carry a wrong data byte
+    std::set<int> corruptReadBacks;          // these 0x67 read-backs (numbered from 1) carry a wrong data byte
     std::map<int, int> strayEchoes;          // before echo N, one of the write's address + offset (its flash bytes)
     std::optional<std::uint8_t> infoType;    // 0x61 reports this type byte instead
     std::optional<std::uint16_t> infoProcessor; // 0x61 reports this processor id instead
@@ -110,6 +110,7 @@ struct Bootloader
     int active = 0;                          // the processor in boot state
     int writes = 0;                          // 0x66 frames taken
     int echoes = 0;                          // 0x68 frames sent
+    int readBacks = 0;                       // 0x67 frames sent
     int aborts = 0;                          // 0x63 frames taken
     int reboots = 0;                         // 0x64 that left the bootloader
     int refusedExits = 0;                    // 0x64 that rebooted into boot state

@@ -33,6 +33,7 @@
 #include "tools/SensorOperationDialog.h"
 #include "tools/SunriseSunsetOperationDialog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -572,6 +573,44 @@ TEST_F(LiveControlWindow, TheWindowClosesWhenItsModuleLeavesTheProject)
     EXPECT_EQ(raw->Module(), nullptr);
     EXPECT_FALSE(raw->isEnabled());
     ASSERT_TRUE(sim::SpinUntil([&] { return open.isNull(); }, 2000));
+}
+
+// A long module name does not push the operations out of the window at its
+// default size: every control of the panels is inside the visible part of
+// the operation stack, at its full width.
+TEST_F(LiveControlWindow, ALongModuleNameLeavesTheOperationsWhole)
+{
+    TModule *relays = site.Add(XRL4, 0x10);
+    relays->SetCaption(QStringLiteral("Tableau principal du rez-de-chaussee cote jardin et garage"));
+    site.Connect();
+    window = std::make_unique<TNewControlDialog>(nullptr, *relays);
+    window->SetSelectedChannels({ChannelAt(relays, 0)});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(50);
+    SaveScreenshot(*window, "live-control-long-name");
+    EXPECT_EQ(window->size(), QSize(640, 520)) << "the default size";
+    EXPECT_TRUE(window->lblModuleName->text().endsWith(relays->GetCaption()))
+        << window->lblModuleName->text().toStdString();
+    QWidget *viewport = window->frameBarOperations->viewport();
+    const QRect visible(QPoint(0, 0), viewport->size());
+    ASSERT_FALSE(window->Panels().empty());
+    int controls = 0;
+    for (TBaseOperationDialog *panel : window->Panels()) {
+        EXPECT_GE(panel->width(), panel->minimumSizeHint().width());
+        for (QAbstractButton *control : panel->findChildren<QAbstractButton *>()) {
+            if (!control->isVisibleTo(window.get()))
+                continue;
+            ++controls;
+            const QRect at(control->mapTo(viewport, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(visible.contains(QRect(at.left(), visible.top(), at.width(), 1)))
+                << control->text().toStdString() << " at " << at.left() << ".." << at.right() << " of "
+                << visible.width();
+        }
+    }
+    EXPECT_GT(controls, 0);
+    const QRect left(window->lblModuleName->mapTo(window.get(), QPoint(0, 0)), window->lblModuleName->size());
+    EXPECT_LE(left.right(), window->frameBarOperations->mapTo(window.get(), QPoint(0, 0)).x());
 }
 
 // Screenshots ------------------------------------------------------------------------

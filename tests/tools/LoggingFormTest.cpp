@@ -21,6 +21,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QApplication>
+#include <QToolBar>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -188,6 +190,64 @@ TEST_F(LoggingFormTest, FilterLooksHistoryAndARejectedFilter)
     EXPECT_EQ(form->FilterLook(), TLoggingForm::flNormal);
     EXPECT_EQ(Rows(*form), 7);
     SaveScreenshot(*form, "monitor-journal");
+}
+
+// A longer, older filter in the history that starts with the typed text is
+// only proposed: Enter applies the text as typed, in the case it was typed.
+TEST_F(LoggingFormTest, EnterAppliesTheTypedTextNotTheHistorysCompletion)
+{
+    auto form = NewForm();
+    form->show();
+    // The box completes only while it has the keyboard, as it has for a
+    // person typing.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TypeFilter(*form, QStringLiteral("packet.addr == 4 & packet.direction == out"));
+    EXPECT_EQ(Rows(*form), 0);
+    TypeFilter(*form, QStringLiteral("module.type == XRL4"));
+
+    TypeFilter(*form, QStringLiteral("packet.addr == 4"));
+    EXPECT_EQ(form->FilterBox()->currentText(), QStringLiteral("packet.addr == 4"));
+    EXPECT_EQ(form->FilterLook(), TLoggingForm::flAccepted);
+    EXPECT_EQ(Rows(*form), 2);
+    ASSERT_EQ(form->FilterBox()->count(), 3);
+    EXPECT_EQ(form->FilterBox()->itemText(0), QStringLiteral("packet.addr == 4"));
+    EXPECT_EQ(form->FilterBox()->itemText(2), QStringLiteral("packet.addr == 4 & packet.direction == out"));
+
+    TypeFilter(*form, QStringLiteral("MODULE.TYPE == XRL4"));
+    EXPECT_EQ(form->FilterBox()->currentText(), QStringLiteral("MODULE.TYPE == XRL4"));
+}
+
+// At the size of the floating window every command of the tool bar has its
+// button on the bar, whole, "Suspendre" and then "Réactiver" included: none
+// hides behind the bar's overflow arrow.
+TEST_F(LoggingFormTest, EveryToolBarCommandIsOnTheBarAtTheFloatingSize)
+{
+    auto form = NewForm();
+    form->resize(750, 600);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto *bar = form->findChild<QToolBar *>(QStringLiteral("tbLogging"));
+    ASSERT_NE(bar, nullptr);
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        form->Action(QLatin1String(paused ? "actPauseLog" : "actResumeLog"))->trigger();
+        ASSERT_EQ(form->Action(QStringLiteral("actResumeLog"))->isVisible(), paused);
+        QApplication::processEvents();
+        SaveScreenshot(*form, paused ? "monitor-750-paused" : "monitor-750");
+        int shown = 0;
+        for (QAction *action : bar->actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            ++shown;
+            QWidget *button = bar->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << action->text().toStdString();
+            EXPECT_TRUE(button->isVisible()) << action->text().toStdString() << " is behind the overflow";
+            EXPECT_TRUE(bar->rect().contains(button->geometry())) << action->text().toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width()) << action->text().toStdString();
+        }
+        EXPECT_EQ(shown, 8);
+    }
 }
 
 // A shown monitor freed with the focus in its filter box (the program

@@ -17,7 +17,13 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QAction>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace packet_creator_form_test {
 namespace {
@@ -173,6 +179,48 @@ TEST_F(PacketCreatorTest, AddressOrByteAbove255IsRefusedAndNothingIsSent)
     ASSERT_TRUE(sim.installation.WaitForReceived(1));
     EXPECT_EQ(sim.installation.Received().front().frame.data, (sim::Bytes{250, 255}));
     EXPECT_EQ(sim.installation.Received().front().frame.address, 33);
+}
+
+// Text pasted past the key filter (the box's context menu) that is no
+// hexadecimal number is refused with a message, never sent as 0.
+TEST_F(PacketCreatorTest, PastedTextThatIsNoNumberIsRefusedAndNothingIsSent)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    UseDecimalAddresses = false;
+    TPacketCreatorForm form(project.BusWrapper());
+    form.show();
+    TScriptedUiServices ui;
+    const auto paste = [](QLineEdit *edit, const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+        for (QAction *action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(QLatin1String("&Paste")))
+                action->trigger();
+    };
+    Type(form.Address(), QStringLiteral("21"));
+    form.DataSize()->setValue(2);
+    Type(form.DataByte(0), QStringLiteral("FA"));
+    paste(form.DataByte(1), QStringLiteral("zz"));
+    ASSERT_EQ(form.DataByte(1)->text(), QStringLiteral("zz"));
+    ui.Acknowledge(QStringLiteral("'zz' is not a valid integer value"));
+    QTest::mouseClick(Button(form, "btnSend"), Qt::LeftButton);
+    EXPECT_EQ(ui.PendingAnswers(), 0u);
+
+    Type(form.DataByte(1), QStringLiteral("0"));
+    paste(form.Address(), QStringLiteral("g1"));
+    ASSERT_EQ(form.Address()->text(), QStringLiteral("g1"));
+    ui.Acknowledge(QStringLiteral("'g1' is not a valid integer value"));
+    QTest::mouseClick(Button(form, "btnSend"), Qt::LeftButton);
+    EXPECT_EQ(ui.PendingAnswers(), 0u);
+    EXPECT_FALSE(sim.installation.WaitForReceived(1, 300)) << "nothing reaches the bus";
+
+    Type(form.Address(), QStringLiteral("21"));
+    QTest::mouseClick(Button(form, "btnSend"), Qt::LeftButton);
+    ASSERT_TRUE(sim.installation.WaitForReceived(1));
+    EXPECT_EQ(sim.installation.Received().front().frame.data, (sim::Bytes{0xFA, 0x00}));
+    EXPECT_EQ(sim.installation.Received().front().frame.address, 0x21);
 }
 
 // A frame and the calculator's lines after "Calculation:".

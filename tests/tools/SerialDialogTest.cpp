@@ -9,10 +9,16 @@
 #include "bus/Exception.h"
 #include "tools/SerialDialog.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace serial_dialog_test {
 namespace {
@@ -72,6 +78,62 @@ TEST(SerialDialog, KeyFilter)
     }
 }
 
+// Text pasted into the box, by Ctrl+V or by the box's context menu, over
+// the whole proposal: only one to four hexadecimal digits get in, and "&OK"
+// is offered only for a serial number, however the text got there.
+TEST(SerialDialog, PastedTextIsRefusedUnlessItIsHexadecimal)
+{
+    struct PasteCase
+    {
+        const char *Pasted;
+        const char *Kept;
+    };
+    const PasteCase cases[] = {
+        {"-1", "0ABC"},  {"+1", "0ABC"},  {" 12", "0ABC"}, {"12 ", "0ABC"}, {"1 2", "0ABC"},
+        {"0x12", "0ABC"}, {"12G", "0ABC"}, {"$12", "0ABC"}, {"beE5", "beE5"}, {"7", "7"},
+    };
+    TFixedRandom proposal([](int) { return 0x0ABC; });
+    for (bool contextMenu : {false, true}) {
+        for (const PasteCase &c : cases) {
+            SCOPED_TRACE(std::string(contextMenu ? "context menu: " : "Ctrl+V: ") + c.Pasted);
+            TSerialDialog dialog;
+            dialog.show();
+            ASSERT_EQ(dialog.txtSerial->text(), QStringLiteral("0ABC"));
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(c.Pasted));
+            ASSERT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(c.Pasted));
+            dialog.txtSerial->setFocus();
+            dialog.txtSerial->selectAll();
+            if (contextMenu) {
+                std::unique_ptr<QMenu> menu(dialog.txtSerial->createStandardContextMenu());
+                QAction *paste = nullptr;
+                for (QAction *action : menu->actions())
+                    if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(QLatin1String("&Paste")))
+                        paste = action;
+                ASSERT_NE(paste, nullptr);
+                ASSERT_TRUE(paste->isEnabled());
+                paste->trigger();
+            } else {
+                QTest::keyClick(dialog.txtSerial, Qt::Key_V, Qt::ControlModifier);
+            }
+            EXPECT_EQ(dialog.txtSerial->text(), QString::fromLatin1(c.Kept));
+            EXPECT_TRUE(dialog.btnOK->isEnabled());
+            EXPECT_EQ(dialog.GetSerial(), dialog.txtSerial->text().toInt(nullptr, 16));
+        }
+    }
+
+    // Whatever else ends up in the box is no serial number.
+    TSerialDialog dialog;
+    dialog.show();
+    for (const char *text : {"-1", " 1", "+FF", "", "1 2"}) {
+        dialog.txtSerial->setText(QString::fromLatin1(text));
+        EXPECT_FALSE(dialog.btnOK->isEnabled()) << text;
+        EXPECT_THROW(dialog.GetSerial(), Exception) << text;
+    }
+    dialog.txtSerial->setText(QStringLiteral("ffff"));
+    EXPECT_TRUE(dialog.btnOK->isEnabled());
+    EXPECT_EQ(dialog.GetSerial(), 0xFFFF);
+}
+
 TEST(SerialDialog, ProposalsStayBelowFFFF)
 {
     std::vector<int> asked;
@@ -129,11 +191,26 @@ TEST(SerialDialog, ChangeSerialReachesTheModule)
     EXPECT_EQ(relay->GetSerial(), 0xBEE5);
     EXPECT_EQ(site.SimModule(0x21).serial, 0xBEE5);
 
+    // "-1" pasted over the number: it does not get in, and "&OK" takes the
+    // number that stayed.
+    ui.Answer(mrYes);
+    OnNextModal<TSerialDialog>([](TSerialDialog &dialog) {
+        dialog.txtSerial->setText(QStringLiteral("C0DE"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("-1"));
+        dialog.txtSerial->setFocus();
+        dialog.txtSerial->selectAll();
+        QTest::keyClick(dialog.txtSerial, Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(site.Received([&] { commands.actChangeSerialExecute(); }, 1),
+              livecontrol::Frames{"F9 21: 6A 08 BE E5 21 C0 DE"});
+    EXPECT_EQ(relay->GetSerial(), 0xC0DE);
+
     // Cancelled: nothing sent, nothing changed.
     ui.Answer(mrYes);
     OnNextModal<TSerialDialog>([](TSerialDialog &dialog) { QTest::mouseClick(dialog.btnCancel, Qt::LeftButton); });
     EXPECT_EQ(site.Received([&] { commands.actChangeSerialExecute(); }, 0), livecontrol::Frames{});
-    EXPECT_EQ(relay->GetSerial(), 0xBEE5);
+    EXPECT_EQ(relay->GetSerial(), 0xC0DE);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Child of the interrupted-save test: saves one project to the file given
 // as argument over and over, each time under a new generation name, until
-// it is killed. "ready" on standard output follows the first save.
+// it is killed. A line on standard output follows each save.
 #include "app/project/Project.h"
 #include "models/ModelClasses.h"
 #include "core/Module.h"
@@ -31,9 +31,7 @@ int main(int argc, char **argv)
     for (long generation = 0;; ++generation) {
         project.SetName(QStringLiteral("generation %1").arg(generation));
         project.SaveToFile();
-        if (generation == 0) {
-            std::printf("ready\n");
-            std::fflush(stdout);
-        }
+        std::printf("saved\n");
+        std::fflush(stdout);
     }
 }

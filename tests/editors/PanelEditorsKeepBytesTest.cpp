@@ -1,0 +1,234 @@
+// Panel editors keep what the user did not change, in the cases the image
+// table (EditorImagesPanelsTest.cpp) cannot drive: a 16-character key name
+// kept whole and typed whole, what was typed on a page surviving a
+// button-mode change, and the per-page blink colours of the edge-lit display
+// panel. Each editor runs through the chooser and its modal run.
+
+#include "app/DialogTesting.h"
+#include "ModelKit.h"
+
+#include "app/dialogs/ConfigForms.h"
+#include "core/Module.h"
+#include "core/ModuleFileData.h"
+#include "core/ModuleMemory.h"
+#include "editors/ButtonModeFrame.h"
+#include "editors/ConfigForm.h"
+#include "editors/LedColorFrames.h"
+#include "core/ModuleInterfaces.h"
+#include "models/OledGlassPanel.h"
+#include "models/XEG4D.h"
+#include "support/ScriptedUiServices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace panel_editors_keep_bytes_test {
+namespace {
+
+using kit::Bytes;
+
+Bytes ImageOf(const TModule &module)
+{
+    Bytes image;
+    const TModuleMemory &memory = module.Memory();
+    for (int a = 0; a < memory.GetSize(); ++a)
+        image.push_back(memory.GetByteRaw(a));
+    return image;
+}
+
+std::string Differences(const Bytes &before, const Bytes &after)
+{
+    std::ostringstream text;
+    int shown = 0;
+    int count = 0;
+    for (size_t a = 0; a < before.size() && a < after.size(); ++a) {
+        if (before[a] == after[a])
+            continue;
+        ++count;
+        if (shown++ < 24)
+            text << ' ' << a << ':' << std::hex << int(before[a]) << "->" << int(after[a]) << std::dec;
+    }
+    return std::to_string(count) + " bytes changed:" + text.str();
+}
+
+// Runs Edit on the editor once its modal run shows it, then presses
+// "Fermer"; an editor that refuses to close fails the test and is shut.
+void CloseNextEditor(std::function<void(TConfigForm &)> edit = {})
+{
+    OnNextModal<TConfigForm>([edit](TConfigForm &form) {
+        if (edit)
+            edit(form);
+        auto *ok = form.findChild<QPushButton *>(QStringLiteral("btnOK"));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        if (form.isVisible()) {
+            ADD_FAILURE() << "the editor refused to close";
+            form.done(mrCancel);
+        }
+    });
+}
+
+// A panel of Type at 0x40 whose image is the encoder's defaults, decoded and
+// encoded once.
+TModule *NewPanel(kit::TKitEngine &engine, TModuleType type, int build)
+{
+    TModule *module = engine.AddModel(type, 0x40, build);
+    module->SaveToMemory();
+    module->LoadFromMemory();
+    module->SaveToMemory();
+    return module;
+}
+
+// Key Index of an OLED or edge-lit display panel.
+TChannel *KeyOf(TModule &module, int index)
+{
+    if (auto *panel = dynamic_cast<TOledGlassPanel *>(&module))
+        return panel->Button(index);
+    return dynamic_cast<TXEG4D &>(module).Button(index);
+}
+
+// Runs the panel's editor through the chooser and its modal run: Edit runs
+// once the editor is shown, then "Fermer" is pressed.
+void RunEditor(TModule *module, std::function<void(TConfigForm &)> edit = {})
+{
+    CloseNextEditor(std::move(edit));
+    CreateConfigForm(nullptr, module);
+}
+
+struct NameCase
+{
+    TModuleType Type;
+    int Build;
+    int FirstKeyOffset; // the first key's name in the image
+};
+
+// A key name uses all 16 characters the module keeps: the editors show it
+// whole, keep it on "Fermer", and take a 16th character typed by the user.
+TEST(PanelEditorsKeepBytes, SixteenCharacterKeyNamesStayWhole)
+{
+    const NameCase cases[] = {
+        {XGL4D, 0x1300, 0}, {XGL4H, 0x1700, 0}, {XGL4E_2, 0x1700, 0}, {XEG4D, 6500, 28},
+    };
+    const QString sixteen = QStringLiteral("Salle de bains 1");
+    ASSERT_EQ(sixteen.size(), 16);
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(c.Type));
+        kit::TKitEngine engine;
+        TModule *module = NewPanel(engine, c.Type, c.Build);
+        TChannel *key = KeyOf(*module, 0);
+        ASSERT_GE(key->GetCaptionSize(), 16);
+        key->SetCaption(sixteen);
+        module->SaveToMemory();
+        const Bytes before = ImageOf(*module);
+        ASSERT_EQ(before[static_cast<size_t>(c.FirstKeyOffset + 15)], '1');
+        TScriptedUiServices ui;
+        RunEditor(module);
+        EXPECT_EQ(key->GetCaption(), sixteen);
+        const Bytes after = ImageOf(*module);
+        EXPECT_TRUE(after == before) << Differences(before, after);
+
+        // The user types a 16-character name into the second key.
+        const QString typed = QStringLiteral("Chambre d'amis 2");
+        RunEditor(module, [&typed](TConfigForm &form) {
+            auto *second = form.findChild<QLineEdit *>(QStringLiteral("txtButton2"));
+            ASSERT_NE(second, nullptr);
+            second->selectAll();
+            QTest::keyClicks(second, typed);
+        });
+        EXPECT_EQ(KeyOf(*module, 1)->GetCaption(), typed);
+    }
+}
+
+
+// On "Général" the user renames a key, changes its response time and hides
+// the page, then resets the button modes on their own tab: the page shown
+// again keeps what was typed, and "Fermer" saves it.
+TEST(PanelEditorsKeepBytes, AButtonModeChangeKeepsWhatWasTypedOnThePage)
+{
+    const std::pair<TModuleType, int> panels[] = {{XGL4E_2, 0x1700}, {XGL4H, 0x1700}, {XEG4D, 6500}};
+    for (const auto &[type, build] : panels) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(type));
+        kit::TKitEngine engine;
+        TModule *module = NewPanel(engine, type, build);
+        auto *response = dynamic_cast<IResponseTime *>(KeyOf(*module, 0));
+        ASSERT_NE(response, nullptr);
+        const int storedResponse = response->GetResponseTime();
+        TScriptedUiServices ui;
+        ui.Answer(mrYes, QStringLiteral("Réinitialiser tous les modes"));
+        int chosenResponse = -1;
+        RunEditor(module, [&chosenResponse, storedResponse](TConfigForm &form) {
+            auto *name = form.findChild<QLineEdit *>(QStringLiteral("txtButton1"));
+            auto *times = form.findChild<QComboBox *>(QStringLiteral("cbResponseTime1"));
+            auto *visible = form.findChild<QCheckBox *>(QStringLiteral("chkShowPage"));
+            auto *modes = form.findChild<TButtonModeFrame *>();
+            ASSERT_TRUE(name && times && visible && modes);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Cuisine"));
+            chosenResponse = storedResponse == 1 ? 2 : 1;
+            times->setCurrentIndex(chosenResponse);
+            visible->setChecked(false);
+            modes->actResetAll->trigger();
+            EXPECT_EQ(name->text(), QStringLiteral("Cuisine"));
+            EXPECT_EQ(times->currentIndex(), chosenResponse);
+            EXPECT_FALSE(visible->isChecked());
+        });
+        EXPECT_TRUE(ui.Questions().size() == 1u);
+        EXPECT_EQ(KeyOf(*module, 0)->GetCaption(), QStringLiteral("Cuisine"));
+        EXPECT_EQ(response->GetResponseTime(), chosenResponse);
+        if (auto *panel = dynamic_cast<TOledGlassPanel *>(module))
+            EXPECT_FALSE(panel->Pages().GetPage(0).Visible);
+        else
+            EXPECT_FALSE(dynamic_cast<TXEG4D &>(*module).Pages().GetItem(0).Visible);
+    }
+}
+
+// The display panel keeps blink colours per page. Blink colours of their own
+// on page 3 only put the colour frame in its advanced mode; closing the
+// editor while page 2 (whose blink colours equal its continuous ones) or
+// page 3 is shown copies nothing anywhere.
+TEST(PanelEditorsKeepBytes, TheDisplayPanelsBlinkColoursOfEveryPageAreKept)
+{
+    for (int shownPage : {0, 1, 2}) {
+        SCOPED_TRACE(shownPage);
+        kit::TKitEngine engine;
+        auto &panel = dynamic_cast<TXEG4D &>(*NewPanel(engine, XEG4D, 6500));
+        TEdgeLitOledPage &third = panel.Pages().GetItem(2);
+        third.FeedbackContinuous.SetAll(3);
+        third.FeedbackSlowBlinking.SetAll(5);
+        third.FeedbackFastBlinking.SetAll(6);
+        TEdgeLitOledPage &second = panel.Pages().GetItem(1);
+        second.FeedbackContinuous.SetAll(4);
+        second.FeedbackSlowBlinking.SetAll(4);
+        second.FeedbackFastBlinking.SetAll(4);
+        panel.SaveToMemory();
+        const Bytes before = ImageOf(panel);
+        TScriptedUiServices ui;
+        bool advanced = false;
+        RunEditor(&panel, [shownPage, &advanced](TConfigForm &form) {
+            auto *colours = form.findChild<TLedFeedbackColorFrame *>();
+            ASSERT_NE(colours, nullptr);
+            advanced = colours->Advanced();
+            colours->GoToPage(shownPage);
+        });
+        EXPECT_TRUE(advanced);
+        EXPECT_EQ(third.FeedbackSlowBlinking.Top, 5);
+        EXPECT_EQ(third.FeedbackFastBlinking.Left, 6);
+        const Bytes after = ImageOf(panel);
+        EXPECT_TRUE(after == before) << Differences(before, after);
+    }
+}
+
+} // namespace
+} // namespace panel_editors_keep_bytes_test
