@@ -171,6 +171,7 @@ private:
     TNavigatorProxy *m_proxy = nullptr;
     TNavigatorTree *m_tree = nullptr;
     QTimer *m_dragDropTimer = nullptr;
+    QTimer *m_widenTimer = nullptr; // the name column's width, once per turn after expanding
     TChannel *m_dropSource = nullptr;
     TChannel *m_dropTarget = nullptr;
     int m_dropEffect = 0;
