@@ -391,6 +391,15 @@ void TNavigator::AddModuleNode(TModule *module, bool select, bool inBatch)
     }
 }
 
+void TNavigator::FinishAddingModules(const TModule *last)
+{
+    SortNow();
+    ApplyNodeFilter();
+    if (last)
+        if (const QModelIndex index = m_proxy->mapFromSource(m_model->FindModule(last)); index.isValid())
+            m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
 void TNavigator::ForgetModule(const TModule *module)
 {
     auto ofModule = [module](TChannel *channel) { return channel && channel->GetParent() == module; };
