@@ -305,6 +305,18 @@ void TBrindo::DispatchPacket(const TPacket &packet)
     const std::uint8_t command = packet.GetCommand();
     const bool clock = address == Broadcast && packet.HasCommand() && IsClockCommand(command);
     bool owned = false;
+    if (address != Broadcast) {
+        // Only the first module that owns the address takes a frame sent to
+        // one address: found without copying the list, one module called.
+        for (TModule *m : *m_modules)
+            if (m->Addresses().Contains(address)) {
+                m->DispatchPacket(packet);
+                return;
+            }
+        if (packet.HasCommand() && command == CmdBootloaderStarted)
+            m_heldPackets.push_back(packet);
+        return;
+    }
     const std::vector<TModule *> modules(m_modules->begin(), m_modules->end());
     for (TModule *m : modules) {
         if (!m_modules->Contains(m))

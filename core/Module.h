@@ -26,6 +26,10 @@ struct TTransfer
     int Last = -1; // inclusive
     int Current = 0;
     TTransferMode Mode = tmRead;
+    // Bytes carried over the bus so far: read into the image, or confirmed by
+    // a write's read-back. Bytes passed over (holes, protected or unchanged
+    // bytes) step Current on but do not count.
+    int Moved = 0;
 
     bool HasRemaining() const { return Current <= Last; }
 };

@@ -102,6 +102,7 @@ void TModule::StartTransfer(int first, int last, TTransferMode mode)
     m_transfer.Last = last;
     m_transfer.Current = first;
     m_transfer.Mode = mode;
+    m_transfer.Moved = 0;
     m_retryCount = 0;
     ++m_transferRun;
     m_transferStarted = false;
@@ -269,6 +270,7 @@ void TModule::MemoryDataReceived(const TPacket &packet)
     const int run = m_transferRun;
     if (t.Mode == tmRead) {
         m_memory.SetByte(address, value);
+        ++t.Moved;
         if (StepPastCurrent(run))
             ReadNextOrFinish();
         return;
@@ -278,6 +280,7 @@ void TModule::MemoryDataReceived(const TPacket &packet)
     // the difference stays.
     if (value != m_memory.GetByte(address))
         return;
+    ++t.Moved;
     DoTransferProgress();
     if (TransferContinues(run))
         WriteNext(true);
@@ -317,6 +320,7 @@ void TModule::MemoryBlockReceived(const TPacket &packet)
             // Read-protected bytes keep their image value.
             if (!IsReadProtectedAt(address + i))
                 m_memory.SetByte(address + i, packet.GetData(3 + i));
+            ++t.Moved;
             if (!StepPastCurrent(run))
                 return;
         }
@@ -331,6 +335,7 @@ void TModule::MemoryBlockReceived(const TPacket &packet)
         if (packet.GetData(3 + i) != m_memory.GetByte(address + i))
             break;
         t.Current = address + i;
+        ++t.Moved;
         DoTransferProgress();
         if (!TransferContinues(run))
             return;

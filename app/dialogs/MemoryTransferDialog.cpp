@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -191,6 +192,7 @@ void TMemoryTransferDialog::RunTask()
 
     m_rateStart = m_clock();
     m_rateCount = 0;
+    m_movedSeen = 0;
     module->SetOnlyWriteChanges(m_onlyWriteChanges);
     module->SetSyncState(0);
 
@@ -223,7 +225,12 @@ void TMemoryTransferDialog::TransferProgress(TModule *module, TTransferMode, int
     SetGauge(*pbTotal, m_totalSize, m_doneCount);
     pbCurrent->setValue(std::clamp(position, pbCurrent->minimum(), pbCurrent->maximum()));
 
-    ++m_rateCount;
+    // The speed counts the bytes that went over the bus, not the steps: a
+    // hole of a dump or a byte left unchanged by a write is passed over
+    // without moving anything.
+    const int moved = module->Transfer().Moved;
+    m_rateCount += std::max(0, moved - m_movedSeen);
+    m_movedSeen = moved;
     const qint64 now = m_clock();
     const qint64 elapsed = now - m_rateStart;
     if (elapsed >= RateWindowMs) {

@@ -98,7 +98,8 @@ private:
 
     int m_totalSize = 0;
     int m_doneCount = 0;
-    int m_rateCount = 0;
+    int m_rateCount = 0; // bytes moved since the rate window opened
+    int m_movedSeen = 0; // the current transfer's moved bytes at its last progress event
     qint64 m_rateStart = 0;
     TClock m_clock;
 

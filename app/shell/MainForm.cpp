@@ -124,6 +124,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_updateTimer->setSingleShot(true);
     m_updateTimer->setInterval(0);
     connect(m_updateTimer, &QTimer::timeout, this, &TMainForm::UpdateActions);
+    m_repaintTimer = new QTimer(this);
+    m_repaintTimer->setSingleShot(true);
+    m_repaintTimer->setInterval(0);
+    connect(m_repaintTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { RepaintRequestedViews(); }); });
     CreateTimers();
     ConnectViewCommands();
     ShowIntro = [] {
@@ -790,13 +794,21 @@ void TMainForm::CreateNavigator(QWidget *slot)
     });
 
     m_navigatorLink = std::make_unique<TProjectLink>();
+    // A scan brings the modules one answer at a time: each is added to the
+    // tree at once, the sort, the filter and the views follow once per turn
+    // of the event loop, so that an answer costs the same whatever the size
+    // of the project and the next requests of the scan do not wait for it.
     m_navigatorLink->OnModuleDetected = [this](TBrindo *, TModule *module, bool isNew) {
-        if (isNew && m_project->GetOpened())
-            m_navigator->AddModuleNode(module, false, false);
-        m_navigator->RefreshViews();
-        m_navigator->RefreshNavigator();
+        if (isNew && m_project->GetOpened()) {
+            m_navigator->AddModuleNode(module, false, true);
+            m_modulesAdded = true;
+            m_lastAddedModule = module;
+        }
+        RequestRepaintViews();
     };
     m_navigatorLink->OnModuleRemoved = [this](TBrindo *, TModule *module) {
+        if (m_lastAddedModule == module)
+            m_lastAddedModule = nullptr;
         if (m_detectorView)
             m_detectorView->Clear();
         m_navigator->ModuleRemoved(module);
@@ -958,6 +970,28 @@ TCommandState TMainForm::CommandState() const
 void TMainForm::RequestUpdateActions()
 {
     m_updateTimer->start();
+}
+
+void TMainForm::RequestRepaintViews()
+{
+    if (!m_repaintTimer->isActive())
+        m_repaintTimer->start();
+}
+
+void TMainForm::RepaintRequestedViews()
+{
+    if (m_modulesAdded && m_navigator) {
+        m_modulesAdded = false;
+        // Only compared: a module freed with its project is not looked at.
+        const TModule *last = m_lastAddedModule && m_project->Modules().Contains(m_lastAddedModule)
+                                  ? m_lastAddedModule
+                                  : nullptr;
+        m_lastAddedModule = nullptr;
+        m_navigator->FinishAddingModules(last);
+    }
+    RepaintViews();
+    if (m_navigator)
+        m_navigator->RefreshNavigator();
 }
 
 void TMainForm::UpdateActions()

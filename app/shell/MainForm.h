@@ -87,6 +87,9 @@ public:
     // Asks for UpdateActions on the next turn of the event loop; several
     // asks in a row run it once.
     void RequestUpdateActions();
+    // Repaints the views once at the next turn of the event loop, however
+    // many events asked for it meanwhile.
+    void RequestRepaintViews();
     TCommandState CommandState() const;
 
     // Whether a module has a configuration form (the configuration-form
@@ -226,6 +229,7 @@ private:
     void SetAddressNotation(bool decimal);
     void SetHintMarkers(QObject *component, bool visible);
     void RepaintViews();
+    void RepaintRequestedViews();
     void FillSelectionFacts(TCommandState &state) const;
     void UpdateOtherStates(const TCommandState &state);
     void btnAddressWarningClick();
@@ -256,6 +260,9 @@ private:
     QWidget *m_loggingPage = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QTimer *m_updateTimer = nullptr;
+    QTimer *m_repaintTimer = nullptr;
+    bool m_modulesAdded = false;             // detected modules wait for the tree's sort and filter
+    const TModule *m_lastAddedModule = nullptr; // the last of them, brought into view
     QTimer *m_checkForChanges = nullptr;
     QShortcut *m_hintMarkersKey = nullptr;
     bool m_hideDisabledChannels = true;

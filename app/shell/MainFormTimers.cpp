@@ -86,9 +86,9 @@ void TMainForm::ConnectProjectLinks()
     m_projectLink->OnModuleChanged = [this](TBrindo *, TModule *) { ModuleChanged(); };
     m_projectLink->OnChannelChanged = [this](TBrindo *, TChannel *) { ModuleChanged(); };
     m_projectLink->OnScanFinished = [this](TBrindo *) { ScanFinished(); };
-    m_projectLink->OnScanProgress = [this](TBrindo *, std::uint8_t, int, int) { RepaintViews(); };
+    m_projectLink->OnScanProgress = [this](TBrindo *, std::uint8_t, int, int) { RequestRepaintViews(); };
     m_projectLink->OnModuleDetected = [this](TBrindo *, TModule *, bool) {
-        RepaintViews();
+        RequestRepaintViews();
         RequestUpdateActions();
     };
     m_projectLink->OnBusStatusChanged = [this](TBrindo *, bool busActive, bool bufferFull) {
@@ -124,7 +124,7 @@ void TMainForm::ModuleChanged()
 {
     if (m_statusRefreshActive)
         m_lastStatusChange = Clock();
-    RepaintViews();
+    RequestRepaintViews();
 }
 
 void TMainForm::BusStatusChanged(bool busActive, bool bufferFull)

@@ -262,9 +262,23 @@ TNavigator::TNavigator(TProject &project, TSelection &selection, std::function<Q
     });
 
     // Channels opened later widen the name column when theirs do not fit.
+    // The width is measured once per turn of the event loop: "Tout
+    // développer" opens every module in one layout and the tree reports each
+    // of them, and a measure per module would read the names of the whole
+    // tree once for every module.
+    m_widenTimer = new QTimer(this);
+    m_widenTimer->setSingleShot(true);
+    m_widenTimer->setInterval(0);
+    connect(m_widenTimer, &QTimer::timeout, this, [this] {
+        if (!m_tree->isVisible())
+            return;
+        const int wanted = m_tree->sizeHintForColumn(0);
+        if (wanted > m_tree->columnWidth(0))
+            m_tree->setColumnWidth(0, wanted);
+    });
     connect(m_tree, &QTreeView::expanded, this, [this] {
-        if (m_tree->isVisible() && m_tree->sizeHintForColumn(0) > m_tree->columnWidth(0))
-            m_tree->setColumnWidth(0, m_tree->sizeHintForColumn(0));
+        if (m_tree->isVisible())
+            m_widenTimer->start();
     });
 
     m_dragDropTimer = new QTimer(this);
@@ -375,6 +389,15 @@ void TNavigator::AddModuleNode(TModule *module, bool select, bool inBatch)
         SortNow();
         ApplyNodeFilter();
     }
+}
+
+void TNavigator::FinishAddingModules(const TModule *last)
+{
+    SortNow();
+    ApplyNodeFilter();
+    if (last)
+        if (const QModelIndex index = m_proxy->mapFromSource(m_model->FindModule(last)); index.isValid())
+            m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void TNavigator::ForgetModule(const TModule *module)

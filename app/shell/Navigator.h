@@ -114,6 +114,9 @@ public:
     void RebuildNavigator();
     void Clear();
     void AddModuleNode(TModule *module, bool select, bool inBatch);
+    // After modules added in a batch: sorts and filters the tree once and
+    // brings Last (when given) into view.
+    void FinishAddingModules(const TModule *last);
     // Takes the module out of the trees and out of the project (freed).
     void RemoveModule(TModule *module);
     // The project removed the module: its nodes go.
@@ -171,6 +174,7 @@ private:
     TNavigatorProxy *m_proxy = nullptr;
     TNavigatorTree *m_tree = nullptr;
     QTimer *m_dragDropTimer = nullptr;
+    QTimer *m_widenTimer = nullptr; // the name column's width, once per turn after expanding
     TChannel *m_dropSource = nullptr;
     TChannel *m_dropTarget = nullptr;
     int m_dropEffect = 0;

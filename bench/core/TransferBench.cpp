@@ -19,7 +19,7 @@
 #include "support/SimBus.h"
 #include "support/SimWires.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
@@ -150,7 +150,7 @@ BENCHMARK(BM_ReadBlocks_SerialPty)->UseManualTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv);
     InitializeModelUnit();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

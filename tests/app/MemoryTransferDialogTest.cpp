@@ -6,6 +6,7 @@
 
 #include "app/dialogs/MemoryTransferDialog.h"
 #include "support/ScriptedUiServices.h"
+#include "bus/BusCommands.h"
 #include "bus/Utils.h"
 #include "core/Modules.h"
 
@@ -358,14 +359,42 @@ TEST_F(MemoryTransferDialogTest, LockedModuleIsPassedOverInARead)
     EXPECT_EQ(Image(*high), SimMemory(0x20));
 }
 
-// The rate window, with a clock the test moves: Events progress events, the
-// last one when the window has lasted ElapsedMs, the others half a second in.
+// The memory answers of a module as the bus brings them: one byte (0xFE a v)
+// or a block of four (0xCC a v0 v1 v2 v3).
+void AnswerByte(TModule &module, int address)
+{
+    TPacket packet;
+    packet.SetAddress(module.GetMainAddress());
+    packet.SetDataSize(4);
+    packet.SetData(0, CmdMemoryData);
+    packet.SetData(1, static_cast<std::uint8_t>(address >> 8));
+    packet.SetData(2, static_cast<std::uint8_t>(address & 0xFF));
+    packet.SetData(3, 0x5A);
+    module.DispatchPacket(packet);
+}
+
+void AnswerBlock(TModule &module, int address)
+{
+    TPacket packet;
+    packet.SetAddress(module.GetMainAddress());
+    packet.SetDataSize(7);
+    packet.SetData(0, CmdMemoryBlock);
+    packet.SetData(1, static_cast<std::uint8_t>(address >> 8));
+    packet.SetData(2, static_cast<std::uint8_t>(address & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        packet.SetData(3 + i, static_cast<std::uint8_t>(i));
+    module.DispatchPacket(packet);
+}
+
+// The rate window, with a clock the test moves: Bytes bytes read one by one,
+// the last one when the window has lasted ElapsedMs, the others half a
+// second in.
 struct TRateCase
 {
-    int events;
+    int bytes;
     qint64 elapsedMs;
     const char *shown;
-    friend void PrintTo(const TRateCase &c, std::ostream *os) { *os << c.events << " in " << c.elapsedMs << " ms"; }
+    friend void PrintTo(const TRateCase &c, std::ostream *os) { *os << c.bytes << " in " << c.elapsedMs << " ms"; }
 };
 
 class TransferRate : public ::testing::TestWithParam<TRateCase>
@@ -383,10 +412,11 @@ TEST_P(TransferRate, IsShownOnceTheWindowLastsASecond)
     dialog.Modules().Add(&module);
     dialog.StartTask();
     ASSERT_TRUE(module.Transfer().Active);
-    for (int i = 1; i <= c.events; ++i) {
-        now = 5000 + (i == c.events ? c.elapsedMs : 500);
-        module.DoTransferProgress();
+    for (int i = 1; i <= c.bytes; ++i) {
+        now = 5000 + (i == c.bytes ? c.elapsedMs : 500);
+        AnswerByte(module, i - 1);
     }
+    EXPECT_EQ(module.Transfer().Current, c.bytes);
     EXPECT_EQ(Child<QLabel>(dialog, "lblTransferSpeed")->text(), c.shown);
     module.StopTransfer();
 }
@@ -396,6 +426,30 @@ INSTANTIATE_TEST_SUITE_P(Table, TransferRate,
                                            TRateCase{2048, 1024, "2000 bytes/sec."},
                                            TRateCase{3, 1001, "2 bytes/sec."},
                                            TRateCase{1500, 999, "-"}));
+
+// A dump passes over the holes of a model's memory: each address passed over
+// advances the transfer but moves nothing. The clock runs a millisecond per
+// look, so the first window closes about a thousand steps in, over a hole.
+TEST(TransferRateOverHoles, CountsTheBytesMovedNotTheAddressesPassed)
+{
+    TConfigModule module(XRL4, 4096, 0x30);
+    for (int a = 4; a < 2044; ++a)
+        module.Holes.insert(a);
+    qint64 now = 5000;
+    TMemoryTransferDialog dialog;
+    dialog.SetClock([&] { return now++; });
+    dialog.Modules().Add(&module);
+    dialog.StartTask();
+    ASSERT_TRUE(module.Transfer().Active);
+    AnswerBlock(module, 0);
+    AnswerBlock(module, 2044); // over the hole 4..2043 to the next block
+    ASSERT_EQ(module.Transfer().Current, 2048);
+    EXPECT_EQ(module.Transfer().Moved, 8);
+    // Two windows closed: the first held the block before the hole, the
+    // second only the hole.
+    EXPECT_EQ(Child<QLabel>(dialog, "lblTransferSpeed")->text(), "0 bytes/sec.");
+    module.StopTransfer();
+}
 
 } // namespace
 
