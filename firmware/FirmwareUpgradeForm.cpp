@@ -559,6 +559,8 @@ void TFirmwareUpgradeForm::SoftResetFinished()
 
 void TFirmwareUpgradeForm::Rescan()
 {
+    if (!m_running)
+        return; // stopped meanwhile
     if (m_keepAwakeTimer.isActive()) {
         m_keepAwakeTimer.stop();
         KeepAwake().Release();
@@ -659,6 +661,17 @@ QString TFirmwareUpgradeForm::AbortText(TAbortReason reason)
         break;
     }
     return QString();
+}
+
+void TFirmwareUpgradeForm::Stop()
+{
+    if (!m_running && !m_preparing)
+        return;
+    m_bootloader->Cancel();
+    m_softReset.reset();
+    StopReturnWatch();
+    RestoreWindow();
+    UpdateActions();
 }
 
 // ---------------------------------------------------------------------------

@@ -121,6 +121,12 @@ public:
     bool KeepAwakeActive() const { return m_keepAwakeTimer.isActive(); }
     QAction *BeginUpgradeAction() const { return actBeginUpgrade; }
 
+    // Ends a run at once and fires no event: the bootloader stops after the
+    // frame in flight and tells the module to abort (a module that was being
+    // written stays in its bootloader and can be upgraded again), the soft
+    // reset and the wait for the rescan end. Nothing more is sent.
+    void Stop();
+
     // Refused while the run goes on (the frame has no close icon then).
     void reject() override;
 

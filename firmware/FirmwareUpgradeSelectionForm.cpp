@@ -9,6 +9,8 @@
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
 #include "app/services/VersionInfo.h"
+#include "bus/BusWrapper.h"
+#include "bus/CustomBus.h"
 #include "core/Module.h"
 #include "core/ModuleInfo.h"
 #include "core/Modules.h"
@@ -175,10 +177,10 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     pnlFailure->setObjectName(QStringLiteral("pnlFailure"));
     pnlFailure->setFrameShape(QFrame::StyledPanel);
     auto *failure = new QHBoxLayout(pnlFailure);
-    failure->addWidget(new QLabel(tr("Une mise à jour du micrologiciel a échoué.\r\nTarnwell continuera à réessayer "
-                                     "jusqu'à ce que la mise à jour réussisse ou soit annulée"),
-                                  pnlFailure),
-                       1);
+    lblFailure = new QLabel(pnlFailure);
+    lblFailure->setObjectName(QStringLiteral("lblFailure"));
+    lblFailure->setWordWrap(true);
+    failure->addWidget(lblFailure, 1);
     btnMoreInfo = new QPushButton(tr("&Plus d'infos"), pnlFailure);
     btnMoreInfo->setObjectName(QStringLiteral("btnMoreInfo"));
     connect(btnMoreInfo, &QPushButton::clicked, this, [] {
@@ -197,6 +199,21 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     m_animationTimer = new QTimer(this);
     m_animationTimer->setInterval(1000);
     connect(m_animationTimer, &QTimer::timeout, this, [this] { Animate(); });
+    // Progress comes with every word written; the panel's text changes with
+    // nearly every one of them, and redrawing it each time held the writes
+    // back behind the window's painting. It shows the latest text a few
+    // times a second instead.
+    m_estimationTimer = new QTimer(this);
+    m_estimationTimer->setSingleShot(true);
+    m_estimationTimer->setInterval(EstimationInterval);
+    connect(m_estimationTimer, &QTimer::timeout, this, [this] { ShowEstimation(); });
+    m_busLink = std::make_unique<TBusLink>();
+    const auto watch = [this](TCustomBus *) {
+        QMetaObject::invokeMethod(this, [this] { CheckLink(); }, Qt::QueuedConnection);
+    };
+    m_busLink->OnDisconnected = watch;
+    m_busLink->OnStatusChanged = watch;
+    m_busLink->OnError = [watch](TCustomBus *bus, std::uint8_t) { watch(bus); };
 
     BuildModuleTree();
     connect(VTM, &QTreeWidget::itemChanged, this, [this, modulesPage](QTreeWidgetItem *, int) {
@@ -214,6 +231,8 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
 TFirmwareUpgradeSelectionForm::~TFirmwareUpgradeSelectionForm()
 {
     m_animationTimer->stop();
+    if (m_linkWatched)
+        m_project.BusWrapper().RemoveLink(m_busLink.get());
     // The hidden windows let go of their modules before the tree goes.
     m_windows.clear();
 }
@@ -265,9 +284,17 @@ QString TFirmwareUpgradeSelectionForm::StateText(int state)
 
 QString TFirmwareUpgradeSelectionForm::ResultText(int result)
 {
-    static const char *const texts[] = {QT_TR_NOOP("Complété avec succès"), QT_TR_NOOP("Expirée"),
-                                        QT_TR_NOOP("Type de mise à jour incorrrect"), QT_TR_NOOP("Vérification échouée")};
-    return result >= 0 && result < 4 ? tr(texts[result]) : QString();
+    static const char *const texts[] = {
+        QT_TR_NOOP("Complété avec succès"),
+        QT_TR_NOOP("Expirée"),
+        QT_TR_NOOP("Type de mise à jour incorrrect"),
+        QT_TR_NOOP("Vérification échouée"),
+        QT_TR_NOOP("Arrêtée"),
+        QT_TR_NOOP("Connexion perdue"),
+        QT_TR_NOOP("Reste dans son chargeur de démarrage"),
+        QT_TR_NOOP("Non effectuée"),
+    };
+    return result >= 0 && result < 8 ? tr(texts[result]) : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -308,12 +335,16 @@ void TFirmwareUpgradeSelectionForm::BuildModuleTree()
         if (!IsGatewayReachable(*module)) {
             group = grNotApplicable;
             notice = GatewayNoticeText();
-        } else if (module->GetIsInBootloader() && module->GetDetected()) {
+        } else if (module->GetIsInBootloader()) {
+            // It made itself known in boot state: it runs no program, so it
+            // need not answer the scan's type request to be upgraded.
             group = grRequired;
         } else if (module->GetDetected()) {
             group = module->GetHasChanges() ? grNotSynchronised : noted == 0 ? grOptional : grAdvised;
         } else {
             group = grNotDetected;
+            notice = tr("Ce module n'a pas répondu au scan. S'il est resté dans son chargeur de démarrage, coupez puis "
+                        "rétablissez son alimentation pour qu'il se signale, puis ouvrez de nouveau cette fenêtre.");
         }
         auto *row = new QTreeWidgetItem(m_groups[static_cast<size_t>(group)]);
         row->setData(0, KindRole, 1);
@@ -445,6 +476,10 @@ void TFirmwareUpgradeSelectionForm::ComputeTotal()
 
 void TFirmwareUpgradeSelectionForm::StartNext()
 {
+    if (!m_linkWatched) {
+        m_project.BusWrapper().AddLink(m_busLink.get());
+        m_linkWatched = true;
+    }
     if (m_current < 0 && !m_queue.empty())
         StartRow(0);
     else if (m_queue.empty())
@@ -459,10 +494,18 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
     DropRemoveButton(row);
     ShowBar(row, false);
     row.Rate = 0;
+    row.Position = row.Maximum = 0;
+    row.PassImage = nullptr;
+    row.Passes = 0;
     m_dots = 0;
     m_animationTimer->start();
     ++row.Attempts;
     RefreshRow(row);
+    // Without a link nothing can start: that is what the log says.
+    if (!m_project.GetOnline()) {
+        LinkLost();
+        return;
+    }
     auto window = std::make_unique<TFirmwareUpgradeForm>(this, m_loader);
     TFirmwareUpgradeForm *raw = window.get();
     m_windows.push_back(std::move(window));
@@ -478,6 +521,16 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
     raw->OnExit = [this](TFirmwareUpgradeForm *) {
         QMetaObject::invokeMethod(this, [this] { RowExit(); }, Qt::QueuedConnection);
     };
+    // Each whole write of an image starts here; a module that falls back
+    // into its bootloader after the exit command has its image written again.
+    TBootloader &bootloader = raw->Bootloader();
+    TBootloaderNotifyEvent previous = bootloader.OnEnter;
+    bootloader.OnEnter = [this, previous](TBootloader *sender) {
+        if (previous)
+            previous(sender);
+        const void *image = sender->GetTargetFirmware();
+        QMetaObject::invokeMethod(this, [this, image] { WritePassStarted(image); }, Qt::QueuedConnection);
+    };
     raw->SetModule(row.Module);
     AddLog(tr("Démarrage de la mise à jour"), &row);
     raw->Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
@@ -487,19 +540,59 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
         QMetaObject::invokeMethod(this, [this] { RowAbort(arTypeMismatch, QString()); }, Qt::QueuedConnection);
 }
 
+void TFirmwareUpgradeSelectionForm::WritePassStarted(const void *image)
+{
+    if (m_current < 0 || m_ended)
+        return;
+    TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    if (row.State == rsDone)
+        return;
+    if (image != row.PassImage) {
+        row.PassImage = image;
+        row.Passes = 1;
+        return;
+    }
+    ++row.Passes;
+    if (row.Passes <= MaxWritePasses) {
+        AddLog(FillFormat(tr("Le module est revenu dans son chargeur de démarrage après l'écriture: nouvelle "
+                             "écriture (passe %d)"),
+                          {QString::number(row.Passes)}),
+               &row);
+        return;
+    }
+    StopCurrentRow(rrStaysInBootloader,
+                   FillFormat(tr("Le module revient dans son chargeur de démarrage après chaque écriture (%d écritures "
+                                 "complètes): mise à jour arrêtée. Le module reste dans son chargeur de démarrage."),
+                              {QString::number(MaxWritePasses)}));
+    ShowFailure(false);
+    NextRow();
+}
+
 void TFirmwareUpgradeSelectionForm::RowProgress(int rate, int current, int max)
 {
-    if (m_current < 0)
+    if (m_current < 0 || m_ended)
         return;
     m_animationTimer->stop();
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    // A write that starts again does not take the bar back: it stays where
+    // the attempt got to until the new write passes it.
     row.Maximum = std::max(max, 1);
-    row.Position = std::clamp(current, 0, row.Maximum);
+    row.Position = std::max(row.Position, std::clamp(current, 0, row.Maximum));
     ShowBar(row, true);
     row.State = rsUpgrading;
     row.Rate = rate;
     RefreshRow(row);
-    lblEstimation->setText(EstimationText(current, max, rate));
+    m_estimation = EstimationText(row.Position, max, rate);
+    if (!m_estimationTimer->isActive()) {
+        ShowEstimation();
+        m_estimationTimer->start();
+    }
+}
+
+void TFirmwareUpgradeSelectionForm::ShowEstimation()
+{
+    if (!m_ended && m_current >= 0 && m_queue[static_cast<size_t>(m_current)].State == rsUpgrading)
+        lblEstimation->setText(m_estimation);
 }
 
 QString TFirmwareUpgradeSelectionForm::EstimationText(int current, int max, int rate) const
@@ -523,9 +616,11 @@ QString TFirmwareUpgradeSelectionForm::EstimationText(int current, int max, int 
 
 void TFirmwareUpgradeSelectionForm::RowExit()
 {
-    if (m_current < 0)
+    if (m_current < 0 || m_ended)
         return;
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    if (row.State == rsDone)
+        return;
     AddLog(tr("Mise à jour terminée"), &row);
     row.Result = rrSuccess;
     pnlFailure->setVisible(false);
@@ -534,9 +629,16 @@ void TFirmwareUpgradeSelectionForm::RowExit()
 
 void TFirmwareUpgradeSelectionForm::RowAbort(TAbortReason reason, const QString &errorText)
 {
-    if (m_current < 0)
+    if (m_current < 0 || m_ended)
         return;
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    if (row.State == rsDone)
+        return;
+    // A run that ended because the link went is no time-out of the module.
+    if (!m_project.GetOnline()) {
+        LinkLost();
+        return;
+    }
     switch (reason) {
     case arTimeout:
         row.Result = rrExpired;
@@ -550,6 +652,7 @@ void TFirmwareUpgradeSelectionForm::RowAbort(TAbortReason reason, const QString 
         break;
     }
     m_animationTimer->stop();
+    m_estimationTimer->stop();
     row.State = rsDone;
     ShowBar(row, false);
     RefreshRow(row);
@@ -557,15 +660,87 @@ void TFirmwareUpgradeSelectionForm::RowAbort(TAbortReason reason, const QString 
     if (reason == arPreparationFailed && !errorText.isEmpty())
         AddLog(errorText, &row);
     AddLog(FillFormat(tr("Mise à jour échouée (%s)"), {ResultText(row.Result)}), &row);
-    const bool retry = reason == arTimeout || reason == arVerificationFailed;
+    const bool retry = (reason == arTimeout || reason == arVerificationFailed) && !m_cancelled;
+    if (retry && row.Attempts >= MaxAttempts) {
+        AddLog(FillFormat(tr("Mise à jour abandonnée après %d tentatives"), {QString::number(row.Attempts)}), &row);
+        ShowFailure(false);
+        NextRow();
+        return;
+    }
     if (retry)
-        pnlFailure->setVisible(true);
+        ShowFailure(true);
     if (m_cancelled)
         EndRun();
     else if (retry)
         StartRow(m_current);
     else
         NextRow();
+}
+
+void TFirmwareUpgradeSelectionForm::StopCurrentRow(int result, const QString &text)
+{
+    if (m_current < 0)
+        return;
+    TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    if (row.State == rsDone)
+        return;
+    if (!m_windows.empty()) {
+        TFirmwareUpgradeForm &window = *m_windows.back();
+        window.OnTotalProgress = nullptr;
+        window.OnAbort = nullptr;
+        window.OnExit = nullptr;
+        window.Stop();
+    }
+    m_animationTimer->stop();
+    m_estimationTimer->stop();
+    lblEstimation->clear();
+    row.Result = result;
+    row.State = rsDone;
+    ShowBar(row, false);
+    RefreshRow(row);
+    AddLog(text, &row);
+}
+
+void TFirmwareUpgradeSelectionForm::StopRun()
+{
+    m_stopped = true;
+    m_cancelled = true;
+    StopCurrentRow(rrStopped, tr("Mise à jour arrêtée par l'utilisateur. Si le module était en cours d'écriture, il "
+                                 "reste dans son chargeur de démarrage et pourra être mis à jour de nouveau."));
+    EndRun();
+}
+
+void TFirmwareUpgradeSelectionForm::CheckLink()
+{
+    if (m_started && !m_ended && !m_project.GetOnline())
+        LinkLost();
+}
+
+void TFirmwareUpgradeSelectionForm::LinkLost()
+{
+    if (m_ended)
+        return;
+    m_linkLost = true;
+    StopCurrentRow(rrLinkLost, tr("La connexion au bus a été perdue: mise à jour interrompue. Si le module était en "
+                                  "cours d'écriture, il reste dans son chargeur de démarrage; reconnectez-vous et "
+                                  "relancez les mises à jour."));
+    ShowFailure(false);
+    EndRun();
+}
+
+void TFirmwareUpgradeSelectionForm::ShowFailure(bool retrying)
+{
+    lblFailure->setText(retrying ? tr("Une mise à jour du micrologiciel a échoué.\r\nTarnwell continuera à réessayer "
+                                      "jusqu'à ce que la mise à jour réussisse ou soit annulée")
+                                 : tr("Une mise à jour du micrologiciel a échoué.\r\nLe journal ci-dessus indique ce "
+                                      "qui s'est passé; un module resté dans son chargeur de démarrage peut être mis "
+                                      "à jour de nouveau."));
+    pnlFailure->setVisible(true);
+}
+
+QString TFirmwareUpgradeSelectionForm::FailureText() const
+{
+    return lblFailure->text();
 }
 
 void TFirmwareUpgradeSelectionForm::NextRow()
@@ -590,8 +765,32 @@ void TFirmwareUpgradeSelectionForm::EndRun()
         return;
     m_ended = true;
     m_animationTimer->stop();
+    m_estimationTimer->stop();
     lblEstimation->clear();
-    AddLog(tr("Toutes les mises à jour ont été terminées"));
+    int succeeded = 0, failed = 0, notRun = 0;
+    for (TQueueRow &row : m_queue) {
+        if (row.State == rsQueued) {
+            DropRemoveButton(row);
+            row.State = rsDone;
+            row.Result = rrNotRun;
+            RefreshRow(row);
+        }
+        if (row.Result == rrSuccess)
+            ++succeeded;
+        else if (row.Result == rrNotRun)
+            ++notRun;
+        else
+            ++failed;
+    }
+    const QStringList counts{QString::number(succeeded), QString::number(failed), QString::number(notRun)};
+    if (m_linkLost)
+        AddLog(FillFormat(tr("Mises à jour arrêtées: la connexion au bus a été perdue (%d réussie(s), %d échouée(s), "
+                             "%d non effectuée(s))"),
+                          counts));
+    else if (failed > 0 || notRun > 0)
+        AddLog(FillFormat(tr("Mises à jour terminées: %d réussie(s), %d échouée(s), %d non effectuée(s)"), counts));
+    else
+        AddLog(tr("Toutes les mises à jour ont été terminées"));
     setButtonLayout({QWizard::Stretch, QWizard::FinishButton});
     static_cast<TUpgradeProgressPage *>(ProgressPage)->Changed();
 }
@@ -612,12 +811,19 @@ void TFirmwareUpgradeSelectionForm::RemoveRow(QPushButton *button)
 
 void TFirmwareUpgradeSelectionForm::reject()
 {
-    if (currentPage() != ProgressPage || !m_started) {
+    if (currentPage() != ProgressPage || !m_started || m_ended) {
         QWizard::reject();
         return;
     }
-    if (m_ended)
+    if (m_cancelled) {
+        // The queue is empty already: what is left is the running upgrade.
+        if (AskWarningConfirmation(tr("Arrêter maintenant la mise à jour en cours?\r\n\r\nElle s'arrête après la trame "
+                                      "en cours; un module en cours d'écriture reste dans son chargeur de démarrage "
+                                      "et pourra être mis à jour de nouveau."))
+            == mrYes)
+            StopRun();
         return;
+    }
     if (AskWarningConfirmation(tr("Êtes-vous sûr de vouloir annuler la mise à jour du (des) micrologiciel (s)?\r\n\r\n"
                                   "Choisir \"Oui\" supprimera toutes les mises à jour en attente de la liste.\r\n"
                                   "Attention: Une mise à jour en cours ne sera PAS annulée!"))
