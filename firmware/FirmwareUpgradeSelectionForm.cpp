@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -782,6 +783,8 @@ void TFirmwareUpgradeSelectionForm::EndRun()
         else
             ++failed;
     }
+    if (failed > 0)
+        ShowFailure(false);
     const QStringList counts{QString::number(succeeded), QString::number(failed), QString::number(notRun)};
     if (m_linkLost)
         AddLog(FillFormat(tr("Mises à jour arrêtées: la connexion au bus a été perdue (%d réussie(s), %d échouée(s), "
@@ -809,19 +812,39 @@ void TFirmwareUpgradeSelectionForm::RemoveRow(QPushButton *button)
     ComputeTotal();
 }
 
+bool TFirmwareUpgradeSelectionForm::Running() const
+{
+    return currentPage() == ProgressPage && m_started && !m_ended;
+}
+
+void TFirmwareUpgradeSelectionForm::AskStop()
+{
+    if (AskWarningConfirmation(tr("Arrêter maintenant la mise à jour en cours?\r\n\r\nElle s'arrête après la trame en "
+                                  "cours; un module en cours d'écriture reste dans son chargeur de démarrage et pourra "
+                                  "être mis à jour de nouveau."))
+        == mrYes)
+        StopRun();
+}
+
+void TFirmwareUpgradeSelectionForm::closeEvent(QCloseEvent *event)
+{
+    if (!Running()) {
+        QWizard::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    AskStop();
+}
+
 void TFirmwareUpgradeSelectionForm::reject()
 {
-    if (currentPage() != ProgressPage || !m_started || m_ended) {
+    if (!Running()) {
         QWizard::reject();
         return;
     }
     if (m_cancelled) {
         // The queue is empty already: what is left is the running upgrade.
-        if (AskWarningConfirmation(tr("Arrêter maintenant la mise à jour en cours?\r\n\r\nElle s'arrête après la trame "
-                                      "en cours; un module en cours d'écriture reste dans son chargeur de démarrage "
-                                      "et pourra être mis à jour de nouveau."))
-            == mrYes)
-            StopRun();
+        AskStop();
         return;
     }
     if (AskWarningConfirmation(tr("Êtes-vous sûr de vouloir annuler la mise à jour du (des) micrologiciel (s)?\r\n\r\n"

@@ -98,6 +98,7 @@ public:
     // of the run it closes.
     void reject() override;
 
+
     QTreeWidget *ModuleTree() const { return VTM; }
     QTreeWidget *QueueTree() const { return VTP; }
     QPlainTextEdit *Log() const { return memLog; }
@@ -120,6 +121,10 @@ public:
     // panel shows it.
     QString EstimationText(int current, int max, int rate) const;
 
+protected:
+    // The close box (and Alt+F4) while an upgrade runs offers to stop it.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     friend class TUpgradeModulesPage;
     friend class TUpgradeProgressPage;
@@ -140,6 +145,8 @@ private:
     // The user's stop: the current row ends, the run ends.
     void StopRun();
     void CheckLink();
+    bool Running() const;
+    void AskStop();
     void LinkLost();
     void ShowEstimation();
     void ShowFailure(bool retrying);
