@@ -164,7 +164,7 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     VTP->setRootIsDecorated(false);
     VTP->header()->setSectionResizeMode(colQueueModule, QHeaderView::Stretch);
     VTP->header()->setStretchLastSection(false);
-    VTP->header()->resizeSection(colState, 220);
+    VTP->header()->resizeSection(colState, 260);
     VTP->header()->resizeSection(colProgress, 180);
     progressLayout->addWidget(VTP, 2);
     memLog = new QPlainTextEdit(ProgressPage);
@@ -883,6 +883,7 @@ void TFirmwareUpgradeSelectionForm::RefreshRow(const TQueueRow &row)
         break;
     }
     row.Item->setText(colState, state);
+    row.Item->setToolTip(colState, state);
     QString progress;
     if (row.State == rsUpgrading) {
         const int max = row.Maximum;
@@ -911,6 +912,8 @@ void TFirmwareUpgradeSelectionForm::ShowBar(TQueueRow &row, bool visible)
         row.Bar->setTextVisible(false);
         VTP->setItemWidget(row.Item, colState, row.Bar);
     } else if (!visible && row.Bar) {
+        // The view frees it later; it must not cover the result meanwhile.
+        row.Bar->hide();
         VTP->removeItemWidget(row.Item, colState);
         row.Bar = nullptr;
     }

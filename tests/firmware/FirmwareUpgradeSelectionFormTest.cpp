@@ -363,6 +363,7 @@ TEST_F(FirmwareUpgradeSelectionForm, AModuleFallingBackIntoItsBootloaderIsWritte
     EXPECT_FALSE(wizard.FailurePanel()->isHidden());
     EXPECT_FALSE(wizard.FailureText().contains(QStringLiteral("continuera à réessayer")));
     EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
+    SaveScreenshot(wizard, "firmware-upgrade-wizard-left-in-bootloader");
     // Left in its bootloader, it is what the next run must upgrade first.
     TWizard again(project(), nullptr, loader.get());
     EXPECT_EQ(GroupOf(again, stuck), TWizard::grRequired);
