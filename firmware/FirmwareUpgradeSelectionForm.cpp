@@ -526,11 +526,18 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
     // into its bootloader after the exit command has its image written again.
     TBootloader &bootloader = raw->Bootloader();
     TBootloaderNotifyEvent previous = bootloader.OnEnter;
-    bootloader.OnEnter = [this, previous](TBootloader *sender) {
+    bootloader.OnEnter = [this, previous, raw](TBootloader *sender) {
         if (previous)
             previous(sender);
         const void *image = sender->GetTargetFirmware();
-        QMetaObject::invokeMethod(this, [this, image] { WritePassStarted(image); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, image, raw] {
+                // Only for the attempt still running.
+                if (!m_windows.empty() && m_windows.back().get() == raw)
+                    WritePassStarted(image);
+            },
+            Qt::QueuedConnection);
     };
     raw->SetModule(row.Module);
     AddLog(tr("Démarrage de la mise à jour"), &row);
