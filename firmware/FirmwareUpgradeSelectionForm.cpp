@@ -144,6 +144,16 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     VTM->header()->setSectionResizeMode(colModule, QHeaderView::Stretch);
     VTM->header()->setStretchLastSection(false);
     modulesLayout->addWidget(VTM);
+    // What to do about a module that did not answer: said under the list,
+    // not only in a row's tooltip.
+    lblNotDetected = new QLabel(tr("Un module non détecté qui est resté dans son chargeur de démarrage ne se signale "
+                                   "qu'après un redémarrage: coupez puis rétablissez son alimentation pour qu'il se "
+                                   "signale, puis ouvrez de nouveau cette fenêtre."),
+                                ModulesPage);
+    lblNotDetected->setObjectName(QStringLiteral("lblNotDetected"));
+    lblNotDetected->setWordWrap(true);
+    lblNotDetected->setVisible(false);
+    modulesLayout->addWidget(lblNotDetected);
     addPage(ModulesPage);
 
     auto *progressPage = new TUpgradeProgressPage(*this);
@@ -377,6 +387,7 @@ void TFirmwareUpgradeSelectionForm::BuildModuleTree()
             node->setCheckState(colModule, Qt::Checked);
         }
     }
+    lblNotDetected->setVisible(m_groups[grNotDetected] != nullptr);
     VTM->expandAll();
     VTM->resizeColumnToContents(colType);
     VTM->resizeColumnToContents(colBuild);

@@ -104,6 +104,7 @@ public:
     QPlainTextEdit *Log() const { return memLog; }
     QLabel *Estimation() const { return lblEstimation; }
     QFrame *FailurePanel() const { return pnlFailure; }
+    QLabel *NotDetectedNotice() const { return lblNotDetected; }
     QString FailureText() const;
     QAction *StartAction() const { return actStart; }
     const std::vector<TQueueRow> &Queue() const { return m_queue; }
@@ -172,6 +173,7 @@ private:
     QLabel *lblFailure = nullptr;
     QPushButton *btnMoreInfo = nullptr;
     QLabel *lblBetaWarning = nullptr;
+    QLabel *lblNotDetected = nullptr;
     QAction *actStart = nullptr;
     QTimer *m_animationTimer = nullptr;
     QTimer *m_estimationTimer = nullptr;

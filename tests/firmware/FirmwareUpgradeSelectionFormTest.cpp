@@ -576,6 +576,8 @@ TEST_F(FirmwareUpgradeSelectionForm, AModuleAnnouncingBootStateAfterAScanIsRequi
         EXPECT_EQ(GroupOf(wizard, dead), TWizard::grNotDetected);
         ASSERT_NE(RowOf(wizard, dead), nullptr);
         EXPECT_TRUE(RowOf(wizard, dead)->toolTip(0).contains(QStringLiteral("coupez puis rétablissez son alimentation")));
+        EXPECT_FALSE(wizard.NotDetectedNotice()->isHidden());
+        EXPECT_TRUE(wizard.NotDetectedNotice()->text().contains(QStringLiteral("coupez puis rétablissez son alimentation")));
         Start(wizard);
         ASSERT_EQ(wizard.Queue().size(), 1u);
         ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
