@@ -354,8 +354,11 @@ void TFirmwareUpgradeSelectionForm::BuildModuleTree()
             group = module->GetHasChanges() ? grNotSynchronised : noted == 0 ? grOptional : grAdvised;
         } else {
             group = grNotDetected;
-            notice = tr("Ce module n'a pas répondu au scan. S'il est resté dans son chargeur de démarrage, coupez puis "
-                        "rétablissez son alimentation pour qu'il se signale, puis ouvrez de nouveau cette fenêtre.");
+            // A virtual module has nothing on the bus to power off and on.
+            if (!module->GetIsVirtual())
+                notice = tr("Ce module n'a pas répondu au scan. S'il est resté dans son chargeur de démarrage, "
+                            "coupez puis rétablissez son alimentation pour qu'il se signale, puis ouvrez de nouveau "
+                            "cette fenêtre.");
         }
         auto *row = new QTreeWidgetItem(m_groups[static_cast<size_t>(group)]);
         row->setData(0, KindRole, 1);
