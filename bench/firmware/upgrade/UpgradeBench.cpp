@@ -1,6 +1,7 @@
-// One module's whole firmware upgrade, once through the upgrade window
-// (started at once, silent, not shown) and once through the upgrade wizard
-// (shown, the module ticked, Next answered Yes), over a pseudo-terminal
+// One module's whole firmware upgrade, once through the upgrade window as the
+// module menu opens it (shown modally, "Mettre à jour" pressed and answered
+// Yes, the final box acknowledged) and once through the upgrade wizard (shown,
+// the module ticked, Next answered Yes), over a pseudo-terminal
 // against the simulated installation with its wire-time model on (every frame
 // takes its length x 10 bits / 38400 s on the line). The module is an XEG1 of
 // the tests' image library (1,536 words, a word-write processor) without data
@@ -43,7 +44,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QAction>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <string>
@@ -56,8 +59,8 @@ constexpr double Baud = 38400;
 constexpr int FrameBytes = 14; // 0x66 and 0x68 carry 8 data bytes
 constexpr int TransportDelay = 50; // the serial transport's delay before a simple send
 
-// No window may wait for a person: the wizard's start question is answered
-// Yes, every other question Cancel and remembered.
+// No window may wait for a person: the start question is answered Yes, the
+// window's final box OK, every other question Cancel and remembered.
 class TBenchUi final : public TUiServices
 {
 public:
@@ -65,6 +68,8 @@ public:
     {
         if (box.Text.startsWith(QStringLiteral("En raison de différences entre versions du micrologiciel")))
             return mrYes;
+        if (box.Text == QStringLiteral("Mise à jour terminée"))
+            return mrOk;
         Questions << box.Text;
         return mrCancel;
     }
@@ -165,9 +170,13 @@ void Upgrade(benchmark::State &state, TPath path)
             window->SetModule(module);
             window->OnExit = [&](TFirmwareUpgradeForm *) { ended = true; };
             window->OnAbort = [&](TFirmwareUpgradeForm *, TAbortReason) { ended = failed = true; };
-            begin = clock.elapsed();
-            window->Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent
-                            | TFirmwareUpgradeForm::foHidden);
+            // The person presses "Mettre à jour" once the window is up; the
+            // whole run happens inside the window's modal run.
+            QTimer::singleShot(0, window.get(), [&] {
+                begin = clock.elapsed();
+                window->BeginUpgradeAction()->trigger();
+            });
+            window->Execute(0);
         } else {
             wizard = std::make_unique<TFirmwareUpgradeSelectionForm>(project, nullptr, &loader);
             for (QTreeWidgetItemIterator it(wizard->ModuleTree()); *it; ++it)
