@@ -666,11 +666,11 @@ QString TFirmwareUpgradeForm::AbortText(TAbortReason reason)
 
 void TFirmwareUpgradeForm::SetFrameClosable(bool closable)
 {
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowCloseButtonHint, closable);
-    setWindowFlag(Qt::WindowSystemMenuHint, closable);
-    if (visible && !isVisible())
-        show();
+    // Changed in place: hiding the window would end its modal run.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowCloseButtonHint, closable);
+    flags.setFlag(Qt::WindowSystemMenuHint, closable);
+    ChangeWindowFlags(*this, flags);
 }
 
 void TFirmwareUpgradeForm::reject()

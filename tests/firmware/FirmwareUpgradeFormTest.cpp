@@ -66,6 +66,27 @@ struct Record
     }
 };
 
+// Counts the Hide events of a window (a hidden modal dialog ends its run).
+class THideCounter : public QObject
+{
+public:
+    THideCounter(QWidget &window, std::function<void()> onHide) : QObject(&window), m_onHide(std::move(onHide))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_onHide();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
+
 class FirmwareUpgradeForm : public UpgradeTest
 {
 protected:
@@ -245,6 +266,69 @@ TEST_F(FirmwareUpgradeForm, UpgradesThroughTheMainWindowAndWritesTheMemoryBack)
     EXPECT_EQ(sim::Bytes(simModule.memory), Image(*module));
     EXPECT_GT(keepAwake.Pokes, 0);
     EXPECT_EQ(ui.MessageTexts().size(), 2);
+}
+
+// The window as the module menu runs it: its own exec() goes on while the
+// bus works, the click on "Mettre à jour" (or the automatic start before
+// exec()) returns at once, and the window stays open, never hidden, until
+// the run has flashed, restarted, rescanned and written the memory back.
+TEST_F(FirmwareUpgradeForm, UpgradesInItsOwnModalRunFromTheModuleMenu)
+{
+    for (const bool autoStart : {false, true}) {
+        SCOPED_TRACE(autoStart ? "AutoStartFirmwareUpdate=1" : "confirmed by the user");
+        const std::uint8_t address = autoStart ? Address + 1 : Address;
+        sim::Module &simModule = AddBootModule(XRL1C, address, 0x1400);
+        if (!project().GetOnline())
+            Connect();
+        TModule *module = AddSelected(XRL1C, address, 0x1400);
+        const TFirmware *firmware = FirstImage(*module);
+        ASSERT_NE(firmware, nullptr);
+        const sim::Bytes before = simModule.memory;
+        settings().Debug().SetAutoStartFirmwareUpdate(autoStart);
+        if (!autoStart)
+            ui.Answer(mrYes, QStringLiteral("En raison de différences entre versions du micrologiciel"));
+        ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+        const qsizetype boxes = ui.MessageTexts().size();
+
+        Record record;
+        int shows = 0;
+        int hidesBeforeEnd = 0;
+        bool openAtEnd = false;
+        TShownWatcher<TFirmwareUpgradeForm> watcher([&](TFirmwareUpgradeForm &window) {
+            if (shows++ > 0)
+                return;
+            record.Watch(window);
+            window.OnExit = [&](TFirmwareUpgradeForm *sender) {
+                ++record.exits;
+                openAtEnd = sender->isVisible();
+            };
+            new THideCounter(window, [&] {
+                if (!record.ended())
+                    ++hidesBeforeEnd;
+            });
+            if (!autoStart)
+                QTimer::singleShot(0, &window, [&window] {
+                    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBeginUpgrade")), Qt::LeftButton);
+                });
+        });
+        EXPECT_TRUE(Run("actFirmwareUpdate"));
+        // exec() has returned: the whole run took place inside it.
+        EXPECT_EQ(shows, 1);
+        EXPECT_EQ(hidesBeforeEnd, 0);
+        EXPECT_EQ(record.exits, 1);
+        EXPECT_TRUE(record.aborts.empty());
+        EXPECT_TRUE(openAtEnd);
+        EXPECT_EQ(FlashDifferences(simModule, *firmware), 0);
+        EXPECT_EQ(simModule.build, 0x1422);
+        EXPECT_EQ(module->GetBuild(), 0x1422);
+        const std::vector<sim::Bytes> leave = Heard(address, {0x64});
+        EXPECT_NE(std::ranges::find(leave, sim::Bytes{0x64, 0x01}), leave.end());
+        EXPECT_FALSE(Heard(address, {0x13}).empty());
+        EXPECT_NE(sim::Bytes(simModule.memory), before);
+        EXPECT_EQ(sim::Bytes(simModule.memory), Image(*module));
+        ASSERT_EQ(ui.MessageTexts().size(), boxes + (autoStart ? 1 : 2));
+        EXPECT_EQ(ui.MessageTexts().back(), QStringLiteral("Mise à jour terminée"));
+    }
 }
 
 TEST_F(FirmwareUpgradeForm, ElapsedTimeCountsWhileWriting)
