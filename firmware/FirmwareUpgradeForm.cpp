@@ -535,6 +535,13 @@ void TFirmwareUpgradeForm::WritingEnded()
     m_softReset->OnFinish = [this](TModuleSoftReset *) {
         QMetaObject::invokeMethod(this, [this] { SoftResetFinished(); }, Qt::QueuedConnection);
     };
+    // Disconnected while the module restarts: nothing more can be done.
+    m_softReset->OnAbandon = [this](TModuleSoftReset *) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_running)
+                Fail(arTimeout, AbortText(arTimeout));
+        }, Qt::QueuedConnection);
+    };
     m_softReset->Start();
 }
 
