@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,6 +36,55 @@
 #include <cmath>
 
 namespace {
+
+// QWizard's header gives the subtitle two lines whatever its length: the
+// pages' instructions would be cut mid-sentence. This keeps the subtitle's
+// label as tall as its text needs at its width, after every page change
+// and resize of the wizard.
+class TWholeSubTitles : public QObject
+{
+public:
+    explicit TWholeSubTitles(QWizard &wizard) : QObject(&wizard), m_wizard(wizard)
+    {
+        wizard.installEventFilter(this);
+        connect(&wizard, &QWizard::currentIdChanged, this, [this] { Schedule(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_wizard && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            Schedule();
+        return false;
+    }
+
+private:
+    // After Qt has laid the header out for the page.
+    void Schedule() { QMetaObject::invokeMethod(this, [this] { Fit(); }, Qt::QueuedConnection); }
+
+    void Fit()
+    {
+        const QWizardPage *page = m_wizard.currentPage();
+        if (!page || page->subTitle().isEmpty())
+            return;
+        for (QLabel *label : m_wizard.findChildren<QLabel *>()) {
+            if (page->isAncestorOf(label) || label->text() != page->subTitle() || !label->wordWrap())
+                continue;
+            const int needed = label->heightForWidth(label->width());
+            if (needed <= 0 || needed == label->minimumHeight())
+                continue;
+            label->setMinimumHeight(needed);
+            // The header keeps the height it was given for two lines.
+            if (QWidget *header = label->parentWidget(); header && header->layout()) {
+                header->layout()->activate();
+                header->setMinimumHeight(header->layout()->minimumSize().height());
+                header->updateGeometry();
+            }
+        }
+    }
+
+    QWizard &m_wizard;
+};
 
 // Columns of both trees.
 enum { colModule = 0, colType = 1, colBuild = 2, colAvailable = 3 };
@@ -132,6 +182,15 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     lblBetaWarning->setObjectName(QStringLiteral("lblBetaWarning"));
     lblBetaWarning->setVisible(TApplicationSettings::IsBeta());
     modulesLayout->addWidget(lblBetaWarning);
+    // Without images the list stays empty: the page says why.
+    lblNoImages = new QLabel(ModulesPage);
+    lblNoImages->setObjectName(QStringLiteral("lblNoImages"));
+    lblNoImages->setWordWrap(true);
+    lblNoImages->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const bool noImages = !m_loader || !m_loader->HasImages();
+    lblNoImages->setText(noImages ? NoFirmwareImagesText(m_loader) : QString());
+    lblNoImages->setVisible(noImages);
+    modulesLayout->addWidget(lblNoImages);
     VTM = new QTreeWidget(ModulesPage);
     VTM->setObjectName(QStringLiteral("VTM"));
     VTM->setColumnCount(4);
@@ -209,6 +268,7 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     UpdateGroupTexts();
     actStart->setEnabled(TickedRows() > 0);
     resize(900, 620);
+    new TWholeSubTitles(*this);
 }
 
 TFirmwareUpgradeSelectionForm::~TFirmwareUpgradeSelectionForm()

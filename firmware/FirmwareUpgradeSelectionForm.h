@@ -128,6 +128,8 @@ private:
     QFrame *pnlFailure = nullptr;
     QPushButton *btnMoreInfo = nullptr;
     QLabel *lblBetaWarning = nullptr;
+    // Shown when no firmware image is installed at all.
+    QLabel *lblNoImages = nullptr;
     QAction *actStart = nullptr;
     QTimer *m_animationTimer = nullptr;
     std::vector<QTreeWidgetItem *> m_groups; // by group number (null: deleted)
