@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,6 +39,55 @@
 #include <cmath>
 
 namespace {
+
+// QWizard's header gives the subtitle two lines whatever its length: the
+// pages' instructions would be cut mid-sentence. This keeps the subtitle's
+// label as tall as its text needs at its width, after every page change
+// and resize of the wizard.
+class TWholeSubTitles : public QObject
+{
+public:
+    explicit TWholeSubTitles(QWizard &wizard) : QObject(&wizard), m_wizard(wizard)
+    {
+        wizard.installEventFilter(this);
+        connect(&wizard, &QWizard::currentIdChanged, this, [this] { Schedule(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_wizard && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            Schedule();
+        return false;
+    }
+
+private:
+    // After Qt has laid the header out for the page.
+    void Schedule() { QMetaObject::invokeMethod(this, [this] { Fit(); }, Qt::QueuedConnection); }
+
+    void Fit()
+    {
+        const QWizardPage *page = m_wizard.currentPage();
+        if (!page || page->subTitle().isEmpty())
+            return;
+        for (QLabel *label : m_wizard.findChildren<QLabel *>()) {
+            if (page->isAncestorOf(label) || label->text() != page->subTitle() || !label->wordWrap())
+                continue;
+            const int needed = label->heightForWidth(label->width());
+            if (needed <= 0 || needed == label->minimumHeight())
+                continue;
+            label->setMinimumHeight(needed);
+            // The header keeps the height it was given for two lines.
+            if (QWidget *header = label->parentWidget(); header && header->layout()) {
+                header->layout()->activate();
+                header->setMinimumHeight(header->layout()->minimumSize().height());
+                header->updateGeometry();
+            }
+        }
+    }
+
+    QWizard &m_wizard;
+};
 
 // Columns of both trees.
 enum { colModule = 0, colType = 1, colBuild = 2, colAvailable = 3 };
@@ -135,6 +185,15 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     lblBetaWarning->setObjectName(QStringLiteral("lblBetaWarning"));
     lblBetaWarning->setVisible(TApplicationSettings::IsBeta());
     modulesLayout->addWidget(lblBetaWarning);
+    // Without images the list stays empty: the page says why.
+    lblNoImages = new QLabel(ModulesPage);
+    lblNoImages->setObjectName(QStringLiteral("lblNoImages"));
+    lblNoImages->setWordWrap(true);
+    lblNoImages->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const bool noImages = !m_loader || !m_loader->HasImages();
+    lblNoImages->setText(noImages ? NoFirmwareImagesText(m_loader) : QString());
+    lblNoImages->setVisible(noImages);
+    modulesLayout->addWidget(lblNoImages);
     VTM = new QTreeWidget(ModulesPage);
     VTM->setObjectName(QStringLiteral("VTM"));
     VTM->setColumnCount(4);
@@ -237,6 +296,7 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     UpdateGroupTexts();
     actStart->setEnabled(TickedRows() > 0);
     resize(900, 620);
+    new TWholeSubTitles(*this);
 }
 
 TFirmwareUpgradeSelectionForm::~TFirmwareUpgradeSelectionForm()
@@ -304,8 +364,10 @@ QString TFirmwareUpgradeSelectionForm::ResultText(int result)
         QT_TR_NOOP("Connexion perdue"),
         QT_TR_NOOP("Reste dans son chargeur de démarrage"),
         QT_TR_NOOP("Non effectuée"),
+        QT_TR_NOOP("Configuration non écrite"),
+        QT_TR_NOOP("Préparation échouée"),
     };
-    return result >= 0 && result < 8 ? tr(texts[result]) : QString();
+    return result >= 0 && result < 10 ? tr(texts[result]) : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -533,8 +595,10 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
         const QString text = sender->ErrorText();
         QMetaObject::invokeMethod(this, [this, reason, text] { RowAbort(reason, text); }, Qt::QueuedConnection);
     };
-    raw->OnExit = [this](TFirmwareUpgradeForm *) {
-        QMetaObject::invokeMethod(this, [this] { RowExit(); }, Qt::QueuedConnection);
+    raw->OnExit = [this](TFirmwareUpgradeForm *sender) {
+        const bool written = sender->ConfigurationWritten();
+        const QString text = sender->ErrorText();
+        QMetaObject::invokeMethod(this, [this, written, text] { RowExit(written, text); }, Qt::QueuedConnection);
     };
     // Each whole write of an image starts here; a module that falls back
     // into its bootloader after the exit command has its image written again.
@@ -636,13 +700,21 @@ QString TFirmwareUpgradeSelectionForm::EstimationText(int current, int max, int 
                       {QLocale().toString(done, 'f', 2), QStringLiteral("%"), left, QString::number(rate)});
 }
 
-void TFirmwareUpgradeSelectionForm::RowExit()
+void TFirmwareUpgradeSelectionForm::RowExit(bool configurationWritten, const QString &errorText)
 {
     if (m_current < 0 || m_ended)
         return;
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
     if (row.State == rsDone)
         return;
+    if (!configurationWritten) {
+        // The firmware is in place; a new flash would not help.
+        AddLog(errorText.isEmpty() ? TFirmwareUpgradeForm::WriteBackFailedText() : errorText, &row);
+        row.Result = rrConfigurationNotWritten;
+        ShowFailure(false);
+        NextRow();
+        return;
+    }
     AddLog(tr("Mise à jour terminée"), &row);
     row.Result = rrSuccess;
     pnlFailure->setVisible(false);
@@ -669,8 +741,10 @@ void TFirmwareUpgradeSelectionForm::RowAbort(TAbortReason reason, const QString 
         row.Result = rrVerificationFailed;
         break;
     case arTypeMismatch:
-    case arPreparationFailed:
         row.Result = rrWrongType;
+        break;
+    case arPreparationFailed:
+        row.Result = rrPreparationFailed;
         break;
     }
     m_animationTimer->stop();

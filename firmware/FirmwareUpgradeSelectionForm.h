@@ -53,6 +53,8 @@ public:
         rrLinkLost = 5,          // the bus connection went
         rrStaysInBootloader = 6, // falls back into its bootloader after every write
         rrNotRun = 7,            // the run ended before the row's turn
+        rrConfigurationNotWritten = 8, // flashed, but the write-back of its configuration failed
+        rrPreparationFailed = 9, // data the upgrade would lose could not be read first
     };
     // Attempts of one row (time-outs, failed verifications).
     static constexpr int MaxAttempts = 3;
@@ -138,7 +140,7 @@ private:
     void StartNext();
     void StartRow(int index);
     void RowProgress(int rate, int current, int max);
-    void RowExit();
+    void RowExit(bool configurationWritten, const QString &errorText);
     void RowAbort(TAbortReason reason, const QString &errorText);
     void WritePassStarted(const void *image);
     // Ends the current row's upgrade at once with Result and logs Text.
@@ -174,6 +176,8 @@ private:
     QPushButton *btnMoreInfo = nullptr;
     QLabel *lblBetaWarning = nullptr;
     QLabel *lblNotDetected = nullptr;
+    // Shown when no firmware image is installed at all.
+    QLabel *lblNoImages = nullptr;
     QAction *actStart = nullptr;
     QTimer *m_animationTimer = nullptr;
     QTimer *m_estimationTimer = nullptr;

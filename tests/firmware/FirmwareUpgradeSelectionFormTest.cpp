@@ -594,6 +594,39 @@ TEST_F(FirmwareUpgradeSelectionForm, AModuleAnnouncingBootStateAfterAScanIsRequi
     }
 }
 
+// A module flashed whose configuration could not be written back: the row
+// says so with the way to write it again, never "Complété avec succès", and
+// is not flashed again.
+TEST_F(FirmwareUpgradeSelectionForm, AFailedWriteBackIsLoggedNotCompleted)
+{
+    Connect();
+    TModule *module = Peer(XEG1, 0xB1, 0x1400);
+    sim::Module &twin = *bus.installation.ModuleAt(0xB1);
+    // The module takes no memory write once it runs its new program.
+    bus.installation.GetFaults().dropIf = [&twin](const sim::Frame &answer) {
+        return answer.address == 0xB1 && !answer.data.empty() && twin.bootloader->reboots >= 2
+            && (answer.data[0] == 0xCC || answer.data[0] == 0xFE);
+    };
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    ui.Answer(mrCancel); // the transfer's retry prompt
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    bus.installation.GetFaults().dropIf = nullptr;
+    QStringList plain;
+    for (const QString &line : LogLines(wizard))
+        plain << line.mid(11);
+    const QString a = module->GetFullCaption();
+    EXPECT_EQ(plain, (QStringList{
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(a),
+                         QStringLiteral("[%1] [#1] %2").arg(a, TFirmwareUpgradeForm::WriteBackFailedText()),
+                         QStringLiteral("Mises à jour terminées: 0 réussie(s), 1 échouée(s), 0 non effectuée(s)"),
+                     }));
+    EXPECT_EQ(wizard.Queue()[0].Item->text(2), QStringLiteral("Configuration non écrite"));
+    EXPECT_EQ(twin.build, 0x1948);
+    EXPECT_EQ(twin.bootloader->reboots, 2); // flashed once, restarted once
+    wizard.hide();
+}
+
 TEST_F(FirmwareUpgradeSelectionForm, StateAndResultTexts)
 {
     EXPECT_EQ(TWizard::StateText(0), QStringLiteral("En file d'attente"));
