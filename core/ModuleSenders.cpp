@@ -118,7 +118,7 @@ void SendSensorMode(TChannel &channel, TSensorMode mode)
     SetSensorModeOf(dynamic_cast<ISensorMode *>(&channel), mode);
 }
 
-void SendEnergyCounterValue(TChannel &channel, double value)
+void SendEnergyCounterValue(TChannel &channel, double value, int build)
 {
     auto *power = dynamic_cast<IPowerSettings *>(&channel);
     if (!power)
@@ -129,7 +129,7 @@ void SendEnergyCounterValue(TChannel &channel, double value)
     const TModule *module = channel.GetParent();
     const std::uint8_t address = module ? module->GetMainAddress() : 0xFF;
     const std::uint8_t index = Byte(channel.GetChannelIdx() - 1);
-    if (!module || module->GetBuild() < FirstBuildWithCounterValue) {
+    if (!module || (build >= 0 ? build : module->GetBuild()) < FirstBuildWithCounterValue) {
         channel.SendPacket(MakeFrame(ppLow, address, {CmdSetEnergyCounter, index}));
         return;
     }

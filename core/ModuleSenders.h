@@ -44,4 +44,6 @@ void SendSensorMode(TChannel &channel, TSensorMode mode);
 // "Channel does not support IPowerSettings" for a channel without the
 // capability, and, sending nothing, for one whose power settings were never
 // created or a count that is not a finite number within 64 bits.
-void SendEnergyCounterValue(TChannel &channel, double value);
+// Build: the program build whose form is sent (-1: the module's own; a
+// module just flashed runs a build the project does not hold yet).
+void SendEnergyCounterValue(TChannel &channel, double value, int build = -1);

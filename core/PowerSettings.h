@@ -41,7 +41,7 @@ public:
     TPowerAlarm Alarm;
     TEnergyCounterFactor Factor = ef1_00;
     TEnergyCounterUnit UnitType = cuKilowattHour;
-    // Set by the editors once the live counter was read.
+    // Set once the live counter was read from the module.
     bool HasSynchronized = false;
 
     void SetDefaults();

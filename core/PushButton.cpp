@@ -172,6 +172,7 @@ void TPushButton_V2::HandleEnergyCounterStatus(const TPacket &packet)
         power = -power;
     m_powerSettings->Power = power;
     m_powerSettings->Energy = double(counter) / double(pulses);
+    m_powerSettings->HasSynchronized = true;
     Changed();
 }
 

@@ -1,6 +1,7 @@
 #include "editors/RestartingModuleDialog.h"
 
 #include "app/dialogs/ModalRun.h"
+#include "app/services/UiServices.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleCommands.h"
 #include "app/shell/SelectionCommands.h"
@@ -8,7 +9,9 @@
 #include "bus/Exception.h"
 #include "firmware/ModuleSoftReset.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QMetaObject>
 #include <QShowEvent>
 #include <QTimer>
@@ -18,13 +21,18 @@ TRestartingModuleDialog::TRestartingModuleDialog(QWidget *owner) : QDialog(owner
 {
     setObjectName(QStringLiteral("RestartingModuleDialog"));
     setWindowTitle(tr("Redémarrage de module"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     lblText = new QLabel(tr("En train de redémarrer le module... Veuillez patienter."), this);
     lblText->setObjectName(QStringLiteral("lblText"));
     lblText->setAlignment(Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(lblText);
+    auto *buttons = new QDialogButtonBox(this);
+    btnCancel = buttons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &TRestartingModuleDialog::reject);
+    layout->addWidget(buttons, 0, Qt::AlignCenter);
     tmrResetDone = new QTimer(this);
     tmrResetDone->setObjectName(QStringLiteral("tmrResetDone"));
     tmrResetDone->setInterval(ResetDonePause);
@@ -46,6 +54,18 @@ void TRestartingModuleDialog::SetModule(TModule *module)
     m_reset->OnFinish = [this](TModuleSoftReset *) {
         QMetaObject::invokeMethod(this, [this] { ResetFinished(); }, Qt::QueuedConnection);
     };
+    // Disconnected: nothing is left to wait for.
+    m_reset->OnAbandon = [this](TModuleSoftReset *) {
+        QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+    };
+}
+
+void TRestartingModuleDialog::reject()
+{
+    tmrResetDone->stop();
+    if (m_reset)
+        m_reset->Cancel();
+    QDialog::reject();
 }
 
 void TRestartingModuleDialog::showEvent(QShowEvent *event)
@@ -72,6 +92,12 @@ void TRestartingModuleDialog::FormShow()
 
 void TRestartingModuleDialog::ResetFinished()
 {
+    if (m_reset && m_reset->StaysInBootloader()) {
+        ShowErrorMessage(tr("Le module reste dans son chargeur de démarrage: il ne peut pas redémarrer sans une mise à "
+                            "jour de son micrologiciel. Utilisez \"Mettre à jour le micrologiciel\" pour ce module."));
+        done(QDialog::Rejected);
+        return;
+    }
     tmrResetDone->start();
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
 // The wait window shown while one module restarts through its bootloader
-// (TModuleSoftReset). It has no buttons: it starts the reset when shown and
-// closes with Accepted a short pause (2500 ms) after the reset finished, so
-// the module is up again when the caller goes on. A module that never
-// answers still finishes through the reset's own fall-back timer.
+// (TModuleSoftReset). It starts the reset when shown and closes with
+// Accepted a short pause (2500 ms) after the reset finished, so the module
+// is up again when the caller goes on. A module that never answers still
+// finishes through the reset's own fall-back timer; one that stays in its
+// bootloader finishes that way too, and the user is told it needs a
+// firmware upgrade (the window then closes with Rejected).
+// "Annuler", Escape and the close box end the reset at once (nothing more
+// is sent) and close with Rejected; so does the end of the bus connection.
 
 #include <QDialog>
 
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 class TModule;
 class TMainForm;
@@ -41,11 +46,13 @@ public:
     // The pause after the reset (2500 ms); tests shorten it.
     QTimer *tmrResetDone = nullptr;
     QLabel *lblText = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    // Ends the reset (nothing more is sent) and closes with Rejected.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // No way out but the end of the reset.
-    void reject() override {}
 
 private:
     TModule *m_module = nullptr;

@@ -12,6 +12,7 @@
 #include "firmware/FirmwareLoader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 struct TFirmwareSeams::TPrevious
 {
@@ -65,6 +66,19 @@ QByteArray ProgramImagePassPhrase()
     return QByteArrayLiteral(TARNWELL_IMAGE_PASS_PHRASE);
 }
 
+QString NoFirmwareImagesText(const TFirmwareLoader *loader)
+{
+    const QString where = loader && !loader->Location().isEmpty()
+                              ? QDir::toNativeSeparators(loader->Location())
+                              : QDir::toNativeSeparators(
+                                    QDir(QCoreApplication::applicationDirPath()).filePath(TFirmcrateLibrary::FileName()));
+    return QCoreApplication::translate("TFirmwareUpgradeForm",
+                                       "Aucune image de micrologiciel n'est installée: les mises à jour du "
+                                       "micrologiciel ne sont pas possibles.\r\nTarnwell cherche les images de "
+                                       "micrologiciel dans la bibliothèque %1 (à côté du programme).")
+        .arg(where);
+}
+
 std::unique_ptr<TFirmwareLoader> CreateFirmwareLoader(const QString &folder, const QByteArray &passPhrase)
 {
     TFirmwareLoader::TOptions options;
@@ -77,6 +91,7 @@ std::unique_ptr<TFirmwareLoader> CreateFirmwareLoader(const QString &folder, con
         return library;
     };
     options.PassPhrase = passPhrase;
+    options.Location = QDir(folder).filePath(TFirmcrateLibrary::FileName());
     // Read where it is kept, each time a flash list is made.
     options.FlashXGL4Firmware = [] { return ApplicationSettings && ApplicationSettings->GetFlashXGL4Firmware(); };
     return std::make_unique<TFirmwareLoader>(std::move(options));

@@ -31,6 +31,10 @@ private:
 // firmware windows take their flash lists from it.
 const TFirmwareLoader *InstalledFirmwareLoader();
 
+// What the firmware windows say when Loader (null: none installed) holds no
+// image at all: that none is installed, and where the program looks.
+QString NoFirmwareImagesText(const TFirmwareLoader *loader);
+
 // The pass phrase the program's images are enciphered with (a build
 // setting shared with the image packer).
 QByteArray ProgramImagePassPhrase();

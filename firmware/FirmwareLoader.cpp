@@ -358,6 +358,15 @@ int TFirmwareLoader::GetAvailableBuild(const TModule &module) const
     return list->GetCount() > 0 ? list->GetItem(0)->GetBuild() : 0;
 }
 
+bool TFirmwareLoader::HasImages() const
+{
+    const TModuleFirmwareList &catalogue = WaitForFirmwareList();
+    for (int type = 0; type < ModuleTypeCount; ++type)
+        if (catalogue.FindTypeFirmwares(type).GetCount() > 0)
+            return true;
+    return false;
+}
+
 bool TFirmwareLoader::IsUpgradable(const TModule &module) const
 {
     if (module.GetBuild() == 0)

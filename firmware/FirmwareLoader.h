@@ -115,6 +115,9 @@ public:
         std::function<bool()> FlashXGL4Firmware;
         // Start the thread at creation (tests may start it themselves).
         bool Start = true;
+        // Where the images are looked for (the library's file), as the
+        // program tells the user when it finds none.
+        QString Location;
     };
 
     explicit TFirmwareLoader(TOptions options);
@@ -137,6 +140,9 @@ public:
     // The build of the first image of the flash list; 0 for none.
     int GetAvailableBuild(const TModule &module) const;
     bool HasUpgradeFor(const TModule &module) const { return GetAvailableBuild(module) != 0; }
+    // Whether the catalogue holds any image at all (waits like every query).
+    bool HasImages() const;
+    const QString &Location() const { return m_options.Location; }
     // False only when the history lists the module's build as excluded; true
     // for build 0 and for builds the history does not know.
     bool IsUpgradable(const TModule &module) const;

@@ -14,6 +14,7 @@
 #include "bus/Diagnostics.h"
 #include "bus/Utils.h"
 #include "core/Brindo.h"
+#include "core/ModuleFactory.h"
 #include "core/Module.h"
 #include "core/ModuleInfo.h"
 #include "core/Modules.h"
@@ -71,6 +72,18 @@ TFirmwareUpgradeTimings &DefaultTimings()
 {
     static TFirmwareUpgradeTimings timings;
     return timings;
+}
+
+// The build a type answer of Module's type tells, read where the model
+// of that type keeps it (a scratch model reads it); -1 when it tells none.
+int BuildOfTypeAnswer(const TModule &module, const TPacket &packet)
+{
+    std::unique_ptr<TModule> probe = TModuleFactory::CreateModule(module.GetTypeId());
+    if (!probe)
+        return packet.GetDataSize() >= 7 ? packet.GetData(5) << 8 | packet.GetData(6) : -1;
+    probe->SetBuild(0);
+    probe->ModuleTypeReceived(packet);
+    return probe->GetBuild() > 0 ? probe->GetBuild() : -1;
 }
 
 QString Hex4(int value)
@@ -171,6 +184,11 @@ TFirmwareUpgradeForm::TFirmwareUpgradeForm(QWidget *owner, const TFirmwareLoader
     m_returnTimer.setInterval(m_timings.ReturnWait);
     m_updateTimer.setInterval(200);
     connect(&m_preparationTimer, &QTimer::timeout, this, [this] { PreparationElapsed(); });
+    m_preparationPoll.setInterval(50);
+    connect(&m_preparationPoll, &QTimer::timeout, this, [this] {
+        if (m_preparing && PreparationDataRead())
+            ReportExceptions([this] { PreparationElapsed(); });
+    });
     connect(&m_keepAwakeTimer, &QTimer::timeout, this, [] { KeepAwake().Poke(); });
     connect(&m_clockTimer, &QTimer::timeout, this, [this] { ClockTick(); });
     connect(&m_returnTimer, &QTimer::timeout, this, [this] { ReturnWaitElapsed(); });
@@ -189,10 +207,13 @@ TFirmwareUpgradeForm::TFirmwareUpgradeForm(QWidget *owner, const TFirmwareLoader
     };
     m_returnLink->OnPacketReceived = [this](TCustomBus *, const TPacket &packet) {
         TModule *module = GetModule();
-        if (!m_waitingReturn || !module || packet.GetRtr() || packet.GetDataSize() < 7
-            || packet.GetCommand() != CmdModuleType || packet.GetAddress() != module->GetMainAddress())
+        if (!m_waitingReturn || !module || packet.GetRtr() || packet.GetDataSize() < 2
+            || packet.GetCommand() != CmdModuleType || packet.GetAddress() != module->GetMainAddress()
+            || packet.GetData(1) != ModuleTypeToBusByte(module->GetTypeId()))
             return;
-        const int build = packet.GetData(5) << 8 | packet.GetData(6);
+        const int build = BuildOfTypeAnswer(*module, packet);
+        if (build < 0)
+            return;
         QMetaObject::invokeMethod(this, [this, build] { ReturnAnswer(build); }, Qt::QueuedConnection);
     };
 
@@ -412,6 +433,11 @@ void TFirmwareUpgradeForm::StartPreparation()
     if (auto *analog = dynamic_cast<TXAI4 *>(module)) {
         analog->RequestCalibrationData();
     } else if (module->GetTypeId() == XDI7) {
+        // Only counters read from now on count.
+        if (auto *family = dynamic_cast<TXBT_V2 *>(module))
+            for (int i = 0; i < family->GetButtonCount(); ++i)
+                if (TPushButton_V2 *button = family->Button(i); button->HasPowerSettings())
+                    button->GetPowerSettings()->HasSynchronized = false;
         SendEnergyCounterStatusRequest(*module);
     } else {
         StartBootloader();
@@ -419,16 +445,64 @@ void TFirmwareUpgradeForm::StartPreparation()
     }
     m_preparing = true;
     m_preparationTimer.start();
+    m_preparationPoll.start();
+    UpdateActions();
+}
+
+bool TFirmwareUpgradeForm::PreparationDataRead() const
+{
+    TModule *module = GetModule();
+    if (auto *analog = dynamic_cast<TXAI4 *>(module))
+        return analog->HasReceivedCalibrationData();
+    if (auto *family = dynamic_cast<TXBT_V2 *>(module); family && module->GetTypeId() == XDI7) {
+        for (int i = 0; i < family->GetButtonCount(); ++i) {
+            const TPushButton_V2 *button = family->Button(i);
+            // A counter without pulses counts nothing the flash could lose.
+            if (button->HasPowerSettings() && button->GetPowerSettings()->Pulses > 0
+                && !button->GetPowerSettings()->HasSynchronized)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TFirmwareUpgradeForm::StopPreparation(const QString &text, bool tell)
+{
+    RestoreWindow();
+    pnlProgress->setVisible(false);
+    m_errorText = text;
+    if (OnAbort && (m_options & foSilent))
+        OnAbort(this, arPreparationFailed);
+    if (tell && !(m_options & foSilent))
+        ShowErrorMessage(m_errorText);
     UpdateActions();
 }
 
 void TFirmwareUpgradeForm::PreparationElapsed()
 {
     m_preparationTimer.stop();
+    m_preparationPoll.stop();
+    if (!m_preparing)
+        return;
     m_preparing = false;
     TModule *module = GetModule();
     if (!module)
         return;
+    if (!PreparationDataRead()) {
+        // The flash would clear what could not be read: only the user may
+        // decide to go on without it.
+        const QString text = dynamic_cast<TXAI4 *>(module)
+                                 ? tr("Les données de calibration du module n'ont pas pu être lues. La mise à jour du "
+                                      "micrologiciel les efface dans le module et elles ne pourront pas lui être rendues.")
+                                 : tr("Les compteurs d'énergie du module n'ont pas pu être lus. La mise à jour du "
+                                      "micrologiciel les remet à zéro dans le module.");
+        if ((m_options & foSilent)
+            || AskWarningConfirmation(text + QStringLiteral("\r\n\r\n") + tr("Souhaitez-vous continuer quand même?"))
+                   != mrYes) {
+            StopPreparation(text, false);
+            return;
+        }
+    }
     if (dynamic_cast<TXAI4 *>(module)) {
         // The calibration just read goes into the project file before the
         // upgrade clears it in the module.
@@ -438,14 +512,7 @@ void TFirmwareUpgradeForm::PreparationElapsed()
                 throw Exception(QStringLiteral("The module belongs to no project"));
             project->SaveToFile();
         } catch (const std::exception &e) {
-            RestoreWindow();
-            pnlProgress->setVisible(false);
-            m_errorText = QString::fromUtf8(e.what());
-            if (OnAbort && (m_options & foSilent))
-                OnAbort(this, arPreparationFailed);
-            if (!(m_options & foSilent))
-                ShowErrorMessage(m_errorText);
-            UpdateActions();
+            StopPreparation(QString::fromUtf8(e.what()), true);
             return;
         }
     }
@@ -504,6 +571,7 @@ void TFirmwareUpgradeForm::RestoreWindow()
     m_preparing = false;
     m_waitingReturn = false;
     m_preparationTimer.stop();
+    m_preparationPoll.stop();
     m_returnTimer.stop();
     m_clockTimer.stop();
     if (m_keepAwakeTimer.isActive()) {
@@ -519,11 +587,12 @@ void TFirmwareUpgradeForm::WritingEnded()
     TModule *module = GetModule();
     if (!module)
         return;
-    module->SetBuild(m_expectedBuild);
+    // The project takes the new build once the module has reported it; the
+    // counters go now, in the form of the program just written.
     if (auto *analog = dynamic_cast<TXAI4 *>(module))
         analog->SendCalibrationData();
     else if (module->GetTypeId() == XDI7)
-        SendEnergyCounters(*module);
+        SendEnergyCounters(*module, m_expectedBuild);
     if (TBrindo *engine = module->GetBrindo())
         engine->SendDateTime(ApplicationSettings && ApplicationSettings->GetDaylightSummerTimeClockSync(),
                              QTime::currentTime(), QDate::currentDate());
@@ -535,6 +604,13 @@ void TFirmwareUpgradeForm::WritingEnded()
     m_softReset->OnFinish = [this](TModuleSoftReset *) {
         QMetaObject::invokeMethod(this, [this] { SoftResetFinished(); }, Qt::QueuedConnection);
     };
+    // Disconnected while the module restarts: nothing more can be done.
+    m_softReset->OnAbandon = [this](TModuleSoftReset *) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_running)
+                Fail(arTimeout, AbortText(arTimeout));
+        }, Qt::QueuedConnection);
+    };
     m_softReset->Start();
 }
 
@@ -543,6 +619,9 @@ void TFirmwareUpgradeForm::SoftResetFinished()
     if (!m_running)
         return;
     if (m_options & foSoftResetOnly) {
+        // No rescan follows: the written image's build is all there is.
+        if (TModule *module = GetModule())
+            module->SetBuild(m_expectedBuild);
         m_running = false;
         m_clockTimer.stop();
         if (m_keepAwakeTimer.isActive()) {
@@ -559,6 +638,8 @@ void TFirmwareUpgradeForm::SoftResetFinished()
 
 void TFirmwareUpgradeForm::Rescan()
 {
+    if (!m_running)
+        return; // stopped meanwhile
     if (m_keepAwakeTimer.isActive()) {
         m_keepAwakeTimer.stop();
         KeepAwake().Release();
@@ -574,8 +655,18 @@ void TFirmwareUpgradeForm::Rescan()
     m_returnWrapper = &engine->BusWrapper();
     engine->BusWrapper().AddLink(m_returnLink.get());
     m_waitingReturn = true;
+    m_returnRequests = 0;
+    AskReturn();
+}
+
+void TFirmwareUpgradeForm::AskReturn()
+{
+    TModule *module = GetModule();
+    TBrindo *engine = module ? module->GetBrindo() : nullptr;
+    ++m_returnRequests;
     m_returnTimer.start();
-    engine->ScanAddress(module->GetMainAddress());
+    if (engine)
+        engine->ScanAddress(module->GetMainAddress());
 }
 
 void TFirmwareUpgradeForm::StopReturnWatch()
@@ -596,6 +687,8 @@ void TFirmwareUpgradeForm::ReturnAnswer(int build)
         Fail(arVerificationFailed, AbortText(arVerificationFailed));
         return;
     }
+    if (TModule *module = GetModule())
+        module->SetBuild(build);
     Complete();
 }
 
@@ -603,6 +696,13 @@ void TFirmwareUpgradeForm::ReturnWaitElapsed()
 {
     if (!m_waitingReturn)
         return;
+    // One answer lost on a busy bus does not fail a flashed module.
+    TModule *module = GetModule();
+    const bool online = module && module->GetBrindo() && module->GetBrindo()->GetOnline();
+    if (online && m_returnRequests < ReturnRequests) {
+        AskReturn();
+        return;
+    }
     StopReturnWatch();
     Fail(arTimeout, AbortText(arTimeout));
 }
@@ -610,17 +710,25 @@ void TFirmwareUpgradeForm::ReturnWaitElapsed()
 void TFirmwareUpgradeForm::Complete()
 {
     TModule *module = GetModule();
+    m_configurationWritten = true;
     if (module && module->GetMemorySize() > 0) {
         TMemoryTransferDialog transfer(this);
         transfer.Modules().Add(module);
         transfer.SetMode(tmWrite);
         transfer.SetOnlyWriteChanges(false);
-        ExecModal(transfer);
+        const int result = ExecModal(transfer);
+        m_configurationWritten = result == mrOk && module->GetSyncState() == 1;
     }
     m_running = false;
     m_clockTimer.stop();
-    if (!(m_options & foSilent))
-        ShowInfoMessage(tr("Mise à jour terminée"));
+    if (!m_configurationWritten)
+        m_errorText = WriteBackFailedText();
+    if (!(m_options & foSilent)) {
+        if (m_configurationWritten)
+            ShowInfoMessage(tr("Mise à jour terminée"));
+        else
+            ShowWarningMessage(m_errorText);
+    }
     if (OnExit)
         OnExit(this);
     CloseWindow();
@@ -646,6 +754,13 @@ void TFirmwareUpgradeForm::ClockTick()
     lblElapsed->setText(QString::asprintf("%.02d:%.02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60)));
 }
 
+QString TFirmwareUpgradeForm::WriteBackFailedText()
+{
+    return tr("Le micrologiciel du module a été mis à jour, mais sa configuration n'a pas pu lui être réécrite. "
+              "Sélectionnez le module et utilisez \"Ecriture rapide\" (Ctrl+W) pour écrire sa configuration à "
+              "nouveau.");
+}
+
 QString TFirmwareUpgradeForm::AbortText(TAbortReason reason)
 {
     switch (reason) {
@@ -661,16 +776,27 @@ QString TFirmwareUpgradeForm::AbortText(TAbortReason reason)
     return QString();
 }
 
+void TFirmwareUpgradeForm::Stop()
+{
+    if (!m_running && !m_preparing)
+        return;
+    m_bootloader->Cancel();
+    m_softReset.reset();
+    StopReturnWatch();
+    RestoreWindow();
+    UpdateActions();
+}
+
 // ---------------------------------------------------------------------------
 // The frame
 
 void TFirmwareUpgradeForm::SetFrameClosable(bool closable)
 {
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowCloseButtonHint, closable);
-    setWindowFlag(Qt::WindowSystemMenuHint, closable);
-    if (visible && !isVisible())
-        show();
+    // Changed in place: hiding the window would end its modal run.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowCloseButtonHint, closable);
+    flags.setFlag(Qt::WindowSystemMenuHint, closable);
+    ChangeWindowFlags(*this, flags);
 }
 
 void TFirmwareUpgradeForm::reject()

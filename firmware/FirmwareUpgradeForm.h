@@ -11,8 +11,20 @@
 // The end events of the bootloader and of the soft reset are taken up
 // through queued calls, so that nothing is freed inside a bus handler. A
 // module counts as upgraded only once it has answered the rescan with the
-// build of its first image; a module that stays silent aborts as a time-out,
-// one that reports another build as a failed verification.
+// build of its first image, read where its model keeps it; only then does
+// the project take the new build. The rescan is asked up to ReturnRequests
+// times (one lost answer does not fail a flashed module); a module that
+// stays silent aborts as a time-out, one that reports another build as a
+// failed verification. A write-back of the configuration that fails after
+// a good flash ends the run with OnExit all the same (the firmware is in
+// place), but ConfigurationWritten() is false and, unless silent, the user
+// is told how to write the configuration again.
+//
+// The analog module's calibration words and the XDI7's energy counters are
+// read before the flash, which clears them in the module: the flash starts
+// as soon as they are read. Still unread when the preparation time is up,
+// the user is asked whether to go on without them; a silent run stops there
+// with arPreparationFailed.
 //
 // Options of Execute (kept for the whole run): 1 start at once when the
 // module may be upgraded, 2 silent (no final box; on abort neither the error
@@ -58,10 +70,10 @@ IKeepAwake *SetKeepAwake(IKeepAwake *service);
 // The intervals of a run in milliseconds; tests shorten them.
 struct TFirmwareUpgradeTimings
 {
-    int Preparation = 5000;  // XAI4 and XDI7: the answers to the preparation requests
+    int Preparation = 5000;  // XAI4 and XDI7: at most, the answers to the preparation requests
     int KeepAwake = 59000;
     int Clock = 1000;        // the elapsed-time label
-    int ReturnWait = 10000;  // after the rescan: the module's type answer
+    int ReturnWait = 10000;  // after each rescan request: the module's type answer
     int SoftReset = 15000;   // the soft reset's fall-back
     TBootloaderTimings Bootloader;
 };
@@ -88,6 +100,8 @@ class TFirmwareUpgradeForm : public QDialog
 
 public:
     enum TOption { foStartAtOnce = 1, foSilent = 2, foHidden = 4, foSoftResetOnly = 8 };
+    // Type requests after the restart before the module counts as silent.
+    static constexpr int ReturnRequests = 3;
 
     // Loader: the catalogue the flash lists come from (the installed one by
     // default; null: no module has an image).
@@ -116,10 +130,22 @@ public:
     int Options() const { return m_options; }
     bool Preparing() const { return m_preparing; }
     bool Running() const { return m_running; }
-    // The text of the last failure that was no bootloader abort.
+    // The text of the last failure that was no bootloader abort (or of a
+    // configuration that could not be written back).
     const QString &ErrorText() const { return m_errorText; }
+    // False when the run flashed the module but could not write its
+    // configuration back.
+    bool ConfigurationWritten() const { return m_configurationWritten; }
+    // The text that says so.
+    static QString WriteBackFailedText();
     bool KeepAwakeActive() const { return m_keepAwakeTimer.isActive(); }
     QAction *BeginUpgradeAction() const { return actBeginUpgrade; }
+
+    // Ends a run at once and fires no event: the bootloader stops after the
+    // frame in flight and tells the module to abort (a module that was being
+    // written stays in its bootloader and can be upgraded again), the soft
+    // reset and the wait for the rescan end. Nothing more is sent.
+    void Stop();
 
     // Refused while the run goes on (the frame has no close icon then).
     void reject() override;
@@ -134,12 +160,19 @@ private:
     void BeginUpgrade();
     void StartPreparation();
     void PreparationElapsed();
+    // The data the preparation reads is in: the analog module's calibration
+    // words, the counters of the XDI7's inputs that count energy.
+    bool PreparationDataRead() const;
+    // The preparation ends without a flash: window restored, OnAbort
+    // (silent), Text in an error box when Tell.
+    void StopPreparation(const QString &text, bool tell);
     void StartBootloader();
     void TotalProgress(int rate, int number, int current, int max);
     void BootloaderAborted(TAbortReason reason);
     void WritingEnded();
     void SoftResetFinished();
     void Rescan();
+    void AskReturn();
     void ReturnAnswer(int build);
     void ReturnWaitElapsed();
     void Complete();
@@ -164,9 +197,12 @@ private:
     bool m_preparing = false;
     bool m_running = false;
     bool m_waitingReturn = false;
+    int m_returnRequests = 0;
+    bool m_configurationWritten = true;
     QString m_errorText;
     QElapsedTimer m_startTime;
     QTimer m_preparationTimer;
+    QTimer m_preparationPoll;
     QTimer m_keepAwakeTimer;
     QTimer m_clockTimer;
     QTimer m_returnTimer;

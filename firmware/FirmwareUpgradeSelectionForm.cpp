@@ -9,6 +9,8 @@
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
 #include "app/services/VersionInfo.h"
+#include "bus/BusWrapper.h"
+#include "bus/CustomBus.h"
 #include "core/Module.h"
 #include "core/ModuleInfo.h"
 #include "core/Modules.h"
@@ -19,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,6 +39,55 @@
 #include <cmath>
 
 namespace {
+
+// QWizard's header gives the subtitle two lines whatever its length: the
+// pages' instructions would be cut mid-sentence. This keeps the subtitle's
+// label as tall as its text needs at its width, after every page change
+// and resize of the wizard.
+class TWholeSubTitles : public QObject
+{
+public:
+    explicit TWholeSubTitles(QWizard &wizard) : QObject(&wizard), m_wizard(wizard)
+    {
+        wizard.installEventFilter(this);
+        connect(&wizard, &QWizard::currentIdChanged, this, [this] { Schedule(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_wizard && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            Schedule();
+        return false;
+    }
+
+private:
+    // After Qt has laid the header out for the page.
+    void Schedule() { QMetaObject::invokeMethod(this, [this] { Fit(); }, Qt::QueuedConnection); }
+
+    void Fit()
+    {
+        const QWizardPage *page = m_wizard.currentPage();
+        if (!page || page->subTitle().isEmpty())
+            return;
+        for (QLabel *label : m_wizard.findChildren<QLabel *>()) {
+            if (page->isAncestorOf(label) || label->text() != page->subTitle() || !label->wordWrap())
+                continue;
+            const int needed = label->heightForWidth(label->width());
+            if (needed <= 0 || needed == label->minimumHeight())
+                continue;
+            label->setMinimumHeight(needed);
+            // The header keeps the height it was given for two lines.
+            if (QWidget *header = label->parentWidget(); header && header->layout()) {
+                header->layout()->activate();
+                header->setMinimumHeight(header->layout()->minimumSize().height());
+                header->updateGeometry();
+            }
+        }
+    }
+
+    QWizard &m_wizard;
+};
 
 // Columns of both trees.
 enum { colModule = 0, colType = 1, colBuild = 2, colAvailable = 3 };
@@ -132,6 +185,15 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     lblBetaWarning->setObjectName(QStringLiteral("lblBetaWarning"));
     lblBetaWarning->setVisible(TApplicationSettings::IsBeta());
     modulesLayout->addWidget(lblBetaWarning);
+    // Without images the list stays empty: the page says why.
+    lblNoImages = new QLabel(ModulesPage);
+    lblNoImages->setObjectName(QStringLiteral("lblNoImages"));
+    lblNoImages->setWordWrap(true);
+    lblNoImages->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const bool noImages = !m_loader || !m_loader->HasImages();
+    lblNoImages->setText(noImages ? NoFirmwareImagesText(m_loader) : QString());
+    lblNoImages->setVisible(noImages);
+    modulesLayout->addWidget(lblNoImages);
     VTM = new QTreeWidget(ModulesPage);
     VTM->setObjectName(QStringLiteral("VTM"));
     VTM->setColumnCount(4);
@@ -141,6 +203,16 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     VTM->header()->setSectionResizeMode(colModule, QHeaderView::Stretch);
     VTM->header()->setStretchLastSection(false);
     modulesLayout->addWidget(VTM);
+    // What to do about a module that did not answer: said under the list,
+    // not only in a row's tooltip.
+    lblNotDetected = new QLabel(tr("Un module non détecté qui est resté dans son chargeur de démarrage ne se signale "
+                                   "qu'après un redémarrage: coupez puis rétablissez son alimentation pour qu'il se "
+                                   "signale, puis ouvrez de nouveau cette fenêtre."),
+                                ModulesPage);
+    lblNotDetected->setObjectName(QStringLiteral("lblNotDetected"));
+    lblNotDetected->setWordWrap(true);
+    lblNotDetected->setVisible(false);
+    modulesLayout->addWidget(lblNotDetected);
     addPage(ModulesPage);
 
     auto *progressPage = new TUpgradeProgressPage(*this);
@@ -161,7 +233,7 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     VTP->setRootIsDecorated(false);
     VTP->header()->setSectionResizeMode(colQueueModule, QHeaderView::Stretch);
     VTP->header()->setStretchLastSection(false);
-    VTP->header()->resizeSection(colState, 220);
+    VTP->header()->resizeSection(colState, 260);
     VTP->header()->resizeSection(colProgress, 180);
     progressLayout->addWidget(VTP, 2);
     memLog = new QPlainTextEdit(ProgressPage);
@@ -175,10 +247,10 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     pnlFailure->setObjectName(QStringLiteral("pnlFailure"));
     pnlFailure->setFrameShape(QFrame::StyledPanel);
     auto *failure = new QHBoxLayout(pnlFailure);
-    failure->addWidget(new QLabel(tr("Une mise à jour du micrologiciel a échoué.\r\nTarnwell continuera à réessayer "
-                                     "jusqu'à ce que la mise à jour réussisse ou soit annulée"),
-                                  pnlFailure),
-                       1);
+    lblFailure = new QLabel(pnlFailure);
+    lblFailure->setObjectName(QStringLiteral("lblFailure"));
+    lblFailure->setWordWrap(true);
+    failure->addWidget(lblFailure, 1);
     btnMoreInfo = new QPushButton(tr("&Plus d'infos"), pnlFailure);
     btnMoreInfo->setObjectName(QStringLiteral("btnMoreInfo"));
     connect(btnMoreInfo, &QPushButton::clicked, this, [] {
@@ -197,6 +269,21 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     m_animationTimer = new QTimer(this);
     m_animationTimer->setInterval(1000);
     connect(m_animationTimer, &QTimer::timeout, this, [this] { Animate(); });
+    // Progress comes with every word written; the panel's text changes with
+    // nearly every one of them, and redrawing it each time held the writes
+    // back behind the window's painting. It shows the latest text a few
+    // times a second instead.
+    m_estimationTimer = new QTimer(this);
+    m_estimationTimer->setSingleShot(true);
+    m_estimationTimer->setInterval(EstimationInterval);
+    connect(m_estimationTimer, &QTimer::timeout, this, [this] { ShowEstimation(); });
+    m_busLink = std::make_unique<TBusLink>();
+    const auto watch = [this](TCustomBus *) {
+        QMetaObject::invokeMethod(this, [this] { CheckLink(); }, Qt::QueuedConnection);
+    };
+    m_busLink->OnDisconnected = watch;
+    m_busLink->OnStatusChanged = watch;
+    m_busLink->OnError = [watch](TCustomBus *bus, std::uint8_t) { watch(bus); };
 
     BuildModuleTree();
     connect(VTM, &QTreeWidget::itemChanged, this, [this, modulesPage](QTreeWidgetItem *, int) {
@@ -209,11 +296,14 @@ TFirmwareUpgradeSelectionForm::TFirmwareUpgradeSelectionForm(TProject &project, 
     UpdateGroupTexts();
     actStart->setEnabled(TickedRows() > 0);
     resize(900, 620);
+    new TWholeSubTitles(*this);
 }
 
 TFirmwareUpgradeSelectionForm::~TFirmwareUpgradeSelectionForm()
 {
     m_animationTimer->stop();
+    if (m_linkWatched)
+        m_project.BusWrapper().RemoveLink(m_busLink.get());
     // The hidden windows let go of their modules before the tree goes.
     m_windows.clear();
 }
@@ -265,9 +355,19 @@ QString TFirmwareUpgradeSelectionForm::StateText(int state)
 
 QString TFirmwareUpgradeSelectionForm::ResultText(int result)
 {
-    static const char *const texts[] = {QT_TR_NOOP("Complété avec succès"), QT_TR_NOOP("Expirée"),
-                                        QT_TR_NOOP("Type de mise à jour incorrrect"), QT_TR_NOOP("Vérification échouée")};
-    return result >= 0 && result < 4 ? tr(texts[result]) : QString();
+    static const char *const texts[] = {
+        QT_TR_NOOP("Complété avec succès"),
+        QT_TR_NOOP("Expirée"),
+        QT_TR_NOOP("Type de mise à jour incorrrect"),
+        QT_TR_NOOP("Vérification échouée"),
+        QT_TR_NOOP("Arrêtée"),
+        QT_TR_NOOP("Connexion perdue"),
+        QT_TR_NOOP("Reste dans son chargeur de démarrage"),
+        QT_TR_NOOP("Non effectuée"),
+        QT_TR_NOOP("Configuration non écrite"),
+        QT_TR_NOOP("Préparation échouée"),
+    };
+    return result >= 0 && result < 10 ? tr(texts[result]) : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -308,12 +408,19 @@ void TFirmwareUpgradeSelectionForm::BuildModuleTree()
         if (!IsGatewayReachable(*module)) {
             group = grNotApplicable;
             notice = GatewayNoticeText();
-        } else if (module->GetIsInBootloader() && module->GetDetected()) {
+        } else if (module->GetIsInBootloader()) {
+            // It made itself known in boot state: it runs no program, so it
+            // need not answer the scan's type request to be upgraded.
             group = grRequired;
         } else if (module->GetDetected()) {
             group = module->GetHasChanges() ? grNotSynchronised : noted == 0 ? grOptional : grAdvised;
         } else {
             group = grNotDetected;
+            // A virtual module has nothing on the bus to power off and on.
+            if (!module->GetIsVirtual())
+                notice = tr("Ce module n'a pas répondu au scan. S'il est resté dans son chargeur de démarrage, "
+                            "coupez puis rétablissez son alimentation pour qu'il se signale, puis ouvrez de nouveau "
+                            "cette fenêtre.");
         }
         auto *row = new QTreeWidgetItem(m_groups[static_cast<size_t>(group)]);
         row->setData(0, KindRole, 1);
@@ -345,6 +452,7 @@ void TFirmwareUpgradeSelectionForm::BuildModuleTree()
             node->setCheckState(colModule, Qt::Checked);
         }
     }
+    lblNotDetected->setVisible(m_groups[grNotDetected] != nullptr);
     VTM->expandAll();
     VTM->resizeColumnToContents(colType);
     VTM->resizeColumnToContents(colBuild);
@@ -445,6 +553,10 @@ void TFirmwareUpgradeSelectionForm::ComputeTotal()
 
 void TFirmwareUpgradeSelectionForm::StartNext()
 {
+    if (!m_linkWatched) {
+        m_project.BusWrapper().AddLink(m_busLink.get());
+        m_linkWatched = true;
+    }
     if (m_current < 0 && !m_queue.empty())
         StartRow(0);
     else if (m_queue.empty())
@@ -459,10 +571,18 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
     DropRemoveButton(row);
     ShowBar(row, false);
     row.Rate = 0;
+    row.Position = row.Maximum = 0;
+    row.PassImage = nullptr;
+    row.Passes = 0;
     m_dots = 0;
     m_animationTimer->start();
     ++row.Attempts;
     RefreshRow(row);
+    // Without a link nothing can start: that is what the log says.
+    if (!m_project.GetOnline()) {
+        LinkLost();
+        return;
+    }
     auto window = std::make_unique<TFirmwareUpgradeForm>(this, m_loader);
     TFirmwareUpgradeForm *raw = window.get();
     m_windows.push_back(std::move(window));
@@ -475,8 +595,27 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
         const QString text = sender->ErrorText();
         QMetaObject::invokeMethod(this, [this, reason, text] { RowAbort(reason, text); }, Qt::QueuedConnection);
     };
-    raw->OnExit = [this](TFirmwareUpgradeForm *) {
-        QMetaObject::invokeMethod(this, [this] { RowExit(); }, Qt::QueuedConnection);
+    raw->OnExit = [this](TFirmwareUpgradeForm *sender) {
+        const bool written = sender->ConfigurationWritten();
+        const QString text = sender->ErrorText();
+        QMetaObject::invokeMethod(this, [this, written, text] { RowExit(written, text); }, Qt::QueuedConnection);
+    };
+    // Each whole write of an image starts here; a module that falls back
+    // into its bootloader after the exit command has its image written again.
+    TBootloader &bootloader = raw->Bootloader();
+    TBootloaderNotifyEvent previous = bootloader.OnEnter;
+    bootloader.OnEnter = [this, previous, raw](TBootloader *sender) {
+        if (previous)
+            previous(sender);
+        const void *image = sender->GetTargetFirmware();
+        QMetaObject::invokeMethod(
+            this,
+            [this, image, raw] {
+                // Only for the attempt still running.
+                if (!m_windows.empty() && m_windows.back().get() == raw)
+                    WritePassStarted(image);
+            },
+            Qt::QueuedConnection);
     };
     raw->SetModule(row.Module);
     AddLog(tr("Démarrage de la mise à jour"), &row);
@@ -487,19 +626,59 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
         QMetaObject::invokeMethod(this, [this] { RowAbort(arTypeMismatch, QString()); }, Qt::QueuedConnection);
 }
 
+void TFirmwareUpgradeSelectionForm::WritePassStarted(const void *image)
+{
+    if (m_current < 0 || m_ended)
+        return;
+    TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    if (row.State == rsDone)
+        return;
+    if (image != row.PassImage) {
+        row.PassImage = image;
+        row.Passes = 1;
+        return;
+    }
+    ++row.Passes;
+    if (row.Passes <= MaxWritePasses) {
+        AddLog(FillFormat(tr("Le module est revenu dans son chargeur de démarrage après l'écriture: nouvelle "
+                             "écriture (passe %d)"),
+                          {QString::number(row.Passes)}),
+               &row);
+        return;
+    }
+    StopCurrentRow(rrStaysInBootloader,
+                   FillFormat(tr("Le module revient dans son chargeur de démarrage après chaque écriture (%d écritures "
+                                 "complètes): mise à jour arrêtée. Le module reste dans son chargeur de démarrage."),
+                              {QString::number(MaxWritePasses)}));
+    ShowFailure(false);
+    NextRow();
+}
+
 void TFirmwareUpgradeSelectionForm::RowProgress(int rate, int current, int max)
 {
-    if (m_current < 0)
+    if (m_current < 0 || m_ended)
         return;
     m_animationTimer->stop();
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    // A write that starts again does not take the bar back: it stays where
+    // the attempt got to until the new write passes it.
     row.Maximum = std::max(max, 1);
-    row.Position = std::clamp(current, 0, row.Maximum);
+    row.Position = std::max(row.Position, std::clamp(current, 0, row.Maximum));
     ShowBar(row, true);
     row.State = rsUpgrading;
     row.Rate = rate;
     RefreshRow(row);
-    lblEstimation->setText(EstimationText(current, max, rate));
+    m_estimation = EstimationText(row.Position, max, rate);
+    if (!m_estimationTimer->isActive()) {
+        ShowEstimation();
+        m_estimationTimer->start();
+    }
+}
+
+void TFirmwareUpgradeSelectionForm::ShowEstimation()
+{
+    if (!m_ended && m_current >= 0 && m_queue[static_cast<size_t>(m_current)].State == rsUpgrading)
+        lblEstimation->setText(m_estimation);
 }
 
 QString TFirmwareUpgradeSelectionForm::EstimationText(int current, int max, int rate) const
@@ -521,11 +700,21 @@ QString TFirmwareUpgradeSelectionForm::EstimationText(int current, int max, int 
                       {QLocale().toString(done, 'f', 2), QStringLiteral("%"), left, QString::number(rate)});
 }
 
-void TFirmwareUpgradeSelectionForm::RowExit()
+void TFirmwareUpgradeSelectionForm::RowExit(bool configurationWritten, const QString &errorText)
 {
-    if (m_current < 0)
+    if (m_current < 0 || m_ended)
         return;
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    if (row.State == rsDone)
+        return;
+    if (!configurationWritten) {
+        // The firmware is in place; a new flash would not help.
+        AddLog(errorText.isEmpty() ? TFirmwareUpgradeForm::WriteBackFailedText() : errorText, &row);
+        row.Result = rrConfigurationNotWritten;
+        ShowFailure(false);
+        NextRow();
+        return;
+    }
     AddLog(tr("Mise à jour terminée"), &row);
     row.Result = rrSuccess;
     pnlFailure->setVisible(false);
@@ -534,9 +723,16 @@ void TFirmwareUpgradeSelectionForm::RowExit()
 
 void TFirmwareUpgradeSelectionForm::RowAbort(TAbortReason reason, const QString &errorText)
 {
-    if (m_current < 0)
+    if (m_current < 0 || m_ended)
         return;
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    if (row.State == rsDone)
+        return;
+    // A run that ended because the link went is no time-out of the module.
+    if (!m_project.GetOnline()) {
+        LinkLost();
+        return;
+    }
     switch (reason) {
     case arTimeout:
         row.Result = rrExpired;
@@ -545,11 +741,14 @@ void TFirmwareUpgradeSelectionForm::RowAbort(TAbortReason reason, const QString 
         row.Result = rrVerificationFailed;
         break;
     case arTypeMismatch:
-    case arPreparationFailed:
         row.Result = rrWrongType;
+        break;
+    case arPreparationFailed:
+        row.Result = rrPreparationFailed;
         break;
     }
     m_animationTimer->stop();
+    m_estimationTimer->stop();
     row.State = rsDone;
     ShowBar(row, false);
     RefreshRow(row);
@@ -557,15 +756,87 @@ void TFirmwareUpgradeSelectionForm::RowAbort(TAbortReason reason, const QString 
     if (reason == arPreparationFailed && !errorText.isEmpty())
         AddLog(errorText, &row);
     AddLog(FillFormat(tr("Mise à jour échouée (%s)"), {ResultText(row.Result)}), &row);
-    const bool retry = reason == arTimeout || reason == arVerificationFailed;
+    const bool retry = (reason == arTimeout || reason == arVerificationFailed) && !m_cancelled;
+    if (retry && row.Attempts >= MaxAttempts) {
+        AddLog(FillFormat(tr("Mise à jour abandonnée après %d tentatives"), {QString::number(row.Attempts)}), &row);
+        ShowFailure(false);
+        NextRow();
+        return;
+    }
     if (retry)
-        pnlFailure->setVisible(true);
+        ShowFailure(true);
     if (m_cancelled)
         EndRun();
     else if (retry)
         StartRow(m_current);
     else
         NextRow();
+}
+
+void TFirmwareUpgradeSelectionForm::StopCurrentRow(int result, const QString &text)
+{
+    if (m_current < 0)
+        return;
+    TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
+    if (row.State == rsDone)
+        return;
+    if (!m_windows.empty()) {
+        TFirmwareUpgradeForm &window = *m_windows.back();
+        window.OnTotalProgress = nullptr;
+        window.OnAbort = nullptr;
+        window.OnExit = nullptr;
+        window.Stop();
+    }
+    m_animationTimer->stop();
+    m_estimationTimer->stop();
+    lblEstimation->clear();
+    row.Result = result;
+    row.State = rsDone;
+    ShowBar(row, false);
+    RefreshRow(row);
+    AddLog(text, &row);
+}
+
+void TFirmwareUpgradeSelectionForm::StopRun()
+{
+    m_stopped = true;
+    m_cancelled = true;
+    StopCurrentRow(rrStopped, tr("Mise à jour arrêtée par l'utilisateur. Si le module était en cours d'écriture, il "
+                                 "reste dans son chargeur de démarrage et pourra être mis à jour de nouveau."));
+    EndRun();
+}
+
+void TFirmwareUpgradeSelectionForm::CheckLink()
+{
+    if (m_started && !m_ended && !m_project.GetOnline())
+        LinkLost();
+}
+
+void TFirmwareUpgradeSelectionForm::LinkLost()
+{
+    if (m_ended)
+        return;
+    m_linkLost = true;
+    StopCurrentRow(rrLinkLost, tr("La connexion au bus a été perdue: mise à jour interrompue. Si le module était en "
+                                  "cours d'écriture, il reste dans son chargeur de démarrage; reconnectez-vous et "
+                                  "relancez les mises à jour."));
+    ShowFailure(false);
+    EndRun();
+}
+
+void TFirmwareUpgradeSelectionForm::ShowFailure(bool retrying)
+{
+    lblFailure->setText(retrying ? tr("Une mise à jour du micrologiciel a échoué.\r\nTarnwell continuera à réessayer "
+                                      "jusqu'à ce que la mise à jour réussisse ou soit annulée")
+                                 : tr("Une mise à jour du micrologiciel a échoué.\r\nLe journal ci-dessus indique ce "
+                                      "qui s'est passé; un module resté dans son chargeur de démarrage peut être mis "
+                                      "à jour de nouveau."));
+    pnlFailure->setVisible(true);
+}
+
+QString TFirmwareUpgradeSelectionForm::FailureText() const
+{
+    return lblFailure->text();
 }
 
 void TFirmwareUpgradeSelectionForm::NextRow()
@@ -590,8 +861,34 @@ void TFirmwareUpgradeSelectionForm::EndRun()
         return;
     m_ended = true;
     m_animationTimer->stop();
+    m_estimationTimer->stop();
     lblEstimation->clear();
-    AddLog(tr("Toutes les mises à jour ont été terminées"));
+    int succeeded = 0, failed = 0, notRun = 0;
+    for (TQueueRow &row : m_queue) {
+        if (row.State == rsQueued) {
+            DropRemoveButton(row);
+            row.State = rsDone;
+            row.Result = rrNotRun;
+            RefreshRow(row);
+        }
+        if (row.Result == rrSuccess)
+            ++succeeded;
+        else if (row.Result == rrNotRun)
+            ++notRun;
+        else
+            ++failed;
+    }
+    if (failed > 0)
+        ShowFailure(false);
+    const QStringList counts{QString::number(succeeded), QString::number(failed), QString::number(notRun)};
+    if (m_linkLost)
+        AddLog(FillFormat(tr("Mises à jour arrêtées: la connexion au bus a été perdue (%d réussie(s), %d échouée(s), "
+                             "%d non effectuée(s))"),
+                          counts));
+    else if (failed > 0 || notRun > 0)
+        AddLog(FillFormat(tr("Mises à jour terminées: %d réussie(s), %d échouée(s), %d non effectuée(s)"), counts));
+    else
+        AddLog(tr("Toutes les mises à jour ont été terminées"));
     setButtonLayout({QWizard::Stretch, QWizard::FinishButton});
     static_cast<TUpgradeProgressPage *>(ProgressPage)->Changed();
 }
@@ -610,14 +907,41 @@ void TFirmwareUpgradeSelectionForm::RemoveRow(QPushButton *button)
     ComputeTotal();
 }
 
+bool TFirmwareUpgradeSelectionForm::Running() const
+{
+    return currentPage() == ProgressPage && m_started && !m_ended;
+}
+
+void TFirmwareUpgradeSelectionForm::AskStop()
+{
+    if (AskWarningConfirmation(tr("Arrêter maintenant la mise à jour en cours?\r\n\r\nElle s'arrête après la trame en "
+                                  "cours; un module en cours d'écriture reste dans son chargeur de démarrage et pourra "
+                                  "être mis à jour de nouveau."))
+        == mrYes)
+        StopRun();
+}
+
+void TFirmwareUpgradeSelectionForm::closeEvent(QCloseEvent *event)
+{
+    if (!Running()) {
+        QWizard::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    AskStop();
+}
+
 void TFirmwareUpgradeSelectionForm::reject()
 {
-    if (currentPage() != ProgressPage || !m_started) {
+    if (!Running()) {
         QWizard::reject();
         return;
     }
-    if (m_ended)
+    if (m_cancelled) {
+        // The queue is empty already: what is left is the running upgrade.
+        AskStop();
         return;
+    }
     if (AskWarningConfirmation(tr("Êtes-vous sûr de vouloir annuler la mise à jour du (des) micrologiciel (s)?\r\n\r\n"
                                   "Choisir \"Oui\" supprimera toutes les mises à jour en attente de la liste.\r\n"
                                   "Attention: Une mise à jour en cours ne sera PAS annulée!"))
@@ -654,6 +978,7 @@ void TFirmwareUpgradeSelectionForm::RefreshRow(const TQueueRow &row)
         break;
     }
     row.Item->setText(colState, state);
+    row.Item->setToolTip(colState, state);
     QString progress;
     if (row.State == rsUpgrading) {
         const int max = row.Maximum;
@@ -682,6 +1007,8 @@ void TFirmwareUpgradeSelectionForm::ShowBar(TQueueRow &row, bool visible)
         row.Bar->setTextVisible(false);
         VTP->setItemWidget(row.Item, colState, row.Bar);
     } else if (!visible && row.Bar) {
+        // The view frees it later; it must not cover the result meanwhile.
+        row.Bar->hide();
         VTP->removeItemWidget(row.Item, colState);
         row.Bar = nullptr;
     }

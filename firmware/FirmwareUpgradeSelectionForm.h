@@ -4,9 +4,14 @@
 // firmware catalogue has an image, sorted into six groups, lets the user tick
 // the ones to upgrade, then upgrades the ticked ones one after another, each
 // through a hidden upgrade window (started at once, silent). A row that timed
-// out or failed verification is started again until it succeeds or the run
-// is cancelled; Cancel only empties the queue, the running upgrade ends
-// first. The hidden windows of every attempt live as long as the wizard.
+// out or failed verification is started again, at most MaxAttempts times; a
+// module that falls back into its bootloader after its image was written
+// whole is written again once, then left in its bootloader. The first Cancel
+// empties the queue and lets the running upgrade end; a second one (or the
+// close box) stops the running upgrade after the frame in flight. A lost
+// link stops the run. The log says what happened to each row, and its last
+// line says how the run ended. The hidden windows of every attempt live as
+// long as the wizard.
 
 #include "firmware/Bootloader.h"
 
@@ -28,6 +33,7 @@ class TFirmwareLoader;
 class TFirmwareUpgradeForm;
 class TModule;
 class TProject;
+struct TBusLink;
 
 class TFirmwareUpgradeSelectionForm : public QWizard
 {
@@ -38,7 +44,24 @@ public:
     enum TGroup { grOptional = 0, grAdvised = 1, grRequired = 2, grNotSynchronised = 3, grNotDetected = 4, grNotApplicable = 5 };
     // A queue row's state and result.
     enum TRowState { rsQueued = 0, rsPreparing = 1, rsUpgrading = 2, rsDone = 3 };
-    enum TRowResult { rrSuccess = 0, rrExpired = 1, rrWrongType = 2, rrVerificationFailed = 3 };
+    enum TRowResult {
+        rrSuccess = 0,
+        rrExpired = 1,
+        rrWrongType = 2,
+        rrVerificationFailed = 3,
+        rrStopped = 4,           // stopped by the user
+        rrLinkLost = 5,          // the bus connection went
+        rrStaysInBootloader = 6, // falls back into its bootloader after every write
+        rrNotRun = 7,            // the run ended before the row's turn
+        rrConfigurationNotWritten = 8, // flashed, but the write-back of its configuration failed
+        rrPreparationFailed = 9, // data the upgrade would lose could not be read first
+    };
+    // Attempts of one row (time-outs, failed verifications).
+    static constexpr int MaxAttempts = 3;
+    // Whole writes of one image within one attempt.
+    static constexpr int MaxWritePasses = 2;
+    // The estimation panel is redrawn at most this often (milliseconds).
+    static constexpr int EstimationInterval = 250;
     static constexpr int KindRole = Qt::UserRole + 1;   // 0 group, 1 module
     static constexpr int GroupRole = Qt::UserRole + 2;  // groups: the group number
     static constexpr int ModuleRole = Qt::UserRole + 3; // modules: TModule *
@@ -59,6 +82,8 @@ public:
         int Attempts = 0;
         int Rate = 0;
         qint64 Bytes = 0; // of its whole flash list
+        const void *PassImage = nullptr; // the image whose write last started
+        int Passes = 0;                  // its whole writes in this attempt
     };
 
     // Loader: the catalogue (the installed one by default).
@@ -70,19 +95,25 @@ public:
     static QString StateText(int state);
     static QString ResultText(int result);
 
-    // Cancel on the progress page empties the queue and never closes.
+    // Cancel on the progress page empties the queue and never closes; once
+    // the queue is empty it offers to stop the running upgrade. After the end
+    // of the run it closes.
     void reject() override;
+
 
     QTreeWidget *ModuleTree() const { return VTM; }
     QTreeWidget *QueueTree() const { return VTP; }
     QPlainTextEdit *Log() const { return memLog; }
     QLabel *Estimation() const { return lblEstimation; }
     QFrame *FailurePanel() const { return pnlFailure; }
+    QLabel *NotDetectedNotice() const { return lblNotDetected; }
+    QString FailureText() const;
     QAction *StartAction() const { return actStart; }
     const std::vector<TQueueRow> &Queue() const { return m_queue; }
     qint64 Total() const { return m_total; }
     bool Ended() const { return m_ended; }
     bool Cancelled() const { return m_cancelled; }
+    bool Stopped() const { return m_stopped; }
     // The group node of Group, null when the group was empty.
     QTreeWidgetItem *GroupNode(int group) const;
     int TickedRows() const;
@@ -92,6 +123,10 @@ public:
     // The estimation text for a row at Current of Max with Rate, as the
     // panel shows it.
     QString EstimationText(int current, int max, int rate) const;
+
+protected:
+    // The close box (and Alt+F4) while an upgrade runs offers to stop it.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     friend class TUpgradeModulesPage;
@@ -105,8 +140,19 @@ private:
     void StartNext();
     void StartRow(int index);
     void RowProgress(int rate, int current, int max);
-    void RowExit();
+    void RowExit(bool configurationWritten, const QString &errorText);
     void RowAbort(TAbortReason reason, const QString &errorText);
+    void WritePassStarted(const void *image);
+    // Ends the current row's upgrade at once with Result and logs Text.
+    void StopCurrentRow(int result, const QString &text);
+    // The user's stop: the current row ends, the run ends.
+    void StopRun();
+    void CheckLink();
+    bool Running() const;
+    void AskStop();
+    void LinkLost();
+    void ShowEstimation();
+    void ShowFailure(bool retrying);
     void NextRow();
     void EndRun();
     void RemoveRow(QPushButton *button);
@@ -126,10 +172,18 @@ private:
     QPlainTextEdit *memLog = nullptr;
     QLabel *lblEstimation = nullptr;
     QFrame *pnlFailure = nullptr;
+    QLabel *lblFailure = nullptr;
     QPushButton *btnMoreInfo = nullptr;
     QLabel *lblBetaWarning = nullptr;
+    QLabel *lblNotDetected = nullptr;
+    // Shown when no firmware image is installed at all.
+    QLabel *lblNoImages = nullptr;
     QAction *actStart = nullptr;
     QTimer *m_animationTimer = nullptr;
+    QTimer *m_estimationTimer = nullptr;
+    QString m_estimation; // the text the panel shows next
+    std::unique_ptr<TBusLink> m_busLink;
+    bool m_linkWatched = false;
     std::vector<QTreeWidgetItem *> m_groups; // by group number (null: deleted)
     std::vector<TQueueRow> m_queue;
     std::vector<std::unique_ptr<TFirmwareUpgradeForm>> m_windows;
@@ -137,6 +191,8 @@ private:
     int m_dots = 0;
     qint64 m_total = 0;
     bool m_cancelled = false;
+    bool m_stopped = false;
+    bool m_linkLost = false;
     bool m_ended = false;
     bool m_started = false;
     bool m_updatingTexts = false;

@@ -52,7 +52,11 @@ void InstallFirmwareWindows(TMainForm &form)
     };
     form.SelectionCommands()->ShowFirmwareUpgrade = [](QWidget *owner, TModule &module) {
         const TFirmwareLoader *loader = InstalledFirmwareLoader();
-        if (!loader || !loader->HasUpgradeFor(module)) {
+        if (!loader || !loader->HasImages()) {
+            ShowErrorMessage(NoFirmwareImagesText(loader));
+            return;
+        }
+        if (!loader->HasUpgradeFor(module)) {
             ShowErrorMessage(QCoreApplication::translate(
                 "TMainForm", "La mise à jour du micrologiciel n'est pas disponible pour ce type de module"));
             return;

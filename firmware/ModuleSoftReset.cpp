@@ -1,6 +1,8 @@
 #include "firmware/ModuleSoftReset.h"
 
 #include "bus/BusCommands.h"
+#include "bus/BusWrapper.h"
+#include "bus/CustomBus.h"
 #include "core/Brindo.h"
 #include "core/Frame.h"
 #include "core/Module.h"
@@ -18,7 +20,8 @@ TModuleSoftReset::TModuleSoftReset(TModule *module, QObject *parent)
     : QObject(parent),
       m_module(module),
       m_link(std::make_unique<TModuleLink>()),
-      m_projectLink(std::make_unique<TProjectLink>())
+      m_projectLink(std::make_unique<TProjectLink>()),
+      m_busLink(std::make_unique<TBusLink>())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(DefaultTimeout);
@@ -37,6 +40,14 @@ TModuleSoftReset::TModuleSoftReset(TModule *module, QObject *parent)
                 ForgetModule();
         };
         m_engine->AddProjectLink(m_projectLink.get());
+        // Disconnected (by the user or a lost link): nothing is left to
+        // wait for. Taken up through the event loop, outside the bus's
+        // own handler.
+        m_busLink->OnDisconnected = [this](TCustomBus *) {
+            QMetaObject::invokeMethod(this, [this] { ConnectionEnded(); }, Qt::QueuedConnection);
+        };
+        m_busWrapper = &m_engine->BusWrapper();
+        m_busWrapper->AddLink(m_busLink.get());
     }
 }
 
@@ -50,6 +61,9 @@ void TModuleSoftReset::ForgetModule()
 {
     m_timer.stop();
     if (m_engine) {
+        if (m_busWrapper)
+            m_busWrapper->RemoveLink(m_busLink.get());
+        m_busWrapper = nullptr;
         m_engine->RemoveProjectLink(m_projectLink.get());
         m_engine = nullptr;
     }
@@ -68,7 +82,7 @@ void TModuleSoftReset::SendToModule(std::initializer_list<std::uint8_t> data, bo
 
 void TModuleSoftReset::Start()
 {
-    if (!m_module || m_finished)
+    if (!m_module || m_finished || m_stopped)
         return;
     SendToModule({CmdEnterBootloaderRequest, EnterFirstForm});
     SendToModule({CmdEnterBootloaderRequest});
@@ -78,7 +92,7 @@ void TModuleSoftReset::Start()
 
 void TModuleSoftReset::PacketReceived(const TPacket &packet)
 {
-    if (!m_module || m_finished || !packet.HasCommand())
+    if (!m_module || m_finished || m_stopped || !packet.HasCommand())
         return;
     switch (packet.GetCommand()) {
     case CmdBootloaderInfo:
@@ -91,11 +105,20 @@ void TModuleSoftReset::PacketReceived(const TPacket &packet)
                           packet.GetData(3), m_processorLow, m_processorHigh});
         break;
     case CmdBootloaderStarted:
+        // Started again after a leave request: the module cannot leave.
+        if (m_leaveRequests > 0)
+            m_startedAfterLeave = true;
+        if (m_leaveRequests >= MaxLeaveRequests)
+            break;
+        // The fall-back counts from the first report only, so that a module
+        // that keeps starting its bootloader cannot hold the reset open.
+        if (m_leaveRequests++ == 0)
+            m_timer.start();
         SendToModule({CmdExitBootloader, EnterFirstForm});
         SendToModule({CmdExitBootloader});
-        m_timer.start();
         break;
     case CmdPowerUp:
+        m_poweredUp = true;
         Finish();
         break;
     default:
@@ -103,10 +126,26 @@ void TModuleSoftReset::PacketReceived(const TPacket &packet)
     }
 }
 
+void TModuleSoftReset::Cancel()
+{
+    m_timer.stop();
+    m_stopped = true;
+}
+
+void TModuleSoftReset::ConnectionEnded()
+{
+    if (m_finished || m_stopped || !m_module)
+        return;
+    Cancel();
+    const auto handler = OnAbandon;
+    if (handler)
+        handler(this);
+}
+
 void TModuleSoftReset::Finish()
 {
     m_timer.stop();
-    if (m_finished || !m_module)
+    if (m_finished || m_stopped || !m_module)
         return;
     m_finished = true;
     const bool blind = dynamic_cast<TXSH *>(m_module) || dynamic_cast<TXSHB *>(m_module);

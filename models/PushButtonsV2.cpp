@@ -462,7 +462,7 @@ void SendEnergyCounterStatusRequest(TModule &module)
     module.SendPacket(MakeFrame(ppLow, module.GetMainAddress(), {CmdEnergyCounterStatusRequest, 0x0F, 0x00}));
 }
 
-void SendEnergyCounters(TModule &module)
+void SendEnergyCounters(TModule &module, int build)
 {
     auto *family = dynamic_cast<TXBT_V2 *>(&module);
     if (!family)
@@ -470,6 +470,6 @@ void SendEnergyCounters(TModule &module)
     for (int i = 0; i < family->GetButtonCount(); ++i) {
         TPushButton_V2 *button = family->Button(i);
         if (button->HasPowerSettings())
-            SendEnergyCounterValue(*button, button->GetPowerSettings()->Energy);
+            SendEnergyCounterValue(*button, button->GetPowerSettings()->Energy, build);
     }
 }

@@ -225,5 +225,6 @@ void SendClearAllLeds(TModule &module);
 // [0xBD, 0x0F, 0x00]: the status of counters 1-4.
 void SendEnergyCounterStatusRequest(TModule &module);
 // The stored Energy of every button with power settings, through
-// SendEnergyCounterValue; nothing for a module outside the family.
-void SendEnergyCounters(TModule &module);
+// SendEnergyCounterValue (in the form of Build, -1: the module's own);
+// nothing for a module outside the family.
+void SendEnergyCounters(TModule &module, int build = -1);

@@ -63,6 +63,17 @@ TModalRun::~TModalRun()
         m_previous->activateWindow();
 }
 
+void ChangeWindowFlags(QWidget &window, Qt::WindowFlags flags)
+{
+    if (!window.isVisible() || (window.windowFlags() & Qt::WindowType_Mask) != (flags & Qt::WindowType_Mask)) {
+        window.setWindowFlags(flags);
+        return;
+    }
+    window.overrideWindowFlags(flags);
+    if (QWindow *handle = window.windowHandle())
+        handle->setFlags(flags);
+}
+
 int ExecModal(QDialog &dialog)
 {
     const TModalRun run(dialog);

@@ -48,6 +48,12 @@ private:
 // returns its result.
 int ExecModal(QDialog &dialog);
 
+// Sets the window flags of Window. QWidget::setWindowFlags hides a shown
+// window (and so ends a modal dialog's exec()); a shown window keeps being
+// shown here, its frame told of the new flags in place. A change of the
+// window type is left to setWindowFlags.
+void ChangeWindowFlags(QWidget &window, Qt::WindowFlags flags);
+
 // The window that parentless dialogs run over when no modal dialog is
 // running: the main window sets itself here. Not owned; forgotten when it
 // is freed.

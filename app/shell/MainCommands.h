@@ -20,6 +20,7 @@ struct TCommandState
     int M = 0;               // selected modules
     int C = 0;               // selected channels
     bool FmPresent = false, FmDetected = false, FmWriteProtected = false;
+    bool FmInBootloader = false; // the module reported boot state (it need not answer a scan then)
     bool FmSupportsTerminator = false, FmHasTime = false, FmHubHasActions = false;
     bool FcPresent = false, FcCanEditName = false, FcHasActions = false;
     bool FactoryResettable = false; // every selected module has a real address and a memory image

@@ -943,6 +943,7 @@ TCommandState TMainForm::CommandState() const
     if (const TModule *fm = m_selection.FirstModule()) {
         s.FmPresent = true;
         s.FmDetected = fm->GetDetected();
+        s.FmInBootloader = fm->GetIsInBootloader();
         s.FmWriteProtected = fm->GetWriteProtected();
         s.FmSupportsTerminator = fm->SupportsTerminator();
     }

@@ -66,6 +66,27 @@ struct Record
     }
 };
 
+// Counts the Hide events of a window (a hidden modal dialog ends its run).
+class THideCounter : public QObject
+{
+public:
+    THideCounter(QWidget &window, std::function<void()> onHide) : QObject(&window), m_onHide(std::move(onHide))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_onHide();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
+
 class FirmwareUpgradeForm : public UpgradeTest
 {
 protected:
@@ -247,6 +268,69 @@ TEST_F(FirmwareUpgradeForm, UpgradesThroughTheMainWindowAndWritesTheMemoryBack)
     EXPECT_EQ(ui.MessageTexts().size(), 2);
 }
 
+// The window as the module menu runs it: its own exec() goes on while the
+// bus works, the click on "Mettre à jour" (or the automatic start before
+// exec()) returns at once, and the window stays open, never hidden, until
+// the run has flashed, restarted, rescanned and written the memory back.
+TEST_F(FirmwareUpgradeForm, UpgradesInItsOwnModalRunFromTheModuleMenu)
+{
+    for (const bool autoStart : {false, true}) {
+        SCOPED_TRACE(autoStart ? "AutoStartFirmwareUpdate=1" : "confirmed by the user");
+        const std::uint8_t address = autoStart ? Address + 1 : Address;
+        sim::Module &simModule = AddBootModule(XRL1C, address, 0x1400);
+        if (!project().GetOnline())
+            Connect();
+        TModule *module = AddSelected(XRL1C, address, 0x1400);
+        const TFirmware *firmware = FirstImage(*module);
+        ASSERT_NE(firmware, nullptr);
+        const sim::Bytes before = simModule.memory;
+        settings().Debug().SetAutoStartFirmwareUpdate(autoStart);
+        if (!autoStart)
+            ui.Answer(mrYes, QStringLiteral("En raison de différences entre versions du micrologiciel"));
+        ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+        const qsizetype boxes = ui.MessageTexts().size();
+
+        Record record;
+        int shows = 0;
+        int hidesBeforeEnd = 0;
+        bool openAtEnd = false;
+        TShownWatcher<TFirmwareUpgradeForm> watcher([&](TFirmwareUpgradeForm &window) {
+            if (shows++ > 0)
+                return;
+            record.Watch(window);
+            window.OnExit = [&](TFirmwareUpgradeForm *sender) {
+                ++record.exits;
+                openAtEnd = sender->isVisible();
+            };
+            new THideCounter(window, [&] {
+                if (!record.ended())
+                    ++hidesBeforeEnd;
+            });
+            if (!autoStart)
+                QTimer::singleShot(0, &window, [&window] {
+                    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBeginUpgrade")), Qt::LeftButton);
+                });
+        });
+        EXPECT_TRUE(Run("actFirmwareUpdate"));
+        // exec() has returned: the whole run took place inside it.
+        EXPECT_EQ(shows, 1);
+        EXPECT_EQ(hidesBeforeEnd, 0);
+        EXPECT_EQ(record.exits, 1);
+        EXPECT_TRUE(record.aborts.empty());
+        EXPECT_TRUE(openAtEnd);
+        EXPECT_EQ(FlashDifferences(simModule, *firmware), 0);
+        EXPECT_EQ(simModule.build, 0x1422);
+        EXPECT_EQ(module->GetBuild(), 0x1422);
+        const std::vector<sim::Bytes> leave = Heard(address, {0x64});
+        EXPECT_NE(std::ranges::find(leave, sim::Bytes{0x64, 0x01}), leave.end());
+        EXPECT_FALSE(Heard(address, {0x13}).empty());
+        EXPECT_NE(sim::Bytes(simModule.memory), before);
+        EXPECT_EQ(sim::Bytes(simModule.memory), Image(*module));
+        ASSERT_EQ(ui.MessageTexts().size(), boxes + (autoStart ? 1 : 2));
+        EXPECT_EQ(ui.MessageTexts().back(), QStringLiteral("Mise à jour terminée"));
+    }
+}
+
 TEST_F(FirmwareUpgradeForm, ElapsedTimeCountsWhileWriting)
 {
     AddBootModule(XRL1C, Address, 0x1400);
@@ -326,6 +410,71 @@ TEST_F(FirmwareUpgradeForm, EnergyCountersComeBack)
     }
 }
 
+// The analog module's calibration words, or the XDI7's counters, never
+// come: the flash does not start unasked. The user may go on without them;
+// a silent run stops.
+TEST_F(FirmwareUpgradeForm, UnreadCalibrationOrCountersStopTheFlashUnlessTheUserGoesOn)
+{
+    enum class TAnswer { Silent, No, Yes };
+    struct TCase
+    {
+        const char *Name;
+        TModuleType Type;
+        std::uint8_t Answer; // the command of the answers that never come
+        TAnswer User;
+    };
+    const TCase cases[] = {
+        {"analog module, silent", XAI4, 0xBB, TAnswer::Silent},
+        {"analog module, the user stops", XAI4, 0xBB, TAnswer::No},
+        {"analog module, the user goes on", XAI4, 0xBB, TAnswer::Yes},
+        {"energy counters, silent", XDI7, 0xBE, TAnswer::Silent},
+        {"energy counters, the user stops", XDI7, 0xBE, TAnswer::No},
+    };
+    TFirmwareUpgradeTimings timings = Short();
+    timings.Preparation = 600;
+    SetFirmwareUpgradeTimings(timings);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::uint8_t address = static_cast<std::uint8_t>(0x50 + (&c - cases));
+        AddBootModule(c.Type, address, c.Type == XAI4 ? 0x1818 : 0x1400);
+        TModule *module = AddModule(c.Type, address, 0x2000 + address, c.Type == XAI4 ? 0x1818 : 0x1400);
+        if (auto *inputs = dynamic_cast<TXDI7 *>(module))
+            for (int i = 0; i < 4; ++i)
+                inputs->Button(i)->GetPowerSettings()->Pulses = 10;
+        if (!project().GetOnline())
+            Connect();
+        bus.installation.GetFaults().dropIf = [&c, address](const sim::Frame &answer) {
+            return answer.address == address && !answer.data.empty() && answer.data[0] == c.Answer;
+        };
+        if (c.User != TAnswer::Silent)
+            ui.Answer(c.User == TAnswer::Yes ? mrYes : mrNo, QStringLiteral("Souhaitez-vous continuer quand même?"));
+        TFirmwareUpgradeForm window(nullptr, loader.get());
+        window.SetModule(module);
+        Record record;
+        record.Watch(window);
+        window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden
+                       | (c.User == TAnswer::Silent ? TFirmwareUpgradeForm::foSilent : 0));
+        EXPECT_TRUE(window.Preparing());
+        if (c.User == TAnswer::Yes) {
+            ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+            ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+            EXPECT_EQ(record.exits, 1);
+            EXPECT_GT(Writes(address), 0u);
+        } else {
+            ASSERT_TRUE(sim::SpinUntil([&] { return !window.Preparing(); }, 10000));
+            QTest::qWait(300);
+            EXPECT_FALSE(window.Running());
+            EXPECT_EQ(Heard(address, {0x60}).size(), 0u);
+            EXPECT_EQ(Writes(address), 0u);
+            EXPECT_FALSE(window.ErrorText().isEmpty());
+            EXPECT_EQ(record.aborts, c.User == TAnswer::Silent ? std::vector<TAbortReason>{arPreparationFailed}
+                                                               : std::vector<TAbortReason>{});
+        }
+        bus.installation.GetFaults().dropIf = nullptr;
+        window.SetModule(nullptr);
+    }
+}
+
 TEST_F(FirmwareUpgradeForm, AnalogModuleOfANeverSavedProjectIsNotFlashed)
 {
     project().SetFileName(QString());
@@ -402,6 +551,128 @@ TEST_F(FirmwareUpgradeForm, AModuleThatDoesNotComeBackFails)
         // No memory was written to a module that did not come back.
         EXPECT_TRUE(Heard(address, {0xCA, 0xFC}).empty());
         bus.installation.GetFaults().dropIf = nullptr;
+    }
+}
+
+// A flashed module whose first type answers after its restart are lost is
+// asked again: the run still ends, the project takes the build the module
+// reports (the XDV1B tells it in the last two bytes of its answer), and the
+// memory is written back.
+TEST_F(FirmwareUpgradeForm, LostTypeAnswersAfterTheRestartAreAskedAgain)
+{
+    struct TCase
+    {
+        const char *Name;
+        TModuleType Type;
+        int Lost;
+    };
+    const TCase cases[] = {
+        {"relay, one answer lost", XRL1C, 1},
+        {"XDV1B, one answer lost", XDV1B, 1},
+        {"relay, all but the last answer lost", XRL1C, TFirmwareUpgradeForm::ReturnRequests - 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::uint8_t address = static_cast<std::uint8_t>(0x40 + (&c - cases));
+        sim::Module &simModule = AddBootModule(c.Type, address, 0x1400);
+        TModule *module = AddModule(c.Type, address, 0x2000 + address, 0x1400);
+        if (!project().GetOnline())
+            Connect();
+        const TFirmware *image = FirstImage(*module);
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(image->GetBuild(), 0x1400);
+        int lost = 0;
+        bus.installation.GetFaults().dropIf = [&, address](const sim::Frame &answer) {
+            // After the flash and the restart: the rescan's answers.
+            const bool afterRestart = simModule.bootloader->reboots >= 2;
+            if (answer.address != address || answer.data.empty() || answer.data[0] != 0xFF || !afterRestart
+                || lost >= c.Lost)
+                return false;
+            ++lost;
+            return true;
+        };
+        TFirmwareUpgradeForm window(nullptr, loader.get());
+        window.SetModule(module);
+        Record record;
+        record.Watch(window);
+        window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+        ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+        bus.installation.GetFaults().dropIf = nullptr;
+        EXPECT_EQ(lost, c.Lost);
+        EXPECT_EQ(record.exits, 1);
+        EXPECT_TRUE(record.aborts.empty());
+        EXPECT_EQ(simModule.build, image->GetBuild());
+        EXPECT_EQ(module->GetBuild(), image->GetBuild());
+        EXPECT_TRUE(window.ConfigurationWritten());
+        EXPECT_EQ(sim::Bytes(simModule.memory), Image(*module));
+    }
+}
+
+// A module that never answers after its restart is asked a few times and
+// then fails; the project keeps the build the module last confirmed.
+TEST_F(FirmwareUpgradeForm, TheProjectTakesTheNewBuildOnlyOnceTheModuleReportsIt)
+{
+    sim::Module &simModule = AddBootModule(XEG1, Address, 0x1400);
+    simModule.bootloader->faults.silentAfterReboot = true;
+    TModule *module = AddModule(XEG1, Address, 0x2000 + Address, 0x1400);
+    Connect();
+    bus.installation.GetFaults().dropIf = [](const sim::Frame &answer) {
+        return answer.address == Address && !answer.data.empty() && answer.data[0] == 0xFF;
+    };
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    size_t requestsBefore = 0;
+    for (const sim::LoggedFrame &f : bus.installation.Received())
+        requestsBefore += f.frame.rtr && f.frame.address == Address;
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    bus.installation.GetFaults().dropIf = nullptr;
+    EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTimeout});
+    EXPECT_GT(Writes(Address), 0u);
+    EXPECT_EQ(module->GetBuild(), 0x1400);
+    size_t requests = 0;
+    for (const sim::LoggedFrame &f : bus.installation.Received())
+        requests += f.frame.rtr && f.frame.address == Address;
+    EXPECT_EQ(requests - requestsBefore, static_cast<size_t>(TFirmwareUpgradeForm::ReturnRequests));
+}
+
+// The configuration cannot be written back after a good flash: the run ends
+// (the firmware is in place) but says so, with the way to write it again,
+// and never "Mise à jour terminée".
+TEST_F(FirmwareUpgradeForm, AFailedWriteBackIsReportedNotCompleted)
+{
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "with boxes");
+        const std::uint8_t address = silent ? Address + 1 : Address;
+        sim::Module &simModule = AddBootModule(XRL1C, address, 0x1400);
+        TModule *module = AddModule(XRL1C, address, 0x2000 + address, 0x1400);
+        if (!project().GetOnline())
+            Connect();
+        // The module takes no memory write once it runs its new program.
+        bus.installation.GetFaults().dropIf = [&simModule, address](const sim::Frame &answer) {
+            return answer.address == address && !answer.data.empty() && simModule.bootloader->reboots >= 2
+                && (answer.data[0] == 0xCC || answer.data[0] == 0xFE);
+        };
+        const qsizetype boxes = ui.MessageTexts().size();
+        ui.Answer(mrCancel); // the transfer's retry prompt
+        if (!silent)
+            ui.Acknowledge(QStringLiteral("sa configuration n'a pas pu lui être réécrite"));
+        TFirmwareUpgradeForm window(nullptr, loader.get());
+        window.SetModule(module);
+        Record record;
+        record.Watch(window);
+        window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden
+                       | (silent ? TFirmwareUpgradeForm::foSilent : 0));
+        ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+        bus.installation.GetFaults().dropIf = nullptr;
+        EXPECT_EQ(record.exits, 1);
+        EXPECT_FALSE(window.ConfigurationWritten());
+        EXPECT_EQ(window.ErrorText(), TFirmwareUpgradeForm::WriteBackFailedText());
+        EXPECT_TRUE(window.ErrorText().contains(QStringLiteral("Ecriture rapide")));
+        EXPECT_FALSE(ui.MessageTexts().mid(boxes).contains(QStringLiteral("Mise à jour terminée")));
+        EXPECT_EQ(module->GetBuild(), simModule.build);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "support/ScopedValue.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -293,6 +294,337 @@ TEST_F(FirmwareUpgradeSelectionForm, OpensFromTheMainWindowsUpdatesCommand)
               1);
     EXPECT_EQ(title, QStringLiteral("Mises à jour du micrologiciel"));
     EXPECT_EQ(rows, 1); // newer builds with release notes: advised, ticked
+}
+
+// A module that falls back into its bootloader after every exit (a write
+// range its image never covers): its image is written twice, then the row
+// ends with the module left in its bootloader, told to abort, and the run
+// goes on with the next module. Neither the row's bar nor the run's
+// percentage goes back meanwhile, and the log says what happened.
+TEST_F(FirmwareUpgradeSelectionForm, AModuleFallingBackIntoItsBootloaderIsWrittenTwiceThenLeft)
+{
+    Connect();
+    TModule *stuck = Peer(XEG1, 0x81, 0x1400);
+    TModule *next = Peer(XEG1, 0x82, 0x1400);
+    sim::Module &twin = *bus.installation.ModuleAt(0x81);
+    twin.bootloader->processors[0].writeRanges = {{0xFFF000, 0xFFF003}};
+    const TFirmware &image = *FirstImage(*stuck);
+    // Its write frames: the words of its ranges and its build packets.
+    size_t words = static_cast<size_t>(image.GetBuildPacketCount());
+    for (int r = 0; r < image.WriteRanges().GetCount(); ++r)
+        words += static_cast<size_t>(image.WriteRanges().GetItem(r).GetSize() / 4);
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    int position = 0;
+    double percent = 0;
+    bool backwards = false;
+    ASSERT_TRUE(sim::SpinUntil([&] {
+        const TWizard::TQueueRow &row = wizard.Queue()[0];
+        if (row.State == TWizard::rsUpgrading) {
+            backwards = backwards || row.Position < position;
+            position = row.Position;
+        }
+        const QString text = wizard.Estimation()->text();
+        if (!text.isEmpty()) {
+            const double shown = QLocale().toDouble(text.section(QLatin1Char('%'), 0, 0));
+            backwards = backwards || shown < percent;
+            percent = shown;
+        }
+        return wizard.Ended();
+    }, 60000));
+    EXPECT_FALSE(backwards);
+    // Two whole writes, and the few frames of the third that were on their
+    // way before the wizard heard of it.
+    EXPECT_GE(Writes(0x81), 2 * words);
+    EXPECT_LE(Writes(0x81), 2 * words + 16);
+    EXPECT_TRUE(twin.bootloader->inBoot);
+    EXPECT_GE(twin.bootloader->aborts, 1);
+    EXPECT_TRUE(stuck->GetIsInBootloader());
+    EXPECT_EQ(bus.installation.ModuleAt(0x82)->build, 0x1948);
+    QStringList plain;
+    for (const QString &line : LogLines(wizard))
+        plain << line.mid(11);
+    const QString a = stuck->GetFullCaption(), b = next->GetFullCaption();
+    EXPECT_EQ(plain, (QStringList{
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(a),
+                         QStringLiteral("[%1] [#1] Le module est revenu dans son chargeur de démarrage après "
+                                        "l'écriture: nouvelle écriture (passe 2)")
+                             .arg(a),
+                         QStringLiteral("[%1] [#1] Le module revient dans son chargeur de démarrage après chaque "
+                                        "écriture (2 écritures complètes): mise à jour arrêtée. Le module reste dans "
+                                        "son chargeur de démarrage.")
+                             .arg(a),
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(b),
+                         QStringLiteral("[%1] [#1] Mise à jour terminée").arg(b),
+                         QStringLiteral("Mises à jour terminées: 1 réussie(s), 1 échouée(s), 0 non effectuée(s)"),
+                     }));
+    EXPECT_EQ(wizard.Queue()[0].Item->text(2), QStringLiteral("Reste dans son chargeur de démarrage"));
+    EXPECT_EQ(wizard.Queue()[1].Item->text(2), QStringLiteral("Complété avec succès"));
+    EXPECT_FALSE(wizard.FailurePanel()->isHidden());
+    EXPECT_FALSE(wizard.FailureText().contains(QStringLiteral("continuera à réessayer")));
+    EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
+    SaveScreenshot(wizard, "firmware-upgrade-wizard-left-in-bootloader");
+    // Left in its bootloader, it is what the next run must upgrade first.
+    TWizard again(project(), nullptr, loader.get());
+    EXPECT_EQ(GroupOf(again, stuck), TWizard::grRequired);
+    wizard.hide();
+}
+
+// A row that keeps timing out is given up after its last attempt, and the
+// run says so instead of retrying for ever.
+TEST_F(FirmwareUpgradeSelectionForm, ARowThatKeepsTimingOutIsGivenUp)
+{
+    Connect();
+    TModule *silent = Peer(XEG1, 0x83, 0x1400);
+    bus.installation.GetFaults().dropIf = [](const sim::Frame &answer) { return answer.address == 0x83; };
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    const QString log = wizard.Log()->toPlainText();
+    EXPECT_EQ(log.count(QStringLiteral("Mise à jour échouée (Expirée)")), TWizard::MaxAttempts);
+    EXPECT_TRUE(log.contains(QStringLiteral("[#%1] Mise à jour abandonnée après %1 tentatives").arg(TWizard::MaxAttempts)));
+    EXPECT_FALSE(log.contains(QStringLiteral("[#%1]").arg(TWizard::MaxAttempts + 1)));
+    EXPECT_TRUE(LogLines(wizard).last().endsWith(
+        QStringLiteral("Mises à jour terminées: 0 réussie(s), 1 échouée(s), 0 non effectuée(s)")));
+    EXPECT_FALSE(wizard.FailureText().contains(QStringLiteral("continuera à réessayer")));
+    EXPECT_EQ(silent->GetBuild(), 0x1400);
+    wizard.hide();
+}
+
+// The user stops the running upgrade of a module that would never end:
+// Annuler (the queue first, then the running upgrade), the close box (Alt+F4
+// comes the same way), or Escape. The bootloader stops after the frame in
+// flight, tells the module to abort (it stays in its bootloader, ready for
+// the next run), and the run ends with Terminer.
+TEST_F(FirmwareUpgradeSelectionForm, TheUserStopsTheRunningUpgrade)
+{
+    const QString queueQuestion = QStringLiteral("Êtes-vous sûr de vouloir annuler la mise à jour du (des) micrologiciel (s)?");
+    const QString stopQuestion = QStringLiteral("Arrêter maintenant la mise à jour en cours?");
+    const struct
+    {
+        const char *Name;
+        std::function<void(TWizard &)> Stop;
+    } cases[] = {
+        {"Annuler twice",
+         [&](TWizard &wizard) {
+             ui.Answer(mrYes, queueQuestion);
+             wizard.button(QWizard::CancelButton)->click();
+             EXPECT_FALSE(wizard.Ended());
+             ui.Answer(mrYes, stopQuestion);
+             wizard.button(QWizard::CancelButton)->click();
+         }},
+        {"the close box",
+         [&](TWizard &wizard) {
+             ui.Answer(mrYes, stopQuestion);
+             EXPECT_FALSE(wizard.close());
+         }},
+        {"Escape",
+         [&](TWizard &wizard) {
+             ui.Answer(mrYes, queueQuestion);
+             QTest::keyClick(&wizard, Qt::Key_Escape);
+             ui.Answer(mrYes, stopQuestion);
+             QTest::keyClick(&wizard, Qt::Key_Escape);
+         }},
+    };
+    Connect();
+    std::uint8_t address = 0x84;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TModule *stuck = Peer(XEG1, address, 0x1400);
+        sim::Module &twin = *bus.installation.ModuleAt(address);
+        twin.bootloader->processors[0].writeRanges = {{0xFFF000, 0xFFF003}};
+        TWizard wizard(project(), nullptr, loader.get());
+        Start(wizard);
+        ASSERT_EQ(wizard.Queue().size(), 1u);
+        ASSERT_TRUE(sim::SpinUntil([&] { return Writes(address) > 100; }, 20000));
+        c.Stop(wizard);
+        EXPECT_TRUE(wizard.Ended());
+        EXPECT_TRUE(wizard.Stopped());
+        EXPECT_TRUE(wizard.isVisible());
+        EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
+        EXPECT_EQ(wizard.Queue()[0].Item->text(2), QStringLiteral("Arrêtée"));
+        EXPECT_TRUE(LogLines(wizard).last().endsWith(
+            QStringLiteral("Mises à jour terminées: 0 réussie(s), 1 échouée(s), 0 non effectuée(s)")));
+        // The abort is heard; a scan request sent after it is heard too, so
+        // nothing the bootloader had queued is still on its way.
+        ASSERT_TRUE(sim::SpinUntil([&] { return twin.bootloader->aborts >= 1; }, 5000));
+        const size_t writes = Writes(address);
+        project().ScanAddress(0x7E);
+        ASSERT_TRUE(sim::SpinUntil([&] {
+            const auto &heard = bus.installation.Received();
+            return !heard.empty() && heard.back().frame.rtr && heard.back().frame.address == 0x7E;
+        }, 5000));
+        EXPECT_EQ(Writes(address), writes);
+        const std::vector<sim::Bytes> frames = Heard(address);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back(), (sim::Bytes{0x63}));
+        EXPECT_TRUE(twin.bootloader->inBoot);
+        EXPECT_TRUE(stuck->GetIsInBootloader());
+        // Closed after the end: the close box now closes.
+        wizard.close();
+        EXPECT_FALSE(wizard.isVisible());
+        ++address;
+        // The next case with a project of its own module.
+        project().Modules().Clear();
+    }
+}
+
+// The link goes while a module is written (it dies, or the user disconnects):
+// the run stops at once, the log says why, no further module is started, and
+// neither "terminées" nor a retry promise nor an estimate is shown.
+TEST_F(FirmwareUpgradeSelectionForm, ALostLinkStopsTheRunAndSaysSo)
+{
+    const struct
+    {
+        const char *Name;
+        bool Kill;
+    } cases[] = {{"the link dies", true}, {"Déconnecter", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Connect();
+        TModule *first = Peer(XEG1, 0x91, 0x1400);
+        TModule *second = Peer(XEG1, 0x92, 0x1400);
+        sim::Module &twin = *bus.installation.ModuleAt(0x91);
+        if (c.Kill)
+            twin.bootloader->faults.killAfterWrites = 200;
+        TWizard wizard(project(), nullptr, loader.get());
+        Start(wizard);
+        // The main window's own word on the broken connection.
+        if (c.Kill)
+            ui.Acknowledge(QStringLiteral("Connexion terminée de manière inattendue"));
+        ASSERT_EQ(wizard.Queue().size(), 2u);
+        if (!c.Kill) {
+            ASSERT_TRUE(sim::SpinUntil([&] { return Writes(0x91) > 200; }, 20000));
+            ASSERT_TRUE(Run("actDisconnect"));
+        }
+        ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 20000));
+        QStringList plain;
+        for (const QString &line : LogLines(wizard))
+            plain << line.mid(11);
+        const QString a = first->GetFullCaption();
+        EXPECT_EQ(plain, (QStringList{
+                             QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(a),
+                             QStringLiteral("[%1] [#1] La connexion au bus a été perdue: mise à jour interrompue. Si "
+                                            "le module était en cours d'écriture, il reste dans son chargeur de "
+                                            "démarrage; reconnectez-vous et relancez les mises à jour.")
+                                 .arg(a),
+                             QStringLiteral("Mises à jour arrêtées: la connexion au bus a été perdue (0 réussie(s), 1 "
+                                            "échouée(s), 1 non effectuée(s))"),
+                         }));
+        EXPECT_EQ(wizard.Queue()[0].Item->text(2), QStringLiteral("Connexion perdue"));
+        EXPECT_EQ(wizard.Queue()[1].Item->text(2), QStringLiteral("Non effectuée"));
+        EXPECT_TRUE(wizard.Estimation()->text().isEmpty());
+        EXPECT_FALSE(wizard.FailureText().contains(QStringLiteral("continuera à réessayer")));
+        EXPECT_EQ(Writes(0x92), 0u);
+        EXPECT_EQ(second->GetBuild(), 0x1400);
+        EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
+        wizard.hide();
+        // The next case on a fresh link and fresh modules.
+        project().Modules().Clear();
+        form->RebuildNavigator();
+        project().BusWrapper().CloseBus();
+        bus.installation.ClearLogs();
+    }
+}
+
+// A module that made itself known in boot state after a scan (its
+// bootloader's "started" frame from its address) is required, ticked and
+// upgraded, whether or not it answered the scan's type request; the main
+// window offers to upgrade and restart it. A module that shows no sign of
+// life stays undetected, and its row says what to do.
+TEST_F(FirmwareUpgradeSelectionForm, AModuleAnnouncingBootStateAfterAScanIsRequired)
+{
+    const struct
+    {
+        const char *Name;
+        bool AnswersType;
+    } cases[] = {{"silent to the type request", false}, {"answering the type request", true}};
+    Connect();
+    std::uint8_t address = 0xA1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Same build as its image: only boot state makes it a candidate.
+        TModule *module = Peer(XEG1, address, 0x1948);
+        // Not on the bus at all.
+        TModule *dead = InStep(AddModule(XEG1, static_cast<std::uint8_t>(address + 1), 0x2001, 0x1400));
+        sim::Module &twin = *bus.installation.ModuleAt(address);
+        twin.bootloader->inBoot = true;
+        twin.bootloader->faults.answersTypeInBoot = c.AnswersType;
+        project().Modules().ResetDetected();
+        bool finished = false;
+        TProjectLink watch;
+        watch.OnScanFinished = [&](TBrindo *) { finished = true; };
+        project().AddProjectLink(&watch);
+        project().Scan(address, static_cast<std::uint8_t>(address + 1));
+        ASSERT_TRUE(sim::SpinUntil([&] { return finished; }, 10000));
+        project().RemoveProjectLink(&watch);
+        bus.installation.Answer(twin, {0x65});
+        ASSERT_TRUE(sim::SpinUntil([&] { return module->GetIsInBootloader(); }, 3000));
+        EXPECT_EQ(module->GetDetected(), c.AnswersType);
+        EXPECT_FALSE(dead->GetDetected());
+
+        form->RebuildNavigator();
+        form->Selection().Modules = {module};
+        form->UpdateActions();
+        EXPECT_TRUE(form->Action(QStringLiteral("actFirmwareUpdate"))->isEnabled());
+        EXPECT_TRUE(form->Action(QStringLiteral("actRestartModule"))->isEnabled());
+
+        TWizard wizard(project(), nullptr, loader.get());
+        EXPECT_EQ(GroupOf(wizard, module), TWizard::grRequired);
+        ASSERT_NE(RowOf(wizard, module), nullptr);
+        EXPECT_EQ(RowOf(wizard, module)->checkState(0), Qt::Checked);
+        EXPECT_EQ(GroupOf(wizard, dead), TWizard::grNotDetected);
+        ASSERT_NE(RowOf(wizard, dead), nullptr);
+        EXPECT_TRUE(RowOf(wizard, dead)->toolTip(0).contains(QStringLiteral("coupez puis rétablissez son alimentation")));
+        EXPECT_FALSE(wizard.NotDetectedNotice()->isHidden());
+        EXPECT_TRUE(wizard.NotDetectedNotice()->text().contains(QStringLiteral("coupez puis rétablissez son alimentation")));
+        Start(wizard);
+        ASSERT_EQ(wizard.Queue().size(), 1u);
+        ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+        EXPECT_TRUE(LogLines(wizard).last().endsWith(QStringLiteral("Toutes les mises à jour ont été terminées")))
+            << wizard.Log()->toPlainText().toStdString();
+        EXPECT_EQ(FlashDifferences(twin, *FirstImage(*module)), 0);
+        EXPECT_FALSE(twin.bootloader->inBoot);
+        EXPECT_FALSE(module->GetIsInBootloader());
+        wizard.hide();
+        address = static_cast<std::uint8_t>(address + 2);
+        form->Selection().Modules.clear();
+        project().Modules().Clear();
+        form->RebuildNavigator();
+    }
+}
+
+// A module flashed whose configuration could not be written back: the row
+// says so with the way to write it again, never "Complété avec succès", and
+// is not flashed again.
+TEST_F(FirmwareUpgradeSelectionForm, AFailedWriteBackIsLoggedNotCompleted)
+{
+    Connect();
+    TModule *module = Peer(XEG1, 0xB1, 0x1400);
+    sim::Module &twin = *bus.installation.ModuleAt(0xB1);
+    // The module takes no memory write once it runs its new program.
+    bus.installation.GetFaults().dropIf = [&twin](const sim::Frame &answer) {
+        return answer.address == 0xB1 && !answer.data.empty() && twin.bootloader->reboots >= 2
+            && (answer.data[0] == 0xCC || answer.data[0] == 0xFE);
+    };
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    ui.Answer(mrCancel); // the transfer's retry prompt
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    bus.installation.GetFaults().dropIf = nullptr;
+    QStringList plain;
+    for (const QString &line : LogLines(wizard))
+        plain << line.mid(11);
+    const QString a = module->GetFullCaption();
+    EXPECT_EQ(plain, (QStringList{
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(a),
+                         QStringLiteral("[%1] [#1] %2").arg(a, TFirmwareUpgradeForm::WriteBackFailedText()),
+                         QStringLiteral("Mises à jour terminées: 0 réussie(s), 1 échouée(s), 0 non effectuée(s)"),
+                     }));
+    EXPECT_EQ(wizard.Queue()[0].Item->text(2), QStringLiteral("Configuration non écrite"));
+    EXPECT_EQ(twin.build, 0x1948);
+    EXPECT_EQ(twin.bootloader->reboots, 2); // flashed once, restarted once
+    wizard.hide();
 }
 
 TEST_F(FirmwareUpgradeSelectionForm, StateAndResultTexts)

@@ -6,8 +6,14 @@
 
 #include "BootTesting.h"
 #include "core/Module.h"
+#include "app/dialogs/ModalRun.h"
+#include "editors/RestartingModuleDialog.h"
+#include "support/ScriptedUiServices.h"
+#include "support/TemporarySettings.h"
 
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 namespace module_soft_reset_test {
 
@@ -221,6 +227,134 @@ TEST_F(ModuleSoftReset, AProjectClosedMidResetLeavesItHarmless)
     EXPECT_EQ(reset->Module(), nullptr);
     EXPECT_EQ(finished, 0);
     reset.reset();
+}
+
+// A processor whose program range was never written: every leave request
+// starts the bootloader again.
+std::vector<sim::BootProcessor> StuckProcessor()
+{
+    sim::BootProcessor p = sim::ProcessorOf(0x6047);
+    p.writeRanges = {{0x800, 0x8FF}};
+    return {p};
+}
+
+TEST_F(ModuleSoftReset, AModuleThatStaysInItsBootloaderEndsByTheFallBack)
+{
+    for (const bool inBoot : {false, true}) {
+        SCOPED_TRACE(inBoot ? "already in its bootloader" : "running its program");
+        BootRig local;
+        sim::Module &stuck = local.AddSimModule(XRL4, Address, StuckProcessor());
+        stuck.bootloader->inBoot = inBoot;
+        TModule *module = local.AddModule(XRL4, Address);
+        local.Connect();
+        auto reset = std::make_unique<TModuleSoftReset>(module);
+        reset->SetTimeoutInterval(500);
+        int calls = 0;
+        reset->OnFinish = [&calls](TModuleSoftReset *) { ++calls; };
+        reset->Start();
+        ASSERT_TRUE(sim::SpinUntil([&] { return calls == 1; }, 5000));
+        EXPECT_TRUE(reset->StaysInBootloader());
+        EXPECT_EQ(reset->LeaveRequests(), TModuleSoftReset::MaxLeaveRequests);
+        const size_t leaves = local.HeardAt(Address, {0x64}).size();
+        EXPECT_EQ(leaves, 2u * TModuleSoftReset::MaxLeaveRequests);
+        // The module keeps reporting its bootloader; nothing answers it.
+        for (int i = 0; i < 3; ++i)
+            local.installation().Answer(stuck, {0x65});
+        sim::SpinUntil([] { return false; }, 300);
+        EXPECT_EQ(local.HeardAt(Address, {0x64}).size(), leaves);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(stuck.bootloader->inBoot);
+    }
+}
+
+TEST_F(ModuleSoftReset, CancelAndTheEndOfTheConnectionStopItWithoutAnotherFrame)
+{
+    for (const bool disconnect : {false, true}) {
+        SCOPED_TRACE(disconnect ? "disconnected" : "cancelled");
+        BootRig local;
+        sim::Module &stuck = local.AddSimModule(XRL4, Address, StuckProcessor());
+        stuck.bootloader->inBoot = true;
+        TModule *module = local.AddModule(XRL4, Address);
+        local.Connect();
+        auto reset = std::make_unique<TModuleSoftReset>(module);
+        reset->SetTimeoutInterval(400);
+        int finishes = 0;
+        int abandons = 0;
+        reset->OnFinish = [&finishes](TModuleSoftReset *) { ++finishes; };
+        reset->OnAbandon = [&abandons](TModuleSoftReset *) { ++abandons; };
+        reset->Start();
+        ASSERT_TRUE(sim::SpinUntil([&] { return !local.HeardAt(Address, {0x64}).empty(); }, 5000));
+        if (disconnect) {
+            local.engine->BusWrapper().CloseBus();
+            ASSERT_TRUE(sim::SpinUntil([&] { return abandons == 1; }, 3000));
+            local.Connect();
+        } else {
+            reset->Cancel();
+        }
+        EXPECT_TRUE(reset->Stopped());
+        sim::SpinUntil([] { return false; }, 100);
+        const size_t heard = local.HeardAt(Address).size();
+        local.installation().Answer(stuck, {0x65});
+        local.installation().Answer(stuck, {0xAB, Address}, std::uint8_t{0});
+        sim::SpinUntil([] { return false; }, 700);
+        EXPECT_EQ(local.HeardAt(Address).size(), heard);
+        EXPECT_EQ(finishes, 0);
+        EXPECT_EQ(abandons, disconnect ? 1 : 0);
+    }
+}
+
+// The restart window over a module that stays in its bootloader: it ends
+// within the fall-back and says the module needs a firmware upgrade;
+// "Annuler", Escape and the end of the connection close it at once; after
+// its end no frame goes to the module.
+TEST_F(ModuleSoftReset, TheRestartWindowEndsOverAModuleThatStaysInItsBootloader)
+{
+    TTemporarySettings store;
+    store.Start();
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TRestartingModuleDialog &, BootRig &)> Act; // null: wait for its end
+    };
+    const TCase cases[] = {
+        {"the fall-back", nullptr},
+        {"Annuler",
+         [](TRestartingModuleDialog &dialog, BootRig &) { QTest::mouseClick(dialog.btnCancel, Qt::LeftButton); }},
+        {"Escape", [](TRestartingModuleDialog &dialog, BootRig &) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+        {"Déconnecter", [](TRestartingModuleDialog &, BootRig &rig) { rig.engine->BusWrapper().CloseBus(); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedUiServices ui;
+        BootRig local;
+        sim::Module &stuck = local.AddSimModule(XRL4, Address, StuckProcessor());
+        stuck.bootloader->inBoot = true;
+        TModule *module = local.AddModule(XRL4, Address);
+        local.Connect();
+        TRestartingModuleDialog dialog;
+        dialog.SetModule(module);
+        dialog.Reset()->SetTimeoutInterval(600);
+        dialog.tmrResetDone->setInterval(30);
+        if (!c.Act)
+            ui.Acknowledge(QStringLiteral("Le module reste dans son chargeur de démarrage"));
+        else
+            QTimer::singleShot(0, &dialog, [&] {
+                sim::SpinUntil([&] { return !local.HeardAt(Address, {0x64}).empty(); }, 5000);
+                c.Act(dialog, local);
+            });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+        EXPECT_LT(clock.elapsed(), 5000);
+        // What was already on its way goes out; nothing is made afterwards.
+        sim::SpinUntil([] { return false; }, 400);
+        const size_t heard = local.HeardAt(Address).size();
+        for (int i = 0; i < 3; ++i)
+            local.installation().Answer(stuck, {0x65});
+        sim::SpinUntil([] { return false; }, 800);
+        EXPECT_EQ(local.HeardAt(Address).size(), heard);
+        EXPECT_LE(local.HeardAt(Address, {0x64}).size(), 2u * TModuleSoftReset::MaxLeaveRequests);
+    }
 }
 
 } // namespace module_soft_reset_test

@@ -2,8 +2,8 @@
 # generator at build time and packed under the tests' own pass phrase into
 # tests/firmware/library/libfirmcrate.so, which the tests load by absolute
 # path (found from their own folder). At least one image per processor
-# family, both XGL2 and both XAI4 images, XGL4 and XGL4M, XRL1C (read twice by the catalogue) and one image
-# with a broken record (XDV4).
+# family, both XGL2 and both XAI4 images, XGL4 and XGL4M, XRL1C (read twice by the catalogue), the XDV1B
+# (its type answer tells its build in its last two bytes) and one image with a broken record (XDV4).
 set(FIRMWARE_TEST_PASS_PHRASE "TestImages")
 set(FIRMWARE_TEST_IMAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/firmware/images)
 set(FIRMWARE_TEST_LIBRARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/firmware/library)
@@ -21,6 +21,7 @@ set(FIRMWARE_TEST_IMAGES
   XGW1=4504,1948
   XBT4=4004,1937
   XDI7=6047,1936
+  XDV1B=6047,1936
   XDV4=6047,1915,badsum)
 set(FIRMWARE_TEST_HEX)
 foreach(spec IN LISTS FIRMWARE_TEST_IMAGES)

@@ -55,7 +55,8 @@ protected:
     static TFirmwareUpgradeTimings Short()
     {
         TFirmwareUpgradeTimings t;
-        t.Preparation = 300;
+        // The flash starts once the preparation's answers are in.
+        t.Preparation = 5000;
         t.KeepAwake = 50;
         t.Clock = 100;
         t.ReturnWait = 1500;

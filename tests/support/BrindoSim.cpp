@@ -43,6 +43,9 @@ Bytes Module::TypeAnswerData() const
 {
     if (typeAnswer)
         return *typeAnswer;
+    if (buildLast)
+        return {CmdModuleType, type, static_cast<std::uint8_t>(serial >> 8), static_cast<std::uint8_t>(serial & 0xFF),
+                0x00, answerFlags, static_cast<std::uint8_t>(build >> 8), static_cast<std::uint8_t>(build & 0xFF)};
     return {CmdModuleType,
             type,
             static_cast<std::uint8_t>(serial >> 8),

@@ -99,6 +99,7 @@ struct Module
     Bytes memory;                        // configuration memory image
     std::uint8_t answerFlags = 0;        // data byte 7 of the type answer (bit 0: bus terminator)
     std::optional<Bytes> typeAnswer;     // whole data of the type answer, for models laid out otherwise
+    bool buildLast = false;              // the type answer ends with the build (XDV1B): FF type ser ser 00 flags build
     std::map<std::uint8_t, std::vector<Bytes>> statusAnswers; // status request id -> answer data
     std::vector<std::pair<int, int>> dumpHoles; // address ranges (inclusive) a memory dump leaves out
     std::function<void(Module &)> beforeDump;   // a family's: runs before each dump (may set dumpHoles)

@@ -127,11 +127,10 @@ void SetUpRelayModule(Module &module)
 void SetUpDimmerModule(Module &module)
 {
     SizeMemory(module, IsType(module, XDV4) ? 1024 : 256);
-    // XDV1B tells its build in the last two data bytes.
+    // XDV1B tells its build in the last two data bytes (and follows a new
+    // build after a flash).
     if (IsType(module, XDV1B))
-        module.typeAnswer = Bytes{0xFF, module.type, std::uint8_t(module.serial >> 8),
-                                  std::uint8_t(module.serial & 0xFF), 0x00, std::uint8_t(module.build >> 8),
-                                  std::uint8_t(module.build & 0xFF)};
+        module.buildLast = true;
     module.handlers[CmdDim] = [](Installation &installation, Module &m, const Frame &frame) {
         if (frame.data.size() < 3)
             return;

@@ -6,6 +6,7 @@
 #include "FilterFixture.h"
 #include "app/DialogTesting.h"
 #include "app/dialogs/AddressWarningDialog.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/project/Project.h"
 #include "app/services/UiServices.h"
 #include "app/shell/MainForm.h"
@@ -332,6 +333,41 @@ TEST_F(ModalRunsTest, Screenshot)
             box->reject();
     });
     AskConfirmation(QStringLiteral("Voulez-vous enregistrer les modifications au projet avant de le fermer?"), true);
+}
+
+// A running dialog whose frame loses and regains its close box goes on
+// running: its exec() returns only when the dialog ends, with its result.
+TEST(ModalRunFlags, ChangingTheFlagsOfARunningDialogKeepsItsRun)
+{
+    QDialog dialog;
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowSystemMenuHint);
+    bool stillShown = false;
+    Qt::WindowFlags during;
+    QTimer::singleShot(0, &dialog, [&] {
+        Qt::WindowFlags flags = dialog.windowFlags();
+        flags.setFlag(Qt::WindowCloseButtonHint, false);
+        flags.setFlag(Qt::WindowSystemMenuHint, false);
+        ChangeWindowFlags(dialog, flags);
+        during = dialog.windowFlags();
+        flags.setFlag(Qt::WindowCloseButtonHint, true);
+        ChangeWindowFlags(dialog, flags);
+        QTimer::singleShot(0, &dialog, [&] {
+            stillShown = dialog.isVisible();
+            dialog.done(7);
+        });
+    });
+    EXPECT_EQ(ExecModal(dialog), 7);
+    EXPECT_TRUE(stillShown);
+    EXPECT_FALSE(during & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(during & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    ASSERT_NE(dialog.windowHandle(), nullptr);
+    EXPECT_TRUE(dialog.windowHandle()->flags() & Qt::WindowCloseButtonHint);
+    // A hidden dialog takes its flags the ordinary way.
+    ChangeWindowFlags(dialog, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace modal_runs_test

@@ -1,37 +1,53 @@
-// One module's whole firmware upgrade through the upgrade window (started at
-// once, silent, not shown; a module without data to keep) over a
-// pseudo-terminal against the simulated installation with its wire-time
-// model on (every frame takes its length x 10 bits / 38400 s on the line).
-// Timed from the start of the run to the window's end event, and reported as
-// a ratio to the protocol's own bound:
+// One module's whole firmware upgrade, once through the upgrade window as the
+// module menu opens it (shown modally, "Mettre à jour" pressed and answered
+// Yes, the final box acknowledged) and once through the upgrade wizard (shown,
+// the module ticked, Next answered Yes), over a pseudo-terminal
+// against the simulated installation with its wire-time model on (every frame
+// takes its length x 10 bits / 38400 s on the line). The module is an XEG1 of
+// the tests' image library (1,536 words, a word-write processor) without data
+// to keep; the serial transport keeps the program's own pacing (50 ms before
+// every simple send, which the memory write uses).
+// Timed from the start of the run to its end event, and reported as a ratio
+// to the protocol's own bound:
 //   start     the 13000 ms the bootloader gives a module to report itself
 //             before its first enter command, and the enter frames;
 //   write     one 0x66 and one 0x68 per word (14 bytes each), build packets
-//             included (a word-write processor: no read-backs);
+//             included (no read-backs);
 //   finish    the 2000 ms pause before the exit command and the 13000 ms the
 //             module is given to reboot;
 //   reset     the soft reset's frames (enter, information, acknowledge,
 //             started, leave, power-up, release) on the wire;
 //   rescan    the type request and its answer;
-//   memory    the frames of the whole-memory write on the wire.
+//   memory    the whole-memory write: its frames on the wire, and no faster
+//             than one frame per 50 ms, the transport's pacing.
 // The phases are reported separately (milliseconds) beside their bounds.
+// UPGRADE_BENCH_NO_WIRE=1 runs the flow without the wire-time model.
 
-#include "core/Brindo.h"
+#include "app/project/Project.h"
+#include "app/services/UiServices.h"
+#include "bus/CustomBus.h"
+#include "bus/BusWrapper.h"
 #include "core/CoreUnit.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
-#include "app/services/UiServices.h"
 #include "firmware/FirmwareLoader.h"
 #include "firmware/FirmwareUpgradeForm.h"
+#include "firmware/FirmwareUpgradeSelectionForm.h"
 #include "models/ModelClasses.h"
 #include "support/BrindoSim.h"
 #include "support/SimBootloader.h"
 #include "support/SimLinks.h"
 #include "support/SimWires.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <string>
 
@@ -41,15 +57,19 @@ constexpr std::uint8_t ModuleAddress = 0x31;
 constexpr double BitsPerByte = 10;
 constexpr double Baud = 38400;
 constexpr int FrameBytes = 14; // 0x66 and 0x68 carry 8 data bytes
-constexpr int Build = 0x1948;
+constexpr int TransportDelay = 50; // the serial transport's delay before a simple send
 
-// No window may wait for a person: every question is answered Cancel and
-// remembered.
-class TRefusingUi final : public TUiServices
+// No window may wait for a person: the start question is answered Yes, the
+// window's final box OK, every other question Cancel and remembered.
+class TBenchUi final : public TUiServices
 {
 public:
     int ShowMessageBox(const TMessageBox &box) override
     {
+        if (box.Text.startsWith(QStringLiteral("En raison de différences entre versions du micrologiciel")))
+            return mrYes;
+        if (box.Text == QStringLiteral("Mise à jour terminée"))
+            return mrOk;
         Questions << box.Text;
         return mrCancel;
     }
@@ -69,39 +89,50 @@ double FrameMs(const sim::Frame &frame)
     return WireMs(static_cast<double>(frame.data.size()) + 6);
 }
 
-// A 0x4204 image of 4 KiB carrying its build where the processor keeps it.
-std::unique_ptr<TFirmware> MakeImage()
+const TFirmwareLoader &Catalogue()
 {
-    auto data = std::make_unique<TProgramData>();
-    auto write = std::make_unique<TMemoryRanges>();
-    write->Add(0x1000, 0x1FFF);
-    for (int a = 0x1000; a <= 0x1FFF; ++a)
-        data->Add(a, static_cast<std::uint8_t>(a == 0x101E ? Build >> 8 : a == 0x101F ? Build & 0xFF : a * 13 + 5));
-    data->Relocate(0);
-    return std::make_unique<TFirmware>(QStringLiteral("BENCH"), XEG1, Build, 0x4204, std::move(data), std::move(write));
+    static const TFirmwareLoader loader([] {
+        TFirmwareLoader::TOptions options;
+        options.Source = [] {
+            return std::make_unique<TFirmcrateLibrary>(
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(BENCH_FIRMWARE_LIBRARY_DIR)));
+        };
+        options.PassPhrase = QByteArrayLiteral(BENCH_FIRMWARE_PASS_PHRASE);
+        return options;
+    }());
+    loader.WaitForFirmwareList();
+    return loader;
 }
 
-void Upgrade(benchmark::State &state)
+enum class TPath { Window, Wizard };
+
+void Upgrade(benchmark::State &state, TPath path)
 {
-    const auto image = MakeImage();
-    const int words = (0x1FFF - 0x1000 + 1) / 4;
-    const double writeBound = (words + image->GetBuildPacketCount()) * WireMs(2 * FrameBytes);
+    const TFirmwareLoader &loader = Catalogue();
     TFirmwareUpgradeTimings timings; // the protocol's own pacing
     const double finishBound = timings.Bootloader.Pause + timings.Bootloader.Reboot;
-    // An empty catalogue: the bench's own image goes straight into the queue.
-    TFirmwareLoader loader(TFirmwareLoader::TOptions{});
-    loader.WaitForFirmwareList();
     const double startPacing = timings.Bootloader.Reboot;
-    double start = 0, startBound = 0;
+    double start = 0, startBound = 0, writeBound = 0;
     double total = 0, bound = 0, write = 0, finish = 0, reset = 0, rescan = 0, memory = 0;
     double resetBound = 0, rescanBound = 0, memoryBound = 0;
-    TRefusingUi ui;
+    TBenchUi ui;
     TUiServices *previousUi = SetUiServices(&ui);
     for (auto _ : state) {
         sim::Installation installation;
         QElapsedTimer clock;
         clock.start();
         std::unique_ptr<TModule> owned = TModuleFactory::CreateModule(XEG1);
+        owned->SetBuild(0x1400);
+        const std::unique_ptr<TFirmwaresFlashList> list = loader.GetFlashList(*owned);
+        if (list->GetCount() != 1) {
+            state.SkipWithError("the image library has no XEG1 image");
+            break;
+        }
+        const TFirmware &image = *list->GetItem(0);
+        int words = 0;
+        for (int r = 0; r < image.WriteRanges().GetCount(); ++r)
+            words += image.WriteRanges().GetItem(r).GetSize() / 4;
+        writeBound = (words + image.GetBuildPacketCount()) * WireMs(2 * FrameBytes);
         sim::Module m;
         m.type = ModuleTypeToBusByte(XEG1);
         m.serial = 0x2031;
@@ -109,36 +140,64 @@ void Upgrade(benchmark::State &state)
         m.addresses = {ModuleAddress};
         m.memory.assign(static_cast<size_t>(owned->GetMemorySize()), 0x00);
         m.bootloader.emplace();
-        sim::BootProcessor p = sim::ProcessorOf(0x4204);
-        m.bootloader->processors.push_back(p);
+        m.bootloader->processors.push_back(sim::ProcessorOf(static_cast<std::uint16_t>(image.GetProcessorId())));
         installation.AddModule(std::move(m));
-        // UPGRADE_BENCH_NO_WIRE=1 runs the flow without the wire-time model.
         installation.GetFaults().wireTime = qEnvironmentVariableIsEmpty("UPGRADE_BENCH_NO_WIRE");
         sim::EngineLink link(installation, sim::LinkKind::Pty);
-        TBrindo engine;
-        if (!link.Connect(engine, 5000)) {
+        TProject project;
+        if (!link.Connect(project, 5000)) {
             const std::string why = link.Error().toStdString();
             state.SkipWithError(why.c_str());
-            return;
+            break;
         }
+        // The program's own pacing, not the tests' shortened one.
+        project.BusWrapper().Bus()->SetDefaultDelay(TransportDelay);
         TModule *module = owned.release();
         module->SetMainAddress(ModuleAddress);
-        module->SetBuild(0x1400);
+        module->SetSerial(0x2031);
         module->SetDetected(true);
-        engine.Modules().Add(module);
+        project.Modules().Add(module);
+        // As read from the module: nothing left to synchronise.
+        module->SaveToMemory();
+        module->Memory().TakeSnapshot();
 
-        TFirmwareUpgradeForm window(nullptr, &loader);
-        window.SetModule(module);
-        window.Bootloader().Firmwares().Add(image.get());
         bool ended = false, failed = false;
-        window.OnExit = [&](TFirmwareUpgradeForm *) { ended = true; };
-        window.OnAbort = [&](TFirmwareUpgradeForm *, TAbortReason) { ended = failed = true; };
-        const qint64 begin = clock.elapsed();
-        window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
-        if (!sim::SpinUntil([&] { return ended; }, 180000) || failed || !ui.Questions.isEmpty()) {
-            state.SkipWithError(qPrintable(QStringLiteral("the upgrade did not finish: %1").arg(ui.Questions.join(QLatin1Char('|')))));
-            SetUiServices(previousUi);
-            return;
+        qint64 begin = 0;
+        std::unique_ptr<TFirmwareUpgradeForm> window;
+        std::unique_ptr<TFirmwareUpgradeSelectionForm> wizard;
+        if (path == TPath::Window) {
+            window = std::make_unique<TFirmwareUpgradeForm>(nullptr, &loader);
+            window->SetModule(module);
+            window->OnExit = [&](TFirmwareUpgradeForm *) { ended = true; };
+            window->OnAbort = [&](TFirmwareUpgradeForm *, TAbortReason) { ended = failed = true; };
+            // The person presses "Mettre à jour" once the window is up; the
+            // whole run happens inside the window's modal run.
+            QTimer::singleShot(0, window.get(), [&] {
+                begin = clock.elapsed();
+                window->BeginUpgradeAction()->trigger();
+            });
+            window->Execute(0);
+        } else {
+            wizard = std::make_unique<TFirmwareUpgradeSelectionForm>(project, nullptr, &loader);
+            for (QTreeWidgetItemIterator it(wizard->ModuleTree()); *it; ++it)
+                if ((*it)->flags() & Qt::ItemIsUserCheckable)
+                    (*it)->setCheckState(0, Qt::Checked);
+            wizard->show();
+            begin = clock.elapsed();
+            wizard->button(QWizard::NextButton)->click();
+        }
+        const auto done = [&] {
+            if (wizard && wizard->Ended()) {
+                ended = true;
+                failed = !wizard->Log()->toPlainText().contains(QStringLiteral("Mise à jour terminée"));
+            }
+            return ended;
+        };
+        if (!sim::SpinUntil(done, 240000) || failed || !ui.Questions.isEmpty()) {
+            QString log = wizard ? wizard->Log()->toPlainText() : QString();
+            state.SkipWithError(qPrintable(QStringLiteral("the upgrade did not finish: %1 %2")
+                                               .arg(ui.Questions.join(QLatin1Char('|')), log)));
+            break;
         }
         const qint64 end = clock.elapsed();
 
@@ -147,14 +206,21 @@ void Upgrade(benchmark::State &state)
         // request, the first and last frame of the memory write.
         qint64 firstWrite = 0, lastEcho = 0, resetStart = 0, release = 0, scan = 0, memoryStart = 0;
         double startWire = 0, resetWire = 0, rescanWire = 0, memoryWire = 0;
-        std::vector<std::pair<qint64, const sim::Frame *>> frames;
+        int memoryRequests = 0;
+        struct TLogged
+        {
+            qint64 At;
+            const sim::Frame *Frame;
+            bool FromProgram;
+        };
+        std::vector<TLogged> frames;
         for (const sim::LoggedFrame &f : installation.Received())
-            frames.emplace_back(f.atMs, &f.frame);
+            frames.push_back({f.atMs, &f.frame, true});
         for (const sim::LoggedFrame &f : installation.Sent())
-            frames.emplace_back(f.atMs, &f.frame);
-        std::stable_sort(frames.begin(), frames.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            frames.push_back({f.atMs, &f.frame, false});
+        std::stable_sort(frames.begin(), frames.end(), [](const TLogged &a, const TLogged &b) { return a.At < b.At; });
         enum { Writing, Finishing, Resetting, Rescanning, Memory } phase = Writing;
-        for (const auto &[at, frame] : frames) {
+        for (const auto &[at, frame, fromProgram] : frames) {
             const int command = frame->data.empty() ? -1 : frame->data[0];
             if (phase == Writing && !firstWrite && command != 0x66)
                 startWire += FrameMs(*frame);
@@ -186,8 +252,10 @@ void Upgrade(benchmark::State &state)
                     rescanWire += FrameMs(*frame);
                 }
             }
-            if (phase == Memory)
+            if (phase == Memory) {
                 memoryWire += FrameMs(*frame);
+                memoryRequests += fromProgram;
+            }
         }
         const double ms = static_cast<double>(end - begin);
         total += ms;
@@ -200,10 +268,12 @@ void Upgrade(benchmark::State &state)
         startBound = startPacing + startWire;
         resetBound = resetWire;
         rescanBound = rescanWire;
-        memoryBound = memoryWire;
-        bound = startBound + writeBound + finishBound + resetWire + rescanWire + memoryWire;
+        // Each request after the first waits for the transport's delay.
+        memoryBound = std::max(memoryWire, static_cast<double>(std::max(memoryRequests - 1, 0)) * TransportDelay);
+        bound = startBound + writeBound + finishBound + resetWire + rescanWire + memoryBound;
         state.SetIterationTime(ms / 1000.0);
-        window.SetModule(nullptr);
+        if (window)
+            window->SetModule(nullptr);
     }
     SetUiServices(previousUi);
     const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1;
@@ -224,7 +294,8 @@ void Upgrade(benchmark::State &state)
     state.counters["memory_bound_ms"] = memoryBound;
 }
 
-BENCHMARK(Upgrade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Upgrade, window, TPath::Window)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Upgrade, wizard, TPath::Wizard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
