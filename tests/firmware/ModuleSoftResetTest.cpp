@@ -325,6 +325,8 @@ TEST_F(ModuleSoftReset, TheRestartWindowEndsOverAModuleThatStaysInItsBootloader)
          }},
         {"Escape", [](TRestartingModuleDialog &dialog, BootRig &) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
         {"Déconnecter", [](TRestartingModuleDialog &, BootRig &rig) { rig.engine->BusWrapper().CloseBus(); }},
+        {"the module removed (its project closes)",
+         [](TRestartingModuleDialog &dialog, BootRig &rig) { rig.engine->Modules().Remove(dialog.Module()); }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
