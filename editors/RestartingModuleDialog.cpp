@@ -54,7 +54,7 @@ void TRestartingModuleDialog::SetModule(TModule *module)
     m_reset->OnFinish = [this](TModuleSoftReset *) {
         QMetaObject::invokeMethod(this, [this] { ResetFinished(); }, Qt::QueuedConnection);
     };
-    // Disconnected: nothing is left to wait for.
+    // Disconnected, or the module is gone: nothing is left to wait for.
     m_reset->OnAbandon = [this](TModuleSoftReset *) {
         QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
     };

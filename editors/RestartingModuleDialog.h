@@ -8,7 +8,8 @@
 // bootloader finishes that way too, and the user is told it needs a
 // firmware upgrade (the window then closes with Rejected).
 // "Annuler", Escape and the close box end the reset at once (nothing more
-// is sent) and close with Rejected; so does the end of the bus connection.
+// is sent) and close with Rejected; so do the end of the bus connection and
+// the module's removal (its project closes).
 
 #include <QDialog>
 

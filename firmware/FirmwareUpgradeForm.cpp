@@ -21,6 +21,7 @@
 #include "firmware/FirmwareCatalogueInstall.h"
 #include "firmware/FirmwareLoader.h"
 #include "firmware/ModuleSoftReset.h"
+#include "firmware/SleepInhibitor.h"
 #include "models/Gateways.h"
 #include "models/PushButtonsV2.h"
 #include "models/XAI4.h"
@@ -50,10 +51,16 @@ namespace {
 constexpr int GatewayPermissionBuild = 0x1908;
 
 // The platform's keep-awake: on Windows a key-down of F15, which no program
-// reacts to but which counts as activity. Elsewhere nothing is done.
+// reacts to but which counts as activity; on Linux logind's sleep inhibitor
+// for the length of the run, where D-Bus offers it.
 class TPlatformKeepAwake : public IKeepAwake
 {
 public:
+    void Hold() override
+    {
+        if (!m_inhibitor.Acquire())
+            qCInfo(lcDebugOutput, "No sleep inhibitor during the upgrade: %s", qUtf8Printable(m_inhibitor.ErrorString()));
+    }
     void Poke() override
     {
 #ifdef Q_OS_WIN
@@ -63,7 +70,10 @@ public:
         SendInput(1, &input, sizeof input);
 #endif
     }
-    void Release() override {}
+    void Release() override { m_inhibitor.Release(); }
+
+private:
+    TSleepInhibitor m_inhibitor;
 };
 
 IKeepAwake *InstalledKeepAwake = nullptr;
@@ -426,6 +436,7 @@ void TFirmwareUpgradeForm::StartPreparation()
 {
     TModule *module = GetModule();
     m_keepAwakeTimer.start();
+    KeepAwake().Hold();
     pnlProgress->setVisible(true);
     pnlInformation->setVisible(true);
     pnlInformation->setText(tr("Préparation du module pour la mise à jour"));

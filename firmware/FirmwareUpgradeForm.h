@@ -52,11 +52,13 @@ class TModuleSoftReset;
 struct TBusLink;
 
 // Keeps the computer from going to sleep while an upgrade runs; the window
-// pokes it at every tick of its keep-awake timer and releases it at the end.
+// holds it when the run starts, pokes it at every tick of its keep-awake
+// timer and releases it at the end.
 class IKeepAwake
 {
 public:
     virtual ~IKeepAwake() = default;
+    virtual void Hold() {}
     virtual void Poke() = 0;
     virtual void Release() = 0;
 };

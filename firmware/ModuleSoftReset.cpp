@@ -32,12 +32,12 @@ TModuleSoftReset::TModuleSoftReset(TModule *module, QObject *parent)
     m_module->AddLink(m_link.get());
     // Removed from its project, or freed (the project closes): the module
     // is forgotten before it goes.
-    m_module->AddFreeListener(this, [this](TModule *) { ForgetModule(); });
+    m_module->AddFreeListener(this, [this](TModule *) { ModuleGone(); });
     m_engine = m_module->GetBrindo();
     if (m_engine) {
         m_projectLink->OnModuleRemoved = [this](TBrindo *, TModule *module) {
             if (module == m_module)
-                ForgetModule();
+                ModuleGone();
         };
         m_engine->AddProjectLink(m_projectLink.get());
         // Disconnected (by the user or a lost link): nothing is left to
@@ -132,9 +132,23 @@ void TModuleSoftReset::Cancel()
     m_stopped = true;
 }
 
+void TModuleSoftReset::ModuleGone()
+{
+    ForgetModule();
+    // Nothing is left to wait for; told through the event loop, outside the
+    // module's (or the project's) own handler.
+    QMetaObject::invokeMethod(this, [this] { Abandon(); }, Qt::QueuedConnection);
+}
+
 void TModuleSoftReset::ConnectionEnded()
 {
-    if (m_finished || m_stopped || !m_module)
+    if (m_module)
+        Abandon();
+}
+
+void TModuleSoftReset::Abandon()
+{
+    if (m_finished || m_stopped)
         return;
     Cancel();
     const auto handler = OnAbandon;

@@ -15,9 +15,10 @@
 // StaysInBootloader says so.
 //
 // A module freed or removed from its project while the reset runs is
-// forgotten: nothing more is sent and OnFinish never fires. Cancel, and the
-// end of the bus connection, end the reset at once: nothing more is sent,
-// OnFinish never fires (the connection's end fires OnAbandon).
+// forgotten: nothing more is sent and OnFinish never fires (OnAbandon does,
+// through the event loop). Cancel, and the end of the bus connection, end
+// the reset at once: nothing more is sent, OnFinish never fires (the
+// connection's end fires OnAbandon).
 
 #include <QObject>
 #include <QPointer>
@@ -58,7 +59,8 @@ public:
     // though owners normally react through a queued call.
     std::function<void(TModuleSoftReset *sender)> OnFinish;
 
-    // Fired when the bus connection ended before the reset finished.
+    // Fired when the bus connection ended, or the module went, before the
+    // reset finished.
     std::function<void(TModuleSoftReset *sender)> OnAbandon;
 
     TModule *Module() const { return m_module; }
@@ -82,6 +84,8 @@ private:
     void SendToModule(std::initializer_list<std::uint8_t> data, bool release = false);
     void ForgetModule();
     void ConnectionEnded();
+    void ModuleGone();
+    void Abandon();
 
     TModule *m_module;
     TBrindo *m_engine = nullptr;

@@ -319,9 +319,14 @@ TEST_F(ModuleSoftReset, TheRestartWindowEndsOverAModuleThatStaysInItsBootloader)
     const TCase cases[] = {
         {"the fall-back", nullptr},
         {"Annuler",
-         [](TRestartingModuleDialog &dialog, BootRig &) { QTest::mouseClick(dialog.btnCancel, Qt::LeftButton); }},
+         [](TRestartingModuleDialog &dialog, BootRig &) {
+             SaveScreenshot(dialog, "restarting-module");
+             QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+         }},
         {"Escape", [](TRestartingModuleDialog &dialog, BootRig &) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
         {"Déconnecter", [](TRestartingModuleDialog &, BootRig &rig) { rig.engine->BusWrapper().CloseBus(); }},
+        {"the module removed (its project closes)",
+         [](TRestartingModuleDialog &dialog, BootRig &rig) { rig.engine->Modules().Remove(dialog.Module()); }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
