@@ -265,6 +265,12 @@ public:
     virtual void LoadFromMemoryForBuild(int build);
     virtual void SaveToMemory();
     virtual void SaveToMemoryForBuild(int build);
+    // The image as the model last decoded it (LoadFromMemory) with the
+    // model's encoding of it; null when the model was not decoded since it
+    // was made or reset to defaults, or the encode failed. A save at the same
+    // build keeps, field by field, what the user did not change as read.
+    const TReadImage *GetReadImage() const { return m_readImage.get(); }
+    void ForgetReadImage() { m_readImage.reset(); }
     virtual void AfterLoad();
     virtual bool IsUnusedAddress(int address) const;
     virtual int GetReadSize() const { return GetMemorySize(); }
@@ -358,6 +364,9 @@ private:
     bool IsReadProtectedAt(int address) const;
     bool IsWriteProtectedAt(int address) const;
     bool IsSkippedForWrite(int address) const;
+    // Clears the image and encodes the model into it, recording its fields.
+    TFieldLinks EncodeImage(int build);
+    void RememberReadImage(TRawMemory read);
 
     TModuleType m_typeId = XBT8;
     TBusAddresses m_addresses;
@@ -379,6 +388,7 @@ private:
     bool m_detected = false;
     std::uint8_t m_syncState = 0;
     TModuleMemory m_memory;
+    std::unique_ptr<TReadImage> m_readImage;
     std::unique_ptr<TChannels> m_channels;
     TBrindo *m_brindo = nullptr;
     TModuleLinks m_links;

@@ -291,9 +291,11 @@ void TOledGlassPanel::EncodePages(TModuleMemory &memory)
         page.Picture().SaveToData(memory, first);
         // A picture the module does not hold yet goes out whole, even when
         // only changes are written; a protected one is not written at all.
-        if (!page.HasReceivedData && IsPageAssigned(n))
+        if (!page.HasReceivedData && IsPageAssigned(n)) {
+            memory.ForceField(first, first + PictureSize - 1);
             for (int a = first; a < first + PictureSize; ++a)
                 memory.SetSnapshotByte(a, static_cast<std::uint8_t>(~memory.GetByte(a)));
+        }
     }
     memory.SetByte(VisibilityAddress, visible);
 }
