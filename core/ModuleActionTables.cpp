@@ -93,6 +93,9 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
 {
     const TChannel *channel = actions.GetChannel();
     int dropped = 0;
+    // A table is a packed list: kept as read or written whole.
+    if (groupCount > 0)
+        m_memory.LinkField(address, MaskGroupEnd(address, groupCount - 1, groupCount, groupSize, lastGroupSize) - 1);
     for (int g = 0; g < groupCount; ++g) {
         const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
         int at = address + g * groupSize;
@@ -202,6 +205,16 @@ bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSec
     const int capacity = size / 2;
     int n = 0;
     int dropped = 0;
+    // The pairs and their parameters are one packed list.
+    if (size > 0) {
+        m_memory.LinkField(address, address + size - 1);
+        m_memory.LinkField(firstParameterAddress, firstParameterAddress + capacity - 1);
+        m_memory.LinkFieldPair(address, firstParameterAddress);
+        if (hasSecondParameter) {
+            m_memory.LinkField(secondParameterAddress, secondParameterAddress + capacity - 1);
+            m_memory.LinkFieldPair(address, secondParameterAddress);
+        }
+    }
     for (int i = 0; i < actions.GetCount(); ++i) {
         const TChannelAction *action = actions.GetItem(i);
         if (action->GetActionCode() != actionCode || !IsSubjectOf(action, channel) || !action->GetInitiator())
@@ -290,6 +303,8 @@ bool TModule::SaveActionTable(int address, int size)
 {
     int at = address;
     int dropped = 0;
+    if (size > 0)
+        m_memory.LinkField(address, address + size - 1);
     for (TChannel *channel : *m_channels) {
         const TChannelActions &actions = channel->Actions();
         for (int i = 0; i < actions.GetCount(); ++i) {
