@@ -97,7 +97,8 @@ TRawMemory KeepUnchangedFields(const TReadImage &read, const TRawMemory &encoded
     const size_t size = encoded.size();
     if (kept)
         kept->assign(size, false);
-    if (read.Read.size() != size || read.Encoded.size() != size)
+    if (read.Read.size() != size || read.Encoded.size() != size || read.Fields.GetSize() != static_cast<int>(size)
+        || fields.GetSize() != static_cast<int>(size))
         return encoded;
     TFieldLinks all = fields;
     all.Join(read.Fields);
