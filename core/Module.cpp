@@ -548,6 +548,9 @@ void TModule::DropReferencesTo(const TModule &)
 
 void TModule::ResetToDefaults()
 {
+    // Defaults are the model's own: nothing of an image read stays.
+    m_readImage.reset();
+    m_keptActionRecords.clear();
     for (TChannel *channel : *m_channels)
         channel->Reset();
     m_layer = 0;
@@ -568,8 +571,51 @@ void TModule::EncodeMemory(int)
 
 void TModule::LoadFromMemory()
 {
+    TRawMemory read = m_memory.GetMemory();
+    m_readImage.reset();
     LoadFromMemoryForBuild(m_build);
     ResetVirtualResponseTimes();
+    RememberReadImage(std::move(read));
+}
+
+// A module holds bytes no encoder of ours wrote: reserved and unused bytes,
+// action records naming modules not in the project, values outside a list.
+// The model encodes what it understood once, right after the decode; a save
+// then compares its encoding with that one field by field and keeps the
+// bytes read wherever nothing changed, so that decoding and saving an image
+// changes nothing and a changes-only write sends only what the user changed.
+void TModule::RememberReadImage(TRawMemory read)
+{
+    if (m_memory.GetSize() == 0 || static_cast<int>(read.size()) != m_memory.GetSize())
+        return;
+    const TRawMemory snapshot = m_memory.GetSnapshot();
+    auto image = std::make_unique<TReadImage>();
+    try {
+        image->Fields = EncodeImage(m_build);
+        image->Encoded = m_memory.GetMemory();
+    } catch (const std::exception &) {
+        // What the model cannot encode it will not merge either.
+        image.reset();
+    }
+    m_memory.RestoreImages(read, snapshot);
+    if (!image)
+        return;
+    image->Build = m_build;
+    image->Read = std::move(read);
+    m_readImage = std::move(image);
+}
+
+TFieldLinks TModule::EncodeImage(int build)
+{
+    m_memory.Clear();
+    m_memory.StartFieldRecord();
+    try {
+        EncodeMemory(build);
+    } catch (...) {
+        m_memory.TakeFieldRecord();
+        throw;
+    }
+    return m_memory.TakeFieldRecord();
 }
 
 void TModule::LoadFromMemoryForBuild(int build)
@@ -604,8 +650,23 @@ void TModule::SaveToMemoryForBuild(int build)
     const int size = m_memory.GetSize();
     if (size == 0)
         return;
-    m_memory.Clear();
-    EncodeMemory(build);
+    // An encoder may mark snapshot bytes changed so that a field goes out
+    // whole; a field kept as read takes its snapshot bytes back as well.
+    const TRawMemory snapshotBefore = m_readImage ? m_memory.GetSnapshot() : TRawMemory();
+    const TFieldLinks fields = EncodeImage(build);
+    if (m_readImage && m_readImage->Build == build && static_cast<int>(m_readImage->Read.size()) == size) {
+        const TRawMemory encoded = m_memory.GetMemory();
+        const TRawMemory &snapshot = snapshotBefore;
+        std::vector<bool> kept;
+        const TRawMemory merged = KeepUnchangedFields(*m_readImage, encoded, fields, &kept);
+        // A byte that only a command sets holds the model's value, not the module's.
+        for (int a = 0; a < size; ++a)
+            if (kept[static_cast<size_t>(a)] && !m_memory.KeepsModelValue(a)) {
+                if (merged[static_cast<size_t>(a)] != encoded[static_cast<size_t>(a)])
+                    m_memory.SetByte(a, merged[static_cast<size_t>(a)]);
+                m_memory.SetSnapshotByte(a, snapshot[static_cast<size_t>(a)]);
+            }
+    }
     if (EndMarkerTypes.Contains(m_typeId)) {
         m_memory.SetByte(size - 1, 0xFF);
         m_memory.SetSnapshotByte(size - 1, 0xFF);

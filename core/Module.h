@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -269,6 +270,12 @@ public:
     virtual void LoadFromMemoryForBuild(int build);
     virtual void SaveToMemory();
     virtual void SaveToMemoryForBuild(int build);
+    // The image as the model last decoded it (LoadFromMemory) with the
+    // model's encoding of it; null when the model was not decoded since it
+    // was made or reset to defaults, or the encode failed. A save at the same
+    // build keeps, field by field, what the user did not change as read.
+    const TReadImage *GetReadImage() const { return m_readImage.get(); }
+    void ForgetReadImage() { m_readImage.reset(); }
     virtual void AfterLoad();
     virtual bool IsUnusedAddress(int address) const;
     virtual int GetReadSize() const { return GetMemorySize(); }
@@ -320,6 +327,18 @@ protected:
     TChannel *FindInitiator(std::uint8_t address, std::uint8_t id) const;
     void LogBadChannelReference(const QString &tag, std::uint8_t id, std::uint8_t address);
     void LogTableFull(const QString &tag, int address, int dropped);
+    // Action records the model cannot place (an initiator not in the
+    // project, a code it does not know), by the address of their table:
+    // kept as read and written back after the table's own records.
+    std::vector<TRawMemory> &KeptActionRecords(int tableAddress) { return m_keptActionRecords[tableAddress]; }
+    // Appends the kept records of the table at TableAddress from At, records
+    // of Size bytes, up to End (exclusive); returns the address after them
+    // and counts what did not fit in Dropped.
+    int PutKeptActionRecords(int tableAddress, int at, int end, int size, int &dropped);
+    bool LoadActionTableRecord(int at);
+    // Size bytes of the image from At, fewer where the image ends (such a
+    // short record is not written back).
+    TRawMemory RecordAt(int at, int size) const;
     virtual void Init(TModuleType typeId);
     void SetDynamicAddress(bool value) { m_dynamicAddress = value; }
     // The program bits of a status frame (IPrograms: active program, alarm
@@ -362,6 +381,9 @@ private:
     bool IsReadProtectedAt(int address) const;
     bool IsWriteProtectedAt(int address) const;
     bool IsSkippedForWrite(int address) const;
+    // Clears the image and encodes the model into it, recording its fields.
+    TFieldLinks EncodeImage(int build);
+    void RememberReadImage(TRawMemory read);
 
     TModuleType m_typeId = XBT8;
     TBusAddresses m_addresses;
@@ -383,6 +405,8 @@ private:
     bool m_detected = false;
     std::uint8_t m_syncState = 0;
     TModuleMemory m_memory;
+    std::unique_ptr<TReadImage> m_readImage;
+    std::map<int, std::vector<TRawMemory>> m_keptActionRecords;
     std::unique_ptr<TChannels> m_channels;
     TBrindo *m_brindo = nullptr;
     TModuleLinks m_links;

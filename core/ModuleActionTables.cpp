@@ -54,6 +54,30 @@ void TModule::LogTableFull(const QString &tag, int address, int dropped)
                         .arg(dropped));
 }
 
+TRawMemory TModule::RecordAt(int at, int size) const
+{
+    TRawMemory record;
+    for (int k = 0; k < size && at + k < m_memory.GetSize(); ++k)
+        record.push_back(m_memory.GetByteRaw(at + k));
+    return record;
+}
+
+int TModule::PutKeptActionRecords(int tableAddress, int at, int end, int size, int &dropped)
+{
+    const auto kept = m_keptActionRecords.find(tableAddress);
+    if (kept == m_keptActionRecords.end())
+        return at;
+    for (const TRawMemory &record : kept->second) {
+        if (static_cast<int>(record.size()) != size || at + size > end) {
+            ++dropped;
+            continue;
+        }
+        m_memory.WriteBytes(at, record);
+        at += size;
+    }
+    return at;
+}
+
 // Mask table
 
 void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize,
@@ -63,8 +87,11 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
     actions.ClearSubjectActions();
     const TBrindo *engine = m_brindo;
     for (int g = 0; g < groupCount; ++g) {
+        const int groupAddress = address + g * groupSize;
+        std::vector<TRawMemory> &kept = KeptActionRecords(groupAddress);
+        kept.clear();
         const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
-        for (int at = address + g * groupSize; at + 2 <= end; at += 2) {
+        for (int at = groupAddress; at + 2 <= end; at += 2) {
             const std::uint8_t initiatorAddress = m_memory.GetByte(at);
             if (initiatorAddress == 0xFF)
                 break;
@@ -73,8 +100,10 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
                 LogMessage(LoadActionsTag,
                            QCoreApplication::translate("TModule", "Référence incorrecte au module à l'adresse [%1]")
                                .arg(Hex2(initiatorAddress)));
+                kept.push_back({initiatorAddress, mask});
                 continue;
             }
+            std::uint8_t unplaced = 0;
             for (int k = 0; k < 8; ++k) {
                 const auto id = static_cast<std::uint8_t>(1u << k);
                 if (!(mask & id))
@@ -82,8 +111,11 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
                 TChannel *initiator = FindInitiator(initiatorAddress, id);
                 if (initiator && initiator != channel && actions.Add(initiator, g))
                     continue;
+                unplaced = static_cast<std::uint8_t>(unplaced | id);
                 LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
             }
+            if (unplaced)
+                kept.push_back({initiatorAddress, unplaced});
         }
     }
 }
@@ -93,6 +125,9 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
 {
     const TChannel *channel = actions.GetChannel();
     int dropped = 0;
+    // A table is a packed list: kept as read or written whole.
+    if (groupCount > 0)
+        m_memory.LinkField(address, MaskGroupEnd(address, groupCount - 1, groupCount, groupSize, lastGroupSize) - 1);
     for (int g = 0; g < groupCount; ++g) {
         const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
         int at = address + g * groupSize;
@@ -115,6 +150,7 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
             m_memory.SetByte(at + 1, mask);
             at += 2;
         }
+        PutKeptActionRecords(address + g * groupSize, at, end, 2, dropped);
     }
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
@@ -126,6 +162,8 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
 void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
 {
     TChannel *channel = actions.GetChannel();
+    std::vector<TRawMemory> &kept = KeptActionRecords(address);
+    kept.clear();
     for (int at = address; at + 6 <= address + size; at += 6) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)
@@ -136,6 +174,7 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
             initiator && initiator != channel ? actions.Add(initiator, m_memory.GetByte(at + 2)) : nullptr;
         if (!action) {
             LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
+            kept.push_back(RecordAt(at, 6));
             continue;
         }
         for (int p = 0; p < 3; ++p)
@@ -165,6 +204,7 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
             m_memory.SetByte(at + 3 + p, action->GetParam(p));
         at += 6;
     }
+    PutKeptActionRecords(address, at, address + size, 6, dropped);
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;
@@ -202,6 +242,16 @@ bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSec
     const int capacity = size / 2;
     int n = 0;
     int dropped = 0;
+    // The pairs and their parameters are one packed list.
+    if (size > 0) {
+        m_memory.LinkField(address, address + size - 1);
+        m_memory.LinkField(firstParameterAddress, firstParameterAddress + capacity - 1);
+        m_memory.LinkFieldPair(address, firstParameterAddress);
+        if (hasSecondParameter) {
+            m_memory.LinkField(secondParameterAddress, secondParameterAddress + capacity - 1);
+            m_memory.LinkFieldPair(address, secondParameterAddress);
+        }
+    }
     for (int i = 0; i < actions.GetCount(); ++i) {
         const TChannelAction *action = actions.GetItem(i);
         if (action->GetActionCode() != actionCode || !IsSubjectOf(action, channel) || !action->GetInitiator())
@@ -228,68 +278,84 @@ void TModule::LoadActionTable(int address, int size)
 {
     for (TChannel *channel : *m_channels)
         channel->Actions().ClearSubjectActions();
+    std::vector<TRawMemory> &kept = KeptActionRecords(address);
+    kept.clear();
     for (int at = address; at + 5 <= address + size; at += 5) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)
             break;
-        const std::uint8_t id = m_memory.GetByte(at + 1);
-        const std::uint8_t code = m_memory.GetByte(at + 2);
-        const std::optional<TBrindoAction> catalogueAction = GetModuleAction(*this, code);
-        if (!catalogueAction || !catalogueAction->Map)
-            continue;
-
-        std::array<std::uint8_t, 3> values{0xFF, 0xFF, 0xFF};
-        TChannel *subject = nullptr;
-        const TParameterWritingMethods &methods = catalogueAction->Map->WriteMethods;
-        for (int i = 0; i < 2 && i < static_cast<int>(methods.size()); ++i) {
-            const std::uint8_t value = m_memory.GetByte(at + 3 + i);
-            switch (methods[static_cast<std::size_t>(i)]) {
-            case pwmValueToP1:
-                values[0] = value;
-                break;
-            case pwmValue:
-                values[static_cast<std::size_t>(i)] = value;
-                break;
-            case pwmChannelId:
-                subject = m_channels->FindByInternalId(value);
-                break;
-            case pwmFF:
-                break;
-            }
-        }
-        if (!subject) {
-            const int count = m_channels->CountByType(catalogueAction->ChannelType);
-            if (count != 1) {
-                // One record the module cannot place must not cost the others.
-                LogMessage(LoadActionsTag, QStringLiteral("[%1] Could not get subject for action %2 (numchannels: %3)")
-                                               .arg(ModuleInfos[m_typeId].GetDisplayName())
-                                               .arg(code)
-                                               .arg(count));
-                continue;
-            }
-            subject = m_channels->FindByType(catalogueAction->ChannelType);
-        }
-        TChannel *initiator = FindInitiator(initiatorAddress, id);
-        if (!subject || !initiator || subject == initiator)
-            continue;
-        // A record naming a channel that cannot take the action (another
-        // kind of channel) would make the next save fail: it is skipped.
-        try {
-            GetActionForChannel(*subject, catalogueAction->Code);
-        } catch (const Exception &e) {
-            LogMessage(LoadActionsTag, e.Message());
-            continue;
-        }
-        if (TChannelAction *action = subject->Actions().Add(initiator, catalogueAction->Code))
-            for (int p = 0; p < 3; ++p)
-                action->SetParam(p, values[static_cast<std::size_t>(p)]);
+        if (!LoadActionTableRecord(at))
+            kept.push_back(RecordAt(at, 5));
     }
+}
+
+// One record of the five-byte table at At; false when the model cannot
+// place it.
+bool TModule::LoadActionTableRecord(int at)
+{
+    const std::uint8_t initiatorAddress = m_memory.GetByte(at);
+    const std::uint8_t id = m_memory.GetByte(at + 1);
+    const std::uint8_t code = m_memory.GetByte(at + 2);
+    const std::optional<TBrindoAction> catalogueAction = GetModuleAction(*this, code);
+    if (!catalogueAction || !catalogueAction->Map)
+        return false;
+
+    std::array<std::uint8_t, 3> values{0xFF, 0xFF, 0xFF};
+    TChannel *subject = nullptr;
+    const TParameterWritingMethods &methods = catalogueAction->Map->WriteMethods;
+    for (int i = 0; i < 2 && i < static_cast<int>(methods.size()); ++i) {
+        const std::uint8_t value = m_memory.GetByte(at + 3 + i);
+        switch (methods[static_cast<std::size_t>(i)]) {
+        case pwmValueToP1:
+            values[0] = value;
+            break;
+        case pwmValue:
+            values[static_cast<std::size_t>(i)] = value;
+            break;
+        case pwmChannelId:
+            subject = m_channels->FindByInternalId(value);
+            break;
+        case pwmFF:
+            break;
+        }
+    }
+    if (!subject) {
+        const int count = m_channels->CountByType(catalogueAction->ChannelType);
+        if (count != 1) {
+            // One record the module cannot place must not cost the others.
+            LogMessage(LoadActionsTag, QStringLiteral("[%1] Could not get subject for action %2 (numchannels: %3)")
+                                           .arg(ModuleInfos[m_typeId].GetDisplayName())
+                                           .arg(code)
+                                           .arg(count));
+            return false;
+        }
+        subject = m_channels->FindByType(catalogueAction->ChannelType);
+    }
+    TChannel *initiator = FindInitiator(initiatorAddress, id);
+    if (!subject || !initiator || subject == initiator)
+        return false;
+    // A record naming a channel that cannot take the action (another
+    // kind of channel) would make the next save fail: it is kept as read.
+    try {
+        GetActionForChannel(*subject, catalogueAction->Code);
+    } catch (const Exception &e) {
+        LogMessage(LoadActionsTag, e.Message());
+        return false;
+    }
+    TChannelAction *action = subject->Actions().Add(initiator, catalogueAction->Code);
+    if (!action)
+        return false;
+    for (int p = 0; p < 3; ++p)
+        action->SetParam(p, values[static_cast<std::size_t>(p)]);
+    return true;
 }
 
 bool TModule::SaveActionTable(int address, int size)
 {
     int at = address;
     int dropped = 0;
+    if (size > 0)
+        m_memory.LinkField(address, address + size - 1);
     for (TChannel *channel : *m_channels) {
         const TChannelActions &actions = channel->Actions();
         for (int i = 0; i < actions.GetCount(); ++i) {
@@ -326,6 +392,7 @@ bool TModule::SaveActionTable(int address, int size)
             at += 5;
         }
     }
+    PutKeptActionRecords(address, at, address + size, 5, dropped);
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;

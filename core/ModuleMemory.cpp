@@ -37,6 +37,86 @@ std::uint8_t CharCode(QChar c)
 
 } // namespace
 
+TFieldLinks::TFieldLinks(int size)
+    : m_parent(static_cast<size_t>(std::max(size, 0))), m_forced(static_cast<size_t>(std::max(size, 0)), false)
+{
+    for (size_t a = 0; a < m_parent.size(); ++a)
+        m_parent[a] = static_cast<int>(a);
+}
+
+int TFieldLinks::Find(int address) const
+{
+    int root = address;
+    while (m_parent[static_cast<size_t>(root)] != root)
+        root = m_parent[static_cast<size_t>(root)];
+    while (m_parent[static_cast<size_t>(address)] != root) {
+        const int next = m_parent[static_cast<size_t>(address)];
+        m_parent[static_cast<size_t>(address)] = root;
+        address = next;
+    }
+    return root;
+}
+
+void TFieldLinks::LinkPair(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= GetSize() || b >= GetSize())
+        return;
+    const int ra = Find(a);
+    const int rb = Find(b);
+    if (ra != rb)
+        m_parent[static_cast<size_t>(std::max(ra, rb))] = std::min(ra, rb);
+}
+
+void TFieldLinks::Link(int first, int last)
+{
+    for (int a = first + 1; a <= last; ++a)
+        LinkPair(first, a);
+}
+
+void TFieldLinks::Force(int first, int last)
+{
+    for (int a = std::max(first, 0); a <= last && a < GetSize(); ++a)
+        m_forced[static_cast<size_t>(a)] = true;
+}
+
+void TFieldLinks::Join(const TFieldLinks &other)
+{
+    const int size = std::min(GetSize(), other.GetSize());
+    for (int a = 0; a < size; ++a) {
+        const int root = other.Find(a);
+        if (root != a)
+            LinkPair(a, root);
+        if (other.IsForced(a))
+            m_forced[static_cast<size_t>(a)] = true;
+    }
+}
+
+TRawMemory KeepUnchangedFields(const TReadImage &read, const TRawMemory &encoded, const TFieldLinks &fields,
+                               std::vector<bool> *kept)
+{
+    const size_t size = encoded.size();
+    if (kept)
+        kept->assign(size, false);
+    if (read.Read.size() != size || read.Encoded.size() != size || read.Fields.GetSize() != static_cast<int>(size)
+        || fields.GetSize() != static_cast<int>(size))
+        return encoded;
+    TFieldLinks all = fields;
+    all.Join(read.Fields);
+    // A field changed when any of its bytes encodes otherwise than after the read.
+    std::vector<bool> changed(size, false);
+    for (size_t a = 0; a < size; ++a)
+        if (encoded[a] != read.Encoded[a] || all.IsForced(static_cast<int>(a)))
+            changed[static_cast<size_t>(all.Find(static_cast<int>(a)))] = true;
+    TRawMemory merged(size);
+    for (size_t a = 0; a < size; ++a) {
+        const bool keep = !changed[static_cast<size_t>(all.Find(static_cast<int>(a)))];
+        merged[a] = keep ? read.Read[a] : encoded[a];
+        if (kept)
+            (*kept)[a] = keep;
+    }
+    return merged;
+}
+
 TModuleMemory::~TModuleMemory()
 {
     SetSize(0);
@@ -53,6 +133,36 @@ void TModuleMemory::SetSize(int newSize)
     m_snapshot.resize(size, 0x00);
     m_flags.resize(size);
     std::fill(m_memory.begin(), m_memory.end(), std::uint8_t{0xFF});
+}
+
+void TModuleMemory::StartFieldRecord()
+{
+    m_fieldRecord = std::make_unique<TFieldLinks>(GetSize());
+}
+
+TFieldLinks TModuleMemory::TakeFieldRecord()
+{
+    TFieldLinks record = m_fieldRecord ? std::move(*m_fieldRecord) : TFieldLinks(GetSize());
+    m_fieldRecord.reset();
+    return record;
+}
+
+void TModuleMemory::LinkField(int first, int last)
+{
+    if (m_fieldRecord && m_fieldRecord->GetSize() == GetSize())
+        m_fieldRecord->Link(first, last);
+}
+
+void TModuleMemory::LinkFieldPair(int a, int b)
+{
+    if (m_fieldRecord && m_fieldRecord->GetSize() == GetSize())
+        m_fieldRecord->LinkPair(a, b);
+}
+
+void TModuleMemory::ForceField(int first, int last)
+{
+    if (m_fieldRecord && m_fieldRecord->GetSize() == GetSize())
+        m_fieldRecord->Force(first, last);
 }
 
 void TModuleMemory::Clear()
@@ -88,6 +198,7 @@ std::uint32_t TModuleMemory::ReadValue(const TRawMemory &image, int address, int
 void TModuleMemory::WriteValue(int address, int count, std::uint32_t value, bool bigEndian)
 {
     CheckSpan(address, count);
+    LinkField(address, address + count - 1);
     for (int i = 0; i < count; ++i) {
         const int shift = 8 * (bigEndian ? count - 1 - i : i);
         SetByte(address + i, static_cast<std::uint8_t>((value >> shift) & 0xFF));
@@ -153,6 +264,7 @@ void TModuleMemory::Fill(int first, int last, std::uint8_t value)
 {
     CheckAddress(first);
     CheckAddress(last);
+    LinkField(first, last);
     for (int a = first; a <= last; ++a)
         m_memory[static_cast<size_t>(a)] = value;
 }
@@ -404,6 +516,7 @@ void TModuleMemory::WriteStringFill(const QString &s, int address, std::uint8_t 
         return;
     CheckAddress(address);
     CheckAddress(address + length - 1);
+    LinkField(address, address + length - 1);
     const int count = std::min<int>(length, static_cast<int>(s.size()));
     auto code = [&s, charOffset](int i) { return static_cast<std::uint8_t>((CharCode(s[i]) - charOffset) & 0xFF); };
     if (m_listeners.empty()) {
@@ -465,6 +578,7 @@ void TModuleMemory::WriteTime(int hourAddress, int minuteAddress, const QTime &t
 {
     SetByte(hourAddress, static_cast<std::uint8_t>(time.hour()));
     SetByte(minuteAddress, static_cast<std::uint8_t>(time.minute()));
+    LinkFieldPair(hourAddress, minuteAddress);
 }
 
 void TModuleMemory::SetBits(int address, bool value, std::uint8_t mask)
@@ -476,6 +590,8 @@ void TModuleMemory::SetBits(int address, bool value, std::uint8_t mask)
 
 void TModuleMemory::WriteBytes(int address, std::span<const std::uint8_t> bytes)
 {
+    if (!bytes.empty())
+        LinkField(address, address + static_cast<int>(bytes.size()) - 1);
     for (size_t i = 0; i < bytes.size(); ++i)
         SetByte(address + static_cast<int>(i), bytes[i]);
 }

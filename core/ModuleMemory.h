@@ -35,6 +35,54 @@ public:
     TMemoryCallback Callback;
 };
 
+// Which bytes of an image make one field. An encoder writes a text, a
+// number of several bytes, a time or a whole table as one field; an image
+// kept as read is merged with a new encoding field by field, never byte by
+// byte, since half of a number or of a packed table means something else.
+// Bytes never linked are fields of one byte.
+class TFieldLinks
+{
+public:
+    explicit TFieldLinks(int size = 0);
+
+    int GetSize() const { return static_cast<int>(m_parent.size()); }
+    // Bytes First..Last (inside the image) become one field with whatever
+    // fields they already belong to.
+    void Link(int first, int last);
+    void LinkPair(int a, int b);
+    // Adds every link of Other (same size).
+    void Join(const TFieldLinks &other);
+    // The byte that stands for the field of Address.
+    int Find(int address) const;
+    // Bytes the model holds but did not take from the image (a picture the
+    // module was never read for): their fields always take the encoding.
+    void Force(int first, int last);
+    bool IsForced(int address) const { return m_forced[static_cast<size_t>(address)]; }
+
+private:
+    mutable std::vector<int> m_parent;
+    std::vector<bool> m_forced;
+};
+
+// A module image as its model read it: the bytes, the model's own encoding of
+// what it decoded from them at that build, and the fields of that encoding.
+struct TReadImage
+{
+    int Build = 0;
+    TRawMemory Read;
+    TRawMemory Encoded;
+    TFieldLinks Fields;
+};
+
+// A new encoding (with its fields) laid over an image as read: a field whose
+// bytes all encode as they did after the read is what the user left alone
+// and keeps the bytes read, values the model cannot represent included;
+// every other field takes the new encoding whole. The fields of both
+// encodings count. Encoded must be as large as the image read (else it comes
+// back as it is). Kept, when given, tells for each byte whether it was kept.
+TRawMemory KeepUnchangedFields(const TReadImage &read, const TRawMemory &encoded, const TFieldLinks &fields,
+                               std::vector<bool> *kept = nullptr);
+
 // The configuration memory of one module: the working image that the models
 // encode into and reads fill, the snapshot of the state last synchronised
 // with the module, per-byte read- and write-protect flags and per-address
@@ -143,6 +191,16 @@ public:
     void SaveToFile(const QString &fileName) const;
     void LoadFromFile(const QString &fileName);
 
+    // While fields are recorded (an encode in TModule), the helpers below
+    // that write several bytes link them into one field; an encoder links a
+    // field it writes byte by byte with LinkField. Outside a recording
+    // LinkField does nothing.
+    void StartFieldRecord();
+    TFieldLinks TakeFieldRecord();
+    void LinkField(int first, int last);
+    void LinkFieldPair(int a, int b);
+    void ForceField(int first, int last);
+
     // Encoding helpers of the model classes (range-checked).
     void WriteString(const QString &s, int address, int length, int charOffset = 0);
     void WriteStringFill(const QString &s, int address, std::uint8_t fillByte, int charOffset, int length);
@@ -176,4 +234,5 @@ private:
     std::vector<TMemoryFlags> m_flags;
     std::vector<std::unique_ptr<TMemoryListener>> m_listeners;
     bool m_sizeFollowsImage = false;
+    std::unique_ptr<TFieldLinks> m_fieldRecord;
 };

@@ -115,6 +115,9 @@ int DecodeRelativeTime(std::uint8_t code)
 void EncodeProgramSteps(TModuleMemory &memory, const TProgramStepGroup &group, int address)
 {
     const TProgramSteps_V2 *steps = group.ProgramSteps();
+    // The steps are a packed list: kept as read or written whole.
+    if (steps && steps->GetMaxCount() > 0)
+        memory.LinkField(address, address + ProgramStepRecordSize * steps->GetMaxCount() - 1);
     if (group.GetCount() == 0 || !steps)
         return;
     for (int i = 0; i < steps->GetCount(); ++i) {

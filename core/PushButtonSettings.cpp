@@ -86,6 +86,10 @@ void EncodeBitMask(TModuleMemory &memory, const TPushButtons_V2 &buttons, int a)
         const std::uint8_t second = button->GetButtonMode() == 0 ? first : ChannelBit(button->GetSecondChannelId());
         memory.SetByte(a + BmChannels + 2 * k, first);
         memory.SetByte(a + BmChannels + 2 * k + 1, second);
+        // A button's mode is read from its two channel bytes and the
+        // double-mode byte together: one field.
+        memory.LinkField(a + BmChannels + 2 * k, a + BmChannels + 2 * k + 1);
+        memory.LinkFieldPair(a + BmDoubleMode, a + BmChannels + 2 * k);
     }
 }
 
@@ -156,6 +160,9 @@ void EncodeRecords(TModuleMemory &memory, const TPushButtons_V2 &buttons, int a)
             | (button->GetBacklight() ? 0x04 : 0) | (!button->GetFeedbackDisabled() ? 0x08 : 0)
             | ((button->GetFeedbackEvents() & 0x07) << 4) | (!button->GetInverted() ? 0x80 : 0));
         memory.SetByte(b + RecFlags, flags);
+        // The mode is read from both channel bytes and the flags together.
+        memory.LinkFieldPair(b + RecFirstChannel, b + RecSecondChannel);
+        memory.LinkFieldPair(b + RecFirstChannel, b + RecFlags);
     }
 }
 

@@ -299,6 +299,9 @@ void EncodeSolarCalendar(TModuleMemory &memory, const TSolarCalendar &calendar, 
         steps[h] = StoredSteps(calendar, halves[h], true);
     for (std::size_t h = 0; h < halves.size(); ++h) {
         const int start = address + halves[h].Offset;
+        // Each time is the one before plus its step: the whole calendar is one field.
+        memory.LinkField(start, start + 2 + last);
+        memory.LinkFieldPair(address + halves[0].Offset, start);
         // The anchor is the time from which the stored closing step reaches
         // cycle 0: the last cycle's time whenever that step fits its byte.
         const QTime &first = calendar.GetCycle(0).*halves[h].Time;
@@ -334,6 +337,8 @@ void EncodeAlarmTimes(TModuleMemory &memory, const TAlarm &alarm, int address)
     memory.SetByte(address + 1, static_cast<std::uint8_t>(alarm.WakeUpTime.Time.minute()));
     memory.SetByte(address + 2, static_cast<std::uint8_t>(alarm.BedTime.Time.hour()));
     memory.SetByte(address + 3, static_cast<std::uint8_t>(alarm.BedTime.Time.minute()));
+    memory.LinkField(address, address + 1);
+    memory.LinkField(address + 2, address + 3);
 }
 
 void DecodeAlarmTimes(const TModuleMemory &memory, TAlarm &alarm, int address)

@@ -235,7 +235,9 @@ void TSynchronizationForm::BuildTree()
                      [](const TModule *a, const TModule *b) { return a->GetMainAddress() < b->GetMainAddress(); });
     for (TModule *module : listed) {
         module->SaveToMemory();
-        const bool supported = IsModuleBuildSupported(*module);
+        // A build the program cannot place (newer than it knows, or 0000)
+        // has a memory map it does not know: the module is set aside.
+        const bool supported = IsModuleBuildKnown(*module);
         const bool active = supported && module->GetDetected() && !module->GetWriteProtected()
                             && !module->GetIsInBootloader();
         auto *row = new QTreeWidgetItem(active ? m_activeGroup : m_inactiveGroup);

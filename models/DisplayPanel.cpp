@@ -180,6 +180,8 @@ void TXBT4D::EncodeMemory(int build)
     for (int i = 0; i < LcdLineCount; ++i)
         memory.WriteString(m_lcdLines[static_cast<size_t>(i)], LcdLinesAddress + LcdLineSize * i, LcdLineSize);
 
+    // The steps share their bytes with the button-timer flags: one field.
+    memory.LinkField(TimerStepsAddress, TimerStepsAddress + TimerStepSize * TimerStepCount - 1);
     for (int i = 0; i < TimerStepCount; ++i) {
         const TTimerStep *step = m_timerSteps.GetItem(i);
         const int address = TimerStepsAddress + TimerStepSize * i;

@@ -288,12 +288,18 @@ void TOledGlassPanel::EncodePages(TModuleMemory &memory)
             continue;
         visible |= static_cast<std::uint8_t>(1u << n);
         const int first = PictureAddress + PictureSize * n;
+        // A picture is read only while its page is visible: one field with
+        // the visibility byte.
+        memory.LinkField(first, first + PictureSize - 1);
+        memory.LinkFieldPair(VisibilityAddress, first);
         page.Picture().SaveToData(memory, first);
         // A picture the module does not hold yet goes out whole, even when
         // only changes are written; a protected one is not written at all.
-        if (!page.HasReceivedData && IsPageAssigned(n))
+        if (!page.HasReceivedData && IsPageAssigned(n)) {
+            memory.ForceField(first, first + PictureSize - 1);
             for (int a = first; a < first + PictureSize; ++a)
                 memory.SetSnapshotByte(a, static_cast<std::uint8_t>(~memory.GetByte(a)));
+        }
     }
     memory.SetByte(VisibilityAddress, visible);
 }

@@ -321,6 +321,10 @@ void EncodeEdgeLitOledPages(TModuleMemory &memory, std::span<TEdgeLitOledPicture
         else
             stream = PackPicture(picture->GetBitmap());
         const int length = coded ? static_cast<int>(stream.size()) : PlainLength;
+        // The length word and the slot are one field: a stream is kept or
+        // written whole.
+        memory.LinkField(start, start + PlainLength - 1);
+        memory.LinkFieldPair(lengthAddress, start);
         memory.WriteWordLE(lengthAddress, length);
         for (int k = 0; k < length; ++k)
             memory.SetByte(start + k, stream[static_cast<size_t>(k)]);

@@ -301,9 +301,14 @@ void TXAI4::EncodeMemory(int)
     for (int k = 0; k < m_alarmOutputs->GetCount(); ++k)
         memory.WriteString(m_alarmOutputs->GetItem(k)->GetCaption(), OutputCaptionAddress + CaptionLength * k,
                            CaptionLength);
+    // The conditions are a packed list, and an input block's curve, type
+    // and texts are read together: each is one field.
+    memory.LinkField(AlarmConditionAddress, InputBlockAddress - 1);
     EncodeAlarmConditions();
-    for (int j = 0; j < m_analogInputs->GetCount(); ++j)
+    for (int j = 0; j < m_analogInputs->GetCount(); ++j) {
+        memory.LinkField(InputBlockAddress + InputBlockSize * j, InputBlockAddress + InputBlockSize * (j + 1) - 1);
         EncodeInput(*m_analogInputs->GetItem(j), InputBlockAddress + InputBlockSize * j);
+    }
     for (int j = 0; j < m_analogOutputs->GetCount(); ++j)
         memory.WriteString(m_analogOutputs->GetItem(j)->GetCaption(), AnalogOutputCaptionAddress + CaptionLength * j,
                            CaptionLength);

@@ -172,9 +172,12 @@ void TXDVV::EncodeMemory(int build)
         if (map.MinLevel >= 0)
             memory.SetByte(base + map.MinLevel, map.MinLevelAsVoltage ? MinLevelToByte(dimmer->GetMinLevel())
                                                                       : std::uint8_t(dimmer->GetMinLevel()));
-        if (map.CaptionPieces >= 0)
+        if (map.CaptionPieces >= 0) {
             memory.WriteString(caption.mid(i * CaptionPieceSize, CaptionPieceSize), base + map.CaptionPieces,
                                CaptionPieceSize);
+            // The pieces make one text: kept as read or written whole.
+            memory.LinkFieldPair(map.CaptionPieces, base + map.CaptionPieces);
+        }
         memory.WriteString(dimmer->GetCaption(), base + CaptionOffset, CaptionSize);
     }
     if (map.ModuleCaption >= 0)

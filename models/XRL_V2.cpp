@@ -111,9 +111,12 @@ void TXRL_V2::DecodeModuleCaption(int offset)
 void TXRL_V2::EncodeModuleCaption(int offset)
 {
     const QString caption = GetCaption();
-    for (int i = 0; i < RelayCount; ++i)
+    // The pieces make one text: kept as read or written whole.
+    for (int i = 0; i < RelayCount; ++i) {
         Memory().WriteString(caption.mid(i * ModuleCaptionPiece, ModuleCaptionPiece), i * BlockSize + offset,
                              ModuleCaptionPiece);
+        Memory().LinkFieldPair(offset, i * BlockSize + offset);
+    }
 }
 
 void TXRL_V2::DecodeRelayBlocks(int recordSize, int invertedOffset)
@@ -242,6 +245,7 @@ void TXRL1D::EncodeMemory(int)
         if (piece.Address == InputCaptionPieces[2].Address)
             memory.Fill(piece.Address, InputCaptionTailLast, 0xFF);
         memory.WriteString(inputCaption.mid(from, piece.Length), piece.Address, piece.Length);
+        memory.LinkFieldPair(InputCaptionPieces[0].Address, piece.Address);
         from += piece.Length;
     }
     memory.SetByte(XRL1DResponseTime, FormatResponseTimeForType(XRL1D, m_input->GetResponseTime()));

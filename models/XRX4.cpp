@@ -343,6 +343,8 @@ void TXRX4::EncodeMemory(int build)
     EncodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, false);
     EncodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
     const int count = std::min(m_transmitters.GetCount(), TransmitterLimit);
+    // The transmitters are a packed list (free records skipped): one field.
+    memory.LinkField(TransmittersAddress, TransmittersAddress + TransmitterRecordSize * TransmitterLimit - 1);
     for (int t = 0; t < count; ++t) {
         const TRFTransmitter *transmitter = m_transmitters.GetItem(t);
         const int record = TransmittersAddress + TransmitterRecordSize * t;

@@ -319,6 +319,9 @@ void TXWS1::EncodeMemory(int)
 
 void TXWS1::EncodeAlarmConditions()
 {
+    // The conditions are a packed list: one field.
+    if (m_maxAlarmConditions > 0)
+        Memory().LinkField(AlarmConditionAddress, AlarmConditionAddress + m_maxAlarmConditions * AlarmConditionRecordSize - 1);
     for (int r = 0; r < m_maxAlarmConditions; ++r)
         Memory().WriteBytes(AlarmConditionAddress + r * AlarmConditionRecordSize, EmptyMeteoAlarmRecord);
     int written = 0;

@@ -400,9 +400,11 @@ void TMemoryDebugDialog::actApplyFilters()
 
 void TMemoryDebugDialog::ByteEdited(int)
 {
-    // The model takes the byte and gives back what it can hold.
+    // The model takes the byte and gives back what it can hold: its own
+    // encoding, not the image kept as read.
     if (m_module) {
         m_module->LoadFromMemory();
+        m_module->ForgetReadImage();
         m_module->SaveToMemory();
     }
 }

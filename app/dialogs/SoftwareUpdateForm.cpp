@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-TSoftwareUpdateForm::TSoftwareUpdateForm(QWidget *owner) : QDialog(owner)
+TSoftwareUpdateForm::TSoftwareUpdateForm(QWidget *owner, const QStringList &modules) : QDialog(owner)
 {
     setWindowTitle(tr("Version obsolète de Tarnwell"));
     setWindowFlags(CloseBoxOnlyFlags);
@@ -20,6 +20,10 @@ TSoftwareUpdateForm::TSoftwareUpdateForm(QWidget *owner) : QDialog(owner)
     auto *message = new QLabel(tr("Certains modules dans votre projet ne sont pas soutenus par votre version actuelle "
                                   "de Tarnwell. Vous ne pourrez pas synchroniser ces modules."));
     message->setWordWrap(true);
+    lblModules = new QLabel(modules.join(QLatin1Char('\n')));
+    lblModules->setObjectName(QStringLiteral("lblModules"));
+    lblModules->setTextFormat(Qt::PlainText);
+    lblModules->setVisible(!modules.isEmpty());
     const QString address = InstallationSettings().ProductPageUrl;
     lblDownload = NewWebLinkLabel(tr("Télécharger la dernière version"), address);
     lblDownload->setObjectName(QStringLiteral("lblDownload"));
@@ -27,10 +31,11 @@ TSoftwareUpdateForm::TSoftwareUpdateForm(QWidget *owner) : QDialog(owner)
     btnOK = NewResultButton(this, tr("&OK"), Accepted);
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(picture, 0, 0, 3, 1, Qt::AlignTop);
+    layout->addWidget(picture, 0, 0, 4, 1, Qt::AlignTop);
     layout->addWidget(title, 0, 1);
     layout->addWidget(message, 1, 1);
-    layout->addWidget(lblDownload, 2, 1);
-    layout->addLayout(NewButtonRow({btnOK}), 3, 0, 1, 2);
+    layout->addWidget(lblModules, 2, 1);
+    layout->addWidget(lblDownload, 3, 1);
+    layout->addLayout(NewButtonRow({btnOK}), 4, 0, 1, 2);
     setMinimumWidth(420);
 }

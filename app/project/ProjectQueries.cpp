@@ -1,6 +1,7 @@
 #include "app/project/ProjectQueries.h"
 
 #include "bus/Exception.h"
+#include "bus/Utils.h"
 #include "core/ActionLookup.h"
 #include "core/Brindo.h"
 #include "core/Module.h"
@@ -82,6 +83,26 @@ bool IsModuleBuildSupported(const TModule &module)
         return false;
     const std::optional<int> newest = NewestBuild() ? NewestBuild()(module.GetTypeId()) : std::nullopt;
     return !newest || *newest >= module.GetBuild();
+}
+
+bool IsModuleBuildKnown(const TModule &module)
+{
+    return module.GetBuild() != 0 && IsModuleBuildSupported(module);
+}
+
+QString ModuleBuildName(const TModule &module)
+{
+    return QStringLiteral("%1 (%2, %3)")
+        .arg(module.GetFullCaption(), GetModuleInfo(module.GetTypeId()).GetName(), BuildToStr(module.GetBuild()));
+}
+
+QStringList UnsupportedModuleNames(const TBrindo &engine)
+{
+    QStringList names;
+    for (const TModule *module : engine.Modules())
+        if (!IsModuleBuildSupported(*module))
+            names << ModuleBuildName(*module);
+    return names;
 }
 
 bool ProjectHasUnsupportedModules(const TBrindo &engine)

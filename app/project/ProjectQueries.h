@@ -3,6 +3,7 @@
 #include "core/Channel.h"
 #include "core/Enums.h"
 
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -41,6 +42,15 @@ TNewestBuildLookup SetNewestBuildLookup(TNewestBuildLookup lookup);
 // without any known build counts as supported).
 bool IsModuleBuildSupported(const TModule &module);
 bool ProjectHasUnsupportedModules(const TBrindo &engine);
+// A build the program can place: supported, and not 0000, which no firmware
+// has (a type answer that was lost or garbled). A module of another build
+// is never written: its memory map is not known.
+bool IsModuleBuildKnown(const TModule &module);
+// "caption (type, build)": a module as the obsolete-version notice names it.
+QString ModuleBuildName(const TModule &module);
+// The names of every module whose build is not supported, in project order:
+// the modules the obsolete-version notice is about.
+QStringList UnsupportedModuleNames(const TBrindo &engine);
 
 // Every subject channel of every module, in module then channel order, that
 // can perform the action map.

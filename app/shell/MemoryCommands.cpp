@@ -83,7 +83,7 @@ bool QuickTransfer(const TBrindo &engine, const std::vector<TModule *> &selectio
     if (module.GetMemorySize() <= 0 || module.GetWriteProtected())
         return false;
     if (!IsModuleBuildSupported(module)) {
-        TSoftwareUpdateForm notice(owner);
+        TSoftwareUpdateForm notice(owner, {ModuleBuildName(module)});
         ExecModal(notice);
         return false;
     }

@@ -178,7 +178,7 @@ void TModuleCommands::actSynchronizeExecute()
         return;
     }
     if (ProjectHasUnsupportedModules(m_project)) {
-        TSoftwareUpdateForm notice(m_owner);
+        TSoftwareUpdateForm notice(m_owner, UnsupportedModuleNames(m_project));
         ExecModal(notice);
     }
     if (ClearActionViews)

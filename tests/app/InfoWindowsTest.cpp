@@ -224,8 +224,15 @@ TEST(InformationWindows, AddressNoticeAndObsoleteVersionNotice)
     TInstallationScope set(values);
     TSoftwareUpdateForm form;
     EXPECT_FALSE(form.lblDownload->isHidden());
+    EXPECT_TRUE(form.lblModules->isHidden()) << "no module named";
     emit form.lblDownload->linkActivated(QStringLiteral("link"));
     EXPECT_EQ(ui.OpenedUrls(), QStringList{"https://example.org/tarnwell"});
+
+    // The modules the notice is about, one a line.
+    TSoftwareUpdateForm named(nullptr, {QStringLiteral("16. Salon (XTM1, 4700)"), QStringLiteral("17. Cave (XDV1, 2001)")});
+    EXPECT_FALSE(named.lblModules->isHidden());
+    EXPECT_EQ(named.lblModules->text(), QStringLiteral("16. Salon (XTM1, 4700)\n17. Cave (XDV1, 2001)"));
+    SaveScreenshot(named, "software-update-named");
 }
 
 TEST(AboutBox, ListsSupportedTypesWithTheNewestReleasedAndCarriedBuilds)

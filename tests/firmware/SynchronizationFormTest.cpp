@@ -85,6 +85,9 @@ TEST_F(SynchronizationTest, ListsTicksAndMarksTheModulesOfTheProject)
         {"size 0", 0x15, 0, {}, -1, Qt::Unchecked, 2},
         {"unknown build", 0x16, 32, [](TConfigModule &m) { m.SetBuild(0x2001); }, TSynchronizationForm::nkInactiveModule, Qt::Unchecked, 3},
         {"known build", 0x17, 32, [](TConfigModule &m) { m.SetBuild(0x2000); }, TSynchronizationForm::nkActiveModule, Qt::Unchecked, 0},
+        // No firmware has build 0000: a type answer that was lost or garbled.
+        // Its memory map is not known either, even with changes to write.
+        {"build 0000", 0x18, 32, [](TConfigModule &m) { m.SetBuild(0); m.Config[3] = 0x42; }, TSynchronizationForm::nkInactiveModule, Qt::Unchecked, 3},
     };
     std::map<std::string, TConfigModule *> modules;
     for (const TCase &c : cases) {
@@ -96,8 +99,12 @@ TEST_F(SynchronizationTest, ListsTicksAndMarksTheModulesOfTheProject)
         module->SetSyncState(2);
         modules[c.Name] = module;
     }
-    // A build newer than the program knows: the notice comes first.
-    TAnswerDialogs<TSoftwareUpdateForm> notice(QDialog::Accepted);
+    // A build newer than the program knows: the notice comes first, and
+    // names the module it is about.
+    QString named;
+    TAnswerDialogs<TSoftwareUpdateForm> notice(QDialog::Accepted, [&named](TSoftwareUpdateForm &form) {
+        named = form.lblModules->isVisibleTo(&form) ? form.lblModules->text() : QString();
+    });
     // The module at 0x14 tells the bus it is in its bootloader.
     bus.installation.Emit(sim::Frame(0xFB, 0x14, false, {0x65}));
     ASSERT_TRUE(sim::SpinUntil([&] { return modules["bootloader"]->GetIsInBootloader(); }));
@@ -137,9 +144,12 @@ TEST_F(SynchronizationTest, ListsTicksAndMarksTheModulesOfTheProject)
     EXPECT_EQ(active, (QStringList{QStringLiteral("10. unchanged"), QStringLiteral("17. known build"),
                                    QStringLiteral("30. changed")}));
     EXPECT_EQ(inactive, (QStringList{QStringLiteral("12. write-protected"), QStringLiteral("13. undetected"),
-                                     QStringLiteral("14. bootloader"), QStringLiteral("16. unknown build")}));
+                                     QStringLiteral("14. bootloader"), QStringLiteral("16. unknown build"),
+                                     QStringLiteral("18. build 0000")}));
     EXPECT_EQ(activeText, QStringLiteral("Actif (3) (Sélectioné: 1)"));
-    EXPECT_EQ(inactiveText, QStringLiteral("Inactif (4)"));
+    EXPECT_EQ(inactiveText, QStringLiteral("Inactif (5)"));
+    EXPECT_EQ(notice.Shown, 1);
+    EXPECT_EQ(named, QStringLiteral("16. unknown build (XDV1, 2001)"));
     EXPECT_TRUE(inactiveHint.startsWith(QStringLiteral("Les modules inactifs ne peuvent pas être synchronisés")));
     EXPECT_EQ(groupTick, Qt::PartiallyChecked);
     EXPECT_TRUE(warningShown);

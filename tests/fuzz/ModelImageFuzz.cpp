@@ -49,6 +49,8 @@ void Decode(TModule &module, const TRawMemory &image)
 TRawMemory Encode(TModule &module)
 {
     try {
+        // The codec itself: a save would otherwise keep the image as read.
+        module.ForgetReadImage();
         module.SaveToMemory();
     } catch (const std::exception &e) {
         Fail("encoding what was decoded raised", module.GetTypeId(), module.GetBuild(), e.what());

@@ -126,6 +126,8 @@ Bytes Reencode(const TModule &original, const Bytes &image)
     for (int a = 0; a < static_cast<int>(image.size()); ++a)
         fresh->Memory().SetByteRaw(a, image[static_cast<size_t>(a)]);
     fresh->LoadFromMemory();
+    // The codec itself: a save would otherwise keep the image as read.
+    fresh->ForgetReadImage();
     fresh->SaveToMemory();
     return ImageOf(*fresh);
 }

@@ -202,6 +202,7 @@ TEST(AnalogModule, ConditionRecordsAndTheirLimit)
     // Records are written output by output, whatever order they were read in.
     PutRows(xai->Memory(), {{268, "01 00 00 00 00 00 00 00 00 00"}});
     xai->LoadFromMemory();
+    xai->ForgetReadImage(); // the encoder's order, not the image as read
     xai->SaveToMemory();
     EXPECT_TRUE(ImageHas(xai->Memory(), {{258, "01 00 00 00 00 00 00 00 00 00 25 10 E8 03 00 0C FE FF 02 05 FF"}}));
 
@@ -658,6 +659,8 @@ TEST(AnalogModule, OddImageDecodesAndWritesBackStably)
     EXPECT_EQ(xai->AnalogInputs().GetItem(1)->AnalogData().ConfigurationPoints().GetCount(), 20);
     EXPECT_EQ(xai->AlarmOutputs().GetItem(7)->AlarmConditions().GetItem(0)->Sensor, xai->AnalogInputs().GetItem(3));
 
+    // What the encoder makes of it (an unchanged save keeps the image as read).
+    xai->ForgetReadImage();
     xai->SaveToMemory();
     const std::vector<std::uint8_t> encoded = xai->Memory().GetMemory();
     EXPECT_TRUE(ImageHas(encoded, {{block + 98, "41 00 42 00 00 43"}, {block + 104, "FF FF"},

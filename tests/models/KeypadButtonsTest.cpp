@@ -268,8 +268,11 @@ TEST(KeypadButtons, DoubleModeOnItsOwnChannelReadsAsNormal)
     EXPECT_EQ(module->Button(4)->GetButtonMode(), 0);
 
     module->SaveToMemory();
+    EXPECT_EQ(module->Memory().GetByte(record + 19), 0x27) << "an unchanged save keeps the bytes read";
+    module->ForgetReadImage();
+    module->SaveToMemory();
     const Bytes first = module->Memory().GetMemory();
-    EXPECT_EQ(first[record + 19], 0x26) << "the double-mode flag goes";
+    EXPECT_EQ(first[record + 19], 0x26) << "the encoder drops the double-mode flag";
     auto again = Make<TXBT4>();
     again->SetBuild(0xFFFF);
     module->Memory().CopyTo(again->Memory());

@@ -228,7 +228,9 @@ TEST(MotionDetector, DecodingReadsWhatTheMapMarks)
     const TPirParamArray &absence = xms.GetPirParams(6).GetFirstParamSet();
     EXPECT_EQ(absence.Timeout, 0x21);
     EXPECT_EQ(absence.Mode, 0x37);
-    // The derived thresholds come from the dark Values again.
+    // The derived thresholds come from the dark Values again, once the
+    // encoder writes them (an unchanged save keeps the image as read).
+    xms.ForgetReadImage();
     xms.SaveToMemory();
     EXPECT_TRUE(ImageHas(xms.Memory(), {{28, "09 80 0B 03"}, {38, "E0 02 D1 02 E0 02 D1 02"}}));
 }

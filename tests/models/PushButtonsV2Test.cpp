@@ -312,6 +312,9 @@ TEST(PushButtonsV2, DoubleModeOnItsOwnChannelReadsAsNormal)
     module->LoadFromMemory();
     EXPECT_EQ(module->Button(1)->GetButtonMode(), 0);
 
+    module->SaveToMemory();
+    EXPECT_TRUE(ImageHas(module->Memory(), {{158, "01 02"}, {173, "02"}})) << "an unchanged save keeps the bytes read";
+    module->ForgetReadImage();
     auto copy = Reread(*module);
     EXPECT_EQ(copy->Button(1)->GetButtonMode(), 0);
     EXPECT_TRUE(ImageHas(module->Memory(), {{158, "02 02"}, {173, "00"}}));
@@ -482,6 +485,9 @@ TEST(SevenInputs, OffThresholdWrittenAsFFFFReadsBackTheSame)
         module->SaveToMemory();
         PutRows(module->Memory(), {{228, counter}, {1004, "00 00 00 00"}, {1021, "01"}, {1022, "03"}});
         module->LoadFromMemory();
+        module->SaveToMemory();
+        EXPECT_TRUE(ImageHas(module->Memory(), {{1006, "00 00"}, {1021, "01"}})) << "kept as read: " << counter;
+        module->ForgetReadImage();
         module->SaveToMemory();
         EXPECT_TRUE(ImageHas(module->Memory(), {{1006, "FF FF"}, {1021, "01"}})) << counter;
 

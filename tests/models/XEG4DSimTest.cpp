@@ -150,8 +150,8 @@ TEST(XEG4DOnTheBus, ReadsCodedPlainAndAbsentPagesAndWritesChangedPages)
     EXPECT_LT(PageLength(*panel, 0), 2048);
 
     // Page 1 grows (coded), page 5 becomes plain after a short coded
-    // stream, page 6 shrinks; pages 3 and 4 get the pictures the panel
-    // kept; the other pages stay.
+    // stream, page 6 shrinks; pages 3 and 4, which the user left alone,
+    // stay without picture; the other pages stay.
     panel->Memory().TakeSnapshot();
     const Bytes before = peer.memory;
     const int oldLength4 = PageLength(*panel, 4);
@@ -168,6 +168,10 @@ TEST(XEG4DOnTheBus, ReadsCodedPlainAndAbsentPagesAndWritesChangedPages)
     for (int page = 0; page < 8; ++page) {
         SCOPED_TRACE(page);
         const auto pixels = sim::EdgeLitPagePixels(peer, page);
+        if (page == 2 || page == 3) {
+            EXPECT_FALSE(pixels.has_value()) << "a page the user did not change is not written";
+            continue;
+        }
         ASSERT_TRUE(pixels.has_value());
         EXPECT_EQ(*pixels, PixelsOf(panel->Pages().GetItem(page).Picture().GetBitmap()));
     }

@@ -294,6 +294,9 @@ TEST_F(XEG4DTest, PageMaskWritesAndReadsItsOwnBits)
     EXPECT_TRUE(panel->ShowClockPage);
     EXPECT_FALSE(panel->AllowMenuAccess);
     panel->SaveToMemory();
+    EXPECT_TRUE(ImageHas(panel->Memory(), {{676, "41 EF FF BF"}})) << "an unchanged save keeps the bytes read";
+    panel->ForgetReadImage();
+    panel->SaveToMemory();
     EXPECT_TRUE(ImageHas(panel->Memory(), {{676, "41 00 00 20"}}));
 }
 

@@ -236,6 +236,9 @@ TEST(XLC1, ReadingEdgeCases)
         EXPECT_FALSE(none.Pages().GetPage(n).Visible) << n;
     EXPECT_TRUE(none.Pages().GetPage(0).IsUsed());
     none.SaveToMemory();
+    EXPECT_TRUE(ImageHas(none.Memory(), {{784, "00"}})) << "an unchanged save keeps the bytes read";
+    none.ForgetReadImage();
+    none.SaveToMemory();
     EXPECT_TRUE(ImageHas(none.Memory(), {{784, "01"}}));
 
     // Hour 24 and minute 60 read as 0; the value byte stays.
@@ -253,6 +256,9 @@ TEST(XLC1, ReadingEdgeCases)
     EXPECT_TRUE(texts.BatteryWarning);
     EXPECT_TRUE(texts.Pages().AutoReturn);
     EXPECT_FALSE(texts.Pages().ShowClock);
+    texts.SaveToMemory();
+    EXPECT_TRUE(ImageHas(texts.Memory(), {{641, "00"}})) << "an unchanged save keeps the bytes read";
+    texts.ForgetReadImage();
     texts.SaveToMemory();
     EXPECT_TRUE(ImageHas(texts.Memory(), {{641, "99"}}));
 }
