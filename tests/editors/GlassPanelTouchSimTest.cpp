@@ -103,9 +103,9 @@ protected:
 // ran out and when the window closed (and whether its pause still ran then).
 // The start of the pause is seen by polling, so it is taken back from the
 // time the pause has still to run (to within the slack of a coarse timer,
-// which may put it before this clock's zero); the window's own handler of the pause's
-// end closes it before this one hears of that end, so which came first is
-// told by the pause's state at the close, not by the two times.
+// which may put it before this clock's zero). The window's own handler of
+// the pause's end closes it before this one hears of that end, so which came
+// first is told by the pause's state at the close, not by the two times.
 class TRestartTiming : public QObject
 {
 public:
