@@ -100,7 +100,12 @@ protected:
 
 // While it lives: what each restart window did, on one clock: when its
 // pause started (and whether its reset had finished then), when the pause
-// ran out and when the window closed.
+// ran out and when the window closed (and whether its pause still ran then).
+// The start of the pause is seen by polling, so it is taken back from the
+// time the pause has still to run (to within the slack of a coarse timer,
+// which may put it before this clock's zero). The window's own handler of
+// the pause's end closes it before this one hears of that end, so which came
+// first is told by the pause's state at the close, not by the two times.
 class TRestartTiming : public QObject
 {
 public:
@@ -108,8 +113,9 @@ public:
         : m_watcher([this](TRestartingModuleDialog &dialog) {
               ++Shown;
               connect(dialog.tmrResetDone, &QTimer::timeout, this, [this] { PauseEndedAt = m_clock.elapsed(); });
-              connect(&dialog, &QDialog::finished, this, [this](int result) {
+              connect(&dialog, &QDialog::finished, this, [this, d = &dialog](int result) {
                   ClosedAt = m_clock.elapsed();
+                  PauseRunningAtClose = d->tmrResetDone->isActive();
                   Result = result;
               });
               auto *poll = new QTimer(&dialog);
@@ -117,8 +123,10 @@ public:
               connect(poll, &QTimer::timeout, this, [this, poll, d = &dialog] {
                   if (!d->tmrResetDone->isActive())
                       return;
-                  PauseStartedAt = m_clock.elapsed();
+                  const qint64 now = m_clock.elapsed();
+                  PauseStarted = true;
                   PauseInterval = d->tmrResetDone->interval();
+                  PauseStartedAt = now - (PauseInterval - d->tmrResetDone->remainingTime());
                   ResetFinishedAtPause = d->Reset() && d->Reset()->Finished();
                   poll->stop();
               });
@@ -132,6 +140,8 @@ public:
     int Result = -2;
     int PauseInterval = -1;
     bool ResetFinishedAtPause = false;
+    bool PauseStarted = false;
+    bool PauseRunningAtClose = true;
     qint64 PauseStartedAt = -1;
     qint64 PauseEndedAt = -1;
     qint64 ClosedAt = -1;
@@ -208,9 +218,11 @@ TEST_F(GlassPanelTouchSim, ApplyWritesOnlyTheChangesThenRestartsThePanelAndWaits
     // window closed when its pause after it ran out.
     EXPECT_TRUE(timing.ResetFinishedAtPause);
     EXPECT_EQ(timing.PauseInterval, TRestartingModuleDialog::ResetDonePause);
-    ASSERT_GE(timing.PauseStartedAt, 0);
+    ASSERT_TRUE(timing.PauseStarted);
+    ASSERT_GE(timing.PauseEndedAt, 0) << "the pause ran out";
     EXPECT_GE(timing.PauseEndedAt - timing.PauseStartedAt, 2000);
-    EXPECT_GE(timing.ClosedAt, timing.PauseEndedAt);
+    EXPECT_FALSE(timing.PauseRunningAtClose) << "the window closed before its pause ran out";
+    EXPECT_GE(timing.ClosedAt - timing.PauseStartedAt, 2000);
     ASSERT_TRUE(form.CloseWith(mrOk));
 }
 

@@ -5,6 +5,8 @@
 
 #include "app/shell/Selection.h"
 #include "app/shell/SelectionCommands.h"
+#include "bus/Packet.h"
+#include "core/Module.h"
 #include "core/ModuleInterfaces.h"
 #include "models/DisplayPanel.h"
 #include "support/SimClock.h"
@@ -45,6 +47,30 @@ struct TClockAnswer
     bool Dst = true;
 };
 
+// Counts the daylight-saving frames Module takes in: the last frame of each
+// clock answer.
+class TDaylightSavingFrames
+{
+public:
+    explicit TDaylightSavingFrames(TModule &module) : m_module(module)
+    {
+        m_link.OnPacket = [this](const TPacket &packet) {
+            if (packet.HasCommand() && packet.GetCommand() == 0xAF)
+                ++Count;
+        };
+        m_module.AddLink(&m_link);
+    }
+    ~TDaylightSavingFrames() { m_module.RemoveLink(&m_link); }
+    TDaylightSavingFrames(const TDaylightSavingFrames &) = delete;
+    TDaylightSavingFrames &operator=(const TDaylightSavingFrames &) = delete;
+
+    int Count = 0;
+
+private:
+    TModule &m_module;
+    TModuleLink m_link;
+};
+
 class ModuleTimeTest : public ::testing::Test
 {
 protected:
@@ -75,16 +101,43 @@ protected:
         };
     }
 
+    // What a window showed the moment its request went out, before the event
+    // loop could bring the answer or run out the time-out.
+    struct TAtRequest
+    {
+        QString Shown;
+        bool Waits = false;
+        int Angle = -1;
+    };
+    static TAtRequest AtRequest(TModuleTimeForm &w) { return {Shown(w), Waits(w), w.SpinnerAngle()}; }
+
     // "Requête de temps" on Module; the window it opened.
-    TModuleTimeForm *Open(TModule *module, Frames *sent = nullptr)
+    TModuleTimeForm *Open(TModule *module, Frames *sent = nullptr, TAtRequest *atRequest = nullptr)
     {
         selection.Modules = {module};
-        const Frames frames = site.Received([&] { commands.actRequestTimeExecute(); }, sent ? 1 : 0);
+        const Frames frames = site.Received(
+            [&] {
+                commands.actRequestTimeExecute();
+                if (auto *opened = owner.findChild<TModuleTimeForm *>(); opened && atRequest)
+                    *atRequest = AtRequest(*opened);
+            },
+            sent ? 1 : 0);
         if (sent)
             *sent = frames;
         auto *window = owner.findChild<TModuleTimeForm *>();
         EXPECT_NE(window, nullptr);
         return window;
+    }
+
+    // Clicks Button of Window; the frames it sent.
+    Frames Click(TModuleTimeForm &window, QPushButton *button, TAtRequest &atRequest)
+    {
+        return site.Received(
+            [&] {
+                QTest::mouseClick(button, Qt::LeftButton);
+                atRequest = AtRequest(window);
+            },
+            1);
     }
 
     static bool Waits(TModuleTimeForm &w) { return w.tmrSpinner->isActive() && w.tmrTimeout->isActive(); }
@@ -162,37 +215,45 @@ TEST_F(ModuleTimeTest, AnswersWithAndWithoutDate)
 
 TEST_F(ModuleTimeTest, EveryRequestEndsInAnAnswerOrTheTimeout)
 {
+    // The gathering state is looked at as each request goes out: with this
+    // short time-out it may be over by the time the frame has gone.
     TTimingsInstalled timings(250);
     TModule *motion = site.Add(XMS1, 0x21);
     site.Connect();
     Answers(0x21, std::nullopt);
 
-    TModuleTimeForm *window = Open(motion);
+    TAtRequest at;
+    TDaylightSavingFrames answers(*motion);
+    TModuleTimeForm *window = Open(motion, nullptr, &at);
     ASSERT_TRUE(window);
-    EXPECT_EQ(Shown(*window), QStringLiteral("pnlGathering"));
-    EXPECT_TRUE(Waits(*window));
+    EXPECT_EQ(at.Shown, QStringLiteral("pnlGathering"));
+    EXPECT_TRUE(at.Waits);
     SaveScreenshot(*window, "module-time-gathering");
-    const int angle = window->SpinnerAngle();
-    ASSERT_TRUE(sim::SpinUntil([&] { return window->SpinnerAngle() != angle; }, 2000));
-    EXPECT_LT(window->SpinnerAngle(), angle);
+    ASSERT_TRUE(sim::SpinUntil([&] { return window->SpinnerAngle() != at.Angle; }, 2000));
+    EXPECT_LT(window->SpinnerAngle(), at.Angle);
     ASSERT_TRUE(sim::SpinUntil([&] { return Shown(*window) == QStringLiteral("pnlTimeout"); }, 3000));
     EXPECT_TRUE(Idle(*window));
 
     // "Réessayer", still silent: the time-out again.
-    EXPECT_EQ(site.Received([&] { QTest::mouseClick(window->btnRetry, Qt::LeftButton); }, 1), Frames{"FB 21: D7"});
-    EXPECT_EQ(Shown(*window), QStringLiteral("pnlGathering"));
-    EXPECT_TRUE(Waits(*window));
+    EXPECT_EQ(Click(*window, window->btnRetry, at), Frames{"FB 21: D7"});
+    EXPECT_EQ(at.Shown, QStringLiteral("pnlGathering"));
+    EXPECT_TRUE(at.Waits);
     ASSERT_TRUE(sim::SpinUntil([&] { return Shown(*window) == QStringLiteral("pnlTimeout"); }, 3000));
 
     // "Réessayer" answered, then "&Actualiser" to a silent module.
     Answers(0x21, TClockAnswer{});
     QTest::mouseClick(window->btnRetry, Qt::LeftButton);
-    ASSERT_TRUE(sim::SpinUntil([&] { return Shown(*window) == QStringLiteral("pnlConnected"); }, 3000));
+    // The whole answer is in (its daylight-saving frame comes last) before
+    // the next request, or a late part of it would answer that one. The
+    // window shows the time from the first frame on, and the label may
+    // already say what the last one will, so the frames are counted.
+    ASSERT_TRUE(sim::SpinUntil([&] { return answers.Count == 1; }, 3000));
+    EXPECT_EQ(Shown(*window), QStringLiteral("pnlConnected"));
     EXPECT_TRUE(Idle(*window));
     Answers(0x21, std::nullopt);
-    EXPECT_EQ(site.Received([&] { QTest::mouseClick(window->btnRefresh, Qt::LeftButton); }, 1), Frames{"FB 21: D7"});
-    EXPECT_EQ(Shown(*window), QStringLiteral("pnlGathering"));
-    EXPECT_TRUE(Waits(*window));
+    EXPECT_EQ(Click(*window, window->btnRefresh, at), Frames{"FB 21: D7"});
+    EXPECT_EQ(at.Shown, QStringLiteral("pnlGathering"));
+    EXPECT_TRUE(at.Waits);
     ASSERT_TRUE(sim::SpinUntil([&] { return Shown(*window) == QStringLiteral("pnlTimeout"); }, 3000));
     EXPECT_TRUE(Idle(*window));
 }
