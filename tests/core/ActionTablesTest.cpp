@@ -358,10 +358,11 @@ TEST_F(FiveByteFixture, RecordWithoutSubjectIsSkippedNotFatal)
                                           .arg(NoProgram)}));
 }
 
-TEST_F(FiveByteFixture, RecordNamingAChannelOfAnotherKindIsSkipped)
+TEST_F(FiveByteFixture, RecordNamingAChannelOfAnotherKindIsSkippedAndKeptAsRead)
 {
     // A button action whose channel byte names the hub (InternalId 0): the
-    // hub cannot take it, and keeping it would make the next save fail.
+    // hub cannot take it as an action (the next save would fail), so it is
+    // kept as read and written back after the table's own records.
     AddHub();
     panel->Memory().Fill(0, 511, 0xFF);
     PutPanel(0, {0x10, 0x01, LockWhileHeld, 0xFF, 0x00, //
@@ -372,7 +373,8 @@ TEST_F(FiveByteFixture, RecordNamingAChannelOfAnotherKindIsSkipped)
     EXPECT_EQ(engine.Log().size(), 1);
     panel->Memory().Fill(0, 511, 0xFF);
     EXPECT_TRUE(panel->SaveActionTable(0, 50));
-    EXPECT_EQ(GetPanel(0, 6), TBytes({0x10, 0x02, LockWhileHeld, 0xFF, 0x02, 0xFF}));
+    EXPECT_EQ(GetPanel(0, 11), TBytes({0x10, 0x02, LockWhileHeld, 0xFF, 0x02, //
+                                       0x10, 0x01, LockWhileHeld, 0xFF, 0x00, 0xFF}));
 }
 
 TEST_F(FiveByteFixture, LoadReplacesTheSubjectActionsOfEveryChannel)
