@@ -173,6 +173,20 @@ CaptionChoice StoredCaption(TModule &module)
     return {-1, module.GetCaptionSize()};
 }
 
+// Detects the simulator's module and reads it, then takes the snapshot as
+// the transfer window does after each transfer; null (with a failure) when
+// either step fails.
+TModule *DetectAndRead(TModelRig &rig)
+{
+    TModule *module = rig.Detect(Address);
+    if (!module || !rig.Read(*module)) {
+        ADD_FAILURE() << rig.Error();
+        return nullptr;
+    }
+    module->Memory().TakeSnapshot();
+    return module;
+}
+
 void CheckOneCaptionChange(const ModuleCase &c, Contents contents)
 {
     const std::string name = ModuleInfos[c.type].GetName().toStdString() + ", " + NameOf(contents);
@@ -185,11 +199,8 @@ void CheckOneCaptionChange(const ModuleCase &c, Contents contents)
     sim::Module made = sim::MakeModule(c.type, addresses, Serial, c.build);
     made.memory = Fill(made.memory, contents);
     sim::Module &peer = rig.Sim.AddModule(std::move(made));
-    TModule *module = rig.Detect(Address);
-    ASSERT_NE(module, nullptr) << rig.Error();
-    ASSERT_TRUE(rig.Read(*module)) << rig.Error();
-    // As the transfer window does after each transfer.
-    module->Memory().TakeSnapshot();
+    TModule *module = DetectAndRead(rig);
+    ASSERT_NE(module, nullptr);
     const Bytes held = peer.memory;
 
     // Nothing changed: nothing is written.
@@ -248,11 +259,8 @@ TEST(ChangesOnlyWrite, AFullWriteStaysFull)
     sim::Module made = sim::MakeModule(XRL4, {Address, Address + 1, Address + 2, Address + 3}, Serial, 0x1000);
     made.memory = Fill(made.memory, Contents::Seeded);
     sim::Module &peer = rig.Sim.AddModule(std::move(made));
-    TModule *module = rig.Detect(Address);
-    ASSERT_NE(module, nullptr) << rig.Error();
-    ASSERT_TRUE(rig.Read(*module)) << rig.Error();
-    // As the transfer window does after each transfer.
-    module->Memory().TakeSnapshot();
+    TModule *module = DetectAndRead(rig);
+    ASSERT_NE(module, nullptr);
     const Bytes held = peer.memory;
     module->SaveToMemory();
     module->SetOnlyWriteChanges(false);
