@@ -331,6 +331,70 @@ TEST_F(FirmwareUpgradeForm, UpgradesInItsOwnModalRunFromTheModuleMenu)
     }
 }
 
+// A module that falls back into its bootloader after every exit, upgraded
+// from the module menu: written twice, then stopped with a box that says so,
+// left in its bootloader; once it can leave it, the same command upgrades it.
+TEST_F(FirmwareUpgradeForm, AModuleFallingBackIntoItsBootloaderIsWrittenTwiceThenLeft)
+{
+    sim::Module &twin = AddBootModule(XEG1, Address, 0x1400);
+    twin.bootloader->processors[0].writeRanges = {{0xFFF000, 0xFFF003}};
+    Connect();
+    TModule *module = AddSelected(XEG1, Address, 0x1400);
+    const TFirmware *image = FirstImage(*module);
+    ASSERT_NE(image, nullptr);
+    size_t words = static_cast<size_t>(image->GetBuildPacketCount());
+    for (int r = 0; r < image->WriteRanges().GetCount(); ++r)
+        words += static_cast<size_t>(image->WriteRanges().GetItem(r).GetSize() / 4);
+    settings().Debug().SetAutoStartFirmwareUpdate(true);
+    const QString stopped = TWritePasses::StoppedText();
+    EXPECT_TRUE(stopped.contains(QStringLiteral("(2 écritures complètes)")));
+    ui.Acknowledge(stopped);
+    Record record;
+    int shows = 0;
+    TShownWatcher<TFirmwareUpgradeForm> watcher([&](TFirmwareUpgradeForm &window) {
+        if (shows++ == 0)
+            record.Watch(window);
+    });
+    EXPECT_TRUE(Run("actFirmwareUpdate"));
+    // exec() has returned: the run ended inside it.
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(record.exits, 0);
+    EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTimeout});
+    ASSERT_FALSE(ui.MessageTexts().isEmpty());
+    EXPECT_EQ(ui.MessageTexts().back(), stopped);
+    // Two whole writes, and the few frames of the third that were on their
+    // way before the window heard of it; then the abort.
+    EXPECT_GE(Writes(Address), 2 * words);
+    EXPECT_LE(Writes(Address), 2 * words + 16);
+    ASSERT_TRUE(sim::SpinUntil([&] { return twin.bootloader->aborts >= 1; }, 5000));
+    EXPECT_TRUE(twin.bootloader->inBoot);
+    EXPECT_TRUE(module->GetIsInBootloader());
+    EXPECT_EQ(module->GetBuild(), 0x1400);
+    // Nothing follows the abort: a scan request sent after it is heard, and
+    // no write came before it.
+    const size_t writes = Writes(Address);
+    project().ScanAddress(0x7E);
+    ASSERT_TRUE(sim::SpinUntil([&] {
+        const auto &heard = bus.installation.Received();
+        return !heard.empty() && heard.back().frame.rtr && heard.back().frame.address == 0x7E;
+    }, 5000));
+    EXPECT_EQ(Writes(Address), writes);
+    const std::vector<sim::Bytes> frames = Heard(Address);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), (sim::Bytes{0x63}));
+
+    // Recoverable: a module that can leave its bootloader is upgraded by the
+    // same command.
+    twin.bootloader->processors[0].writeRanges.clear();
+    ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+    EXPECT_TRUE(Run("actFirmwareUpdate"));
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(ui.MessageTexts().back(), QStringLiteral("Mise à jour terminée"));
+    EXPECT_EQ(twin.build, 0x1948);
+    EXPECT_EQ(module->GetBuild(), 0x1948);
+    EXPECT_FALSE(twin.bootloader->inBoot);
+}
+
 TEST_F(FirmwareUpgradeForm, ElapsedTimeCountsWhileWriting)
 {
     AddBootModule(XRL1C, Address, 0x1400);
