@@ -8,6 +8,8 @@
 #include "app/dialogs/MemoryTransferDialog.h"
 #include "app/shell/Navigator.h"
 #include "bus/Utils.h"
+#include "editors/RestartingModuleDialog.h"
+#include "firmware/ModuleSoftReset.h"
 #include "models/Gateways.h"
 #include "models/PushButtonsV2.h"
 #include "models/XAI4.h"
@@ -393,6 +395,62 @@ TEST_F(FirmwareUpgradeForm, AModuleFallingBackIntoItsBootloaderIsWrittenTwiceThe
     EXPECT_EQ(twin.build, 0x1948);
     EXPECT_EQ(module->GetBuild(), 0x1948);
     EXPECT_FALSE(twin.bootloader->inBoot);
+}
+
+// The main window closed while the restart window ("Réinitialiser module")
+// waits for a module: the close asks about the unsaved project first.
+// "Annuler" keeps everything as it was; "Non" closes the project, which ends
+// the restart (nothing more is sent for the module) and the restart window.
+// (The program's quit that follows does nothing outside its own loop, so a
+// test can run it.)
+TEST_F(FirmwareUpgradeForm, ClosingTheMainWindowDuringARestartAsksThenEndsIt)
+{
+    for (const int answer : {mrCancel, mrNo}) {
+        SCOPED_TRACE(answer == mrNo ? "Non" : "Annuler");
+        const std::uint8_t address = answer == mrNo ? Address : Address + 1;
+        AddBootModule(XRL1C, address, 0x1400);
+        if (!project().GetOnline())
+            Connect();
+        TModule *module = AddSelected(XRL1C, address, 0x1400);
+        ASSERT_TRUE(project().IsModified());
+        InstallRestartingModuleDialog(*form);
+        // The module never comes back: the restart waits for its fall-back.
+        bus.installation.GetFaults().dropIf = [address](const sim::Frame &f) { return f.address == address; };
+        ui.Answer(answer, QStringLiteral("Voulez-vous enregistrer les modifications"));
+        bool closed = true;
+        bool dialogOpenAfterClose = false;
+        bool resetRunning = false;
+        size_t heardAtClose = 0;
+        TShownWatcher<TRestartingModuleDialog> watcher([&](TRestartingModuleDialog &dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                ASSERT_TRUE(sim::SpinUntil([&] { return !Heard(address, {0x60}).empty(); }, 5000));
+                closed = form->close();
+                resetRunning = dialog.Reset() && dialog.Reset()->TimerActive();
+                heardAtClose = Heard(address).size();
+                dialogOpenAfterClose = dialog.isVisible();
+                if (dialogOpenAfterClose)
+                    dialog.reject();
+            });
+        });
+        EXPECT_TRUE(Run("actRestartModule"));
+        ASSERT_FALSE(ui.MessageTexts().isEmpty());
+        EXPECT_TRUE(ui.MessageTexts().back().startsWith(QStringLiteral("Voulez-vous enregistrer les modifications")));
+        if (answer == mrCancel) {
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(dialogOpenAfterClose);
+            EXPECT_TRUE(resetRunning);
+            EXPECT_TRUE(project().GetOpened());
+            EXPECT_EQ(module->GetBrindo(), &project());
+            continue;
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(project().GetOpened());
+        // The restart ended with the project: nothing more for the module.
+        EXPECT_FALSE(resetRunning);
+        bus.installation.GetFaults().dropIf = nullptr;
+        sim::SpinUntil([] { return false; }, 300);
+        EXPECT_EQ(Heard(address).size(), heardAtClose);
+    }
 }
 
 TEST_F(FirmwareUpgradeForm, ElapsedTimeCountsWhileWriting)
