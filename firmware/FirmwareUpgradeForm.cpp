@@ -212,6 +212,12 @@ TFirmwareUpgradeForm::TFirmwareUpgradeForm(QWidget *owner, const TFirmwareLoader
     m_bootloader->OnAbort = [this](TBootloader *, TAbortReason reason) {
         QMetaObject::invokeMethod(this, [this, reason] { BootloaderAborted(reason); }, Qt::QueuedConnection);
     };
+    // Each whole write of an image starts here (the wizard, which runs the
+    // window silent, keeps its own count and log).
+    m_bootloader->OnEnter = [this](TBootloader *sender) {
+        const void *image = sender->GetTargetFirmware();
+        QMetaObject::invokeMethod(this, [this, image] { WritePassStarted(image); }, Qt::QueuedConnection);
+    };
     m_bootloader->OnExit = [this](TBootloader *) {
         QMetaObject::invokeMethod(this, [this] { WritingEnded(); }, Qt::QueuedConnection);
     };
@@ -424,6 +430,7 @@ void TFirmwareUpgradeForm::BeginUpgrade()
         m_options |= foSoftResetOnly;
     m_running = true;
     m_errorText.clear();
+    m_passes.Reset();
     // The build the module runs after the run: that of its first image.
     m_expectedBuild = m_bootloader->Firmwares().GetItem(0)->GetBuild();
     btnCancel->setVisible(true);
@@ -561,6 +568,30 @@ void TFirmwareUpgradeForm::TotalProgress(int rate, int number, int current, int 
 void TFirmwareUpgradeForm::BootloaderAborted(TAbortReason reason)
 {
     Fail(reason, AbortText(reason));
+}
+
+void TFirmwareUpgradeForm::WritePassStarted(const void *image)
+{
+    if ((m_options & foSilent) || !m_running)
+        return;
+    m_passes.Started(image);
+    if (!m_passes.Exceeded())
+        return;
+    // The module does not leave its bootloader: it stays there, aborted,
+    // and can be upgraded again.
+    m_bootloader->Cancel();
+    m_softReset.reset();
+    StopReturnWatch();
+    Fail(arTimeout, TWritePasses::StoppedText());
+}
+
+QString TWritePasses::StoppedText()
+{
+    return QCoreApplication::translate("TFirmwareUpgradeForm",
+                                       "Le module revient dans son chargeur de démarrage après chaque écriture (%1 "
+                                       "écritures complètes): mise à jour arrêtée. Le module reste dans son chargeur "
+                                       "de démarrage.")
+        .arg(Max);
 }
 
 void TFirmwareUpgradeForm::Fail(TAbortReason reason, const QString &text)

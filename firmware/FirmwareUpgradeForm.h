@@ -96,6 +96,31 @@ bool IsGatewayReachable(const TModule &module);
 // The notice of a gateway that cannot be reached, wrapped.
 QString GatewayNoticeText();
 
+// The whole writes of one image within one run. A module that falls back
+// into its bootloader after the exit command has its image written again;
+// after Max whole writes it is left in its bootloader (it can be upgraded
+// again) instead of being written for ever.
+struct TWritePasses
+{
+    static constexpr int Max = 2;
+    const void *Image = nullptr; // the image whose write last started
+    int Count = 0;               // its whole writes so far
+
+    // A whole write of Image starts: its number (1 for another image).
+    int Started(const void *image)
+    {
+        if (image != Image) {
+            Image = image;
+            Count = 0;
+        }
+        return ++Count;
+    }
+    bool Exceeded() const { return Count > Max; }
+    void Reset() { *this = TWritePasses(); }
+    // What the user is told when the run stops for it.
+    static QString StoppedText();
+};
+
 class TFirmwareUpgradeForm : public QDialog
 {
     Q_OBJECT
@@ -171,6 +196,7 @@ private:
     void StartBootloader();
     void TotalProgress(int rate, int number, int current, int max);
     void BootloaderAborted(TAbortReason reason);
+    void WritePassStarted(const void *image);
     void WritingEnded();
     void SoftResetFinished();
     void Rescan();
@@ -200,6 +226,7 @@ private:
     bool m_running = false;
     bool m_waitingReturn = false;
     int m_returnRequests = 0;
+    TWritePasses m_passes;
     bool m_configurationWritten = true;
     QString m_errorText;
     QElapsedTimer m_startTime;

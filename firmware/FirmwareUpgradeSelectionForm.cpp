@@ -572,8 +572,7 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
     ShowBar(row, false);
     row.Rate = 0;
     row.Position = row.Maximum = 0;
-    row.PassImage = nullptr;
-    row.Passes = 0;
+    row.Passes.Reset();
     m_dots = 0;
     m_animationTimer->start();
     ++row.Attempts;
@@ -633,23 +632,17 @@ void TFirmwareUpgradeSelectionForm::WritePassStarted(const void *image)
     TQueueRow &row = m_queue[static_cast<size_t>(m_current)];
     if (row.State == rsDone)
         return;
-    if (image != row.PassImage) {
-        row.PassImage = image;
-        row.Passes = 1;
+    const int pass = row.Passes.Started(image);
+    if (pass == 1)
         return;
-    }
-    ++row.Passes;
-    if (row.Passes <= MaxWritePasses) {
+    if (!row.Passes.Exceeded()) {
         AddLog(FillFormat(tr("Le module est revenu dans son chargeur de démarrage après l'écriture: nouvelle "
                              "écriture (passe %d)"),
-                          {QString::number(row.Passes)}),
+                          {QString::number(pass)}),
                &row);
         return;
     }
-    StopCurrentRow(rrStaysInBootloader,
-                   FillFormat(tr("Le module revient dans son chargeur de démarrage après chaque écriture (%d écritures "
-                                 "complètes): mise à jour arrêtée. Le module reste dans son chargeur de démarrage."),
-                              {QString::number(MaxWritePasses)}));
+    StopCurrentRow(rrStaysInBootloader, TWritePasses::StoppedText());
     ShowFailure(false);
     NextRow();
 }

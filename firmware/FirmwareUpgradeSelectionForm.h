@@ -14,6 +14,7 @@
 // long as the wizard.
 
 #include "firmware/Bootloader.h"
+#include "firmware/FirmwareUpgradeForm.h"
 
 #include <QWizard>
 #include <QWizardPage>
@@ -59,7 +60,7 @@ public:
     // Attempts of one row (time-outs, failed verifications).
     static constexpr int MaxAttempts = 3;
     // Whole writes of one image within one attempt.
-    static constexpr int MaxWritePasses = 2;
+    static constexpr int MaxWritePasses = TWritePasses::Max;
     // The estimation panel is redrawn at most this often (milliseconds).
     static constexpr int EstimationInterval = 250;
     static constexpr int KindRole = Qt::UserRole + 1;   // 0 group, 1 module
@@ -82,8 +83,7 @@ public:
         int Attempts = 0;
         int Rate = 0;
         qint64 Bytes = 0; // of its whole flash list
-        const void *PassImage = nullptr; // the image whose write last started
-        int Passes = 0;                  // its whole writes in this attempt
+        TWritePasses Passes;              // its whole writes in this attempt
     };
 
     // Loader: the catalogue (the installed one by default).

@@ -8,6 +8,8 @@
 #include "app/dialogs/MemoryTransferDialog.h"
 #include "app/shell/Navigator.h"
 #include "bus/Utils.h"
+#include "editors/RestartingModuleDialog.h"
+#include "firmware/ModuleSoftReset.h"
 #include "models/Gateways.h"
 #include "models/PushButtonsV2.h"
 #include "models/XAI4.h"
@@ -328,6 +330,126 @@ TEST_F(FirmwareUpgradeForm, UpgradesInItsOwnModalRunFromTheModuleMenu)
         EXPECT_EQ(sim::Bytes(simModule.memory), Image(*module));
         ASSERT_EQ(ui.MessageTexts().size(), boxes + (autoStart ? 1 : 2));
         EXPECT_EQ(ui.MessageTexts().back(), QStringLiteral("Mise à jour terminée"));
+    }
+}
+
+// A module that falls back into its bootloader after every exit, upgraded
+// from the module menu: written twice, then stopped with a box that says so,
+// left in its bootloader; once it can leave it, the same command upgrades it.
+TEST_F(FirmwareUpgradeForm, AModuleFallingBackIntoItsBootloaderIsWrittenTwiceThenLeft)
+{
+    sim::Module &twin = AddBootModule(XEG1, Address, 0x1400);
+    twin.bootloader->processors[0].writeRanges = {{0xFFF000, 0xFFF003}};
+    Connect();
+    TModule *module = AddSelected(XEG1, Address, 0x1400);
+    const TFirmware *image = FirstImage(*module);
+    ASSERT_NE(image, nullptr);
+    size_t words = static_cast<size_t>(image->GetBuildPacketCount());
+    for (int r = 0; r < image->WriteRanges().GetCount(); ++r)
+        words += static_cast<size_t>(image->WriteRanges().GetItem(r).GetSize() / 4);
+    settings().Debug().SetAutoStartFirmwareUpdate(true);
+    const QString stopped = TWritePasses::StoppedText();
+    EXPECT_TRUE(stopped.contains(QStringLiteral("(2 écritures complètes)")));
+    ui.Acknowledge(stopped);
+    Record record;
+    int shows = 0;
+    TShownWatcher<TFirmwareUpgradeForm> watcher([&](TFirmwareUpgradeForm &window) {
+        if (shows++ == 0)
+            record.Watch(window);
+    });
+    EXPECT_TRUE(Run("actFirmwareUpdate"));
+    // exec() has returned: the run ended inside it.
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(record.exits, 0);
+    EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTimeout});
+    ASSERT_FALSE(ui.MessageTexts().isEmpty());
+    EXPECT_EQ(ui.MessageTexts().back(), stopped);
+    // Two whole writes, and the few frames of the third that were on their
+    // way before the window heard of it; then the abort.
+    EXPECT_GE(Writes(Address), 2 * words);
+    EXPECT_LE(Writes(Address), 2 * words + 16);
+    ASSERT_TRUE(sim::SpinUntil([&] { return twin.bootloader->aborts >= 1; }, 5000));
+    EXPECT_TRUE(twin.bootloader->inBoot);
+    EXPECT_TRUE(module->GetIsInBootloader());
+    EXPECT_EQ(module->GetBuild(), 0x1400);
+    // Nothing follows the abort: a scan request sent after it is heard, and
+    // no write came before it.
+    const size_t writes = Writes(Address);
+    project().ScanAddress(0x7E);
+    ASSERT_TRUE(sim::SpinUntil([&] {
+        const auto &heard = bus.installation.Received();
+        return !heard.empty() && heard.back().frame.rtr && heard.back().frame.address == 0x7E;
+    }, 5000));
+    EXPECT_EQ(Writes(Address), writes);
+    const std::vector<sim::Bytes> frames = Heard(Address);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), (sim::Bytes{0x63}));
+
+    // Recoverable: a module that can leave its bootloader is upgraded by the
+    // same command.
+    twin.bootloader->processors[0].writeRanges.clear();
+    ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+    EXPECT_TRUE(Run("actFirmwareUpdate"));
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(ui.MessageTexts().back(), QStringLiteral("Mise à jour terminée"));
+    EXPECT_EQ(twin.build, 0x1948);
+    EXPECT_EQ(module->GetBuild(), 0x1948);
+    EXPECT_FALSE(twin.bootloader->inBoot);
+}
+
+// The main window closed while the restart window ("Réinitialiser module")
+// waits for a module: the close asks about the unsaved project first.
+// "Annuler" keeps everything as it was; "Non" closes the project, which ends
+// the restart (nothing more is sent for the module) and the restart window.
+// (The program's quit that follows does nothing outside its own loop, so a
+// test can run it.)
+TEST_F(FirmwareUpgradeForm, ClosingTheMainWindowDuringARestartAsksThenEndsIt)
+{
+    for (const int answer : {mrCancel, mrNo}) {
+        SCOPED_TRACE(answer == mrNo ? "Non" : "Annuler");
+        const std::uint8_t address = answer == mrNo ? Address : Address + 1;
+        AddBootModule(XRL1C, address, 0x1400);
+        if (!project().GetOnline())
+            Connect();
+        TModule *module = AddSelected(XRL1C, address, 0x1400);
+        ASSERT_TRUE(project().IsModified());
+        InstallRestartingModuleDialog(*form);
+        // The module never comes back: the restart waits for its fall-back.
+        bus.installation.GetFaults().dropIf = [address](const sim::Frame &f) { return f.address == address; };
+        ui.Answer(answer, QStringLiteral("Voulez-vous enregistrer les modifications"));
+        bool closed = true;
+        bool dialogOpenAfterClose = false;
+        bool resetRunning = false;
+        size_t heardAtClose = 0;
+        TShownWatcher<TRestartingModuleDialog> watcher([&](TRestartingModuleDialog &dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                ASSERT_TRUE(sim::SpinUntil([&] { return !Heard(address, {0x60}).empty(); }, 5000));
+                closed = form->close();
+                resetRunning = dialog.Reset() && dialog.Reset()->TimerActive();
+                heardAtClose = Heard(address).size();
+                dialogOpenAfterClose = dialog.isVisible();
+                if (dialogOpenAfterClose)
+                    dialog.reject();
+            });
+        });
+        EXPECT_TRUE(Run("actRestartModule"));
+        ASSERT_FALSE(ui.MessageTexts().isEmpty());
+        EXPECT_TRUE(ui.MessageTexts().back().startsWith(QStringLiteral("Voulez-vous enregistrer les modifications")));
+        if (answer == mrCancel) {
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(dialogOpenAfterClose);
+            EXPECT_TRUE(resetRunning);
+            EXPECT_TRUE(project().GetOpened());
+            EXPECT_EQ(module->GetBrindo(), &project());
+            continue;
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(project().GetOpened());
+        // The restart ended with the project: nothing more for the module.
+        EXPECT_FALSE(resetRunning);
+        bus.installation.GetFaults().dropIf = nullptr;
+        sim::SpinUntil([] { return false; }, 300);
+        EXPECT_EQ(Heard(address).size(), heardAtClose);
     }
 }
 
