@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "firmware/FirmwareLoader.h"
 
+#include "EncipherTesting.h"
 #include "ImageGenerator.h"
 #include "core/Module.h"
 #include "core/ModuleFactory.h"
@@ -323,14 +324,7 @@ private:
 
 QByteArray EncipheredImage(std::uint16_t processor, int build)
 {
-    QByteArray plain = QByteArray::fromStdString(ImageGenerator::GenerateIntelHex({processor, false, build, 9}));
-    QBuffer input(&plain);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    TCrypt32().CryptStream(input, output, false, PassPhrase);
-    return out;
+    return EncipherImageText(ImageGenerator::GenerateIntelHex({processor, false, build, 9}), PassPhrase);
 }
 
 TEST(LoaderThread, WaitingCallersReturnOnceTheCatalogueIsDelivered)
@@ -437,14 +431,7 @@ private:
 
 QByteArray Encipher(const std::string &text)
 {
-    QByteArray plain = QByteArray::fromStdString(text);
-    QBuffer input(&plain);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    TCrypt32().CryptStream(input, output, false, PassPhrase);
-    return out;
+    return EncipherImageText(text, PassPhrase);
 }
 
 const std::string AnalogMainHex = ImageGenerator::GenerateIntelHex({0xE059, true, 0x1950, 3});

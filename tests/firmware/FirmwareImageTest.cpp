@@ -2,6 +2,7 @@
 // firmware images.
 #include "firmware/Firmware.h"
 
+#include "EncipherTesting.h"
 #include "ImageGenerator.h"
 #include "support/ExceptionText.h"
 #include "support/QStringPrinter.h"
@@ -547,14 +548,7 @@ public:
 
 QByteArray Encipher(const std::string &text, const QByteArray &passPhrase)
 {
-    QByteArray plain = QByteArray::fromStdString(text);
-    QBuffer input(&plain);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    TCrypt32().CryptStream(input, output, false, passPhrase);
-    return out;
+    return EncipherImageText(text, passPhrase);
 }
 
 TEST(ImageSource, DeciphersUnderThePassPhrase)
