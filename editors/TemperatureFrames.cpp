@@ -212,7 +212,7 @@ TTemperatureGeneralFrame::TTemperatureGeneralFrame(QWidget *parent) : TThermosta
 
 void TTemperatureGeneralFrame::LoadFromModule()
 {
-    txtSensorName->setMaxLength(Channel().GetCaptionSize());
+    SizeNameEdit(txtSensorName, Channel());
     txtSensorName->setText(Channel().GetCaption());
 }
 

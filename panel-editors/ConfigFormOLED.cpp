@@ -400,7 +400,7 @@ void TConfigFormOLED::ShowPage()
         lblButton[k]->setText(caption);
         chkLedBacklight[k]->setText(caption);
         auto *button = dynamic_cast<TPushButton_V2 *>(Key(key));
-        txtButton[k]->setMaxLength(Key(key)->GetCaptionSize());
+        SizeNameEdit(txtButton[k], *Key(key));
         txtButton[k]->setText(Key(key)->GetCaption());
         chkLedBacklight[k]->setChecked(button && button->GetBacklight());
         if (auto *response = dynamic_cast<IResponseTime *>(Key(key))) {

@@ -429,7 +429,7 @@ void TConfigFormXEG4D::ShowPage()
         lblNames[i]->setText(caption);
         lblButtons[i]->setText(b == 0 || b == 2 ? Vertical(caption) : caption);
         TPushButton_V2 *button = m_panel->Button(base + b);
-        txtButtons[i]->setMaxLength(button->GetCaptionSize());
+        SizeNameEdit(txtButtons[i], *button);
         txtButtons[i]->setText(button->GetCaption());
         QStringList items;
         const bool claimed = IsButtonClaimedByOtherMode(*m_panel, *button);
