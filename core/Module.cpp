@@ -656,7 +656,6 @@ void TModule::SaveToMemoryForBuild(int build)
     const TFieldLinks fields = EncodeImage(build);
     if (m_readImage && m_readImage->Build == build && static_cast<int>(m_readImage->Read.size()) == size) {
         const TRawMemory encoded = m_memory.GetMemory();
-        const TRawMemory &snapshot = snapshotBefore;
         std::vector<bool> kept;
         const TRawMemory merged = KeepUnchangedFields(*m_readImage, encoded, fields, &kept);
         // A byte that only a command sets holds the model's value, not the module's.
@@ -664,7 +663,7 @@ void TModule::SaveToMemoryForBuild(int build)
             if (kept[static_cast<size_t>(a)] && !m_memory.KeepsModelValue(a)) {
                 if (merged[static_cast<size_t>(a)] != encoded[static_cast<size_t>(a)])
                     m_memory.SetByte(a, merged[static_cast<size_t>(a)]);
-                m_memory.SetSnapshotByte(a, snapshot[static_cast<size_t>(a)]);
+                m_memory.SetSnapshotByte(a, snapshotBefore[static_cast<size_t>(a)]);
             }
     }
     if (EndMarkerTypes.Contains(m_typeId)) {
