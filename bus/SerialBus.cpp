@@ -6,34 +6,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 
-// --- clock -------------------------------------------------------------------
-
-TTimerDispatchClock::TTimerDispatchClock()
-{
-    m_clock.start();
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        // The action may free this clock: run it from a local.
-        auto action = std::move(m_action);
-        m_action = nullptr;
-        if (action)
-            action();
-    });
-}
-
-void TTimerDispatchClock::Start(int milliseconds, std::function<void()> action)
-{
-    m_action = std::move(action);
-    m_timer.start(std::max(0, milliseconds));
-}
-
-void TTimerDispatchClock::Stop()
-{
-    m_timer.stop();
-    m_action = nullptr;
-}
-
 // --- send queue --------------------------------------------------------------
 
 TDispatcher::TDispatcher(TCustomBus &bus, std::unique_ptr<TDispatchClock> clock)
@@ -72,14 +44,15 @@ void TDispatcher::Clear()
     m_queue.clear();
 }
 
-int TDispatcher::HoldTime(int delayBefore, int previousDelayAfter, qint64 elapsed, bool moreBehind)
+qint64 TDispatcher::HoldTime(int delayBefore, int previousDelayAfter, qint64 elapsedUs, bool moreBehind)
 {
+    const qint64 beforeUs = qint64(delayBefore) * 1000;
     // No previous write counts as an unbounded idle time.
-    const bool beforeHasPassed = elapsed < 0 || delayBefore <= elapsed;
+    const bool beforeHasPassed = elapsedUs < 0 || beforeUs <= elapsedUs;
     if (!moreBehind && beforeHasPassed)
         return 0;
-    const qint64 remaining = elapsed < 0 ? 0 : delayBefore - elapsed;
-    return static_cast<int>(std::max<qint64>({remaining, previousDelayAfter, 0}));
+    const qint64 remaining = elapsedUs < 0 ? 0 : beforeUs - elapsedUs;
+    return std::max<qint64>({remaining, qint64(previousDelayAfter) * 1000, 0});
 }
 
 void TDispatcher::TakeNext()
@@ -87,8 +60,8 @@ void TDispatcher::TakeNext()
     if (m_current || m_writing || m_queue.empty() || m_bus.ShouldStopImmediately())
         return;
     m_current = Dequeue();
-    const qint64 elapsed = m_hasWritten ? m_clock->NowMs() - m_previousWriteEnd : -1;
-    const int hold = HoldTime(m_current->delayBefore, m_previousDelayAfter, elapsed, !m_queue.empty());
+    const qint64 elapsed = m_hasWritten ? m_clock->NowUs() - m_previousWriteEnd : -1;
+    const qint64 hold = HoldTime(m_current->delayBefore, m_previousDelayAfter, elapsed, !m_queue.empty());
     m_clock->Start(hold, [this] { WriteCurrent(); });
 }
 
@@ -117,7 +90,7 @@ void TDispatcher::WriteCurrent()
     if (alive.expired())
         return;
     m_writing = false;
-    m_previousWriteEnd = m_clock->NowMs();
+    m_previousWriteEnd = m_clock->NowUs();
     m_hasWritten = true;
     m_previousDelayAfter = request->delayAfter;
     TakeNext();

@@ -1,43 +1,13 @@
 #pragma once
 
 #include "bus/CustomBus.h"
+#include "bus/DispatchClock.h"
 #include "bus/UsbPnP.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
-#include <QTimer>
 #include <deque>
 #include <memory>
-
-// Time source and single-shot timer of the send queue. The program uses
-// TTimerDispatchClock (monotonic clock, precise Qt timer on the thread that
-// owns the queue); tests inject a clock they advance by hand.
-class TDispatchClock
-{
-public:
-    virtual ~TDispatchClock() = default;
-    // Monotonic milliseconds.
-    virtual qint64 NowMs() const = 0;
-    // Runs Action once after Milliseconds (0: on the next turn of the event
-    // loop, never inside this call). Replaces a pending action.
-    virtual void Start(int milliseconds, std::function<void()> action) = 0;
-    virtual void Stop() = 0;
-};
-
-class TTimerDispatchClock : public TDispatchClock
-{
-public:
-    TTimerDispatchClock();
-    qint64 NowMs() const override { return m_clock.elapsed(); }
-    void Start(int milliseconds, std::function<void()> action) override;
-    void Stop() override;
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    std::function<void()> m_action;
-};
 
 // One queued send: a copy of the frame, its sent-callback and its delays.
 struct TDispatchRequest
@@ -76,9 +46,10 @@ public:
     int Count() const { return static_cast<int>(m_queue.size()); }
     bool Busy() const { return m_current != nullptr; }
 
-    // The pacing rule: milliseconds to hold a request that was just taken.
-    // Elapsed < 0 means no previous write.
-    static int HoldTime(int delayBefore, int previousDelayAfter, qint64 elapsed, bool moreBehind);
+    // The pacing rule: microseconds to hold a request that was just taken,
+    // from its delays in milliseconds and the microseconds elapsed since the
+    // end of the previous write (< 0: no previous write).
+    static qint64 HoldTime(int delayBefore, int previousDelayAfter, qint64 elapsedUs, bool moreBehind);
 
 private:
     void TakeNext();
@@ -90,7 +61,7 @@ private:
     std::unique_ptr<TDispatchRequest> m_current;
     bool m_writing = false;
     bool m_hasWritten = false;
-    qint64 m_previousWriteEnd = 0;
+    qint64 m_previousWriteEnd = 0; // microseconds, on m_clock
     int m_previousDelayAfter = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -12,22 +12,24 @@ namespace {
 
 namespace {
 
-// A clock the test moves by hand; the pending action runs only when the
-// time it waits for is reached through Advance().
+// A clock the test moves by hand, in microseconds; the pending action runs
+// only when the time it waits for is reached through Advance(). The cases
+// speak in milliseconds.
 class ManualClock : public TDispatchClock
 {
 public:
-    qint64 NowMs() const override { return m_now; }
-    void Start(int milliseconds, std::function<void()> action) override
+    qint64 NowUs() const override { return m_now; }
+    void Start(qint64 microseconds, std::function<void()> action) override
     {
-        m_due = m_now + std::max(0, milliseconds);
+        m_due = m_now + std::max<qint64>(0, microseconds);
         m_action = std::move(action);
     }
     void Stop() override { m_action = nullptr; }
 
-    // Moves to At, running every action that falls due on the way at its
-    // own time.
-    void AdvanceTo(qint64 at)
+    qint64 NowMs() const { return m_now / 1000; }
+    // Moves to At (microseconds), running every action that falls due on
+    // the way at its own time.
+    void AdvanceToUs(qint64 at)
     {
         while (m_action && m_due <= at) {
             m_now = std::max(m_now, m_due);
@@ -37,11 +39,14 @@ public:
         }
         m_now = std::max(m_now, at);
     }
-    void RunAll() { AdvanceTo(m_now + 1'000'000); }
+    void AdvanceTo(qint64 atMs) { AdvanceToUs(atMs * 1000); }
+    // Time spent inside a call (a write), with no action run.
+    void Spend(qint64 microseconds) { m_now += microseconds; }
+    void RunAll() { AdvanceTo(NowMs() + 1'000'000); }
     bool Pending() const { return static_cast<bool>(m_action); }
 
 private:
-    qint64 m_now = 10'000;
+    qint64 m_now = 10'000'000;
     qint64 m_due = 0;
     std::function<void()> m_action;
 };
@@ -51,8 +56,11 @@ class ClockView : public TDispatchClock
 {
 public:
     explicit ClockView(ManualClock &clock) : m_clock(clock) {}
-    qint64 NowMs() const override { return m_clock.NowMs(); }
-    void Start(int milliseconds, std::function<void()> action) override { m_clock.Start(milliseconds, std::move(action)); }
+    qint64 NowUs() const override { return m_clock.NowUs(); }
+    void Start(qint64 microseconds, std::function<void()> action) override
+    {
+        m_clock.Start(microseconds, std::move(action));
+    }
     void Stop() override { m_clock.Stop(); }
 
 private:
@@ -63,7 +71,7 @@ private:
 class PacedBus : public TFakeBus
 {
 public:
-    explicit PacedBus(const ManualClock &clock) : m_clock(clock) {}
+    explicit PacedBus(ManualClock &clock) : m_clock(clock) {}
     void WritePacket(TPacket &packet) override
     {
         if (failNextWrite) {
@@ -78,15 +86,17 @@ public:
             return;
         }
         TFakeBus::WritePacket(packet);
-        writeTimes.push_back(m_clock.NowMs());
+        writeTimes.push_back(m_clock.NowUs());
+        m_clock.Spend(writeCostUs);
         DoPacketSent(packet);
     }
-    std::vector<qint64> writeTimes;
+    std::vector<qint64> writeTimes; // microseconds, when each write began
+    qint64 writeCostUs = 0;         // how long each write takes
     bool failNextWrite = false;
     bool dieOnNextWrite = false;
 
 private:
-    const ManualClock &m_clock;
+    ManualClock &m_clock;
 };
 
 struct Fixture
@@ -103,12 +113,19 @@ struct Fixture
         packet.SetRtr(true);
         return packet;
     }
-    // Write times relative to Start.
+    // Write times in milliseconds relative to Start (milliseconds).
     std::vector<qint64> Relative(qint64 start) const
     {
         std::vector<qint64> out;
+        for (qint64 t : RelativeUs(start * 1000))
+            out.push_back(t / 1000);
+        return out;
+    }
+    std::vector<qint64> RelativeUs(qint64 startUs) const
+    {
+        std::vector<qint64> out;
         for (qint64 t : bus->writeTimes)
-            out.push_back(t - start);
+            out.push_back(t - startUs);
         return out;
     }
     std::unique_ptr<ManualClock> owned = std::make_unique<ManualClock>();
@@ -169,13 +186,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Dispatcher, HoldRule)
 {
-    // delay-before, previous delay-after, elapsed, more behind -> hold
+    // delay-before and previous delay-after (ms), elapsed (us), more behind
+    // -> hold (us)
     EXPECT_EQ(TDispatcher::HoldTime(50, 0, -1, false), 0);
-    EXPECT_EQ(TDispatcher::HoldTime(50, 300, -1, true), 300);
-    EXPECT_EQ(TDispatcher::HoldTime(50, 0, 10, false), 40);
-    EXPECT_EQ(TDispatcher::HoldTime(50, 0, 60, true), 0);
-    EXPECT_EQ(TDispatcher::HoldTime(50, 100, 60, true), 100);
-    EXPECT_EQ(TDispatcher::HoldTime(0, 100, 60, false), 0);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 300, -1, true), 300'000);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 0, 10'000, false), 40'000);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 0, 60'000, true), 0);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 100, 60'000, true), 100'000);
+    EXPECT_EQ(TDispatcher::HoldTime(0, 100, 60'000, false), 0);
+    EXPECT_EQ(TDispatcher::HoldTime(50, 0, 49'999, false), 1) << "a frame never leaves before its delay-before";
+}
+
+// The gaps are measured from the end of the previous write to the
+// microsecond: a write that ends part-way through a millisecond neither
+// shortens nor lengthens the next gap.
+TEST(Dispatcher, GapsCountFromTheEndOfTheWriteToTheMicrosecond)
+{
+    Fixture f;
+    f.bus->writeCostUs = 700;
+    const qint64 start = f.clock->NowUs();
+    // A frame on its own, and one sent 20.3 ms later that waits out the
+    // rest of its delay-before.
+    f.dispatcher->Enqueue(f.Frame(1), 50, 0, {});
+    f.clock->AdvanceToUs(start + 20'300);
+    f.dispatcher->Enqueue(f.Frame(2), 50, 0, {});
+    f.clock->RunAll();
+    // A chain like the scanner's, each request queued from the callback of
+    // the one before.
+    const qint64 chainStart = f.clock->NowUs() + 1'000'000;
+    f.clock->AdvanceToUs(chainStart);
+    std::function<void(TCustomBus *, const TPacket &)> chain = [&](TCustomBus *, const TPacket &p) {
+        f.clock->Spend(150); // the callback's own work
+        if (p.GetAddress() < 5)
+            f.dispatcher->Enqueue(f.Frame(static_cast<std::uint8_t>(p.GetAddress() + 1)), 50, 0, chain);
+    };
+    f.dispatcher->Enqueue(f.Frame(3), 50, 0, chain);
+    f.clock->RunAll();
+    const std::vector<qint64> times = f.RelativeUs(start);
+    ASSERT_EQ(times.size(), 5u);
+    EXPECT_EQ(times[1], 700 + 50'000);
+    const qint64 chainAt = chainStart - start;
+    EXPECT_EQ((std::vector<qint64>{times[2], times[3], times[4]}),
+              (std::vector<qint64>{chainAt, chainAt + 50'850, chainAt + 101'700}));
 }
 
 TEST(Dispatcher, CallbackRunsAfterTheWriteAndBeforeTheNextFrameIsTaken)

@@ -38,11 +38,11 @@ public:
                 action();
         });
     }
-    qint64 NowMs() const override { return m_clock.nsecsElapsed() / 10'000; }
-    void Start(int milliseconds, std::function<void()> action) override
+    qint64 NowUs() const override { return m_clock.nsecsElapsed() / 10; }
+    void Start(qint64 microseconds, std::function<void()> action) override
     {
         m_action = std::move(action);
-        m_timer.start(milliseconds / 100);
+        m_timer.start(static_cast<int>(microseconds / 100'000));
     }
     void Stop() override { m_timer.stop(); }
 
