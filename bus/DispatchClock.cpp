@@ -1,8 +1,32 @@
 #include "bus/DispatchClock.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
 
-TTimerDispatchClock::TTimerDispatchClock() : m_context(std::make_unique<QObject>())
+namespace {
+
+QEvent::Type WakeEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
+// Lives on the owner thread; each wake-up posted to it runs Fire there.
+class TTimerDispatchClock::TWakeTarget : public QObject
+{
+public:
+    explicit TWakeTarget(TTimerDispatchClock &clock) : m_clock(clock) {}
+
+protected:
+    void customEvent(QEvent *) override { m_clock.Fire(); }
+
+private:
+    TTimerDispatchClock &m_clock;
+};
+
+TTimerDispatchClock::TTimerDispatchClock()
+    : m_target(std::make_unique<TWakeTarget>(*this)), m_wakeEvent(new QEvent(WakeEventType()))
 {
 }
 
@@ -16,7 +40,8 @@ TTimerDispatchClock::~TTimerDispatchClock()
     m_wake.notify_all();
     if (m_worker.joinable())
         m_worker.join();
-    // Freeing the context drops an action already handed to the event loop.
+    delete m_wakeEvent;
+    // Freeing the target drops a wake-up already posted.
 }
 
 qint64 TTimerDispatchClock::NowUs() const
@@ -27,21 +52,21 @@ qint64 TTimerDispatchClock::NowUs() const
 void TTimerDispatchClock::Start(qint64 microseconds, std::function<void()> action)
 {
     m_action = std::move(action);
-    quint64 generation = 0;
     {
         const std::lock_guard lock(m_mutex);
-        generation = ++m_generation;
+        ++m_generation;
+        m_dueGeneration = 0;
         m_armed = microseconds > 0;
-        if (m_armed)
-            m_due = Clock::now() + std::chrono::microseconds(microseconds);
-        if (m_armed && !m_worker.joinable())
+        if (!m_armed) {
+            m_dueGeneration = m_generation;
+            PostWake();
+            return;
+        }
+        m_due = Clock::now() + std::chrono::microseconds(microseconds);
+        if (!m_worker.joinable())
             m_worker = std::thread([this] { Sleeper(); });
     }
-    if (microseconds > 0) {
-        m_wake.notify_all();
-        return;
-    }
-    QMetaObject::invokeMethod(m_context.get(), [this, generation] { Fire(generation); }, Qt::QueuedConnection);
+    m_wake.notify_all();
 }
 
 void TTimerDispatchClock::Stop()
@@ -49,10 +74,20 @@ void TTimerDispatchClock::Stop()
     {
         const std::lock_guard lock(m_mutex);
         ++m_generation;
+        m_dueGeneration = 0;
         m_armed = false;
     }
     m_action = nullptr;
     m_wake.notify_all();
+}
+
+void TTimerDispatchClock::PostWake()
+{
+    // One wake-up at a time: one already posted serves this run too.
+    if (m_wakePosted)
+        return;
+    m_wakePosted = true;
+    QCoreApplication::postEvent(m_target.get(), std::exchange(m_wakeEvent, nullptr));
 }
 
 void TTimerDispatchClock::Sleeper()
@@ -69,20 +104,24 @@ void TTimerDispatchClock::Sleeper()
             continue;
         }
         m_armed = false;
-        const quint64 generation = m_generation;
-        // The context lives on the owner thread and is freed only after this
-        // thread has ended, so posting to it here is safe.
-        QMetaObject::invokeMethod(m_context.get(), [this, generation] { Fire(generation); }, Qt::QueuedConnection);
+        m_dueGeneration = m_generation;
+        PostWake();
     }
 }
 
-void TTimerDispatchClock::Fire(quint64 generation)
+void TTimerDispatchClock::Fire()
 {
+    bool due = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (generation != m_generation)
-            return; // stopped or restarted since
+        // Qt frees the event just delivered; the next is made here.
+        m_wakePosted = false;
+        m_wakeEvent = new QEvent(WakeEventType());
+        due = m_dueGeneration != 0 && m_dueGeneration == m_generation;
+        m_dueGeneration = 0;
     }
+    if (!due)
+        return; // stopped or restarted since
     // The action may free this clock: run it from a local.
     auto action = std::move(m_action);
     m_action = nullptr;

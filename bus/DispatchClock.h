@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QtGlobal>
 #include <chrono>
@@ -31,8 +32,12 @@ public:
 // loop rounds each wait up to the next one, so a 50 ms hold would end about
 // half a millisecond late on average, which over a scan of the bus adds a
 // second per hundred frames. Here a worker thread sleeps to the due time on
-// the steady clock and hands the action to the owner's event loop, which
-// runs it at once unless it is busy. The owner thread never sleeps.
+// the steady clock and posts a wake-up to the owner's event loop, which runs
+// the action at once unless it is busy. The owner thread never sleeps.
+//
+// The wake-up event is made on the owner thread and only handed to the
+// worker under the lock, so everything the two threads share goes through
+// that lock (and stays visible as such to a race detector).
 class TTimerDispatchClock : public TDispatchClock
 {
 public:
@@ -49,20 +54,25 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    class TWakeTarget;
 
     void Sleeper();
-    void Fire(quint64 generation);
+    void PostWake(); // under m_mutex
+    void Fire();
 
     const Clock::time_point m_origin = Clock::now();
     // Owner thread only: the action, and the object whose thread runs it.
     std::function<void()> m_action;
-    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<QObject> m_target;
     // Shared with the worker, under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Clock::time_point m_due{};
-    quint64 m_generation = 0; // bumped by every Start and Stop
+    quint64 m_generation = 0;    // bumped by every Start and Stop
+    quint64 m_dueGeneration = 0; // the run whose time has come (0: none)
+    QEvent *m_wakeEvent = nullptr; // owned while not posted
+    bool m_wakePosted = false;
     bool m_armed = false;
     bool m_quit = false;
-    std::thread m_worker; // started by the first Start
+    std::thread m_worker; // started by the first Start that waits
 };
