@@ -1,6 +1,7 @@
 #include "bus/DispatchClock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 namespace {
 
@@ -84,9 +85,8 @@ void TTimerDispatchClock::Stop()
 void TTimerDispatchClock::PostWake()
 {
     // One wake-up at a time: one already posted serves this run too.
-    if (m_wakePosted)
+    if (!m_wakeEvent)
         return;
-    m_wakePosted = true;
     QCoreApplication::postEvent(m_target.get(), std::exchange(m_wakeEvent, nullptr));
 }
 
@@ -115,7 +115,6 @@ void TTimerDispatchClock::Fire()
     {
         const std::lock_guard lock(m_mutex);
         // Qt frees the event just delivered; the next is made here.
-        m_wakePosted = false;
         m_wakeEvent = new QEvent(WakeEventType());
         due = m_dueGeneration != 0 && m_dueGeneration == m_generation;
         m_dueGeneration = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QEvent>
 #include <QObject>
 #include <QtGlobal>
 #include <chrono>
@@ -9,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+class QEvent;
 
 // Time source and single-shot timer of the serial send queue, in
 // microseconds: the queue spaces frames by whole milliseconds, and a clock
@@ -70,8 +71,7 @@ private:
     Clock::time_point m_due{};
     quint64 m_generation = 0;    // bumped by every Start and Stop
     quint64 m_dueGeneration = 0; // the run whose time has come (0: none)
-    QEvent *m_wakeEvent = nullptr; // owned while not posted
-    bool m_wakePosted = false;
+    QEvent *m_wakeEvent = nullptr; // owned; none while one is posted
     bool m_armed = false;
     bool m_quit = false;
     std::thread m_worker; // started by the first Start that waits

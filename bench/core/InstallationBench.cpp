@@ -103,20 +103,35 @@ QString SavedProject(const QTemporaryDir &dir, int count)
     return fileName;
 }
 
+// The main window shown on a saved project of Count modules of the mix, with
+// settings and files of its own.
+struct TShownProject
+{
+    TTemporarySettings settings;
+    bool started = (settings.Start(), true); // before the window reads them
+    QTemporaryDir dir;
+    TMainForm form;
+
+    bool Open(int count)
+    {
+        if (!form.OpenProjectFile(SavedProject(dir, count)))
+            return false;
+        form.resize(1200, 800);
+        form.show();
+        form.FormActivate();
+        return true;
+    }
+};
+
 void ScanAndRead(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
-    TTemporarySettings settings;
-    settings.Start();
-    QTemporaryDir dir;
-    TMainForm form;
-    if (!form.OpenProjectFile(SavedProject(dir, 0))) {
+    TShownProject shown;
+    if (!shown.Open(0)) {
         state.SkipWithError("the project did not open");
         return;
     }
-    form.resize(1200, 800);
-    form.show();
-    form.FormActivate();
+    TMainForm &form = shown.form;
     TProject &project = form.Project();
 
     sim::Installation installation;
@@ -214,17 +229,12 @@ void NextTurnAndPaint(QTreeView &tree)
 // to the tree's next paint.
 void ExpandAll(benchmark::State &state)
 {
-    TTemporarySettings settings;
-    settings.Start();
-    QTemporaryDir dir;
-    TMainForm form;
-    if (!form.OpenProjectFile(SavedProject(dir, 200))) {
+    TShownProject shown;
+    if (!shown.Open(200)) {
         state.SkipWithError("the project did not open");
         return;
     }
-    form.resize(1200, 800);
-    form.show();
-    form.FormActivate();
+    TMainForm &form = shown.form;
     QCoreApplication::processEvents();
     auto *expand = form.findChild<QAction *>(QStringLiteral("actExpandAll"));
     auto *collapse = form.findChild<QAction *>(QStringLiteral("actCollapseAll"));
