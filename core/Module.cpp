@@ -573,9 +573,19 @@ void TModule::LoadFromMemory()
 {
     TRawMemory read = m_memory.GetMemory();
     m_readImage.reset();
-    LoadFromMemoryForBuild(m_build);
+    // The decode states where it finds values, records and lists.
+    m_memory.StartLayoutRecord();
+    try {
+        LoadFromMemoryForBuild(m_build);
+    } catch (...) {
+        m_memory.TakeLayoutRecord();
+        throw;
+    }
+    TMemoryLayout layout = m_memory.TakeLayoutRecord();
     ResetVirtualResponseTimes();
     RememberReadImage(std::move(read));
+    if (m_readImage)
+        m_readImage->Layout = std::move(layout);
 }
 
 // A module holds bytes no encoder of ours wrote: reserved and unused bytes,

@@ -271,9 +271,10 @@ public:
     virtual void SaveToMemory();
     virtual void SaveToMemoryForBuild(int build);
     // The image as the model last decoded it (LoadFromMemory) with the
-    // model's encoding of it; null when the model was not decoded since it
-    // was made or reset to defaults, or the encode failed. A save at the same
-    // build keeps, field by field, what the user did not change as read.
+    // model's encoding of it and the layout its decoder declared; null when
+    // the model was not decoded since it was made or reset to defaults, or
+    // the encode failed. A save at the same build keeps, field by field,
+    // what the user did not change as read.
     const TReadImage *GetReadImage() const { return m_readImage.get(); }
     void ForgetReadImage() { m_readImage.reset(); }
     virtual void AfterLoad();

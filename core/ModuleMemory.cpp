@@ -165,6 +165,31 @@ void TModuleMemory::ForceField(int first, int last)
         m_fieldRecord->Force(first, last);
 }
 
+void TModuleMemory::StartLayoutRecord()
+{
+    m_layoutRecord = std::make_unique<TMemoryLayout>();
+}
+
+TMemoryLayout TModuleMemory::TakeLayoutRecord()
+{
+    TMemoryLayout layout = m_layoutRecord ? std::move(*m_layoutRecord) : TMemoryLayout();
+    m_layoutRecord.reset();
+    return layout;
+}
+
+void TModuleMemory::Declare(TLayoutKind kind, int first, int length) const
+{
+    // A value that leaves the image is declared where it lies inside.
+    if (m_layoutRecord && m_layoutPauses == 0 && length > 1)
+        m_layoutRecord->Add(kind, std::max(first, 0), std::min(first + length - 1, GetSize() - 1));
+}
+
+void TModuleMemory::DeclareSpans(TLayoutKind kind, std::span<const TLayoutSpan> spans) const
+{
+    if (m_layoutRecord && m_layoutPauses == 0)
+        m_layoutRecord->Add(kind, spans);
+}
+
 void TModuleMemory::Clear()
 {
     std::fill(m_memory.begin(), m_memory.end(), std::uint8_t{0xFF});
@@ -187,6 +212,8 @@ void TModuleMemory::CheckSpan(int address, int count) const
 std::uint32_t TModuleMemory::ReadValue(const TRawMemory &image, int address, int count, bool bigEndian) const
 {
     CheckSpan(address, count);
+    if (&image == &m_memory)
+        Declare(TLayoutKind::Value, address, count);
     std::uint32_t value = 0;
     for (int i = 0; i < count; ++i) {
         const int at = bigEndian ? address + i : address + count - 1 - i;
@@ -540,6 +567,7 @@ void TModuleMemory::WriteSubString(const QString &s, int address, int count, int
 
 QString TModuleMemory::ReadString(int address, int count, int charOffset) const
 {
+    Declare(TLayoutKind::Value, address, count);
     QString text(std::max(count, 0), Qt::Uninitialized);
     QChar *chars = text.data();
     int length = 0;
@@ -567,6 +595,8 @@ QTime TModuleMemory::ReadTime(int hourAddress, int minuteAddress) const
 {
     int hour = GetByte(hourAddress);
     int minute = GetByte(minuteAddress);
+    if (m_layoutRecord && m_layoutPauses == 0)
+        m_layoutRecord->Add(TLayoutKind::Value, {{hourAddress, hourAddress}, {minuteAddress, minuteAddress}});
     if (hour > 23)
         hour = 0;
     if (minute >= 60)

@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "core/Enums.h"
+#include "core/MemoryLayout.h"
 
 #include <QString>
 #include <QTime>
@@ -72,6 +73,8 @@ struct TReadImage
     TRawMemory Read;
     TRawMemory Encoded;
     TFieldLinks Fields;
+    // Where the decoder found values, records and lists in Read.
+    TMemoryLayout Layout;
 };
 
 // A new encoding (with its fields) laid over an image as read: a field whose
@@ -201,6 +204,43 @@ public:
     void LinkFieldPair(int a, int b);
     void ForceField(int first, int last);
 
+    // While a layout is recorded (the decode of an image read, in TModule),
+    // the read helpers below that take several bytes as one value declare
+    // them (ReadWordLE, ReadString, ReadTime, ...); a decoder declares a
+    // value or record it reads byte by byte, and a packed list, itself (see
+    // core/MemoryLayout.h). The layout is what the fields of an encoding are
+    // checked against. Outside a recording the declarations do nothing; so
+    // does a single byte, which is a field of its own anyway.
+    void StartLayoutRecord();
+    TMemoryLayout TakeLayoutRecord();
+    bool IsRecordingLayout() const { return m_layoutRecord != nullptr; }
+    void DeclareValue(int first, int length) const { Declare(TLayoutKind::Value, first, length); }
+    // Bytes apart read as one value (a mode from two channel bytes and a flag byte).
+    void DeclareValue(std::initializer_list<TLayoutSpan> spans) const
+    {
+        DeclareSpans(TLayoutKind::Value, std::span(spans.begin(), spans.size()));
+    }
+    void DeclareRecord(int first, int length) const { Declare(TLayoutKind::Record, first, length); }
+    void DeclareList(int first, int length) const { Declare(TLayoutKind::List, first, length); }
+    void DeclareList(std::initializer_list<TLayoutSpan> spans) const
+    {
+        DeclareSpans(TLayoutKind::List, std::span(spans.begin(), spans.size()));
+    }
+    void DeclareSpans(TLayoutKind kind, std::span<const TLayoutSpan> spans) const;
+    // While one lives, reads and declarations declare nothing: for bytes a
+    // decoder looks at that another part of the image owns.
+    class TLayoutPause
+    {
+    public:
+        explicit TLayoutPause(const TModuleMemory &memory) : m_memory(memory) { ++m_memory.m_layoutPauses; }
+        ~TLayoutPause() { --m_memory.m_layoutPauses; }
+        TLayoutPause(const TLayoutPause &) = delete;
+        TLayoutPause &operator=(const TLayoutPause &) = delete;
+
+    private:
+        const TModuleMemory &m_memory;
+    };
+
     // Encoding helpers of the model classes (range-checked).
     void WriteString(const QString &s, int address, int length, int charOffset = 0);
     void WriteStringFill(const QString &s, int address, std::uint8_t fillByte, int charOffset, int length);
@@ -217,6 +257,7 @@ public:
 
 private:
     void CheckAddress(int address) const;
+    void Declare(TLayoutKind kind, int first, int length) const;
     // Checks that count bytes from address lie inside the image.
     void CheckSpan(int address, int count) const;
     std::uint32_t ReadValue(const TRawMemory &image, int address, int count, bool bigEndian) const;
@@ -235,4 +276,7 @@ private:
     std::vector<std::unique_ptr<TMemoryListener>> m_listeners;
     bool m_sizeFollowsImage = false;
     std::unique_ptr<TFieldLinks> m_fieldRecord;
+    // Declarations are made by the const read helpers.
+    mutable std::unique_ptr<TMemoryLayout> m_layoutRecord;
+    mutable int m_layoutPauses = 0;
 };

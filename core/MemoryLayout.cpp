@@ -1,0 +1,117 @@
+#include "core/MemoryLayout.h"
+
+#include "core/ModuleMemory.h"
+
+#include <algorithm>
+
+namespace {
+
+const char *LayoutKindName(TLayoutKind kind)
+{
+    switch (kind) {
+    case TLayoutKind::Value:
+        return "value";
+    case TLayoutKind::Record:
+        return "record";
+    case TLayoutKind::List:
+        return "list";
+    }
+    return "extent";
+}
+
+} // namespace
+
+void TMemoryLayout::Add(TLayoutKind kind, int first, int last)
+{
+    Add(kind, {TLayoutSpan{first, last}});
+}
+
+void TMemoryLayout::Add(TLayoutKind kind, std::span<const TLayoutSpan> spans)
+{
+    const int firstSpan = static_cast<int>(m_spans.size());
+    for (const TLayoutSpan &span : spans)
+        if (span.First <= span.Last)
+            m_spans.push_back(span);
+    const int count = static_cast<int>(m_spans.size()) - firstSpan;
+    if (count > 0)
+        m_extents.push_back({kind, firstSpan, count});
+}
+
+void TMemoryLayout::Clear()
+{
+    m_extents.clear();
+    m_spans.clear();
+}
+
+std::span<const TLayoutSpan> TMemoryLayout::GetSpans(int index) const
+{
+    const TExtent &extent = m_extents[static_cast<size_t>(index)];
+    return {m_spans.data() + extent.FirstSpan, static_cast<size_t>(extent.SpanCount)};
+}
+
+std::string TMemoryLayout::Describe(int index) const
+{
+    std::string text = LayoutKindName(GetKind(index));
+    const char *separator = " ";
+    for (const TLayoutSpan &span : GetSpans(index)) {
+        text += separator;
+        text += std::to_string(span.First);
+        if (span.Last != span.First)
+            text += ".." + std::to_string(span.Last);
+        separator = " + ";
+    }
+    return text;
+}
+
+bool TMemoryLayout::Contains(int index, int address) const
+{
+    for (const TLayoutSpan &span : GetSpans(index))
+        if (address >= span.First && address <= span.Last)
+            return true;
+    return false;
+}
+
+std::vector<int> TMemoryLayout::SplitExtents(const TFieldLinks &fields) const
+{
+    std::vector<int> split;
+    const int size = fields.GetSize();
+    for (int i = 0; i < GetCount(); ++i) {
+        int root = -1;
+        bool whole = true;
+        for (const TLayoutSpan &span : GetSpans(i)) {
+            for (int a = std::max(span.First, 0); a <= span.Last && a < size && whole; ++a) {
+                const int field = fields.Find(a);
+                if (root < 0)
+                    root = field;
+                else if (field != root)
+                    whole = false;
+            }
+        }
+        if (!whole)
+            split.push_back(i);
+    }
+    return split;
+}
+
+std::vector<int> TMemoryLayout::MixedExtents(std::span<const std::uint8_t> kept, std::span<const std::uint8_t> encoding,
+                                             std::span<const std::uint8_t> merged,
+                                             const std::vector<bool> &ignored) const
+{
+    std::vector<int> mixed;
+    const int size = static_cast<int>(std::min({kept.size(), encoding.size(), merged.size()}));
+    for (int i = 0; i < GetCount(); ++i) {
+        bool allKept = true;
+        bool allNew = true;
+        for (const TLayoutSpan &span : GetSpans(i))
+            for (int a = std::max(span.First, 0); a <= span.Last && a < size; ++a) {
+                const auto at = static_cast<size_t>(a);
+                if (at < ignored.size() && ignored[at])
+                    continue;
+                allKept = allKept && merged[at] == kept[at];
+                allNew = allNew && merged[at] == encoding[at];
+            }
+        if (!allKept && !allNew)
+            mixed.push_back(i);
+    }
+    return mixed;
+}
