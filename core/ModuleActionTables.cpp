@@ -91,6 +91,8 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
         std::vector<TRawMemory> &kept = KeptActionRecords(groupAddress);
         kept.clear();
         const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
+        // Each group is a packed list of pairs.
+        m_memory.DeclareList(groupAddress, (end - groupAddress) / 2 * 2);
         for (int at = groupAddress; at + 2 <= end; at += 2) {
             const std::uint8_t initiatorAddress = m_memory.GetByte(at);
             if (initiatorAddress == 0xFF)
@@ -164,6 +166,7 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
     TChannel *channel = actions.GetChannel();
     std::vector<TRawMemory> &kept = KeptActionRecords(address);
     kept.clear();
+    m_memory.DeclareList(address, size / 6 * 6);
     for (int at = address; at + 6 <= address + size; at += 6) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)
@@ -217,6 +220,13 @@ void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSec
 {
     TChannel *channel = actions.GetChannel();
     int accepted = 0;
+    // The pairs and their parameters are one packed list.
+    const int capacity = size / 2;
+    const int secondParameterLast = hasSecondParameter ? secondParameterAddress + capacity - 1 : -1;
+    if (capacity > 0)
+        m_memory.DeclareList({{address, address + 2 * capacity - 1},
+                              {firstParameterAddress, firstParameterAddress + capacity - 1},
+                              {hasSecondParameter ? secondParameterAddress : 0, secondParameterLast}});
     for (int at = address; at + 2 <= address + size; at += 2) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)
@@ -280,6 +290,7 @@ void TModule::LoadActionTable(int address, int size)
         channel->Actions().ClearSubjectActions();
     std::vector<TRawMemory> &kept = KeptActionRecords(address);
     kept.clear();
+    m_memory.DeclareList(address, size / 5 * 5);
     for (int at = address; at + 5 <= address + size; at += 5) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)

@@ -157,6 +157,8 @@ void DecodeProgramSteps(const TModuleMemory &memory, const TProgramStepGroup &gr
         return;
     steps->Clear();
     const int count = steps->GetMaxCount();
+    // Empty and unplaceable steps are left out: a packed list.
+    memory.DeclareList(address, ProgramStepRecordSize * count);
     for (int i = 0; i < count; ++i) {
         const int at = address + ProgramStepRecordSize * i;
         std::array<std::uint8_t, ProgramStepRecordSize> b{};

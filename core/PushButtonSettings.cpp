@@ -124,6 +124,8 @@ void DecodeBitMask(const TModuleMemory &memory, const TPushButtons_V2 &buttons, 
 
         const std::uint8_t firstByte = memory.GetByte(a + BmChannels + 2 * k);
         const std::uint8_t secondByte = memory.GetByte(a + BmChannels + 2 * k + 1);
+        memory.DeclareValue(
+            {{a + BmChannels + 2 * k, a + BmChannels + 2 * k + 1}, {a + BmDoubleMode, a + BmDoubleMode}});
         if (firstByte == secondByte) {
             button->ResetChannelIds();
             continue;
@@ -176,6 +178,7 @@ void DecodeRecords(const TModuleMemory &memory, const TPushButtons_V2 &buttons, 
         const std::uint8_t first = memory.GetByte(b + RecFirstChannel);
         const std::uint8_t second = memory.GetByte(b + RecSecondChannel);
         const std::uint8_t flags = memory.GetByte(b + RecFlags);
+        memory.DeclareValue(b + RecFirstChannel, RecFlags - RecFirstChannel + 1);
         button->SetFirstChannelId(first);
         button->SetSecondChannelId(second);
         // Compared as the button reads them back (a channel byte 0 is the

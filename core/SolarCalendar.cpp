@@ -316,7 +316,11 @@ void EncodeSolarCalendar(TModuleMemory &memory, const TSolarCalendar &calendar, 
 void DecodeSolarCalendar(const TModuleMemory &memory, TSolarCalendar &calendar, int address, bool wideLayout)
 {
     constexpr int last = TSolarCalendar::CycleCount - 1;
-    for (const TCalendarHalf &half : CalendarHalves(wideLayout)) {
+    const auto halves = CalendarHalves(wideLayout);
+    // Each time is the one before plus its step: the whole calendar is one value.
+    memory.DeclareValue({{address + halves[0].Offset, address + halves[0].Offset + 2 + last},
+                         {address + halves[1].Offset, address + halves[1].Offset + 2 + last}});
+    for (const TCalendarHalf &half : halves) {
         const int start = address + half.Offset;
         calendar.GetCycle(last).*half.Time = StoredTime(memory.GetByte(start), memory.GetByte(start + 1));
         for (int i = 0; i <= last; ++i) {
@@ -343,6 +347,8 @@ void EncodeAlarmTimes(TModuleMemory &memory, const TAlarm &alarm, int address)
 
 void DecodeAlarmTimes(const TModuleMemory &memory, TAlarm &alarm, int address)
 {
+    memory.DeclareValue(address, 2);
+    memory.DeclareValue(address + 2, 2);
     alarm.WakeUpTime.Time = StoredTime(memory.GetByte(address), memory.GetByte(address + 1));
     alarm.BedTime.Time = StoredTime(memory.GetByte(address + 2), memory.GetByte(address + 3));
 }

@@ -307,6 +307,8 @@ void DecodeConfigurationPoints(const TModuleMemory &memory, TAnalogData &data, i
     data.Clear();
     for (int i = 0; i < TAnalogData::ConfigurationCapacity; ++i) {
         const int at = address + TAnalogSensorConfigurationPoint::RecordSize * i;
+        // Bound, offset, slope and exponent make one piece of the curve.
+        memory.DeclareRecord(at, TAnalogSensorConfigurationPoint::RecordSize);
         const int bound = static_cast<int>(memory.ReadUInt24LE(at));
         if (i == 0 && bound == TopRaw)
             break;

@@ -123,6 +123,7 @@ void TXBT4D::DecodeBacklightTimer(TSimpleBacklightTimer &timer, int address)
 void TXBT4D::DecodeTimerStep(int index)
 {
     const int address = TimerStepsAddress + TimerStepSize * index;
+    Memory().DeclareRecord(address, TimerStepSize);
     const std::uint8_t b0 = Memory().GetByte(address);
     const std::uint8_t b1 = Memory().GetByte(address + 1);
     const std::uint8_t b2 = Memory().GetByte(address + 2);
@@ -164,10 +165,19 @@ void TXBT4D::DecodeMemory(int build)
 
     m_spareTimerFlag = !flag(SpareFlagAddress);
 
-    for (int n = 0; n < static_cast<int>(m_buttonTimerEnabled.size()); ++n)
+    for (int n = 0; n < static_cast<int>(m_buttonTimerEnabled.size()); ++n) {
+        // A button's timer is on by its own flag and the shared ones together.
+        const int own = ButtonFlagsAddress + TimerStepSize * n;
+        if (n < 4)
+            memory.DeclareValue({{own, own}, {AnyButtonFlagAddress, AnyButtonFlagAddress}});
+        else
+            memory.DeclareValue({{own, own},
+                                 {AnyButtonFlagAddress, AnyButtonFlagAddress},
+                                 {UpperButtonsFlagAddress, UpperButtonsFlagAddress}});
         m_buttonTimerEnabled[static_cast<size_t>(n)] = flag(ButtonFlagsAddress + TimerStepSize * n)
                                                        && flag(AnyButtonFlagAddress)
                                                        && (n < 4 || flag(UpperButtonsFlagAddress));
+    }
 
     for (int i = 0; i < TimerStepCount; ++i)
         DecodeTimerStep(i);

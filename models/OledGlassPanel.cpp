@@ -311,9 +311,17 @@ void TOledGlassPanel::DecodePages(const TModuleMemory &memory)
         TOledPage &page = m_pages->GetPage(n);
         page.Visible = visible >> n & 1;
         page.HasReceivedData = page.Visible && IsPageAssigned(n);
-        if (page.HasReceivedData)
-            page.Picture().LoadFromData(memory, PictureAddress + PictureSize * n);
+        if (page.HasReceivedData) {
+            const int first = PictureAddress + PictureSize * n;
+            memory.DeclareValue({{VisibilityAddress, VisibilityAddress}, {first, first + PictureSize - 1}});
+            page.Picture().LoadFromData(memory, first);
+        }
     }
+}
+
+int TOledGlassPanel::GetFirstActionTableSize() const
+{
+    return FirstActionTableSize;
 }
 
 void TOledGlassPanel::EncodeCommon(TModuleMemory &memory)
@@ -363,7 +371,11 @@ void TOledGlassPanel::DecodeMemory(int build)
     DecodePagesFlags(memory.GetByte(PagesFlagsAddress));
     DecodeEnergyCounters(*this, EnergyCountersAddress);
     DecodeRemoteSensors(*this, FirstRemoteSensorsAddress);
-    DecodeRemoteAnalogSensors(*this, RemoteAnalogAddress);
+    {
+        // This layout keeps no such list: the bytes are the action table's.
+        const TModuleMemory::TLayoutPause notTheirs(memory);
+        DecodeRemoteAnalogSensors(*this, RemoteAnalogAddress);
+    }
     DecodeProgramSteps(memory, GetPrograms().Group(), StepsAddress);
 }
 

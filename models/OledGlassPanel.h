@@ -157,6 +157,9 @@ protected:
     void EncodePages(TModuleMemory &memory);
     void DecodePages(const TModuleMemory &memory);
     void ApplyPageProtection();
+    // Bytes of the first layout's action table at 1056: 480, less on a
+    // panel whose other bytes follow sooner.
+    virtual int GetFirstActionTableSize() const;
 
 private:
     void TransferFinished(TModule *module);

@@ -365,6 +365,12 @@ void TXDI7::DecodeMemory(int build)
         settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
         const int on = memory.ReadWordLE(ThresholdsAddress + 4 * i);
         const int off = memory.ReadWordLE(ThresholdsAddress + 2 + 4 * i);
+        // The thresholds count in units of the input's pulse rate and unit.
+        const int pulses = PulsesAddress + CounterStride * i;
+        memory.DeclareValue({{ThresholdsAddress + 4 * i, ThresholdsAddress + 4 * i + 3},
+                             {pulses, pulses},
+                             {UnitsAddress, UnitsAddress},
+                             {EnabledMaskAddress, EnabledMaskAddress}});
         // A disabled alarm whose four bytes are the module's 0xFF holds no
         // thresholds: the values stay as they are. Otherwise they are the
         // thresholds the image keeps for it.

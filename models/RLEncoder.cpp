@@ -350,6 +350,7 @@ void DecodeEdgeLitOledPages(const TModuleMemory &memory, std::span<TEdgeLitOledP
             continue;
         }
         const int start = base + 16 + PlainLength * i;
+        memory.DeclareValue({{base + 2 * i, base + 2 * i + 1}, {start, start + length - 1}});
         std::vector<std::uint8_t> bytes(static_cast<size_t>(length));
         for (int k = 0; k < length; ++k)
             bytes[static_cast<size_t>(k)] = memory.GetByte(start + k);

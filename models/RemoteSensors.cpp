@@ -147,6 +147,8 @@ void DecodeSensorList(TModule &panel, TRemoteSensors &list, int address, TSensor
     list.Clear();
     const int size = RemoteSensorRecordSize(panel);
     const TModuleMemory &memory = panel.Memory();
+    // Records without a sensor are left out: a packed list.
+    memory.DeclareList(address, size * list.GetMaxCount());
     for (int i = 0; i < list.GetMaxCount(); ++i) {
         const int at = address + i * size;
         if (!RecordFits(panel, at, 2))
@@ -435,6 +437,8 @@ void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize)
     TEnergyCounters &counters = EnergyCountersOf(panel);
     counters.Clear();
     const TModuleMemory &memory = panel.Memory();
+    // Places without counter and unknown counters are left out: a packed list.
+    memory.DeclareList(address, recordSize * counters.GetMaxCount());
     for (int i = 0; i < counters.GetMaxCount(); ++i) {
         const int at = address + i * recordSize;
         if (!RecordFits(panel, at, 2))

@@ -51,6 +51,8 @@ QString Translate(const char *text)
 void ReadSteps(const TModuleMemory &memory, int address, TProgramSteps &steps)
 {
     steps.Clear();
+    // Empty slots are left out: a packed list.
+    memory.DeclareList(address, StepSlots * StepSlotSize);
     for (int slot = 0; slot < StepSlots; ++slot) {
         const int at = address + slot * StepSlotSize;
         const std::uint8_t head = memory.GetByte(at);
@@ -208,6 +210,7 @@ void TXTM1C::DecodeMemory(int build)
     std::array<std::uint8_t, PinCodeLength> pinBytes{};
     bool pinReadable = true;
     bool pinEnded = false;
+    memory.DeclareValue(AddrPinCode, PinCodeLength);
     for (int i = 0; i < PinCodeLength; ++i) {
         const std::uint8_t digit = memory.GetByte(AddrPinCode + i);
         pinBytes[static_cast<size_t>(i)] = digit;
@@ -270,6 +273,8 @@ void TXTM1C::DecodeSensorPrograms()
     const TModuleMemory &memory = Memory();
     m_sensorPrograms->Clear();
     const TBrindo *engine = GetBrindo();
+    // Programs of sensors not in the project are left out: a packed list.
+    memory.DeclareList(AddrSensorPrograms, ProgramRecordSize * SensorProgramCapacity);
     for (int k = 0; k < SensorProgramCapacity; ++k) {
         const int record = AddrSensorPrograms + ProgramRecordSize * k;
         const std::uint8_t address = memory.GetByte(record);

@@ -69,6 +69,7 @@ constexpr TInputField InputFields[] = {
 
 int ReadNumber(const TModuleMemory &memory, int address, int width, bool isSigned)
 {
+    memory.DeclareValue(address, width);
     std::uint32_t value = 0;
     for (int b = 0; b < width; ++b)
         value |= static_cast<std::uint32_t>(memory.GetByte(address + b)) << (8 * b);
@@ -253,6 +254,8 @@ void TXAI4::DecodeAlarmConditions()
 {
     for (int k = 0; k < m_alarmOutputs->GetCount(); ++k)
         m_alarmOutputs->GetItem(k)->AlarmConditions().Clear();
+    // The conditions are read by output: a packed list.
+    Memory().DeclareList(AlarmConditionAddress, TAnalogConditionRecord::Size * m_alarmConditionsLimit);
     for (int r = 0; r < m_alarmConditionsLimit; ++r) {
         TAnalogConditionRecord::Bytes bytes;
         for (int b = 0; b < TAnalogConditionRecord::Size; ++b)
@@ -276,6 +279,8 @@ void TXAI4::DecodeAlarmConditions()
 void TXAI4::DecodeInput(TAnalogInChannel &input, int address)
 {
     const TModuleMemory &memory = Memory();
+    // The curve, the type and the texts of an input are read together.
+    memory.DeclareRecord(address, InputBlockSize);
     ReadCaption(memory, input, address);
     for (int m = 0; m < TAnalogInChannel::ModeCount; ++m)
         input.SetNameMode(m, memory.ReadString(address + ModeNameOffset + CaptionLength * m, CaptionLength));

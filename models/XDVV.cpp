@@ -132,6 +132,13 @@ void TXDVV::DecodeMemory(int build)
         dimmer->SetCaption(memory.ReadStringDef(base + CaptionOffset, CaptionSize, QString()));
     }
     if (map.CaptionPieces >= 0) {
+        // The pieces make one text.
+        std::vector<TLayoutSpan> spans;
+        for (int i = 0; i < m_dimmers->GetCount(); ++i) {
+            const int piece = i * BlockSize + map.CaptionPieces;
+            spans.push_back({piece, piece + CaptionPieceSize - 1});
+        }
+        memory.DeclareSpans(TLayoutKind::Value, spans);
         // Bytes 0x00 were never written: the caption ends at the first one,
         // and an area that begins with one leaves the caption as it is.
         const qsizetype end = pieces.indexOf(QChar(0));

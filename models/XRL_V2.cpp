@@ -103,8 +103,13 @@ void TXRL_V2::ResetToDefaults()
 void TXRL_V2::DecodeModuleCaption(int offset)
 {
     QString caption;
-    for (int i = 0; i < RelayCount; ++i)
+    // The pieces make one text.
+    std::vector<TLayoutSpan> spans;
+    for (int i = 0; i < RelayCount; ++i) {
         caption += Memory().ReadString(i * BlockSize + offset, ModuleCaptionPiece);
+        spans.push_back({i * BlockSize + offset, i * BlockSize + offset + ModuleCaptionPiece - 1});
+    }
+    Memory().DeclareSpans(TLayoutKind::Value, spans);
     SetCaption(caption);
 }
 
@@ -224,8 +229,12 @@ void TXRL1D::DecodeMemory(int)
     DecodeRelayBlocks(XRL1DRecordSize, -1);
     DecodeModuleCaption(XRL1DCaptionPieces);
     QString inputCaption;
-    for (const TCaptionPiece &piece : InputCaptionPieces)
+    std::vector<TLayoutSpan> spans;
+    for (const TCaptionPiece &piece : InputCaptionPieces) {
         inputCaption += memory.ReadString(piece.Address, piece.Length);
+        spans.push_back({piece.Address, piece.Address + piece.Length - 1});
+    }
+    memory.DeclareSpans(TLayoutKind::Value, spans);
     m_input->SetCaption(inputCaption);
     m_input->SetResponseTime(ParseResponseTimeForType(XRL1D, memory.GetByte(XRL1DResponseTime)));
     m_longPressedDelay = ParseModuleLongPressedDelay(*this, memory.GetByte(XRL1DLongPressedDelay));

@@ -297,6 +297,8 @@ void TXRX4::DecodeMemory(int build)
 
     // The module's memory says which transmitters it knows.
     m_transmitters.Clear();
+    // Free records are left out: a packed list.
+    memory.DeclareList(TransmittersAddress, TransmitterRecordSize * TransmitterLimit);
     for (int t = 0; t < TransmitterLimit; ++t) {
         const int record = TransmittersAddress + TransmitterRecordSize * t;
         if (memory.GetByte(record) == FreeRecord)

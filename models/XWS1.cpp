@@ -278,6 +278,8 @@ void TXWS1::DecodeAlarmConditions()
 {
     for (int i = 0; i < m_outputs->GetCount(); ++i)
         m_outputs->GetItem(i)->AlarmConditions().Clear();
+    // The conditions are read by output: a packed list.
+    Memory().DeclareList(AlarmConditionAddress, AlarmConditionRecordSize * m_maxAlarmConditions);
     for (int r = 0; r < m_maxAlarmConditions; ++r) {
         const int address = AlarmConditionAddress + r * AlarmConditionRecordSize;
         TMeteoAlarmRecord record;
