@@ -101,6 +101,8 @@ void EncodeColorPalettes(TModuleMemory &memory, int address, const TColorPalette
         memory.SetByte(record + 1, entry.Red);
         memory.SetByte(record + 2, entry.Green);
         memory.SetByte(record + 3, entry.Blue);
+        // The white bit follows from the colours: one field with them.
+        memory.LinkField(record, record + 3);
         memory.WriteString(entry.Name, record + 4, TColorPalettes::NameSize);
     }
 }
@@ -112,6 +114,8 @@ void DecodeColorPalettes(const TModuleMemory &memory, int address, TColorPalette
         const int record = address + TColorPalettes::RecordSize * i;
         // The remark is the project's, not the module's: keep it.
         const QString remark = entry.Remark;
+        // The white bit of the first byte follows from the three colours.
+        memory.DeclareValue(record, 4);
         entry.SetValues(memory.ReadString(record + 4, TColorPalettes::NameSize),
                         memory.GetByte(record) & BrightnessMask, memory.GetByte(record + 1),
                         memory.GetByte(record + 2), memory.GetByte(record + 3));

@@ -270,8 +270,7 @@ void TEdgeLit::EncodePanelMemory(const TPanelMap &map)
     memory.SetByte(map.KeyBytes, FormatModuleLongPressedDelay(*this, m_longPressedDelay));
     memory.SetByte(map.KeyBytes + 1, FormatDualModeLongPressedTime(*this, m_longPressedTime));
     memory.SetByte(map.KeyBytes + 2, KeyBeep ? 0x01 : 0x00);
-    for (int i = 0; i < 4; ++i)
-        memory.SetByte(map.ColorTimer + i, static_cast<std::uint8_t>(ColorTimer >> (8 * i)));
+    memory.WriteUInt32LE(map.ColorTimer, ColorTimer);
     EncodeColorPalettes(memory, map.Palette, m_palettes);
     memory.SetByte(map.ProgramFlags, EncodeProgramFlags(*this));
     EncodeAlarmTimes(memory, m_programs->Alarm1(), map.Alarm1);
@@ -287,15 +286,15 @@ void TEdgeLit::EncodePanelMemory(const TPanelMap &map)
 void TEdgeLit::DecodePanelMemory(const TPanelMap &map)
 {
     const TModuleMemory &memory = Memory();
+    // The touch tuning is set as a whole (a preset).
+    memory.DeclareRecord(CapAddress, TAdvancedCapParameters::Size);
     for (int i = 0; i < TAdvancedCapParameters::Size; ++i)
         m_capParameters->Bytes[static_cast<size_t>(i)] = memory.GetByte(CapAddress + i);
     DecodePushButtonSettings(memory, *m_pushButtons, map.Buttons);
     m_longPressedDelay = ParseModuleLongPressedDelay(*this, memory.GetByte(map.KeyBytes));
     m_longPressedTime = ParseDualModeLongPressedTime(*this, memory.GetByte(map.KeyBytes + 1));
     KeyBeep = (memory.GetByte(map.KeyBytes + 2) & 0x01) != 0;
-    ColorTimer = 0;
-    for (int i = 0; i < 4; ++i)
-        ColorTimer |= static_cast<std::uint32_t>(memory.GetByte(map.ColorTimer + i)) << (8 * i);
+    ColorTimer = memory.ReadUInt32LE(map.ColorTimer);
     DecodeColorPalettes(memory, map.Palette, m_palettes);
     DecodeProgramFlags(*this, memory.GetByte(map.ProgramFlags));
     DecodeAlarmTimes(memory, m_programs->Alarm1(), map.Alarm1);

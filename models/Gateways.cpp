@@ -111,12 +111,18 @@ void TXGW2Base::DecodeMemory(int build)
         return;
     const TModuleMemory &memory = Memory();
     SetCaption(memory.ReadString(CaptionAddress, GatewayCaptionSize));
+    // Each time is an hour with its minute: one value.
+    memory.DeclareValue({{MasterClockHourAddress, MasterClockHourAddress},
+                         {MasterClockMinuteAddress, MasterClockMinuteAddress}});
     MasterClockHour = memory.GetByte(MasterClockHourAddress);
     MasterClockMinute = memory.GetByte(MasterClockMinuteAddress);
     if (layout == lyMasterClockByte) {
         MasterClockEnabled = memory.GetByte(MasterClockByteBefore6472) == 1;
         return;
     }
+    memory.DeclareValue(
+        {{TimeZoneHoursAddress, TimeZoneHoursAddress}, {TimeZoneMinutesAddress, TimeZoneMinutesAddress}});
+    memory.DeclareValue({{DstHoursAddress, DstHoursAddress}, {DstMinutesAddress, DstMinutesAddress}});
     TimeZoneHours = static_cast<std::int8_t>(memory.GetByte(TimeZoneHoursAddress));
     TimeZoneMinutes = memory.GetByte(TimeZoneMinutesAddress);
     DSTOffsetHours = static_cast<std::int8_t>(memory.GetByte(DstHoursAddress));
@@ -135,6 +141,8 @@ void TXGW2Base::EncodeMemory(int build)
     memory.WriteString(GetCaption(), CaptionAddress, GatewayCaptionSize);
     memory.SetByte(MasterClockHourAddress, MasterClockHour);
     memory.SetByte(MasterClockMinuteAddress, MasterClockMinute);
+    // Each time is an hour with its minute: one field.
+    memory.LinkFieldPair(MasterClockHourAddress, MasterClockMinuteAddress);
     if (layout == lyMasterClockByte) {
         memory.SetByte(MasterClockByteBefore6472, MasterClockEnabled ? 1 : 0);
         return;
@@ -143,6 +151,8 @@ void TXGW2Base::EncodeMemory(int build)
     memory.SetByte(TimeZoneMinutesAddress, TimeZoneMinutes);
     memory.SetByte(DstHoursAddress, static_cast<std::uint8_t>(DSTOffsetHours));
     memory.SetByte(DstMinutesAddress, DSTOffsetMinutes);
+    memory.LinkFieldPair(TimeZoneHoursAddress, TimeZoneMinutesAddress);
+    memory.LinkFieldPair(DstHoursAddress, DstMinutesAddress);
     memory.SetByte(UseDstAddress, UseDST ? 1 : 0);
     memory.SetByte(MasterClockFlagsAddress, MasterClockEnabled ? 1 : 0);
 }

@@ -110,6 +110,8 @@ void TTouchGlassPanel<TFirstGeneration>::DecodeMemory(int build)
 {
     TFirstGeneration::DecodeMemory(build);
     const TModuleMemory &memory = this->Memory();
+    // The touch tuning is set as a whole (a preset).
+    memory.DeclareRecord(m_touchAddress, TCapParameters::Size);
     for (int i = 0; i < TCapParameters::Size; ++i)
         m_capParameters->Bytes[static_cast<size_t>(i)] = memory.GetByte(m_touchAddress + i);
 }
@@ -118,9 +120,8 @@ template <class TFirstGeneration>
 void TTouchGlassPanel<TFirstGeneration>::EncodeMemory(int build)
 {
     TFirstGeneration::EncodeMemory(build);
-    TModuleMemory &memory = this->Memory();
-    for (int i = 0; i < TCapParameters::Size; ++i)
-        memory.SetByte(m_touchAddress + i, m_capParameters->Bytes[static_cast<size_t>(i)]);
+    // A preset is set as a whole: one field.
+    this->Memory().WriteBytes(m_touchAddress, m_capParameters->Bytes);
 }
 
 template <>

@@ -41,9 +41,16 @@ void DecodePirFlags(TPirParamArray &set, std::uint8_t value)
 void DecodePirSetFields(const TModuleMemory &memory, std::span<const TPirValueField> values,
                         std::span<const TPirBlockField> blocks, const TPirSetLookup &setOf)
 {
-    for (const TPirValueField &field : values)
-        if (!field.Derived)
+    for (const TPirValueField &field : values) {
+        if (!field.Derived) {
             setOf(field.Set).Value = memory.ReadWordLE(field.Address);
+            continue;
+        }
+        // Written from its set's value: one value with that word.
+        for (const TPirValueField &source : values)
+            if (!source.Derived && source.Set.Channel == field.Set.Channel && source.Set.Dark == field.Set.Dark)
+                memory.DeclareValue({{source.Address, source.Address + 1}, {field.Address, field.Address + 1}});
+    }
     for (const TPirBlockField &field : blocks) {
         TPirParamArray &set = setOf(field.Set);
         set.ReactionTime = memory.GetByte(field.Address);
@@ -62,6 +69,11 @@ void EncodePirSetFields(TModuleMemory &memory, std::span<const TPirValueField> v
         const auto stored =
             static_cast<std::uint16_t>(field.Derived ? static_cast<int>(std::nearbyint(0.98 * value)) : value);
         memory.WriteWordLE(field.Address, stored);
+        // A derived word is written from its set's value: one field with it.
+        if (field.Derived)
+            for (const TPirValueField &source : values)
+                if (!source.Derived && source.Set.Channel == field.Set.Channel && source.Set.Dark == field.Set.Dark)
+                    memory.LinkFieldPair(source.Address, field.Address);
     }
     for (const TPirBlockField &field : blocks) {
         const TPirParamArray &set = setOf(field.Set);

@@ -201,6 +201,11 @@ void TXEG2M::EncodeMemory(int build)
         const int dark = GetPirParams(field.Channel).GetParamSet(true).Value;
         const int value = field.Derived ? DerivedValue(dark) : GetPirParams(field.Channel).GetParamSet(field.Dark).Value;
         memory.WriteWordLE(field.Address, value);
+        // Written from the dark value: one field with it.
+        if (field.Derived)
+            for (const TValueField &source : ValueFields)
+                if (!source.Derived && source.Channel == field.Channel && source.Dark)
+                    memory.LinkFieldPair(source.Address, field.Address);
     }
     for (const TBlockField &field : BlockFields) {
         const TPirParamArray &s = GetPirParams(field.Channel).GetParamSet(field.Dark);
@@ -230,9 +235,14 @@ void TXEG2M::DecodeMemory(int build)
     TModule::DecodeMemory(build);
     DecodePanelMemory(XEG2MMap);
     const TModuleMemory &memory = Memory();
-    for (const TValueField &field : ValueFields)
-        GetPirParams(field.Channel).GetParamSet(field.Dark).Value =
-            memory.ReadWordLE(field.Address);
+    for (const TValueField &field : ValueFields) {
+        GetPirParams(field.Channel).GetParamSet(field.Dark).Value = memory.ReadWordLE(field.Address);
+        // Written from the dark value: one value with that word.
+        if (field.Derived)
+            for (const TValueField &source : ValueFields)
+                if (!source.Derived && source.Channel == field.Channel && source.Dark)
+                    memory.DeclareValue({{source.Address, source.Address + 1}, {field.Address, field.Address + 1}});
+    }
     for (const TBlockField &field : BlockFields) {
         TPirParamArray &s = GetPirParams(field.Channel).GetParamSet(field.Dark);
         s.ReactionTime = memory.GetByte(field.Address);

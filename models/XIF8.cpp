@@ -236,6 +236,7 @@ void TXIF8::DecodeMemory(int build)
             continue;
         }
         slot->SetPushButton(nullptr);
+        memory.DeclareRecord(record, SlotSize);
         const std::uint8_t address = memory.GetByte(record + 1);
         if (address == Unlinked)
             continue;
@@ -292,6 +293,8 @@ void TXIF8::EncodeMemory(int build)
             memory.SetByte(record, SlotResponseByte(*slot));
             memory.SetByte(record + 1, button->GetAddress());
             memory.SetByte(record + 2, button->GetId());
+            // The slot names its button and keeps its response: one field.
+            memory.LinkField(record, record + SlotSize - 1);
         } else {
             memory.WriteBytes(record, std::array<std::uint8_t, SlotSize>{Unlinked, Unlinked, Unlinked});
         }

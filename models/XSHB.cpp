@@ -24,6 +24,10 @@ constexpr int TerminatorAddress = 229;
 constexpr int ModeAddress = 244; // blind i at 244 + 2i
 constexpr int ModeStride = 2;
 constexpr int ActionBlocksAddress = 256;
+// Unwind and collapse delays of blind i at 38 + i and 40 + i: a position
+// parameter of its actions is stored through them.
+constexpr int UnwindAddress = 38;
+constexpr int CollapseAddress = 40;
 const QString LoadActionsTag = QStringLiteral("LoadActions");
 
 // A byte of each blind: blind i's at Offset + i x Stride.
@@ -40,9 +44,9 @@ struct TBlindByteField
 constexpr TBlindByteField BlindFields[] = {
     {32, 3, nullptr, false, [](const TBlind_V2 &b) { return GetByte0(b.GetTimeout()); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetTimeout(v); }},
-    {38, 1, nullptr, true, [](const TBlind_V2 &b) { return GetByte0(b.GetUnwind()); },
+    {UnwindAddress, 1, nullptr, true, [](const TBlind_V2 &b) { return GetByte0(b.GetUnwind()); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetUnwind(v); }},
-    {40, 1, nullptr, true, [](const TBlind_V2 &b) { return GetByte0(b.GetCollapse()); },
+    {CollapseAddress, 1, nullptr, true, [](const TBlind_V2 &b) { return GetByte0(b.GetCollapse()); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetCollapse(v); }},
     {42, 1, &TXSHBLayout::SlatsMode, true, [](const TBlind_V2 &b) { return b.GetSlatsRotateTime(); },
      [](TBlind_V2 &b, std::uint8_t v) { b.SetSlatsRotateTime(v); }},
@@ -171,6 +175,7 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
 {
     auto *blind = dynamic_cast<TBlind_V2 *>(actions.GetChannel());
     actions.ClearSubjectActions();
+    Memory().DeclareList(address, size / RecordSize * RecordSize);
     for (int at = address; at + RecordSize <= address + size; at += RecordSize) {
         const std::uint8_t initiatorAddress = Memory().GetByte(at);
         if (initiatorAddress == 0xFF)
@@ -198,6 +203,11 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
             continue;
         }
         const std::uint8_t second = Memory().GetByte(at + 4);
+        if (blind && IsPositionAction(code)) {
+            const int i = (address - ActionBlocksAddress) / BlockSize;
+            Memory().DeclareValue(
+                {{at + 4, at + 4}, {UnwindAddress + i, UnwindAddress + i}, {CollapseAddress + i, CollapseAddress + i}});
+        }
         action->SetParam(0, Memory().GetByte(at + 3));
         action->SetParam(1, blind && IsPositionAction(code) ? GetByte0(blind->PositionFromModule(second)) : second);
     }
@@ -227,6 +237,12 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
             Memory().SetByte(at + 2, GetByte0(code));
             Memory().SetByte(at + 3, action->GetParam(0));
             Memory().SetByte(at + 4, blind && IsPositionAction(code) ? GetByte0(blind->PositionToModule(second)) : second);
+            if (blind && IsPositionAction(code)) {
+                // A position is stored through the blind's delays: one field with them.
+                const int b = (address - ActionBlocksAddress) / BlockSize;
+                Memory().LinkFieldPair(at + 4, UnwindAddress + b);
+                Memory().LinkFieldPair(at + 4, CollapseAddress + b);
+            }
             at += RecordSize;
         }
     }
@@ -269,6 +285,8 @@ void TXSHB::DecodeMemory(int build)
 
     for (int i = 0; i < m_blinds->GetCount(); ++i) {
         TBlind_V2 *blind = m_blinds->GetItem(i);
+        // The speed word after the timeout is written from it.
+        memory.DeclareValue(SpeedWordAddress - 1 + i * SpeedWordStride, 3);
         for (const TBlindByteField &field : BlindFields) {
             if (field.Requires && !(layout.*field.Requires))
                 continue;
@@ -310,6 +328,8 @@ void TXSHB::EncodeMemory(int build)
         memory.SetByte(mode, CommandOnlyByte(memory, mode, blind->GetMode(),
                                              [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 3); }));
         memory.WriteWordLE(SpeedWordAddress + i * SpeedWordStride, blind->GetSpeedWord());
+        // The speed word is written from the timeout before it: one field.
+        memory.LinkFieldPair(SpeedWordAddress - 1 + i * SpeedWordStride, SpeedWordAddress + i * SpeedWordStride);
         SaveActionRecords(blind->Actions(), ActionBlocksAddress + i * BlockSize, BlockSize);
         if (layout.LayerAndCaption)
             memory.WriteWordLE(LayerBlockAddress + i * LayerBlockStride + 2, GetLayer());
