@@ -176,6 +176,11 @@ TXGL4E_2::TXGL4E_2() : TTouchGlassPanel(XGL4E_2, OledPresets, OledTouchAddress, 
     ResetToDefaults();
 }
 
+int TXGL4E_2::GetFirstActionTableSize() const
+{
+    return std::min(TTouchGlassPanel::GetFirstActionTableSize(), GetMaxActions() * 5);
+}
+
 void TXGL4E_2::ResetToDefaults()
 {
     TTouchGlassPanel::ResetToDefaults();

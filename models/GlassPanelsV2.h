@@ -142,4 +142,9 @@ public:
     TXGL4E_2();
     // The OLED panel's defaults, then the medium preset once more.
     void ResetToDefaults() override;
+
+protected:
+    // The touch bytes at 1525 end the table in either layout: at most
+    // GetMaxActions records.
+    int GetFirstActionTableSize() const override;
 };

@@ -343,7 +343,7 @@ void TOledGlassPanel::EncodeMemory(int build)
     TModuleMemory &memory = Memory();
     EncodeCommon(memory);
     EncodeGlassPanelThermostat(memory, *this, OledThermostatAddress);
-    SaveActionTable(FirstActionTableAddress, FirstActionTableSize);
+    SaveActionTable(FirstActionTableAddress, GetFirstActionTableSize());
     memory.SetByte(DisplayAddress, EncodeDisplayByte(m_modelFlag));
     memory.SetByte(IntensityAddress, FormatOledIntensity(OledIntensity));
     memory.SetByte(LanguageAddress, Language);
@@ -363,7 +363,7 @@ void TOledGlassPanel::DecodeMemory(int build)
     const TModuleMemory &memory = Memory();
     DecodeCommon(memory);
     DecodeGlassPanelThermostat(memory, *this, OledThermostatAddress);
-    LoadActionTable(FirstActionTableAddress, FirstActionTableSize);
+    LoadActionTable(FirstActionTableAddress, GetFirstActionTableSize());
     DecodePages(memory);
     DecodeDisplayByte(memory.GetByte(DisplayAddress)); // the model flag is not read
     OledIntensity = ParseOledIntensity(memory.GetByte(IntensityAddress));

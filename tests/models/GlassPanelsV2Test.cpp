@@ -304,8 +304,9 @@ TEST(GlassPanelV2, TerminatorByteOfTheMaps)
     EXPECT_FALSE(motion.GetTerminator());
 }
 
-// 46 actions fill 272-501 (81 fill 1120-1524 on XGL4E-2); one more does not
-// fit and the touch bytes stay.
+// 46 actions fill 272-501 (81 fill 1120-1524 on XGL4E-2, and 1056-1460 at
+// its first layout, whose table would otherwise run over the touch bytes);
+// one more does not fit and the touch bytes stay.
 TEST(GlassPanelV2, ActionTableEndsBeforeTheTouchBytes)
 {
     struct Case
@@ -314,8 +315,9 @@ TEST(GlassPanelV2, ActionTableEndsBeforeTheTouchBytes)
         int build;
         int touchAddress;
     };
-    for (const Case c : {Case{XGL4M_2, 5141, 502}, Case{XGL1_2, 5141, 502}, Case{XGL4E_2, 5696, 1525}}) {
-        SCOPED_TRACE(int(c.type));
+    for (const Case c : {Case{XGL4M_2, 5141, 502}, Case{XGL1_2, 5141, 502}, Case{XGL4E_2, 5696, 1525},
+                         Case{XGL4E_2, 4944, 1525}, Case{XGL4E_2, 0, 1525}}) {
+        SCOPED_TRACE(::testing::Message() << int(c.type) << " build " << c.build);
         TKitEngine engine;
         auto &panel = Add<TGlassPanel>(engine, c.type, c.build);
         auto &touch = dynamic_cast<ICapParameters &>(panel);
