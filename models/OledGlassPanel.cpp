@@ -289,10 +289,9 @@ void TOledGlassPanel::EncodePages(TModuleMemory &memory)
         visible |= static_cast<std::uint8_t>(1u << n);
         const int first = PictureAddress + PictureSize * n;
         // A picture is read only while its page is visible: one field with
-        // the visibility byte.
-        memory.LinkField(first, first + PictureSize - 1);
-        memory.LinkFieldPair(VisibilityAddress, first);
+        // the visibility byte (SaveToData writes the picture as one field).
         page.Picture().SaveToData(memory, first);
+        memory.LinkFieldPair(VisibilityAddress, first);
         // A picture the module does not hold yet goes out whole, even when
         // only changes are written; a protected one is not written at all.
         if (!page.HasReceivedData && IsPageAssigned(n)) {
