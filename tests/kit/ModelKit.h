@@ -51,6 +51,17 @@
 // push buttons at 0x01, 0x02 and 0x03, so action tables that name them resolve;
 // the round trip puts the model at 0x40 (sub-addresses 0x41, ...), serial 0x1234.
 //
+// 6. The layout of the image: a decoder that reads a value, a record or a
+//    pair of bytes together byte by byte declares it, and a packed list
+//    (records left out move the others up) whole; the read helpers of
+//    several bytes (ReadWordLE, ReadString, ReadTime, ...) declare theirs:
+//        memory.DeclareValue(AddrPinCode, PinCodeLength);
+//        memory.DeclareList(TableAddress, RecordSize * RecordCount);
+//    The image property (tests/models/ImagePropertyTest.cpp) fails for
+//    every extent the encoder does not write as one field (LinkField,
+//    LinkFieldPair, or a helper of several bytes), and scripts/
+//    link-mutations.sh tells whether each link is missed by some test.
+//
 // In the models themselves: a frame handler asks HasData(packet, n)
 // (core/Frame.h) before reading data byte n - 1 and leaves a shorter frame
 // alone; an encoder may raise (a value out of range): SaveToMemory then puts

@@ -402,6 +402,24 @@ TEST(ImageProperty, EveryDeclaredValueLiesInOneField)
         }
 }
 
+// The images made of the kit engine's addresses and Ids place records in
+// every model whose filled image holds actions: the checks above see list
+// and table records placed, not only kept aside.
+TEST(ImageProperty, TheKitImagesPlaceActionRecords)
+{
+    for (const TModelClass &model : TModelClasses::All())
+        for (const TBuildLayout &layout : model.Layouts) {
+            const Bases bases = BasesOf(model.Type, layout.FirstBuild);
+            if (ReadModel(model.Type, layout.FirstBuild, bases.Filled).Module().GetActionCount() == 0)
+                continue;
+            int placed = 0;
+            for (const ImageKind &kind : Images())
+                if (std::string(kind.Name).starts_with("kit references"))
+                    placed += ReadModel(model.Type, layout.FirstBuild, kind.Make(bases)).Module().GetActionCount();
+            EXPECT_GT(placed, 0) << NameOf(model.Type, layout.FirstBuild);
+        }
+}
+
 // Read as one image, then set to what another means: the merged image must
 // mean what the other means.
 TEST(ImageProperty, WhatIsKeptAsReadDoesNotChangeWhatTheUserSet)
