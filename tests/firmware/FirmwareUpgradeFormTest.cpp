@@ -798,6 +798,36 @@ TEST_F(FirmwareUpgradeForm, AFailedWriteBackIsReportedNotCompleted)
     }
 }
 
+// A module whose bootloader answers from address 0 (its information answer,
+// its "started" frames and the answers to every write) is upgraded as any
+// other: flashed, restarted, rescanned and its memory written back.
+TEST_F(FirmwareUpgradeForm, AModuleWhoseBootloaderAnswersFromAddressZeroIsUpgraded)
+{
+    sim::Module &simModule = AddBootModule(XRL1C, Address, 0x1400);
+    simModule.bootloader->faults.fromAddressZero = true;
+    TModule *module = AddModule(XRL1C, Address, 0x2000 + Address, 0x1400);
+    Connect();
+    const TFirmware *image = FirstImage(*module);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->GetBuild(), 0x1400);
+    const sim::Bytes before = simModule.memory;
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_TRUE(record.aborts.empty());
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_EQ(FlashDifferences(simModule, *image), 0);
+    EXPECT_EQ(simModule.bootloader->reboots, 1);
+    EXPECT_EQ(simModule.build, image->GetBuild());
+    EXPECT_EQ(module->GetBuild(), image->GetBuild());
+    EXPECT_TRUE(window.ConfigurationWritten());
+    EXPECT_NE(sim::Bytes(simModule.memory), before);
+    EXPECT_EQ(sim::Bytes(simModule.memory), Image(*module));
+}
+
 TEST_F(FirmwareUpgradeForm, AbortTexts)
 {
     EXPECT_EQ(TFirmwareUpgradeForm::AbortText(arTypeMismatch), QStringLiteral("Ce module n'est pas compatible avec le firmware choisi"));
