@@ -68,6 +68,20 @@ struct Record
     }
 };
 
+// Bytes of the installation's module memory that differ from the project's
+// image, but for those the model never writes to the module.
+int WrittenDifferences(const sim::Module &twin, TModule &module)
+{
+    const sim::Bytes image(module.Memory().GetMemory().begin(), module.Memory().GetMemory().end());
+    if (image.size() != twin.memory.size())
+        return -1;
+    int differences = 0;
+    for (size_t a = 0; a < image.size(); ++a)
+        differences += !module.Memory().IsWriteProtected(static_cast<int>(a))
+                       && !module.SkipRanges().Contains(static_cast<int>(a)) && twin.memory[a] != image[a];
+    return differences;
+}
+
 // Counts the Hide events of a window (a hidden modal dialog ends its run).
 class THideCounter : public QObject
 {
@@ -395,6 +409,68 @@ TEST_F(FirmwareUpgradeForm, AModuleFallingBackIntoItsBootloaderIsWrittenTwiceThe
     EXPECT_EQ(twin.build, 0x1948);
     EXPECT_EQ(module->GetBuild(), 0x1948);
     EXPECT_FALSE(twin.bootloader->inBoot);
+}
+
+// Modules that leave their bootloader only while their write ranges hold a
+// whole program, ranges their image covers (a word processor with two
+// ranges, a block processor with one), upgraded from the module menu: the
+// restart after the flash enters the bootloader and leaves it again, and the
+// freshly written module comes back running its new build.
+TEST_F(FirmwareUpgradeForm, AModuleWhoseImageCoversItsWriteRangesIsRestartedAfterTheFlash)
+{
+    const struct
+    {
+        const char *Name;
+        TModuleType Type;
+        int Build;
+    } cases[] = {{"XEG1, two ranges, word writes", XEG1, 0x1948}, {"XSH1C, one range, block writes", XSH1C, 0x1935}};
+    Connect();
+    std::uint8_t address = Address;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        sim::Module &twin = AddBootModule(c.Type, address, 0x1400);
+        DeclareImageRanges(twin, c.Type, 0x1400);
+        TModule *module = AddSelected(c.Type, address, 0x1400);
+        const TFirmware *image = FirstImage(*module);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetBuild(), c.Build);
+        ASSERT_NE(FlashDifferences(twin, *image), 0);
+        const sim::Bytes before = twin.memory;
+        ui.Answer(mrYes, QStringLiteral("En raison de différences entre versions du micrologiciel"));
+        ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+        const qsizetype boxes = ui.MessageTexts().size();
+        Record record;
+        int shows = 0;
+        TShownWatcher<TFirmwareUpgradeForm> watcher([&](TFirmwareUpgradeForm &window) {
+            if (shows++ > 0)
+                return;
+            record.Watch(window);
+            QTimer::singleShot(0, &window, [&window] {
+                QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBeginUpgrade")), Qt::LeftButton);
+            });
+        });
+        EXPECT_TRUE(Run("actFirmwareUpdate"));
+        // exec() has returned: the whole run took place inside it.
+        EXPECT_EQ(shows, 1);
+        EXPECT_EQ(record.exits, 1);
+        EXPECT_TRUE(record.aborts.empty());
+        ASSERT_EQ(ui.MessageTexts().size(), boxes + 2);
+        EXPECT_EQ(ui.MessageTexts().back(), QStringLiteral("Mise à jour terminée"));
+        // Flashed, then restarted through the bootloader: out of it twice,
+        // never sent back into it.
+        EXPECT_EQ(FlashDifferences(twin, *image), 0);
+        EXPECT_GE(Heard(address, {0x62}).size(), 2u);
+        EXPECT_EQ(twin.bootloader->reboots, 2);
+        EXPECT_EQ(twin.bootloader->refusedExits, 0);
+        EXPECT_FALSE(twin.bootloader->inBoot);
+        EXPECT_FALSE(module->GetIsInBootloader());
+        // The new build, in the module and in the project; the memory back.
+        EXPECT_EQ(twin.build, c.Build);
+        EXPECT_EQ(module->GetBuild(), c.Build);
+        EXPECT_NE(sim::Bytes(twin.memory), before);
+        EXPECT_EQ(WrittenDifferences(twin, *module), 0);
+        ++address;
+    }
 }
 
 // The main window closed while the restart window ("Réinitialiser module")

@@ -205,6 +205,59 @@ TEST_F(FirmwareUpgradeSelectionForm, RetriesATimedOutModuleAndUpgradesTheNext)
     wizard.hide();
 }
 
+// Modules that leave their bootloader only while their write ranges hold a
+// whole program, ranges their images cover (a word processor with two
+// ranges, a block processor with one): each is flashed once, restarted
+// through its bootloader and comes back running its new build, and the
+// summary says both succeeded.
+TEST_F(FirmwareUpgradeSelectionForm, ModulesWhoseImagesCoverTheirWriteRangesAreUpgradedOnce)
+{
+    Connect();
+    const struct
+    {
+        TModuleType Type;
+        std::uint8_t Address;
+        int Build;
+    } peers[] = {{XEG1, 0x91, 0x1948}, {XSH1C, 0x92, 0x1935}};
+    std::vector<TModule *> modules;
+    for (const auto &p : peers) {
+        modules.push_back(Peer(p.Type, p.Address, 0x1400));
+        DeclareImageRanges(*bus.installation.ModuleAt(p.Address), p.Type, 0x1400);
+    }
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    ASSERT_EQ(wizard.Queue().size(), 2u);
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    QStringList plain;
+    for (const QString &line : LogLines(wizard))
+        plain << line.mid(11);
+    const QString a = modules[0]->GetFullCaption(), b = modules[1]->GetFullCaption();
+    EXPECT_EQ(plain, (QStringList{
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(a),
+                         QStringLiteral("[%1] [#1] Mise à jour terminée").arg(a),
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(b),
+                         QStringLiteral("[%1] [#1] Mise à jour terminée").arg(b),
+                         QStringLiteral("Toutes les mises à jour ont été terminées"),
+                     }));
+    for (size_t i = 0; i < std::size(peers); ++i) {
+        SCOPED_TRACE(modules[i]->GetFullCaption().toStdString());
+        const sim::Module &twin = *bus.installation.ModuleAt(peers[i].Address);
+        EXPECT_EQ(wizard.Queue()[i].Item->text(2), QStringLiteral("Complété avec succès"));
+        EXPECT_EQ(FlashDifferences(twin, *FirstImage(*modules[i])), 0);
+        // Flashed once, out of the bootloader after the flash and after the
+        // restart, never sent back into it.
+        EXPECT_EQ(twin.bootloader->reboots, 2);
+        EXPECT_EQ(twin.bootloader->refusedExits, 0);
+        EXPECT_FALSE(twin.bootloader->inBoot);
+        EXPECT_FALSE(modules[i]->GetIsInBootloader());
+        EXPECT_EQ(twin.build, peers[i].Build);
+        EXPECT_EQ(modules[i]->GetBuild(), peers[i].Build);
+    }
+    EXPECT_TRUE(wizard.FailurePanel()->isHidden());
+    EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
+    wizard.hide();
+}
+
 TEST_F(FirmwareUpgradeSelectionForm, RemovingTheOnlyQueuedRowLeavesTheCurrentOne)
 {
     Connect();
