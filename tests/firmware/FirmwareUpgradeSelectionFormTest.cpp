@@ -661,7 +661,7 @@ TEST_F(FirmwareUpgradeSelectionForm, Screenshots)
     InStep(AddModule(XRL1C, 0x15, 0x2015, 0x1400, false))->SetCaption(QStringLiteral("Relais garage"));
     TWizard wizard(project(), nullptr, loader.get());
     wizard.show();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SubTitleWhole(wizard); }, 5000));
     SaveScreenshot(wizard, "firmware-upgrade-wizard-modules");
     RowOf(wizard, project().Modules().GetItem(2))->setCheckState(0, Qt::Checked);
     bus.installation.GetFaults().answerDelayMs = 1;

@@ -109,20 +109,7 @@ TEST_P(NoFirmwareImages, TheUpdatesWindowSaysWhyAndNamesTheLibrary)
     ExpectTheText(notice->text());
     // The page's instruction is whole at the window's default size, once
     // the header has been fitted to it after the show.
-    const QString instruction = wizard.currentPage()->subTitle();
-    const auto whole = [&] {
-        int labels = 0;
-        for (QLabel *label : wizard.findChildren<QLabel *>()) {
-            if (label->text() != instruction)
-                continue;
-            ++labels;
-            if (label->height() < label->heightForWidth(label->width())
-                || label->parentWidget()->height() < label->geometry().bottom())
-                return false;
-        }
-        return labels == 1;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(whole, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SubTitleWhole(wizard); }, 5000));
     SaveScreenshot(wizard, GetParam().OtherPassPhrase ? "firmware-upgrade-wizard-undeciphered-images"
                                                        : "firmware-upgrade-wizard-no-images");
     wizard.hide();
