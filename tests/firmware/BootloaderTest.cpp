@@ -640,13 +640,12 @@ TEST_F(Bootloader, StartedFramesRewindOnlyAfterTheLimit)
     loader->SetTickClock([&tick] { return tick; });
     loader->Begin();
     ASSERT_TRUE(sim::SpinUntil([&] { return dropped; }, 5000));
-    sim::SpinUntil([] { return false; }, 100);
+    ASSERT_TRUE(rig.HearAllSent());
     const int writes = boot().writes;
     EXPECT_EQ(writes, 5);
     for (std::uint32_t t : {5000u, 15000u, 35000u}) {
         tick = t;
-        rig.installation().Answer(*simModule, {0x65});
-        sim::SpinUntil([] { return false; }, 100);
+        ASSERT_TRUE(rig.AnswerAndSettle(*simModule, {{0x65}}));
     }
     EXPECT_EQ(boot().writes, writes);
     // The fourth comes more than 30000 ms after the first: one word back.
@@ -679,12 +678,13 @@ TEST_F(Bootloader, ShortAnswersChangeNothing)
     ASSERT_TRUE(sim::SpinUntil([&] { return held; }, 5000));
     // Four short echoes and read-backs, a short information answer: were
     // they read past their end they would count as failures and abort.
+    std::vector<Bytes> shortAnswers;
     for (int i = 0; i < 4; ++i) {
-        rig.installation().Answer(*simModule, {0x68, 0x00, 0x00, 0x00});
-        rig.installation().Answer(*simModule, {0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+        shortAnswers.push_back({0x68, 0x00, 0x00, 0x00});
+        shortAnswers.push_back({0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     }
-    rig.installation().Answer(*simModule, {0x61, ModuleTypeToBusByte(XEG1), 0x01, 0x02, 0x04});
-    sim::SpinUntil([] { return false; }, 150);
+    shortAnswers.push_back({0x61, ModuleTypeToBusByte(XEG1), 0x01, 0x02, 0x04});
+    ASSERT_TRUE(rig.AnswerAndSettle(*simModule, shortAnswers));
     EXPECT_FALSE(record.ended());
     EXPECT_EQ(boot().writes, 5);
     Bytes echo{0x68, 0x00, 0x10, 0x10};

@@ -524,7 +524,10 @@ TEST_F(FirmwareUpgradeForm, ClosingTheMainWindowDuringARestartAsksThenEndsIt)
         // The restart ended with the project: nothing more for the module.
         EXPECT_FALSE(resetRunning);
         bus.installation.GetFaults().dropIf = nullptr;
-        sim::SpinUntil([] { return false; }, 300);
+        // What was on its way has gone out (off line nothing can).
+        if (project().GetOnline()) {
+            ASSERT_TRUE(HearAllSent());
+        }
         EXPECT_EQ(Heard(address).size(), heardAtClose);
     }
 }
@@ -660,8 +663,10 @@ TEST_F(FirmwareUpgradeForm, UnreadCalibrationOrCountersStopTheFlashUnlessTheUser
             EXPECT_GT(Writes(address), 0u);
         } else {
             ASSERT_TRUE(sim::SpinUntil([&] { return !window.Preparing(); }, 10000));
-            QTest::qWait(300);
+            // Stopped for good: nothing left that could still send.
             EXPECT_FALSE(window.Running());
+            EXPECT_FALSE(window.Bootloader().GetInProgress());
+            ASSERT_TRUE(HearAllSent());
             EXPECT_EQ(Heard(address, {0x60}).size(), 0u);
             EXPECT_EQ(Writes(address), 0u);
             EXPECT_FALSE(window.ErrorText().isEmpty());
@@ -690,9 +695,9 @@ TEST_F(FirmwareUpgradeForm, AnalogModuleOfANeverSavedProjectIsNotFlashed)
         window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden
                        | (silent ? TFirmwareUpgradeForm::foSilent : 0));
         ASSERT_TRUE(sim::SpinUntil([&] { return !window.Preparing(); }, 5000));
-        QTest::qWait(300);
         EXPECT_FALSE(window.Running());
         EXPECT_FALSE(window.Bootloader().GetInProgress());
+        ASSERT_TRUE(HearAllSent());
         EXPECT_FALSE(window.KeepAwakeActive());
         EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(Shown(window, "btnCancel"));
@@ -742,7 +747,11 @@ TEST_F(FirmwareUpgradeForm, AModuleThatDoesNotComeBackFails)
         ui.Acknowledge(TFirmwareUpgradeForm::AbortText(c.Reason));
         window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
         ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
-        QTest::qWait(50);
+        // Ended for good: nothing left running that could report again.
+        EXPECT_FALSE(window.Running());
+        EXPECT_FALSE(window.Bootloader().GetInProgress());
+        ASSERT_TRUE(RunPosted());
+        ASSERT_TRUE(HearAllSent());
         EXPECT_EQ(record.exits, 0);
         EXPECT_EQ(record.aborts, std::vector<TAbortReason>{c.Reason});
         EXPECT_GT(Writes(address), 0u);
@@ -924,8 +933,11 @@ TEST_F(FirmwareUpgradeForm, RefusesBeforeSendingAnything)
         TFirmwareUpgradeForm window(nullptr, loader.get());
         window.SetModule(project().Modules().GetItem(0));
         window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
-        QTest::qWait(300);
         EXPECT_FALSE(window.Running());
+        EXPECT_FALSE(window.Preparing());
+        EXPECT_FALSE(window.Bootloader().GetInProgress());
+        ASSERT_TRUE(RunPosted());
+        ASSERT_TRUE(HearAllSent());
         EXPECT_TRUE(Heard(Address).empty());
     }
     // An image of another processor: the module's information answer disagrees.
@@ -958,7 +970,9 @@ TEST_F(FirmwareUpgradeForm, SilentAbortOnlyFiresOnAbort)
     window.show();
     window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
     ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
-    QTest::qWait(50);
+    EXPECT_FALSE(window.Running());
+    EXPECT_FALSE(window.Bootloader().GetInProgress());
+    ASSERT_TRUE(RunPosted());
     EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTypeMismatch});
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(ui.MessageTexts().isEmpty());
@@ -988,11 +1002,18 @@ TEST_F(FirmwareUpgradeForm, BlindModuleXSH1BEndsAfterTheSoftReset)
     window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
     EXPECT_TRUE(window.Options() & TFirmwareUpgradeForm::foSoftResetOnly);
     ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
-    QTest::qWait(300);
+    EXPECT_FALSE(window.Running());
+    EXPECT_FALSE(window.Bootloader().GetInProgress());
+    ASSERT_TRUE(RunPosted());
+    ASSERT_TRUE(HearAllSent());
     EXPECT_EQ(record.exits, 1);
     EXPECT_EQ(FlashDifferences(twin, *image), 0);
-    // The blind family's release; no rescan, no memory written, no box.
+    // The blind family's release; no rescan (its type request would have
+    // gone out at once), no memory written, no box.
     EXPECT_FALSE(Heard(Address, {0x1B}).empty());
+    EXPECT_EQ(std::count_if(bus.installation.Received().begin(), bus.installation.Received().end(),
+                            [](const sim::LoggedFrame &f) { return f.frame.rtr && f.frame.address == Address; }),
+              0);
     EXPECT_TRUE(Heard(Address, {0xCA, 0xFC}).empty());
     EXPECT_TRUE(ui.MessageTexts().isEmpty());
     window.SetModule(nullptr);

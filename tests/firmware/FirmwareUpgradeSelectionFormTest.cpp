@@ -173,8 +173,17 @@ TEST_F(FirmwareUpgradeSelectionForm, RetriesATimedOutModuleAndUpgradesTheNext)
     ASSERT_EQ(wizard.Queue().size(), 2u);
     // Last - First of both write ranges of each module's image.
     EXPECT_EQ(wizard.Total(), 2 * (0x0FFF + 0x07FF));
+    // No row is done before its upgrade ends: one that ends the run without
+    // a result of its own is never counted as succeeded.
+    EXPECT_EQ(wizard.Queue()[0].Result, TWizard::rrNotRun);
+    EXPECT_EQ(wizard.Queue()[1].Result, TWizard::rrNotRun);
     ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Log()->toPlainText().contains(QStringLiteral("Expirée")); }, 20000));
     EXPECT_FALSE(wizard.FailurePanel()->isHidden());
+    // The second attempt starts without a result; the first one's is not it.
+    EXPECT_EQ(wizard.Queue()[0].Attempts, 2);
+    EXPECT_NE(wizard.Queue()[0].State, TWizard::rsDone);
+    EXPECT_EQ(wizard.Queue()[0].Result, TWizard::rrNotRun);
+    EXPECT_EQ(wizard.Queue()[1].Result, TWizard::rrNotRun);
     quiet = false;
     ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
     const QStringList lines = LogLines(wizard);
@@ -689,6 +698,7 @@ TEST_F(FirmwareUpgradeSelectionForm, StateAndResultTexts)
     EXPECT_EQ(TWizard::ResultText(1), QStringLiteral("Expirée"));
     EXPECT_EQ(TWizard::ResultText(2), QStringLiteral("Type de mise à jour incorrrect"));
     EXPECT_EQ(TWizard::ResultText(3), QStringLiteral("Vérification échouée"));
+    EXPECT_EQ(TWizard::ResultText(TWizard::rrNotRun), QStringLiteral("Non effectuée"));
 }
 
 // Pictures of both pages (TARNWELL_SCREENSHOTS): the groups, and a run with
@@ -704,7 +714,7 @@ TEST_F(FirmwareUpgradeSelectionForm, Screenshots)
     InStep(AddModule(XRL1C, 0x15, 0x2015, 0x1400, false))->SetCaption(QStringLiteral("Relais garage"));
     TWizard wizard(project(), nullptr, loader.get());
     wizard.show();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SubTitleWhole(wizard); }, 5000));
     SaveScreenshot(wizard, "firmware-upgrade-wizard-modules");
     RowOf(wizard, project().Modules().GetItem(2))->setCheckState(0, Qt::Checked);
     bus.installation.GetFaults().answerDelayMs = 1;

@@ -210,7 +210,9 @@ TEST_F(ReplacementTest, ReplacementThatNeverTakesTheAddressWaits)
         Select(dialog.treeReplacement, replacement);
         QTest::mouseClick(dialog.btnReplace, Qt::LeftButton);
         EXPECT_TRUE(sim::SpinUntil([&] { return !bus.Requests(0xFF, {0x6A}).empty(); }));
-        QTest::qWait(300);
+        // The module never answers: what the dialog posted itself has run,
+        // and it still waits for the answer, its timer not started.
+        ASSERT_TRUE(RunPosted());
         EXPECT_FALSE(dialog.tmrReplace->isActive());
         EXPECT_EQ(dialog.PendingReplacement(), replacement);
         EXPECT_EQ(replacement->Links().GetCount(), links + 1);
