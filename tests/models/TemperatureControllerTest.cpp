@@ -328,7 +328,7 @@ TEST_F(ControllerTest, SensorRecords)
                                                 {SensorRecord(1), "52 0C 33 02 FF"},
                                                 {SensorRecord(2), "FF"}}));
 
-    // Records of modules that are no XTM1 or not in the project are dropped;
+    // Records of modules that are no XTM1 or not in the project give no program;
     // steps of a program kept elsewhere are not read.
     engine.AddModel(XBT8, 0x53);
     TXTM1 &third = AddSensor(engine, 0x54, 0);
