@@ -185,8 +185,12 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
 bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
 {
     const TChannel *channel = actions.GetChannel();
+    // A table is a packed list: its records are kept as read or written
+    // whole (bytes past the last whole record are no record).
     if (size > 0)
         m_memory.Fill(address, address + size - 1, 0xFF);
+    if (size >= 6)
+        m_memory.LinkField(address, address + size / 6 * 6 - 1);
     int at = address;
     int dropped = 0;
     for (int i = 0; i < actions.GetCount(); ++i) {

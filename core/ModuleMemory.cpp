@@ -264,7 +264,6 @@ void TModuleMemory::Fill(int first, int last, std::uint8_t value)
 {
     CheckAddress(first);
     CheckAddress(last);
-    LinkField(first, last);
     for (int a = first; a <= last; ++a)
         m_memory[static_cast<size_t>(a)] = value;
 }

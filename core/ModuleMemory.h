@@ -111,6 +111,8 @@ public:
     bool GetSizeFollowsImage() const { return m_sizeFollowsImage; }
 
     void Clear();
+    // Clears an area without making it one field: an area usually holds
+    // many values, each the field its encoder writes.
     void Fill(int first, int last, std::uint8_t value);
     // Copies Size bytes of the working image into Other's working image
     // (Other must be at least as large).

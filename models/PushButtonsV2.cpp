@@ -342,6 +342,7 @@ void TXDI7::ResetToDefaults()
         button->SetHasFeedback(false);
     }
     MakeVirtual(7, 1);
+    m_unitsRead.fill(std::nullopt);
     ProtectDisabledThresholds();
 }
 
@@ -353,6 +354,7 @@ void TXDI7::DecodeMemory(int build)
         Button(i)->GetPowerSettings()->Pulses = memory.GetByte(PulsesAddress + CounterStride * i) & 0x3F;
     m_interval = memory.GetByte(IntervalAddress);
     SetModuleLongPressedDelay(ParseModuleLongPressedDelay(*this, memory.GetByte(175)));
+    m_unitsRead.fill(std::nullopt);
     if (GetBuild() < FirstBuildWithCounters)
         return;
     const std::uint8_t units = memory.GetByte(UnitsAddress);
@@ -361,6 +363,7 @@ void TXDI7::DecodeMemory(int build)
         settings.Factor = static_cast<TEnergyCounterFactor>(memory.GetByte(PulsesAddress + CounterStride * i) >> 6);
         const int unit = (units >> (2 * i)) & 3;
         settings.UnitType = unit == 0 ? cuKilowattHour : static_cast<TEnergyCounterUnit>(unit - 1);
+        m_unitsRead[static_cast<size_t>(i)] = settings.UnitType;
         settings.Alarm.Inverted = (memory.GetByte(InvertedMaskAddress) >> i & 1) != 0;
         settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
         const int on = memory.ReadWordLE(ThresholdsAddress + 4 * i);
@@ -428,6 +431,16 @@ void TXDI7::EncodeMemory(int build)
             const int off = settings.PowerToThreshold(settings.Alarm.OffValue);
             memory.WriteWordLE(ThresholdsAddress + 2 + 4 * i, off == 1 ? 0xFFFF : off);
         }
+        // An alarm's two thresholds are what the module compares for a power
+        // at the counter's rate and in its unit: one field with the rate
+        // byte, and written anew when the unit is no longer the one read
+        // (the unit byte holds all four counters' units: linking it would
+        // tie the four alarms together).
+        const int thresholds = ThresholdsAddress + 4 * i;
+        memory.LinkField(thresholds, thresholds + 3);
+        memory.LinkFieldPair(pulses, thresholds);
+        if (const auto read = m_unitsRead[static_cast<size_t>(i)]; read && *read != settings.UnitType)
+            memory.ForceField(thresholds, thresholds + 3);
         if (settings.Alarm.Enabled)
             enabled = static_cast<std::uint8_t>(enabled | 1u << i);
         if (settings.Alarm.Inverted)
