@@ -276,6 +276,12 @@ public:
     // build keeps, field by field, what the user did not change as read.
     const TReadImage *GetReadImage() const { return m_readImage.get(); }
     void ForgetReadImage() { m_readImage.reset(); }
+    // The working image holds bytes edited by hand (the memory viewer): the
+    // model decodes it and saves again. A field the edit changed takes the
+    // model's encoding (a value the model cannot hold is normalised at
+    // once); every other byte stays as the image holds it, and the edited
+    // image becomes the image as read, so later saves still merge.
+    void TakeEditedImage();
     virtual void AfterLoad();
     virtual bool IsUnusedAddress(int address) const;
     virtual int GetReadSize() const { return GetMemorySize(); }

@@ -143,8 +143,8 @@ void TXGW2Base::EncodeMemory(int build)
     memory.SetByte(TimeZoneMinutesAddress, TimeZoneMinutes);
     memory.SetByte(DstHoursAddress, static_cast<std::uint8_t>(DSTOffsetHours));
     memory.SetByte(DstMinutesAddress, DSTOffsetMinutes);
-    memory.SetByte(UseDstAddress, UseDST ? 1 : 0);
-    memory.SetByte(MasterClockFlagsAddress, MasterClockEnabled ? 1 : 0);
+    memory.WriteFlags(UseDstAddress, UseDST ? 1 : 0, {0x01});
+    memory.WriteFlags(MasterClockFlagsAddress, MasterClockEnabled ? 1 : 0, {0x01});
 }
 
 TXGW1::TXGW1()

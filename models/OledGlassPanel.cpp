@@ -297,8 +297,7 @@ void TOledGlassPanel::EncodePages(TModuleMemory &memory)
         // only changes are written; a protected one is not written at all.
         if (!page.HasReceivedData && IsPageAssigned(n)) {
             memory.ForceField(first, first + PictureSize - 1);
-            for (int a = first; a < first + PictureSize; ++a)
-                memory.SetSnapshotByte(a, static_cast<std::uint8_t>(~memory.GetByte(a)));
+            memory.SendField(first, first + PictureSize - 1);
         }
     }
     memory.SetByte(VisibilityAddress, visible);
@@ -338,7 +337,7 @@ void TOledGlassPanel::EncodeMemory(int build)
     SaveActionTable(FirstActionTableAddress, FirstActionTableSize);
     memory.SetByte(DisplayAddress, EncodeDisplayByte(m_modelFlag));
     memory.SetByte(IntensityAddress, FormatOledIntensity(OledIntensity));
-    memory.SetByte(LanguageAddress, Language);
+    memory.WriteFlags(LanguageAddress, Language, {LanguageMask});
     memory.SetByte(PagesFlagsAddress, EncodePagesFlags(false));
     memory.SetByte(RemoteCountAddress,
                    static_cast<std::uint8_t>(std::min(m_remoteSensors->GetCount(), m_remoteSensors->GetMaxCount())));
@@ -474,7 +473,7 @@ void TOledGlassPanel_V2::EncodeSecondLayout(TModuleMemory &memory, int build)
     const bool screensaverBits = build > LastBuildWithoutScreensaver;
     EncodeCommon(memory);
     EncodeOledThermostat(memory, *this, m_thermostatSettings, OledThermostatAddress);
-    memory.SetByte(OledTerminatorAddress, SupportsTerminator() && GetTerminator() ? 1 : 0);
+    memory.WriteFlags(OledTerminatorAddress, SupportsTerminator() && GetTerminator() ? 1 : 0, {0x01});
     std::uint8_t memo = 0;
     for (int n = 0; n < PageCount; ++n)
         if (Pages().GetPage(n).ShowMemo)
@@ -483,7 +482,7 @@ void TOledGlassPanel_V2::EncodeSecondLayout(TModuleMemory &memory, int build)
     memory.SetByte(DisplayAddress, EncodeDisplayByte(Screensaver));
     memory.SetByte(IntensityAddress, FormatOledIntensity(OledIntensity));
     // The language keeps to its three bits where the screensaver page follows.
-    memory.SetByte(LanguageAddress, screensaverBits ? Language & LanguageMask : Language);
+    memory.WriteFlags(LanguageAddress, screensaverBits ? Language & LanguageMask : Language, {LanguageMask});
     memory.SetByte(PagesFlagsAddress, EncodePagesFlags(AnalogPages));
     EncodeOledEnergyCounters(*this, EnergyCountersAddress);
     TRemoteSensors &sensors = GetRemoteSensors();
@@ -498,9 +497,9 @@ void TOledGlassPanel_V2::EncodeSecondLayout(TModuleMemory &memory, int build)
     memory.SetByte(ProtectedAddress + 1, 0);
     memory.WriteWordLE(OledLayerAddress, GetLayer());
     if (screensaverBits) {
-        memory.SetByte(OledTerminatorAddress, memory.GetByte(OledTerminatorAddress) | m_screensaverTime << 1);
-        memory.SetByte(LanguageAddress,
-                       memory.GetByte(LanguageAddress) | ScreensaverPageCode(ScreensaverPage) << ScreensaverPageShift);
+        memory.SetBitField(OledTerminatorAddress, 0xFE, static_cast<std::uint8_t>(m_screensaverTime << 1));
+        memory.SetBitField(LanguageAddress, static_cast<std::uint8_t>(0xFF << ScreensaverPageShift),
+                           static_cast<std::uint8_t>(ScreensaverPageCode(ScreensaverPage) << ScreensaverPageShift));
     }
 }
 

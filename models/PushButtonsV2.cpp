@@ -400,8 +400,8 @@ void TXDI7::EncodeMemory(int build)
     TXBT_V2::EncodeMemory(build);
     TModuleMemory &memory = Memory();
     for (int i = 0; i < EnergyInputs; ++i)
-        memory.SetByte(PulsesAddress + CounterStride * i,
-                       static_cast<std::uint8_t>(Button(i)->GetPowerSettings()->Pulses & 0x3F));
+        memory.WriteFlags(PulsesAddress + CounterStride * i,
+                          static_cast<std::uint8_t>(Button(i)->GetPowerSettings()->Pulses & 0x3F), {0x3F});
     memory.SetByte(175, FormatModuleLongPressedDelay(*this, GetModuleLongPressedDelay()));
     memory.SetByte(137, 0);
     memory.SetByte(138, 32);
@@ -419,7 +419,7 @@ void TXDI7::EncodeMemory(int build)
     for (int i = 0; i < EnergyInputs; ++i) {
         const TPowerSettings &settings = *Button(i)->GetPowerSettings();
         const int pulses = PulsesAddress + CounterStride * i;
-        memory.SetByte(pulses, static_cast<std::uint8_t>(memory.GetByte(pulses) | (settings.Factor & 3) << 6));
+        memory.SetBitField(pulses, 0xC0, static_cast<std::uint8_t>((settings.Factor & 3) << 6));
         units = static_cast<std::uint8_t>(units | (settings.UnitType + 1) << (2 * i));
         // A disabled alarm's thresholds stay in the image only: those bytes
         // are write-protected then (ProtectDisabledThresholds). With the

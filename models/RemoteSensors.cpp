@@ -481,8 +481,9 @@ void EncodeOledEnergyCounters(TModule &panel, int address)
 {
     TEnergyCounters &counters = EnergyCountersOf(panel);
     TModuleMemory &memory = panel.Memory();
-    memory.SetByte(address + FactorOffset, 0);
-    memory.SetByte(address + UnitOffset, 0xFF);
+    // Two bits per counter in each byte.
+    memory.WriteFlags(address + FactorOffset, 0, {});
+    memory.WriteFlags(address + UnitOffset, 0xFF, {});
     for (int i = 0; i < counters.GetMaxCount(); ++i)
         memory.SetByte(address + i * RecordSize + 1, 0);
     EncodeEnergyCounters(panel, address);
@@ -497,8 +498,7 @@ void EncodeOledEnergyCounters(TModule &panel, int address)
             settings = power->GetPowerSettings();
         const int shift = 2 * n;
         const auto put = [&memory, shift](int at, int value) {
-            const int cleared = memory.GetByte(at) & ~(3 << shift);
-            memory.SetByte(at, static_cast<std::uint8_t>(cleared | (value & 3) << shift));
+            memory.SetBitField(at, static_cast<std::uint8_t>(3 << shift), static_cast<std::uint8_t>((value & 3) << shift));
         };
         put(address + FactorOffset, settings->Factor);
         put(address + UnitOffset, settings->UnitType + 1);

@@ -424,12 +424,13 @@ void TXEG4D::EncodeMemory(int build)
     SkipRanges().Clear();
     EncodePanelMemory(XEG4DMap);
     TModuleMemory &memory = Memory();
+    // Bits no setting uses keep what the module holds.
     for (int a = SettingsAddress; a < PageMaskAddress; ++a)
-        memory.SetByte(a, 0);
+        memory.WriteFlags(a, 0, {});
     for (const TSettingField &field : SettingFields) {
         const int mask = (1 << field.Width) - 1;
-        const int value = (field.Get(*this) & mask) << field.Shift;
-        memory.SetByte(field.Address, static_cast<std::uint8_t>(memory.GetByte(field.Address) | value));
+        memory.SetBitField(field.Address, static_cast<std::uint8_t>(mask << field.Shift),
+                           static_cast<std::uint8_t>((field.Get(*this) & mask) << field.Shift));
     }
     std::uint8_t memo = 0;
     for (int i = 0; i < PageCount; ++i)

@@ -8,6 +8,7 @@
 #include "app/dialogs/MemoryTransferDialog.h"
 #include "app/shell/Navigator.h"
 #include "bus/Utils.h"
+#include "core/ModuleFactory.h"
 #include "editors/RestartingModuleDialog.h"
 #include "firmware/ModuleSoftReset.h"
 #include "models/Gateways.h"
@@ -843,6 +844,48 @@ TEST_F(FirmwareUpgradeForm, TheProjectTakesTheNewBuildOnlyOnceTheModuleReportsIt
     for (const sim::LoggedFrame &f : bus.installation.Received())
         requests += f.frame.rtr && f.frame.address == Address;
     EXPECT_EQ(requests - requestsBefore, static_cast<size_t>(TFirmwareUpgradeForm::ReturnRequests));
+}
+
+// A module read from the installation, upgraded to a build of the same
+// memory layout: the write-back sends what was read, bytes the model cannot
+// show included, not the model's own encoding.
+TEST_F(FirmwareUpgradeForm, AWriteBackWithinOneLayoutKeepsWhatTheModelCannotShow)
+{
+    sim::Module &simModule = AddBootModule(XRL1C, Address, 0x1410);
+    Connect();
+    TModule *module = AddModule(XRL1C, Address, 0x2000 + Address, 0x1410);
+    const sim::Bytes before = simModule.memory;
+    const TRawMemory read(before.begin(), before.end());
+    ASSERT_EQ(static_cast<int>(read.size()), module->Memory().GetSize());
+    module->Memory().RestoreImages(read, read);
+    module->LoadFromMemory();
+    TRawMemory ownEncoding;
+    {
+        auto fresh = TModuleFactory::CloneModule(*module);
+        fresh->LoadFromMemory();
+        fresh->ForgetReadImage();
+        fresh->SetBuild(0x1422);
+        fresh->SaveToMemory();
+        ownEncoding = fresh->Memory().GetMemory();
+    }
+    ASSERT_NE(ownEncoding, read) << "the model cannot show every byte of the pattern";
+
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_TRUE(record.aborts.empty());
+    EXPECT_EQ(simModule.build, 0x1422);
+    EXPECT_EQ(module->GetBuild(), 0x1422);
+    EXPECT_GT(Writes(Address), 0u);
+    const sim::Bytes after = simModule.memory;
+    int changed = 0;
+    for (size_t a = 0; a < after.size(); ++a)
+        if (after[a] != before[a] && !module->Memory().KeepsModelValue(static_cast<int>(a)))
+            ++changed;
+    EXPECT_EQ(changed, 0);
 }
 
 // The configuration cannot be written back after a good flash: the run ends
