@@ -553,6 +553,7 @@ void TModule::ResetToDefaults()
     // Defaults are the model's own: nothing of an image read stays.
     m_readImage.reset();
     m_keptActionRecords.clear();
+    m_keptListRecords.clear();
     for (TChannel *channel : *m_channels)
         channel->Reset();
     m_layer = 0;

@@ -263,9 +263,10 @@ bool TOledGlassPanel::DecodeDisplayByte(std::uint8_t value)
 std::uint8_t TOledGlassPanel::EncodePagesFlags(bool bit7) const
 {
     std::uint8_t value = 0;
-    // A counter's bit only for a place that holds one: a nil entry is a record without counter.
-    for (int n = 0; n < std::min(m_energyCounters->GetCount(), 4); ++n)
-        if (m_energyCounters->GetCounter(n))
+    // A counter's bit only for a record that holds one: a nil entry is a
+    // record without counter, a record kept as read is one the module shows.
+    for (int n = 0; n < std::min(m_energyCounters->GetRecordCount(), 4); ++n)
+        if (m_energyCounters->HoldsCounter(n))
             value |= static_cast<std::uint8_t>(1u << n);
     return value | Bit(ShowClockPage, ClockPageBit) | Bit(TemperaturePages, TemperaturePagesBit) |
            Bit(LocalSensorHidden, LocalSensorHiddenBit) | Bit(bit7, Bit7);
@@ -339,8 +340,9 @@ void TOledGlassPanel::EncodeMemory(int build)
     memory.SetByte(IntensityAddress, FormatOledIntensity(OledIntensity));
     memory.WriteFlags(LanguageAddress, Language, {LanguageMask});
     memory.SetByte(PagesFlagsAddress, EncodePagesFlags(false));
-    memory.SetByte(RemoteCountAddress,
-                   static_cast<std::uint8_t>(std::min(m_remoteSensors->GetCount(), m_remoteSensors->GetMaxCount())));
+    // The number of records belongs to the list: one field with it.
+    memory.SetByte(RemoteCountAddress, static_cast<std::uint8_t>(m_remoteSensors->GetRecordCount()));
+    memory.LinkFieldPair(RemoteCountAddress, FirstRemoteSensorsAddress);
     EncodeRemoteSensors(*this, FirstRemoteSensorsAddress);
     EncodeEnergyCounters(*this, EnergyCountersAddress);
     EncodeProgramSteps(memory, GetPrograms().Group(), StepsAddress);
@@ -486,7 +488,8 @@ void TOledGlassPanel_V2::EncodeSecondLayout(TModuleMemory &memory, int build)
     memory.SetByte(PagesFlagsAddress, EncodePagesFlags(AnalogPages));
     EncodeOledEnergyCounters(*this, EnergyCountersAddress);
     TRemoteSensors &sensors = GetRemoteSensors();
-    memory.SetByte(RemoteCountAddress, static_cast<std::uint8_t>(std::min(sensors.GetCount(), sensors.GetMaxCount())));
+    memory.SetByte(RemoteCountAddress, static_cast<std::uint8_t>(sensors.GetRecordCount()));
+    memory.LinkFieldPair(RemoteCountAddress, SecondRemoteSensorsAddress);
     EncodeRemoteSensors(*this, SecondRemoteSensorsAddress);
     EncodeRemoteAnalogSensors(*this, RemoteAnalogAddress);
     SaveActions(SecondActionTableAddress);
