@@ -6,6 +6,8 @@
 #include "bus/Utils.h"
 #include "core/Brindo.h"
 #include "core/Frame.h"
+#include "core/ImageMerge.h"
+#include "core/ModuleFactory.h"
 #include "core/ModuleInfo.h"
 #include "core/ModuleInterfaces.h"
 #include "core/Modules.h"
@@ -551,6 +553,7 @@ void TModule::ResetToDefaults()
     // Defaults are the model's own: nothing of an image read stays.
     m_readImage.reset();
     m_keptActionRecords.clear();
+    m_keptListRecords.clear();
     for (TChannel *channel : *m_channels)
         channel->Reset();
     m_layer = 0;
@@ -615,6 +618,35 @@ void TModule::RememberReadImage(TRawMemory read)
     m_readImage = std::move(image);
 }
 
+void TModule::TakeEditedImage()
+{
+    const TRawMemory edited = m_memory.GetMemory();
+    const TRawMemory snapshot = m_memory.GetSnapshot();
+    // The model's encoding before it sees the edit: a field the edit changed
+    // encodes otherwise afterwards.
+    auto before = std::make_unique<TReadImage>();
+    try {
+        before->Fields = EncodeImage(m_build);
+        before->Encoded = m_memory.GetMemory();
+    } catch (const std::exception &) {
+        before.reset();
+    }
+    m_memory.RestoreImages(edited, snapshot);
+    LoadFromMemory();
+    if (!before || !m_readImage) {
+        // Nothing to weigh the edit against: the model's own encoding.
+        m_readImage.reset();
+        SaveToMemory();
+        return;
+    }
+    TReadImage after = *m_readImage;
+    m_readImage->Encoded = std::move(before->Encoded);
+    m_readImage->Fields.Join(before->Fields);
+    SaveToMemory();
+    after.Read = m_memory.GetMemory();
+    *m_readImage = std::move(after);
+}
+
 TFieldLinks TModule::EncodeImage(int build)
 {
     m_memory.Clear();
@@ -643,11 +675,6 @@ void TModule::SaveToMemory()
     const TRawMemory snapshotBefore = m_memory.GetSnapshot();
     try {
         SaveToMemoryForBuild(m_build);
-        // The module's own bytes come back from the snapshot; the bytes that
-        // only a command sets keep the model's value.
-        for (int a = 0; a < m_memory.GetSize(); ++a)
-            if (m_memory.IsWriteProtected(a) && !m_memory.KeepsModelValue(a))
-                m_memory.SetByte(a, m_memory.GetSnapshotByte(a));
     } catch (...) {
         if (m_memory.GetSize() == static_cast<int>(before.size()))
             m_memory.RestoreImages(before, snapshotBefore);
@@ -655,33 +682,49 @@ void TModule::SaveToMemory()
     }
 }
 
+// The encode, then the merge with the image as read (core/ImageMerge.h,
+// where its rules are). After a build change the image as read still means
+// the same when both builds share a memory layout and the model encodes what
+// it holds alike at both; otherwise the save writes the new encoding whole.
 void TModule::SaveToMemoryForBuild(int build)
 {
     const int size = m_memory.GetSize();
     if (size == 0)
         return;
-    // An encoder may mark snapshot bytes changed so that a field goes out
-    // whole; a field kept as read takes its snapshot bytes back as well.
-    const TRawMemory snapshotBefore = m_readImage ? m_memory.GetSnapshot() : TRawMemory();
-    const TFieldLinks fields = EncodeImage(build);
-    if (m_readImage && m_readImage->Build == build && static_cast<int>(m_readImage->Read.size()) == size) {
-        const TRawMemory encoded = m_memory.GetMemory();
-        std::vector<bool> kept;
-        const TRawMemory merged = KeepUnchangedFields(*m_readImage, encoded, fields, &kept);
-        // A byte that only a command sets holds the model's value, not the module's.
-        for (int a = 0; a < size; ++a)
-            if (kept[static_cast<size_t>(a)] && !m_memory.KeepsModelValue(a)) {
-                if (merged[static_cast<size_t>(a)] != encoded[static_cast<size_t>(a)])
-                    m_memory.SetByte(a, merged[static_cast<size_t>(a)]);
-                m_memory.SetSnapshotByte(a, snapshotBefore[static_cast<size_t>(a)]);
+    TImageMergeInput input;
+    input.Snapshot = m_memory.GetSnapshot();
+    const bool readHere = m_readImage && static_cast<int>(m_readImage->Read.size()) == size;
+    bool sameMeaning = readHere && m_readImage->Build == build;
+    TRawMemory atReadBuild;
+    if (readHere && !sameMeaning) {
+        const TBuildLayouts layouts = TModuleFactory::BuildLayoutsOf(m_typeId);
+        if (LayoutIndexOf(layouts, m_readImage->Build) == LayoutIndexOf(layouts, build)) {
+            try {
+                EncodeImage(m_readImage->Build);
+                atReadBuild = m_memory.GetMemory();
+            } catch (const std::exception &) {
+                atReadBuild.clear(); // what the model cannot encode at the old build it does not merge
             }
+        }
     }
-    if (EndMarkerTypes.Contains(m_typeId)) {
-        m_memory.SetByte(size - 1, 0xFF);
-        m_memory.SetSnapshotByte(size - 1, 0xFF);
-        if (m_memory.GetChangedCount() > 0)
-            m_memory.SetSnapshotByte(size - 1, 0x00);
+    input.Fields = EncodeImage(build);
+    input.Encoded = m_memory.GetMemory();
+    if (!sameMeaning && !atReadBuild.empty())
+        sameMeaning = atReadBuild == input.Encoded;
+    input.Read = sameMeaning ? m_readImage.get() : nullptr;
+    input.ModelValue.resize(static_cast<size_t>(size));
+    input.WriteProtected.resize(static_cast<size_t>(size));
+    for (int a = 0; a < size; ++a) {
+        input.ModelValue[static_cast<size_t>(a)] = m_memory.KeepsModelValue(a);
+        input.WriteProtected[static_cast<size_t>(a)] = m_memory.IsWriteProtected(a);
     }
+    input.EndMarker = EndMarkerTypes.Contains(m_typeId);
+    const TMergedImage merged = MergeImage(input);
+    // Through SetByte: the image's listeners see every byte the merge changed.
+    for (int a = 0; a < size; ++a)
+        if (merged.Image[static_cast<size_t>(a)] != m_memory.GetByteRaw(a))
+            m_memory.SetByte(a, merged.Image[static_cast<size_t>(a)]);
+    m_memory.RestoreImages(m_memory.GetMemory(), merged.Snapshot);
 }
 
 void TModule::AfterLoad()

@@ -4,6 +4,7 @@
 #include "core/BusAddresses.h"
 #include "core/Channel.h"
 #include "core/Enums.h"
+#include "core/KeptRecords.h"
 #include "core/MemoryRanges.h"
 #include "core/ModuleMemory.h"
 
@@ -277,6 +278,12 @@ public:
     // what the user did not change as read.
     const TReadImage *GetReadImage() const { return m_readImage.get(); }
     void ForgetReadImage() { m_readImage.reset(); }
+    // The working image holds bytes edited by hand (the memory viewer): the
+    // model decodes it and saves again. A field the edit changed takes the
+    // model's encoding (a value the model cannot hold is normalised at
+    // once); every other byte stays as the image holds it, and the edited
+    // image becomes the image as read, so later saves still merge.
+    void TakeEditedImage();
     virtual void AfterLoad();
     virtual bool IsUnusedAddress(int address) const;
     virtual int GetReadSize() const { return GetMemorySize(); }
@@ -332,6 +339,15 @@ protected:
     // project, a code it does not know), by the address of their table:
     // kept as read and written back after the table's own records.
     std::vector<TRawMemory> &KeptActionRecords(int tableAddress) { return m_keptActionRecords[tableAddress]; }
+    // Records of a list the model cannot place, by the address of their list,
+    // kept as read with their places among the list's entries
+    // (core/KeptRecords.h): the atmosphere pairs, the meteo alarm conditions.
+    TKeptRecords &KeptListRecords(int listAddress) { return m_keptListRecords[listAddress]; }
+    int KeptListRecordCount(int listAddress) const
+    {
+        const auto kept = m_keptListRecords.find(listAddress);
+        return kept == m_keptListRecords.end() ? 0 : kept->second.GetCount();
+    }
     // Appends the kept records of the table at TableAddress from At, records
     // of Size bytes, up to End (exclusive); returns the address after them
     // and counts what did not fit in Dropped.
@@ -408,6 +424,7 @@ private:
     TModuleMemory m_memory;
     std::unique_ptr<TReadImage> m_readImage;
     std::map<int, std::vector<TRawMemory>> m_keptActionRecords;
+    std::map<int, TKeptRecords> m_keptListRecords;
     std::unique_ptr<TChannels> m_channels;
     TBrindo *m_brindo = nullptr;
     TModuleLinks m_links;

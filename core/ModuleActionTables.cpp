@@ -188,8 +188,12 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
 bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
 {
     const TChannel *channel = actions.GetChannel();
+    // A table is a packed list: its records are kept as read or written
+    // whole (bytes past the last whole record are no record).
     if (size > 0)
         m_memory.Fill(address, address + size - 1, 0xFF);
+    if (size >= 6)
+        m_memory.LinkField(address, address + size / 6 * 6 - 1);
     int at = address;
     int dropped = 0;
     for (int i = 0; i < actions.GetCount(); ++i) {
@@ -215,11 +219,27 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
 
 // Atmosphere table
 
+namespace {
+
+// The actions Actions stores in the atmosphere table of code ActionCode, in
+// list order.
+std::vector<const TChannelAction *> AtmosphereEntries(const TChannelActions &actions, int actionCode)
+{
+    std::vector<const TChannelAction *> entries;
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        const TChannelAction *action = actions.GetItem(i);
+        if (action->GetActionCode() == actionCode && IsSubjectOf(action, actions.GetChannel()) && action->GetInitiator())
+            entries.push_back(action);
+    }
+    return entries;
+}
+
+} // namespace
+
 void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSecondParameter,
                               int secondParameterAddress, int firstParameterAddress, int actionCode, int size)
 {
     TChannel *channel = actions.GetChannel();
-    int accepted = 0;
     // The pairs and their parameters are one packed list.
     const int capacity = size / 2;
     const int secondParameterLast = hasSecondParameter ? secondParameterAddress + capacity - 1 : -1;
@@ -227,28 +247,36 @@ void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSec
         m_memory.DeclareList({{address, address + 2 * capacity - 1},
                               {firstParameterAddress, firstParameterAddress + capacity - 1},
                               {hasSecondParameter ? secondParameterAddress : 0, secondParameterLast}});
-    for (int at = address; at + 2 <= address + size; at += 2) {
+    // A pair whose initiator is not in the project is kept with its
+    // parameters, in its place among the others.
+    TKeptRecords &kept = KeptListRecords(address);
+    kept.Clear();
+    for (int n = 0; 2 * n + 2 <= size; ++n) {
+        const int at = address + 2 * n;
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)
             break;
         const std::uint8_t id = m_memory.GetByte(at + 1);
+        // The n-th pair's parameters are the n-th bytes, as the writer puts them.
+        const std::uint8_t first = m_memory.GetByte(firstParameterAddress + n);
+        const std::uint8_t second = hasSecondParameter ? m_memory.GetByte(secondParameterAddress + n) : 0xFF;
         TChannel *initiator = FindInitiator(initiatorAddress, id);
+        const int before = static_cast<int>(AtmosphereEntries(actions, actionCode).size());
         TChannelAction *action = initiator && initiator != channel ? actions.Add(initiator, actionCode) : nullptr;
         if (!action) {
             LogBadChannelReference(QStringLiteral("LoadAtmospheres"), id, initiatorAddress);
+            kept.Keep(before, {initiatorAddress, id, first, second});
             continue;
         }
-        action->SetParam(0, m_memory.GetByte(firstParameterAddress + accepted));
+        action->SetParam(0, first);
         if (hasSecondParameter)
-            action->SetParam(1, m_memory.GetByte(secondParameterAddress + accepted));
-        ++accepted;
+            action->SetParam(1, second);
     }
 }
 
 bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSecondParameter,
                               int secondParameterAddress, int firstParameterAddress, int actionCode, int size)
 {
-    const TChannel *channel = actions.GetChannel();
     const int capacity = size / 2;
     int n = 0;
     int dropped = 0;
@@ -262,19 +290,27 @@ bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSec
             m_memory.LinkFieldPair(address, secondParameterAddress);
         }
     }
-    for (int i = 0; i < actions.GetCount(); ++i) {
-        const TChannelAction *action = actions.GetItem(i);
-        if (action->GetActionCode() != actionCode || !IsSubjectOf(action, channel) || !action->GetInitiator())
-            continue;
+    const std::vector<const TChannelAction *> entries = AtmosphereEntries(actions, actionCode);
+    const TKeptRecords &kept = KeptListRecords(address);
+    for (const TKeptRecords::TSlot &slot : kept.Order(static_cast<int>(entries.size()))) {
         if (n >= capacity) {
             ++dropped;
             continue;
         }
-        m_memory.SetByte(address + 2 * n, action->GetInitiator()->GetAddress());
-        m_memory.SetByte(address + 2 * n + 1, action->GetInitiator()->GetId());
-        m_memory.SetByte(firstParameterAddress + n, action->GetParam(0));
+        // Initiator address, Id, first and second parameter.
+        TRawMemory record;
+        if (slot.Kept) {
+            record = kept.GetRecord(slot.Index).Bytes;
+        } else {
+            const TChannelAction *action = entries[static_cast<size_t>(slot.Index)];
+            record = {action->GetInitiator()->GetAddress(), action->GetInitiator()->GetId(), action->GetParam(0),
+                      action->GetParam(1)};
+        }
+        m_memory.SetByte(address + 2 * n, record[0]);
+        m_memory.SetByte(address + 2 * n + 1, record[1]);
+        m_memory.SetByte(firstParameterAddress + n, record[2]);
         if (hasSecondParameter)
-            m_memory.SetByte(secondParameterAddress + n, action->GetParam(1));
+            m_memory.SetByte(secondParameterAddress + n, record[3]);
         ++n;
     }
     if (dropped > 0)

@@ -15,6 +15,12 @@ std::array<TModuleCreator, ModuleTypeCount> &Creators()
     return creators;
 }
 
+std::array<TBuildLayouts, ModuleTypeCount> &Layouts()
+{
+    static std::array<TBuildLayouts, ModuleTypeCount> layouts{};
+    return layouts;
+}
+
 } // namespace
 
 std::unique_ptr<TModule> TModuleFactory::CreateModule(int typeId)
@@ -48,4 +54,15 @@ TModuleCreator TModuleFactory::RegisterModelClass(TModuleType typeId, TModuleCre
 bool TModuleFactory::HasModelClass(TModuleType typeId)
 {
     return Creators()[typeId] != nullptr;
+}
+
+TBuildLayouts TModuleFactory::RegisterBuildLayouts(TModuleType typeId, TBuildLayouts layouts)
+{
+    return std::exchange(Layouts()[typeId], layouts);
+}
+
+TBuildLayouts TModuleFactory::BuildLayoutsOf(TModuleType typeId)
+{
+    const int type = typeId;
+    return type >= 0 && type < ModuleTypeCount ? Layouts()[static_cast<size_t>(type)] : TBuildLayouts();
 }

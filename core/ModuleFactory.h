@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BuildLayouts.h"
 #include "core/Enums.h"
 
 #include <memory>
@@ -27,6 +28,13 @@ public:
     // replaces.
     static TModuleCreator RegisterModelClass(TModuleType typeId, TModuleCreator creator);
     static bool HasModelClass(TModuleType typeId);
+
+    // The build layouts of the type's model class (empty: none known), for
+    // the module object itself: a save after a build change merges with the
+    // image as read only within one layout. Registering returns the layouts
+    // it replaces.
+    static TBuildLayouts RegisterBuildLayouts(TModuleType typeId, TBuildLayouts layouts);
+    static TBuildLayouts BuildLayoutsOf(TModuleType typeId);
 };
 
 // Puts Creator (nil: none, so the type becomes a TPlainModule) in place of

@@ -345,6 +345,9 @@ public:
     virtual ~ITemperatureReading() = default;
     // Degrees Celsius.
     virtual double GetTemperature() const = 0;
+    // The module reported a temperature since the channel was made or reset;
+    // until then GetTemperature holds a placeholder, not a reading.
+    virtual bool HasTemperature() const = 0;
 };
 
 class ISensorMode

@@ -38,7 +38,8 @@ std::uint8_t CharCode(QChar c)
 } // namespace
 
 TFieldLinks::TFieldLinks(int size)
-    : m_parent(static_cast<size_t>(std::max(size, 0))), m_forced(static_cast<size_t>(std::max(size, 0)), false)
+    : m_parent(static_cast<size_t>(std::max(size, 0))), m_forced(m_parent.size(), false),
+      m_mustSend(m_parent.size(), false), m_whole(m_parent.size(), false)
 {
     for (size_t a = 0; a < m_parent.size(); ++a)
         m_parent[a] = static_cast<int>(a);
@@ -73,10 +74,69 @@ void TFieldLinks::Link(int first, int last)
         LinkPair(first, a);
 }
 
-void TFieldLinks::Force(int first, int last)
+void TFieldLinks::SetFlags(std::vector<bool> &flags, int first, int last)
 {
     for (int a = std::max(first, 0); a <= last && a < GetSize(); ++a)
-        m_forced[static_cast<size_t>(a)] = true;
+        flags[static_cast<size_t>(a)] = true;
+}
+
+void TFieldLinks::Force(int first, int last)
+{
+    SetFlags(m_forced, first, last);
+}
+
+void TFieldLinks::MustSend(int first, int last)
+{
+    SetFlags(m_mustSend, first, last);
+}
+
+void TFieldLinks::Whole(int address)
+{
+    if (address >= 0 && address < GetSize())
+        m_whole[static_cast<size_t>(address)] = true;
+}
+
+void TFieldLinks::Whole(int first, int last)
+{
+    SetFlags(m_whole, first, last);
+}
+
+void TFieldLinks::Bits(int address, std::uint8_t mask)
+{
+    if (address < 0 || address >= GetSize() || mask == 0)
+        return;
+    std::vector<std::uint8_t> &fields = m_bitFields[address];
+    // A bit field that shares a bit with others takes them in.
+    for (auto it = fields.begin(); it != fields.end();) {
+        if (*it & mask) {
+            mask = static_cast<std::uint8_t>(mask | *it);
+            it = fields.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    fields.push_back(mask);
+}
+
+std::uint8_t TFieldLinks::OwnedBits(int address) const
+{
+    if (m_whole[static_cast<size_t>(address)])
+        return 0xFF;
+    const auto it = m_bitFields.find(address);
+    if (it == m_bitFields.end())
+        return 0xFF;
+    std::uint8_t owned = 0;
+    for (std::uint8_t mask : it->second)
+        owned = static_cast<std::uint8_t>(owned | mask);
+    return owned;
+}
+
+std::vector<std::uint8_t> TFieldLinks::BitFieldsOf(int address) const
+{
+    const auto it = m_bitFields.find(address);
+    if (m_whole[static_cast<size_t>(address)] || it == m_bitFields.end())
+        return {0xFF};
+    return it->second;
 }
 
 void TFieldLinks::Join(const TFieldLinks &other)
@@ -86,35 +146,18 @@ void TFieldLinks::Join(const TFieldLinks &other)
         const int root = other.Find(a);
         if (root != a)
             LinkPair(a, root);
-        if (other.IsForced(a))
-            m_forced[static_cast<size_t>(a)] = true;
+        const auto at = static_cast<size_t>(a);
+        if (other.m_forced[at])
+            m_forced[at] = true;
+        if (other.m_mustSend[at])
+            m_mustSend[at] = true;
+        if (other.m_whole[at])
+            m_whole[at] = true;
     }
-}
-
-TRawMemory KeepUnchangedFields(const TReadImage &read, const TRawMemory &encoded, const TFieldLinks &fields,
-                               std::vector<bool> *kept)
-{
-    const size_t size = encoded.size();
-    if (kept)
-        kept->assign(size, false);
-    if (read.Read.size() != size || read.Encoded.size() != size || read.Fields.GetSize() != static_cast<int>(size)
-        || fields.GetSize() != static_cast<int>(size))
-        return encoded;
-    TFieldLinks all = fields;
-    all.Join(read.Fields);
-    // A field changed when any of its bytes encodes otherwise than after the read.
-    std::vector<bool> changed(size, false);
-    for (size_t a = 0; a < size; ++a)
-        if (encoded[a] != read.Encoded[a] || all.IsForced(static_cast<int>(a)))
-            changed[static_cast<size_t>(all.Find(static_cast<int>(a)))] = true;
-    TRawMemory merged(size);
-    for (size_t a = 0; a < size; ++a) {
-        const bool keep = !changed[static_cast<size_t>(all.Find(static_cast<int>(a)))];
-        merged[a] = keep ? read.Read[a] : encoded[a];
-        if (kept)
-            (*kept)[a] = keep;
-    }
-    return merged;
+    for (const auto &[address, masks] : other.m_bitFields)
+        if (address < size)
+            for (std::uint8_t mask : masks)
+                Bits(address, mask);
 }
 
 TModuleMemory::~TModuleMemory()
@@ -188,6 +231,12 @@ void TModuleMemory::DeclareSpans(TLayoutKind kind, std::span<const TLayoutSpan> 
 {
     if (m_layoutRecord && m_layoutPauses == 0)
         m_layoutRecord->Add(kind, spans);
+}
+
+void TModuleMemory::SendField(int first, int last)
+{
+    if (m_fieldRecord && m_fieldRecord->GetSize() == GetSize())
+        m_fieldRecord->MustSend(first, last);
 }
 
 void TModuleMemory::Clear()
@@ -291,7 +340,6 @@ void TModuleMemory::Fill(int first, int last, std::uint8_t value)
 {
     CheckAddress(first);
     CheckAddress(last);
-    LinkField(first, last);
     for (int a = first; a <= last; ++a)
         m_memory[static_cast<size_t>(a)] = value;
 }
@@ -325,6 +373,8 @@ std::uint8_t TModuleMemory::GetByte(int address) const
 void TModuleMemory::SetByte(int address, std::uint8_t value)
 {
     CheckAddress(address);
+    if (m_fieldRecord)
+        m_fieldRecord->Whole(address);
     NotifyListeners(address, value);
     m_memory[static_cast<size_t>(address)] = value;
 }
@@ -548,6 +598,8 @@ void TModuleMemory::WriteStringFill(const QString &s, int address, std::uint8_t 
     auto code = [&s, charOffset](int i) { return static_cast<std::uint8_t>((CharCode(s[i]) - charOffset) & 0xFF); };
     if (m_listeners.empty()) {
         // Nobody watches a byte: the span is checked, write it straight.
+        if (m_fieldRecord)
+            m_fieldRecord->Whole(address, address + length - 1);
         std::uint8_t *bytes = m_memory.data() + address;
         for (int i = 0; i < length; ++i)
             bytes[i] = i < count ? code(i) : fillByte;
@@ -611,11 +663,33 @@ void TModuleMemory::WriteTime(int hourAddress, int minuteAddress, const QTime &t
     LinkFieldPair(hourAddress, minuteAddress);
 }
 
+void TModuleMemory::StoreBits(int address, std::uint8_t value, std::uint8_t mask)
+{
+    CheckAddress(address);
+    if (m_fieldRecord)
+        m_fieldRecord->Bits(address, mask);
+    NotifyListeners(address, value);
+    m_memory[static_cast<size_t>(address)] = value;
+}
+
 void TModuleMemory::SetBits(int address, bool value, std::uint8_t mask)
 {
-    SetByte(address, static_cast<std::uint8_t>(GetByte(address) & ~mask));
-    if (value)
-        SetByte(address, static_cast<std::uint8_t>(GetByte(address) | mask));
+    SetBitField(address, mask, value ? mask : 0);
+}
+
+void TModuleMemory::SetBitField(int address, std::uint8_t mask, std::uint8_t value)
+{
+    StoreBits(address, static_cast<std::uint8_t>((GetByte(address) & ~mask) | (value & mask)), mask);
+}
+
+void TModuleMemory::WriteFlags(int address, std::uint8_t value, std::initializer_list<std::uint8_t> fields)
+{
+    CheckAddress(address);
+    if (m_fieldRecord)
+        for (std::uint8_t mask : fields)
+            m_fieldRecord->Bits(address, mask);
+    NotifyListeners(address, value);
+    m_memory[static_cast<size_t>(address)] = value;
 }
 
 void TModuleMemory::WriteBytes(int address, std::span<const std::uint8_t> bytes)

@@ -8,6 +8,8 @@
 #include <QTime>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -40,7 +42,10 @@ public:
 // number of several bytes, a time or a whole table as one field; an image
 // kept as read is merged with a new encoding field by field, never byte by
 // byte, since half of a number or of a packed table means something else.
-// Bytes never linked are fields of one byte.
+// Bytes never linked are fields of one byte. A byte that the encoder writes
+// only bit by bit (SetBits, SetBitField, WriteFlags) holds bit fields
+// instead: the merge weighs each bit field on its own and keeps the bits no
+// encoder owns as read. The rules of the merge are in core/ImageMerge.h.
 class TFieldLinks
 {
 public:
@@ -51,7 +56,8 @@ public:
     // fields they already belong to.
     void Link(int first, int last);
     void LinkPair(int a, int b);
-    // Adds every link of Other (same size).
+    // Adds every link, bit field, whole write, forced and must-send byte of
+    // Other (same size).
     void Join(const TFieldLinks &other);
     // The byte that stands for the field of Address.
     int Find(int address) const;
@@ -59,10 +65,36 @@ public:
     // module was never read for): their fields always take the encoding.
     void Force(int first, int last);
     bool IsForced(int address) const { return m_forced[static_cast<size_t>(address)]; }
+    // Bytes a changes-only write must send whenever their field takes the
+    // encoding, even where the snapshot holds the same byte (a snapshot
+    // byte the module never confirmed, such as a picture slot past the
+    // length it was read for).
+    void MustSend(int first, int last);
+    bool IsMustSend(int address) const { return m_mustSend[static_cast<size_t>(address)]; }
+
+    // The byte at Address was written whole: it is one field of eight bits,
+    // whatever bit fields it also holds.
+    void Whole(int address);
+    void Whole(int first, int last);
+    // Mask is one bit field of the byte at Address (bit fields that share a
+    // bit become one).
+    void Bits(int address, std::uint8_t mask);
+    // The bits of the byte at Address that some encoder owns: all of them
+    // unless the byte holds bit fields and was never written whole.
+    std::uint8_t OwnedBits(int address) const;
+    // The byte's bit fields, each a mask; one mask of 0xFF for a byte that
+    // holds none or was written whole.
+    std::vector<std::uint8_t> BitFieldsOf(int address) const;
 
 private:
+    void SetFlags(std::vector<bool> &flags, int first, int last);
+
     mutable std::vector<int> m_parent;
     std::vector<bool> m_forced;
+    std::vector<bool> m_mustSend;
+    std::vector<bool> m_whole;
+    // Bit fields by address, for the few bytes that hold any.
+    std::map<int, std::vector<std::uint8_t>> m_bitFields;
 };
 
 // A module image as its model read it: the bytes, the model's own encoding of
@@ -77,12 +109,10 @@ struct TReadImage
     TMemoryLayout Layout;
 };
 
-// A new encoding (with its fields) laid over an image as read: a field whose
-// bytes all encode as they did after the read is what the user left alone
-// and keeps the bytes read, values the model cannot represent included;
-// every other field takes the new encoding whole. The fields of both
-// encodings count. Encoded must be as large as the image read (else it comes
-// back as it is). Kept, when given, tells for each byte whether it was kept.
+// The field rule of the merge alone (core/ImageMerge.h, MergeImage): the
+// new encoding laid over the image as read, field by field. Encoded must be
+// as large as the image read (else it comes back as it is). Kept, when
+// given, tells for each byte whether it was kept whole as read.
 TRawMemory KeepUnchangedFields(const TReadImage &read, const TRawMemory &encoded, const TFieldLinks &fields,
                                std::vector<bool> *kept = nullptr);
 
@@ -114,6 +144,8 @@ public:
     bool GetSizeFollowsImage() const { return m_sizeFollowsImage; }
 
     void Clear();
+    // Clears an area without making it one field: an area usually holds
+    // many values, each the field its encoder writes.
     void Fill(int first, int last, std::uint8_t value);
     // Copies Size bytes of the working image into Other's working image
     // (Other must be at least as large).
@@ -130,7 +162,12 @@ public:
     void SetSnapshotByte(int address, std::uint8_t value);
     // Without range check and without listeners: only inside the image.
     std::uint8_t GetByteRaw(int address) const { return m_memory[static_cast<size_t>(address)]; }
-    void SetByteRaw(int address, std::uint8_t value) { m_memory[static_cast<size_t>(address)] = value; }
+    void SetByteRaw(int address, std::uint8_t value)
+    {
+        if (m_fieldRecord)
+            m_fieldRecord->Whole(address);
+        m_memory[static_cast<size_t>(address)] = value;
+    }
 
     // Values of several bytes. The suffix names the byte order: LE keeps the
     // low byte at the address, BE the high byte. A value that does not lie
@@ -203,6 +240,9 @@ public:
     void LinkField(int first, int last);
     void LinkFieldPair(int a, int b);
     void ForceField(int first, int last);
+    // Bytes First..Last go out with a changes-only write whenever the save
+    // takes them from the encoding (TFieldLinks::MustSend).
+    void SendField(int first, int last);
 
     // While a layout is recorded (the decode of an image read, in TModule),
     // the read helpers below that take several bytes as one value declare
@@ -249,7 +289,17 @@ public:
     QString ReadStringDef(int address, int count, const QString &defaultValue) const;
     QTime ReadTime(int hourAddress, int minuteAddress) const;
     void WriteTime(int hourAddress, int minuteAddress, const QTime &time);
+    // Bytes that hold several values bit by bit. SetBits sets or clears the
+    // bits of Mask, SetBitField puts the bits of Value into the bits of
+    // Mask; each leaves the byte's other bits as they are and records Mask
+    // as one bit field. WriteFlags writes the whole byte Value (its other
+    // bits are filler: what a module never read gets) and records each mask
+    // of Fields as one bit field. A save takes only the bit fields whose
+    // bits changed and keeps every bit no encoder owns as the module holds
+    // it, as long as no encoder writes that byte whole.
     void SetBits(int address, bool value, std::uint8_t mask);
+    void SetBitField(int address, std::uint8_t mask, std::uint8_t value);
+    void WriteFlags(int address, std::uint8_t value, std::initializer_list<std::uint8_t> fields);
     void WriteBytes(int address, std::span<const std::uint8_t> bytes);
 
     const TRawMemory &GetMemory() const { return m_memory; }
@@ -269,6 +319,8 @@ private:
     // its images. Raises and changes nothing when the text does not fit.
     TRawMemory ParseText(const QString &text);
     void AcceptRaw(const QByteArray &data);
+    // Stores a byte written bit by bit: listeners run, no whole write recorded.
+    void StoreBits(int address, std::uint8_t value, std::uint8_t mask);
 
     TRawMemory m_memory;
     TRawMemory m_snapshot;

@@ -30,7 +30,7 @@ void TProgramSteps_V2::SetMaxCount(int maxCount)
 
 TProgramStep_V2 *TProgramSteps_V2::Add()
 {
-    if (GetCount() >= m_maxCount)
+    if (GetCount() + m_kept.GetCount() >= m_maxCount)
         throw Exception(QStringLiteral("Maximum number of program steps exceeded"));
     m_steps.push_back(std::make_unique<TProgramStep_V2>());
     return m_steps.back().get();
@@ -47,6 +47,7 @@ void TProgramSteps_V2::Remove(TProgramStep_V2 *step)
 void TProgramSteps_V2::Clear()
 {
     m_steps.clear();
+    m_kept.Clear();
 }
 
 bool TProgramSteps_V2::ContainsTimeBase(std::uint8_t timeBase) const
@@ -112,6 +113,38 @@ int DecodeRelativeTime(std::uint8_t code)
     return code < 16 ? code : code - 32;
 }
 
+namespace {
+
+void WriteProgramStep(TModuleMemory &memory, const TProgramStep_V2 &step, int at)
+{
+    // A disabled step keeps its whole record, with byte 0 cleared: over
+    // an image of 0xFF the day code would read as empty otherwise.
+    int byte0 = 0;
+    if (step.Enabled) {
+        byte0 = (step.TimeBase + 1) << 5;
+        if (step.TimeBase != 0)
+            byte0 += EncodeRelativeTime(step.RelativeTime);
+    }
+    int byte3 = step.Time.minute();
+    if (step.RecurrenceMode == 1) {
+        const int code = step.DayOfWeek + 33;
+        memory.SetByte(at + 1, static_cast<std::uint8_t>(((code & 0x0F) << 4) & 0xFF));
+        byte3 += (code & 0x30) << 2;
+    } else if (step.RecurrenceMode == 2) {
+        const int code = step.DayOfMonth + 1;
+        memory.SetByte(at + 1, static_cast<std::uint8_t>((step.Month + 1 + ((code & 0x0F) << 4)) & 0xFF));
+        byte3 += (code & 0x30) << 2;
+    }
+    const int program = step.Program < ProgramBits.size() ? ProgramBits[step.Program] : 0;
+    memory.SetByte(at, static_cast<std::uint8_t>(byte0 & 0xFF));
+    memory.SetByte(at + 2, static_cast<std::uint8_t>((step.Time.hour() + program) & 0xFF));
+    memory.SetByte(at + 3, static_cast<std::uint8_t>(byte3 & 0xFF));
+    memory.SetByte(at + 4, static_cast<std::uint8_t>(step.ActionCode & 0xFF));
+    memory.SetByte(at + 5, step.Channel ? step.Channel->GetInternalId() : 0xFF);
+}
+
+} // namespace
+
 void EncodeProgramSteps(TModuleMemory &memory, const TProgramStepGroup &group, int address)
 {
     const TProgramSteps_V2 *steps = group.ProgramSteps();
@@ -120,33 +153,17 @@ void EncodeProgramSteps(TModuleMemory &memory, const TProgramStepGroup &group, i
         memory.LinkField(address, address + ProgramStepRecordSize * steps->GetMaxCount() - 1);
     if (group.GetCount() == 0 || !steps)
         return;
-    for (int i = 0; i < steps->GetCount(); ++i) {
-        const TProgramStep_V2 &step = *steps->GetItem(i);
-        const int at = address + ProgramStepRecordSize * i;
-        // A disabled step keeps its whole record, with byte 0 cleared: over
-        // an image of 0xFF the day code would read as empty otherwise.
-        int byte0 = 0;
-        if (step.Enabled) {
-            byte0 = (step.TimeBase + 1) << 5;
-            if (step.TimeBase != 0)
-                byte0 += EncodeRelativeTime(step.RelativeTime);
-        }
-        int byte3 = step.Time.minute();
-        if (step.RecurrenceMode == 1) {
-            const int code = step.DayOfWeek + 33;
-            memory.SetByte(at + 1, static_cast<std::uint8_t>(((code & 0x0F) << 4) & 0xFF));
-            byte3 += (code & 0x30) << 2;
-        } else if (step.RecurrenceMode == 2) {
-            const int code = step.DayOfMonth + 1;
-            memory.SetByte(at + 1, static_cast<std::uint8_t>((step.Month + 1 + ((code & 0x0F) << 4)) & 0xFF));
-            byte3 += (code & 0x30) << 2;
-        }
-        const int program = step.Program < ProgramBits.size() ? ProgramBits[step.Program] : 0;
-        memory.SetByte(at, static_cast<std::uint8_t>(byte0 & 0xFF));
-        memory.SetByte(at + 2, static_cast<std::uint8_t>((step.Time.hour() + program) & 0xFF));
-        memory.SetByte(at + 3, static_cast<std::uint8_t>(byte3 & 0xFF));
-        memory.SetByte(at + 4, static_cast<std::uint8_t>(step.ActionCode & 0xFF));
-        memory.SetByte(at + 5, step.Channel ? step.Channel->GetInternalId() : 0xFF);
+    // The steps kept as read go back in their places.
+    const TKeptRecords &kept = steps->Kept();
+    const std::vector<TKeptRecords::TSlot> order = kept.Order(steps->GetCount());
+    const int count = std::min(static_cast<int>(order.size()), steps->GetMaxCount());
+    for (int s = 0; s < count; ++s) {
+        const int at = address + ProgramStepRecordSize * s;
+        const TKeptRecords::TSlot &slot = order[static_cast<size_t>(s)];
+        if (slot.Kept)
+            memory.WriteBytes(at, kept.GetRecord(slot.Index).Bytes);
+        else
+            WriteProgramStep(memory, *steps->GetItem(slot.Index), at);
     }
 }
 
@@ -167,9 +184,13 @@ void DecodeProgramSteps(const TModuleMemory &memory, const TProgramStepGroup &gr
         const int code = ((b[3] >> 6) << 4) | (b[1] >> 4);
         if (IsEmptyDayCode(code))
             continue;
+        // A step for a channel or an action the model does not know is
+        // kept as read: the module still runs it.
         TChannel *target = ResolveTarget(group, b[5], b[4]);
-        if (!target)
+        if (!target) {
+            steps->Kept().Keep(steps->GetCount(), TRawMemory(b.begin(), b.end()));
             continue;
+        }
 
         TProgramStep_V2 *step = steps->Add();
         if (code <= 31)

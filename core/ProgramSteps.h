@@ -5,6 +5,8 @@
 // action on one of its own channels. The list belongs to the module's
 // programs; the step types of its program-step group all refer to it.
 
+#include "core/KeptRecords.h"
+
 #include <QTime>
 
 #include <cstdint>
@@ -55,15 +57,23 @@ public:
     // Drops the steps from position maxCount on.
     void SetMaxCount(int maxCount);
 
-    // A new step with the defaults; raises when the list is full.
+    // A new step with the defaults; raises when the list is full (the
+    // steps kept as read take room too).
     TProgramStep_V2 *Add();
     void Remove(TProgramStep_V2 *step);
+    // Every step, the kept ones too.
     void Clear();
     bool ContainsTimeBase(std::uint8_t timeBase) const;
+
+    // Records read that name a channel or an action the model does not
+    // know: kept as read and written back in their places.
+    TKeptRecords &Kept() { return m_kept; }
+    const TKeptRecords &Kept() const { return m_kept; }
 
 private:
     int m_maxCount;
     std::vector<std::unique_ptr<TProgramStep_V2>> m_steps;
+    TKeptRecords m_kept;
 };
 
 // The 6-byte program-step record:
@@ -78,12 +88,14 @@ private:
 constexpr int ProgramStepRecordSize = 6;
 
 // Writes the group's steps from Address on, one record per step in list
-// order; records after the last step stay as they are. Nothing without step types.
+// order with the kept records in their places, at most MaxCount; records
+// after the last one stay as they are. Nothing without step types.
 void EncodeProgramSteps(TModuleMemory &memory, const TProgramStepGroup &group, int address);
 // Replaces the group's steps by the valid records among the first MaxCount
 // records from Address on. A record is valid when its day code is, when a
 // step type of the group has a channel with the record's InternalId and when
-// the action code lies within that step type's action list.
+// the action code lies within that step type's action list. A record with a
+// valid day code that is not valid otherwise is kept as read.
 void DecodeProgramSteps(const TModuleMemory &memory, const TProgramStepGroup &group, int address);
 
 // Relative time (-16..15) to and from its 5-bit code.

@@ -63,11 +63,10 @@ void EncodeBitMask(TModuleMemory &memory, const TPushButtons_V2 &buttons, int a)
 {
     for (int offset : {BmNotInverted, BmBacklight, BmFeedbackEnabled, BmFeedbackEvent0, BmFeedbackEvent0 + 1,
                        BmFeedbackEvent0 + 2, BmProgramStepsDisabled, BmLocked, BmAutoReset, BmDoubleMode})
-        memory.SetByte(a + offset, 0);
-    const auto orInto = [&memory, a](int offset, std::uint8_t id, bool on) {
-        if (on)
-            memory.SetByte(a + offset, memory.GetByte(a + offset) | id);
-    };
+        memory.WriteFlags(a + offset, 0, {});
+    // One bit per button: bits of buttons the module does not have keep
+    // what it holds.
+    const auto orInto = [&memory, a](int offset, std::uint8_t id, bool on) { memory.SetBits(a + offset, on, id); };
     for (int k = 0; k < buttons.GetCount(); ++k) {
         const TPushButton_V2 *button = buttons.GetItem(k);
         const std::uint8_t id = button->GetId();

@@ -8,6 +8,7 @@
 #include "models/AnalogChannels.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <charconv>
@@ -131,9 +132,14 @@ TAnalogPreset TAnalogPresetFile::Parse(const QByteArray &bytes, const TAnalogInC
     TSection section = TSection::None;
     int sensorType = input.GetSensorType();
     // An editor that saves in UTF-8 may put a byte-order mark before the
-    // first line; it is no part of the text.
+    // first line: it is no part of the text, and it says the text after it
+    // is UTF-8 (accented names read as Windows-1252 would come out as two
+    // characters each). Without it the file is the program's own code page.
     const QByteArray bom("\xEF\xBB\xBF");
-    const QString text = FromWindows1252(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes);
+    const bool utf8 = bytes.startsWith(bom);
+    // Only the one mark: a second is text (and no header), as in Windows-1252.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8 ? decoder.decode(bytes.mid(bom.size())) : FromWindows1252(bytes);
     QString normalised = text;
     normalised.replace(CrLf, QStringLiteral("\n"));
     normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -165,7 +171,9 @@ TAnalogPreset TAnalogPresetFile::Parse(const QByteArray &bytes, const TAnalogInC
                 Refuse(lineNumber, Tr("pas de signe \"=\""));
             const QString &value = parts[1];
             if (key == QLatin1String("UnitCharacter")) {
-                preset.UnitCharacter = WithoutLeadBytes(value).left(UnitCharacterLength);
+                // Read as UTF-8, "°" has no stray lead byte to drop, and an
+                // "â" of the unit is a letter.
+                preset.UnitCharacter = (utf8 ? value : WithoutLeadBytes(value)).left(UnitCharacterLength);
             } else if (key == QLatin1String("Precision")) {
                 const std::optional<int> precision = ParseInteger(value);
                 if (!precision || *precision < 0 || *precision > HighestPrecision)

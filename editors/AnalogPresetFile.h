@@ -2,7 +2,8 @@
 
 // The sensor preset file (".tsc") of an analog input: its type, unit,
 // precision and curve points as a small text file in Windows-1252 with
-// CR LF line ends:
+// CR LF line ends (read as UTF-8 when it starts with a UTF-8 byte-order
+// mark, as an editor may save it):
 //
 //     [Info]
 //     Name=<caption>

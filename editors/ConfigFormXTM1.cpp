@@ -23,8 +23,6 @@
 namespace {
 
 constexpr int TemperaturePollMs = 5000;
-// The temperature label before the module reported one.
-constexpr char NoReadingText[] = "-";
 constexpr int MinutesPerDay = 1440;
 constexpr int MinutesPerHour = 60;
 
@@ -305,6 +303,5 @@ void TConfigFormXTM1::tmpTemperatureTimer()
 void TConfigFormXTM1::ShowTemperature()
 {
     // A module that never reported a temperature has none to show.
-    const TSensor &sensor = Sensor();
-    lblTemperatureValue->setText(sensor.TemperatureRead ? FormatTemperature(sensor.Temperature) : QString::fromLatin1(NoReadingText));
+    lblTemperatureValue->setText(FormatTemperatureReading(Sensor()));
 }

@@ -224,9 +224,11 @@ void TConfigFormXWS1::ModuleChanged(TChangeSender sender)
     (void)sender;
     TXWS1 &station = Station();
     const TMeteoSensorTemperature &temperature = *station.TemperatureSensor();
-    lblTemperature->setText(FormatTemperature(temperature.GetTemperature()));
-    lblMaxTemperature->setText(FormatTemperature(temperature.GetMaxTemperature()));
-    lblMinTemperature->setText(FormatTemperature(temperature.GetMinTemperature()));
+    // Until the station has reported, its temperatures are not known.
+    const bool reported = temperature.HasTemperature();
+    lblTemperature->setText(FormatTemperatureReading(temperature));
+    lblMaxTemperature->setText(reported ? FormatTemperature(temperature.GetMaxTemperature()) : QStringLiteral("-"));
+    lblMinTemperature->setText(reported ? FormatTemperature(temperature.GetMinTemperature()) : QStringLiteral("-"));
     lblLight->setText(FormatLight(static_cast<unsigned>(std::max(0, station.IlluminanceSensor()->GetIlluminance()))));
     lblWind->setText(FormatWind(station.WindSensor()->GetWindSpeed()));
     lblRain->setText(FormatRain(station.RainSensor()->GetRainAmount()));

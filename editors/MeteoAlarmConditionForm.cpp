@@ -672,7 +672,9 @@ void TMeteoAlarmConditionForm::UpdateActions()
 
 void TMeteoAlarmConditionForm::actAddExecute()
 {
-    if (m_module->GetAlarmConditionCount() >= m_module->GetMaxAlarmConditions()) {
+    // Conditions kept as read take room too.
+    const int used = m_module->GetAlarmConditionCount() + m_module->GetKeptAlarmConditionCount();
+    if (used >= m_module->GetMaxAlarmConditions()) {
         ShowErrorMessage(tr("Nombre maximal de conditions d'alerte dépassé"));
         return;
     }

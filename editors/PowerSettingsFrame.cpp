@@ -674,8 +674,15 @@ QString TEnergyCountersFrame::VTGetText(int row, int column) const
         return {};
     const TRow &r = m_rows[static_cast<size_t>(row)];
     switch (column) {
-    case 0:
-        return r.Shown ? QString::number(row + 1) : QString();
+    case 0: {
+        // The counter's page on the panel: records kept for counters of
+        // modules that are not in the project hold their pages too.
+        if (!r.Shown || !m_counters)
+            return {};
+        const TEnergyCounters &list = m_counters->GetEnergyCounters();
+        const int index = list.IndexOf(r.Channel);
+        return index < 0 ? QString() : QString::number(list.SlotOf(index) + 1);
+    }
     case 1:
         return AddressToStr(r.Module->GetMainAddress());
     case 2:
@@ -740,7 +747,7 @@ void TEnergyCountersFrame::actShowExecute()
         return;
     TEnergyCounters &list = m_counters->GetEnergyCounters();
     for (int row : SelectedGridRows(VTC)) {
-        if (list.GetCount() >= list.GetMaxCount()) {
+        if (list.GetRoom() == 0) {
             ShowErrorMessage(tr("Nombre maximum de compteurs (%1) atteint").arg(list.GetMaxCount()));
             break;
         }

@@ -67,10 +67,13 @@ TBootloader::TBootloader(QObject *owner)
         timer->setTimerType(Qt::PreciseTimer);
     }
     m_rateTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_responseTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { ResponseElapsed(); }); });
-    connect(&m_rebootTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { RebootElapsed(); }); });
+    const auto on = [this](QTimer &timer, TEvent event) {
+        connect(&timer, &QTimer::timeout, this, [this, event] { ReportExceptions([this, event] { Handle(event); }); });
+    };
+    on(m_responseTimer, TEvent::ResponseElapsed);
+    on(m_rebootTimer, TEvent::RebootElapsed);
+    on(m_pauseTimer, TEvent::PauseElapsed);
     connect(&m_rateTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { SampleRate(); }); });
-    connect(&m_pauseTimer, &QTimer::timeout, this, [this] { ReportExceptions([this] { PauseElapsed(); }); });
 }
 
 TBootloader::~TBootloader()
@@ -140,38 +143,12 @@ void TBootloader::Begin()
     for (int i = 0; i < m_queue.GetCount(); ++i)
         if (m_queue.GetItem(i)->GetModuleType() != ordinal)
             throw Exception(QStringLiteral("Incompatible firmware"));
-    if (m_inProgress)
-        return;
-    m_inProgress = true;
-    m_state = TFirmwareState::NotStarted;
-    m_target = nullptr;
-    m_infoMatched = false;
-    m_enterPending = false;
-    while (m_done.GetCount() > 0)
-        m_done.Remove(m_done.GetItem(0));
-    m_bytesThisSecond = 0;
-    m_sampleCount = 0;
-    m_sampleNext = 0;
-    m_maxProgress = 0;
-    for (int i = 0; i < m_queue.GetCount(); ++i) {
-        const TMemoryRanges &ranges = m_queue.GetItem(i)->WriteRanges();
-        for (int r = 0; r < ranges.GetCount(); ++r)
-            m_maxProgress += ranges.GetItem(r).GetSize();
-    }
-    m_rebootTimer.start(m_timings.Reboot);
+    Handle(TEvent::Begin);
 }
 
 void TBootloader::Cancel()
 {
-    if (!m_inProgress)
-        return;
-    m_inProgress = false;
-    StopTimers();
-    try {
-        SendFirmware({CmdAbortBootloader});
-    } catch (const std::exception &e) {
-        qCDebug(lcDebugOutput) << "Bootloader: abort not sent:" << e.what();
-    }
+    Handle(TEvent::Cancel);
 }
 
 void TBootloader::StopTimers()
@@ -180,6 +157,28 @@ void TBootloader::StopTimers()
     m_rebootTimer.stop();
     m_rateTimer.stop();
     m_pauseTimer.stop();
+}
+
+TFirmwareState TBootloader::GetFirmwareState() const
+{
+    switch (m_run) {
+    case TRun::Idle:
+    case TRun::Choosing:
+    case TRun::Asking:
+    case TRun::Unasked:
+        return TFirmwareState::NotStarted;
+    case TRun::Entering:
+        return TFirmwareState::Started;
+    case TRun::Writing:
+    case TRun::Reentered:
+        return TFirmwareState::Writing;
+    case TRun::Build:
+        return TFirmwareState::Build;
+    case TRun::Pausing:
+    case TRun::Rebooting:
+        return TFirmwareState::WaitBootModule;
+    }
+    return TFirmwareState::NotStarted;
 }
 
 // ---------------------------------------------------------------------------
@@ -198,159 +197,401 @@ void TBootloader::LinkPacket(const TPacket &packet)
 
 void TBootloader::PacketReceived(const TPacket &packet)
 {
-    if (!m_inProgress || !m_module)
+    if (m_run == TRun::Idle || !m_module)
         return;
-    // Only the module's own address speaks for it: a frame from address 0
-    // may come from any module (one in its bootloader that lost its address,
-    // say), and writing on its word could put this image into another module.
-    const std::uint8_t address = m_module->GetMainAddress();
-    if (packet.GetAddress() != address || address == 0)
+    // The module answers from its main address, or from 0 while it has no
+    // address or its bootloader does not use it. Any module may speak from
+    // 0: the information answer, which must name this module's type and the
+    // image's processor before anything is written, guards the run.
+    const std::uint8_t from = packet.GetAddress();
+    if (from != m_module->GetMainAddress() && from != 0)
         return;
     if (!packet.HasCommand())
         return;
+    // Only a "started" frame may come before an image was chosen.
+    if (m_run != TRun::Choosing && !m_target)
+        return;
     switch (packet.GetCommand()) {
     case CmdBootloaderInfo:
-        if (HandleInfo(packet) == TStep::Ended)
-            return;
+        if (HasData(packet, InfoSize))
+            Handle(TEvent::Information, &packet);
         break;
     case CmdBootloaderStarted:
-        switch (HandleStarted(packet)) {
-        case TStep::Ended:
-            return;
-        case TStep::Unanswered:
-            // The run did not advance: the response timer keeps counting.
-            if (!m_responseTimer.isActive())
-                m_responseTimer.start(m_timings.Response);
-            return;
-        case TStep::Continue:
-            break;
-        }
+        Handle(TEvent::Started, &packet);
+        break;
+    case CmdWriteConfirmation:
+        if (HasData(packet, AddressedSize))
+            Handle(TEvent::Confirmation, &packet);
         break;
     case CmdMemoryBlockStatus:
-    case CmdWriteConfirmation: {
-        if (!HasData(packet, AddressedSize))
-            return;
-        if (!m_target) {
-            qCDebug(lcDebugOutput) << "Bootloader: write answer before any image was chosen";
-            return;
-        }
-        TPacket decoded(packet);
-        DecodeBootloaderPacket(decoded);
-        m_startedCount = 0;
-        if (m_state == TFirmwareState::Build)
-            HandleBuild(decoded);
-        else if (packet.GetCommand() == CmdWriteConfirmation ? HandleConfirmation(decoded) == TStep::Ended
-                                                             : HandleReadBack(decoded) == TStep::Ended)
-            return;
+        if (HasData(packet, AddressedSize))
+            Handle(TEvent::ReadBack, &packet);
         break;
-    }
     case CmdModuleType:
-        if (m_state == TFirmwareState::WaitBootModule)
-            return;
-        if (!m_target) {
-            qCDebug(lcDebugOutput) << "Bootloader: module-type answer before any image was chosen";
-            return;
-        }
-        m_reentry = true;
-        m_startedCount = 0;
-        SendEnterRequest();
-        // Until the module has told who it is, each type answer is one more
-        // enter request it did not answer: a module that runs its program
-        // but never gives its information answer (or gives it from another
-        // address) ends the run by time-out instead of holding it for ever.
-        if (!m_infoMatched) {
-            m_responseTimer.start(m_timings.Response);
-            return;
-        }
+        Handle(TEvent::TypeAnswer, &packet);
         break;
     default:
-        return;
-    }
-    // Waiting for the module to reboot is the reboot timer's business.
-    if (m_inProgress && m_state != TFirmwareState::WaitBootModule) {
-        m_responseTimer.start(m_timings.Response);
-        m_timeouts = 0;
+        break;
     }
 }
 
-TBootloader::TStep TBootloader::HandleInfo(const TPacket &packet)
+// ---------------------------------------------------------------------------
+// The state machine
+
+void TBootloader::Handle(TEvent event, const TPacket *packet)
 {
-    if (!HasData(packet, InfoSize))
-        return TStep::Ended;
-    if (!m_target) {
-        qCDebug(lcDebugOutput) << "Bootloader: information answer before any image was chosen";
-        return TStep::Ended;
+    switch (event) {
+    case TEvent::Begin:
+        if (m_run != TRun::Idle)
+            return;
+        ResetRun();
+        // The first enter request goes out when the reboot time is up,
+        // unless the module says before that it waits in its bootloader.
+        MoveTo(TRun::Choosing);
+        return;
+
+    case TEvent::Cancel:
+        if (m_run == TRun::Idle)
+            return;
+        MoveTo(TRun::Idle);
+        SendAbortCommand();
+        return;
+
+    case TEvent::Information:
+        if (m_run == TRun::Choosing) {
+            qCDebug(lcDebugOutput) << "Bootloader: information answer before any image was chosen";
+            return;
+        }
+        // An unknown type or processor raises: the run stays as it was.
+        if (!InformationMatches(*packet)) {
+            Abort(arTypeMismatch);
+            return;
+        }
+        SendEnterAcknowledge(*packet);
+        MoveTo(TRun::Entering);
+        Answered();
+        return;
+
+    case TEvent::Started:
+        switch (m_run) {
+        case TRun::Choosing:
+            // No image for it: nothing changes, and the reboot timer goes
+            // on, so the run still starts (or ends) when it fires.
+            if (!ChooseImage(*packet))
+                return;
+            // The module is asked who it is before anything is written.
+            SendEnterRequest();
+            MoveTo(TRun::Asking);
+            Unanswered();
+            return;
+        case TRun::Unasked:
+            SendEnterRequest();
+            MoveTo(TRun::Asking);
+            Unanswered();
+            return;
+        case TRun::Asking:
+            // The enter request's answer is still awaited.
+            Unanswered();
+            return;
+        case TRun::Writing:
+        case TRun::Reentered: {
+            // The module restarted its bootloader, or waits for a write.
+            TRun next = m_run == TRun::Reentered ? RewindAndWriteOn() : m_run;
+            if (StartedTooOften() && next == m_run)
+                next = RewindAndWriteOn();
+            MoveTo(next);
+            Answered();
+            return;
+        }
+        case TRun::Entering:
+        case TRun::Build:
+        case TRun::Pausing:
+        case TRun::Rebooting:
+            // The module's information matched: the image is written from
+            // its first range (again, after a fall-back into the bootloader).
+            MoveTo(StartWriting());
+            Answered();
+            return;
+        case TRun::Idle:
+            return;
+        }
+        return;
+
+    case TEvent::Confirmation:
+    case TEvent::ReadBack: {
+        switch (m_run) {
+        case TRun::Choosing:
+            qCDebug(lcDebugOutput) << "Bootloader: write answer before any image was chosen";
+            return;
+        case TRun::Asking:
+        case TRun::Unasked:
+            // Nothing was written for this image yet, and nothing is until
+            // the module has said who it is.
+            return;
+        case TRun::Pausing:
+        case TRun::Rebooting:
+            // The image is written: a late answer changes nothing.
+            return;
+        default:
+            break;
+        }
+        TPacket decoded(*packet);
+        DecodeBootloaderPacket(decoded);
+        m_startedCount = 0;
+        TRun next = m_run;
+        if (m_run == TRun::Build) {
+            if (!SendNextBuildPacket(decoded))
+                next = TRun::Pausing;
+        } else {
+            switch (event == TEvent::Confirmation ? CheckConfirmation(decoded) : CheckReadBack(decoded)) {
+            case TCheck::Failed:
+                Abort(arVerificationFailed);
+                return;
+            case TCheck::WriteOn:
+                next = WriteOn();
+                break;
+            case TCheck::Wait:
+                break;
+            }
+        }
+        MoveTo(next);
+        Answered();
+        return;
     }
-    m_state = TFirmwareState::Started;
+
+    case TEvent::TypeAnswer:
+        switch (m_run) {
+        case TRun::Idle:
+        case TRun::Pausing:
+        case TRun::Rebooting:
+            // Waiting for the module to reboot is the reboot timer's business.
+            return;
+        case TRun::Choosing:
+            qCDebug(lcDebugOutput) << "Bootloader: module-type answer before any image was chosen";
+            return;
+        case TRun::Asking:
+        case TRun::Unasked:
+            m_startedCount = 0;
+            SendEnterRequest();
+            MoveTo(TRun::Asking);
+            // Until the module has told who it is, each type answer is one
+            // more enter request it did not answer: a module that runs its
+            // program but never gives its information answer ends the run by
+            // time-out instead of holding it for ever.
+            m_responseTimer.start(m_timings.Response);
+            return;
+        case TRun::Writing:
+        case TRun::Reentered:
+            m_startedCount = 0;
+            SendEnterRequest();
+            MoveTo(TRun::Reentered);
+            Answered();
+            return;
+        case TRun::Entering:
+        case TRun::Build:
+            m_startedCount = 0;
+            SendEnterRequest();
+            Answered();
+            return;
+        }
+        return;
+
+    case TEvent::ResponseElapsed:
+        if (m_run == TRun::Idle)
+            return;
+        if (m_run == TRun::Asking)
+            MoveTo(TRun::Unasked);
+        if (++m_timeouts >= MaxTimeouts) {
+            Abort(arTimeout);
+            return;
+        }
+        SendTypeRequest();
+        m_responseTimer.start(m_timings.Retry);
+        return;
+
+    case TEvent::PauseElapsed:
+        if (m_run != TRun::Pausing)
+            return;
+        SendExit();
+        MoveTo(TRun::Rebooting);
+        return;
+
+    case TEvent::RebootElapsed:
+        if (m_run != TRun::Choosing && m_run != TRun::Rebooting)
+            return;
+        if (m_queue.GetCount() == 0) {
+            MoveTo(TRun::Idle);
+            const TBootloaderNotifyEvent handler = OnExit;
+            if (handler)
+                handler(this);
+            return;
+        }
+        StartNextImage();
+        MoveTo(TRun::Asking);
+        return;
+    }
+}
+
+void TBootloader::MoveTo(TRun next)
+{
+    const TRun from = m_run;
+    m_run = next;
+    if (next == from)
+        return;
+    if (from == TRun::Choosing || from == TRun::Rebooting)
+        m_rebootTimer.stop();
+    if (from == TRun::Pausing)
+        m_pauseTimer.stop();
+    switch (next) {
+    case TRun::Idle:
+        StopTimers();
+        break;
+    case TRun::Choosing:
+    case TRun::Rebooting:
+        m_rebootTimer.start(m_timings.Reboot);
+        break;
+    case TRun::Build:
+        m_rateTimer.stop();
+        break;
+    case TRun::Pausing:
+        // The module needs a moment before it takes the exit command; the
+        // event loop runs meanwhile.
+        m_responseTimer.stop();
+        m_rateTimer.stop();
+        m_pauseTimer.start(m_timings.Pause);
+        break;
+    case TRun::Asking:
+    case TRun::Unasked:
+    case TRun::Entering:
+    case TRun::Writing:
+    case TRun::Reentered:
+        break;
+    }
+}
+
+void TBootloader::Answered()
+{
+    // Waiting for the module to reboot is the reboot timer's business.
+    if (m_run == TRun::Idle || m_run == TRun::Pausing || m_run == TRun::Rebooting)
+        return;
+    m_responseTimer.start(m_timings.Response);
+    m_timeouts = 0;
+}
+
+void TBootloader::Unanswered()
+{
+    if (!m_responseTimer.isActive())
+        m_responseTimer.start(m_timings.Response);
+}
+
+// ---------------------------------------------------------------------------
+// The steps of the run
+
+void TBootloader::ResetRun()
+{
+    m_target = nullptr;
+    while (m_done.GetCount() > 0)
+        m_done.Remove(m_done.GetItem(0));
+    m_bytesThisSecond = 0;
+    m_sampleCount = 0;
+    m_sampleNext = 0;
+    m_maxProgress = 0;
+    for (int i = 0; i < m_queue.GetCount(); ++i) {
+        const TMemoryRanges &ranges = m_queue.GetItem(i)->WriteRanges();
+        for (int r = 0; r < ranges.GetCount(); ++r)
+            m_maxProgress += ranges.GetItem(r).GetSize();
+    }
+}
+
+// The queued image a "started" frame names (by its variant, when it has
+// one) becomes the target; false when there is none.
+bool TBootloader::ChooseImage(const TPacket &packet)
+{
+    const bool anyVariant = !HasData(packet, 2);
+    for (int i = 0; i < m_queue.GetCount(); ++i) {
+        TFirmware *image = m_queue.GetItem(i);
+        if (anyVariant || image->GetVariant() == packet.GetData(1)) {
+            m_target = image;
+            m_queue.Remove(image);
+            m_rangeIndex = 0;
+            m_writePointer = m_verifyPointer = m_target->WriteRanges().GetItem(0).First;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TBootloader::InformationMatches(const TPacket &packet) const
+{
     const int ordinal = packet.GetData(1) - 1;
     if (ordinal < 0 || ordinal > MaxTypeOrdinal)
         throw Exception(QStringLiteral("Module TypeID not recognised"));
     const std::uint16_t imageProcessor = m_target->GetProcessorId();
     const std::uint16_t reported = static_cast<std::uint16_t>(
         packet.GetData(4) | ((packet.GetData(5) & ProcessorHighMask(imageProcessor)) << 8));
-    m_enterPending = false;
-    if (ordinal != static_cast<int>(m_module->GetTypeId()) || reported != imageProcessor) {
-        m_infoMatched = false;
-        Abort(arTypeMismatch);
-        return TStep::Ended;
-    }
-    m_infoMatched = true;
-    SendFirmware({CmdEnterBootloader, ModuleTypeToBusByte(m_module->GetTypeId()), packet.GetData(2), packet.GetData(3),
-                  static_cast<std::uint8_t>(imageProcessor & 0xFF), static_cast<std::uint8_t>(imageProcessor >> 8)});
-    return TStep::Continue;
+    return ordinal == static_cast<int>(m_module->GetTypeId()) && reported == imageProcessor;
 }
 
-TBootloader::TStep TBootloader::HandleStarted(const TPacket &packet)
-{
-    if (m_state == TFirmwareState::Writing) {
-        m_rebootTimer.stop();
-        FlowCheck();
-        return TStep::Continue;
-    }
-    if (!m_target) {
-        const bool anyVariant = !HasData(packet, 2);
-        for (int i = 0; i < m_queue.GetCount(); ++i) {
-            TFirmware *image = m_queue.GetItem(i);
-            if (anyVariant || image->GetVariant() == packet.GetData(1)) {
-                m_target = image;
-                m_queue.Remove(image);
-                m_infoMatched = false;
-                m_enterPending = false;
-                break;
-            }
-        }
-        // No image for it: nothing changes, and the reboot timer goes on, so
-        // the run still starts (or ends) when it fires.
-        if (!m_target)
-            return TStep::Ended;
-    }
-    m_rebootTimer.stop();
-    // Nothing is written before the module's information answer has matched
-    // the image's type and processor: a module that says it waits in its
-    // bootloader is asked who it is first.
-    if (!m_infoMatched) {
-        if (!m_enterPending) {
-            m_enterPending = true;
-            SendEnterRequest();
-        }
-        return TStep::Unanswered;
-    }
-    StartWriting();
-    return TStep::Continue;
-}
-
-void TBootloader::StartWriting()
+TBootloader::TRun TBootloader::StartWriting()
 {
     if (OnEnter)
         OnEnter(this);
-    m_pauseTimer.stop();
     m_startedCount = 0;
     m_timeouts = 0;
     m_rangeIndex = 0;
     m_verificationFailures = 0;
     m_rateTimer.start(m_timings.Rate);
     m_writePointer = m_verifyPointer = m_target->WriteRanges().GetItem(0).First;
-    WriteNext();
+    return WriteOn();
+}
+
+// The next write of the image, or, past its last range, its build packets
+// or the pause before the exit command: the state the run goes on in.
+TBootloader::TRun TBootloader::WriteOn()
+{
+    const TRun writing = m_run == TRun::Reentered ? TRun::Reentered : TRun::Writing;
+    if (SendWrite())
+        return writing;
+    const TMemoryRanges &ranges = m_target->WriteRanges();
+    if (m_rangeIndex < ranges.GetCount() - 1) {
+        ++m_rangeIndex;
+        m_startedCount = 0;
+        m_timeouts = 0;
+        m_writePointer = m_verifyPointer = ranges.GetItem(m_rangeIndex).First;
+        SendWrite();
+        return writing;
+    }
+    m_responseTimer.stop();
+    ReportProgress(ranges.GetItem(m_rangeIndex).Last);
+    if (m_target->GetBuildPacketCount() == 0)
+        return TRun::Pausing;
+    m_buildIndex = 0;
+    SendBuildPacket(0);
+    return TRun::Build;
+}
+
+TBootloader::TRun TBootloader::RewindAndWriteOn()
+{
+    Rewind();
+    return WriteOn();
+}
+
+// A "started" frame while writing: true when more than two came and the
+// first of them is older than the limit (the module waits for a write that
+// got lost).
+bool TBootloader::StartedTooOften()
+{
+    const std::uint32_t now = Tick();
+    if (m_startedCount == 0)
+        m_startedTick = now;
+    ++m_startedCount;
+    // Unsigned arithmetic: the tick count may have wrapped around.
+    const std::uint32_t elapsed = now - m_startedTick;
+    if (m_startedCount > 2 && elapsed > static_cast<std::uint32_t>(m_timings.StartedLimit)) {
+        m_startedCount = 0;
+        return true;
+    }
+    return false;
 }
 
 bool TBootloader::ImageBytesEqual(int address, const TPacket &decoded) const
@@ -362,17 +603,15 @@ bool TBootloader::ImageBytesEqual(int address, const TPacket &decoded) const
     return true;
 }
 
-TBootloader::TStep TBootloader::HandleConfirmation(const TPacket &decoded)
+TBootloader::TCheck TBootloader::CheckConfirmation(const TPacket &decoded)
 {
     const std::int64_t address = AddressOf(decoded);
     if (address < m_writePointer)
-        return TStep::Continue;
+        return TCheck::Wait;
     const bool confirms = address == m_writePointer && ImageBytesEqual(static_cast<int>(address), decoded);
     if (!confirms) {
-        if (++m_verificationFailures >= MaxVerificationFailures) {
-            Abort(arVerificationFailed);
-            return TStep::Ended;
-        }
+        if (++m_verificationFailures >= MaxVerificationFailures)
+            return TCheck::Failed;
     } else {
         m_bytesThisSecond += WriteSize;
         ReportProgress(m_writePointer);
@@ -381,38 +620,36 @@ TBootloader::TStep TBootloader::HandleConfirmation(const TPacket &decoded)
     }
     // A block processor checks each 64-byte block by read-backs first.
     if (m_target->HasWordWrites() || (m_writePointer & BlockMask) != 0)
-        WriteNext();
-    return TStep::Continue;
+        return TCheck::WriteOn;
+    return TCheck::Wait;
 }
 
-TBootloader::TStep TBootloader::HandleReadBack(const TPacket &decoded)
+TBootloader::TCheck TBootloader::CheckReadBack(const TPacket &decoded)
 {
     const std::int64_t address = AddressOf(decoded);
     if (address < m_verifyPointer)
-        return TStep::Continue;
+        return TCheck::Wait;
     // Nothing has been written there since the last rewind: a read-back of
     // the block that is being written again, sent before it was rewound.
     if (address >= m_writePointer)
-        return TStep::Continue;
+        return TCheck::Wait;
     const bool good = address == m_verifyPointer && ImageBytesEqual(static_cast<int>(address), decoded);
     if (!good) {
-        if (++m_verificationFailures >= MaxVerificationFailures) {
-            Abort(arVerificationFailed);
-            return TStep::Ended;
-        }
+        if (++m_verificationFailures >= MaxVerificationFailures)
+            return TCheck::Failed;
         Rewind();
-        WriteNext();
-        return TStep::Continue;
+        return TCheck::WriteOn;
     }
     m_verifyPointer += WriteSize;
-    if (m_verifyPointer == m_writePointer) {
-        m_verificationFailures = 0;
-        WriteNext();
-    }
-    return TStep::Continue;
+    if (m_verifyPointer != m_writePointer)
+        return TCheck::Wait;
+    m_verificationFailures = 0;
+    return TCheck::WriteOn;
 }
 
-void TBootloader::HandleBuild(const TPacket &decoded)
+// After an answer to a build packet, the next one (or the same again when
+// the answer disagreed); false, sending nothing, once all are written.
+bool TBootloader::SendNextBuildPacket(const TPacket &decoded)
 {
     const std::array<std::uint8_t, 8> expected = m_target->GetBuildPacket(m_buildIndex);
     bool equal = true;
@@ -420,29 +657,10 @@ void TBootloader::HandleBuild(const TPacket &decoded)
         equal = equal && decoded.GetData(i) == expected[static_cast<size_t>(i)];
     if (equal)
         ++m_buildIndex;
-    if (m_buildIndex < m_target->GetBuildPacketCount())
-        SendBuildPacket(m_buildIndex);
-    else
-        Finish();
-}
-
-void TBootloader::FlowCheck()
-{
-    if (m_reentry) {
-        Rewind();
-        WriteNext();
-    }
-    const std::uint32_t now = Tick();
-    if (m_startedCount == 0)
-        m_startedTick = now;
-    ++m_startedCount;
-    // Unsigned arithmetic: the tick count may have wrapped around.
-    const std::uint32_t elapsed = now - m_startedTick;
-    if (m_startedCount > 2 && elapsed > static_cast<std::uint32_t>(m_timings.StartedLimit)) {
-        m_startedCount = 0;
-        Rewind();
-        WriteNext();
-    }
+    if (m_buildIndex >= m_target->GetBuildPacketCount())
+        return false;
+    SendBuildPacket(m_buildIndex);
+    return true;
 }
 
 void TBootloader::Rewind()
@@ -459,79 +677,14 @@ void TBootloader::Rewind()
     m_verifyPointer = m_writePointer;
 }
 
-void TBootloader::WriteNext()
+// The image written last goes to the done list, the next queued one becomes
+// the target and the module is asked to enter its bootloader for it.
+void TBootloader::StartNextImage()
 {
-    m_state = TFirmwareState::Writing;
-    const TMemoryRanges &ranges = m_target->WriteRanges();
-    const TMemoryRange &range = ranges.GetItem(m_rangeIndex);
-    if (m_writePointer <= range.Last) {
-        SendWrite(static_cast<int>(m_writePointer));
-        return;
-    }
-    if (m_rangeIndex == ranges.GetCount() - 1) {
-        m_responseTimer.stop();
-        m_rateTimer.stop();
-        ReportProgress(range.Last);
-        if (m_target->GetBuildPacketCount() > 0) {
-            m_state = TFirmwareState::Build;
-            m_buildIndex = 0;
-            SendBuildPacket(0);
-        } else {
-            Finish();
-        }
-        return;
-    }
-    ++m_rangeIndex;
-    m_startedCount = 0;
-    m_timeouts = 0;
-    m_writePointer = m_verifyPointer = ranges.GetItem(m_rangeIndex).First;
-    SendWrite(static_cast<int>(m_writePointer));
-}
-
-void TBootloader::Finish()
-{
-    m_state = TFirmwareState::WaitBootModule;
-    m_responseTimer.stop();
-    // The module needs a moment before it takes the exit command; the event
-    // loop runs meanwhile.
-    m_pauseTimer.start(m_timings.Pause);
-}
-
-void TBootloader::PauseElapsed()
-{
-    if (!m_inProgress || !m_target)
-        return;
-    if (m_target->HasVariant())
-        SendFirmware({CmdExitBootloader, static_cast<std::uint8_t>(m_target->GetVariant())});
-    else
-        SendFirmware({CmdExitBootloader});
-    m_rebootTimer.start(m_timings.Reboot);
-}
-
-void TBootloader::RebootElapsed()
-{
-    m_rebootTimer.stop();
-    if (m_queue.GetCount() == 0) {
-        m_inProgress = false;
-        StopTimers();
-        const TBootloaderNotifyEvent handler = OnExit;
-        if (handler)
-            handler(this);
-        return;
-    }
     if (m_target)
         m_done.Add(m_target);
     m_target = m_queue.GetItem(0);
     m_queue.Remove(m_target);
-    StartNext();
-}
-
-void TBootloader::StartNext()
-{
-    m_state = TFirmwareState::NotStarted;
-    m_infoMatched = false;
-    m_enterPending = false;
-    m_reentry = false;
     m_timeouts = 0;
     m_verificationFailures = 0;
     m_buildIndex = 0;
@@ -543,23 +696,15 @@ void TBootloader::StartNext()
     m_responseTimer.start(m_timings.Response);
 }
 
-void TBootloader::ResponseElapsed()
+void TBootloader::Abort(TAbortReason reason)
 {
-    m_responseTimer.stop();
-    m_enterPending = false;
-    if (++m_timeouts >= MaxTimeouts) {
-        Abort(arTimeout);
-        return;
-    }
-    if (m_module) {
-        TPacket request;
-        request.SetPriority(ppLow);
-        request.SetAddress(m_module->GetMainAddress());
-        request.SetRtr(true);
-        request.SetDataSize(0);
-        m_module->SendPacket(request);
-    }
-    m_responseTimer.start(m_timings.Retry);
+    MoveTo(TRun::Idle);
+    // Sent before the event: its handler may free this component.
+    if (reason == arTypeMismatch || reason == arTimeout)
+        SendAbortCommand();
+    const TAbortEvent handler = OnAbort;
+    if (handler)
+        handler(this, reason);
 }
 
 void TBootloader::SampleRate()
@@ -571,23 +716,6 @@ void TBootloader::SampleRate()
     m_bytesThisSecond = 0;
     if (m_target)
         ReportProgress(m_writePointer);
-}
-
-void TBootloader::Abort(TAbortReason reason)
-{
-    m_inProgress = false;
-    StopTimers();
-    if (reason == arTypeMismatch || reason == arTimeout) {
-        // Sent before the event: its handler may free this component.
-        try {
-            SendFirmware({CmdAbortBootloader});
-        } catch (const std::exception &e) {
-            qCDebug(lcDebugOutput) << "Bootloader: abort not sent:" << e.what();
-        }
-    }
-    const TAbortEvent handler = OnAbort;
-    if (handler)
-        handler(this, reason);
 }
 
 void TBootloader::ReportProgress(std::int64_t address)
@@ -636,11 +764,56 @@ void TBootloader::SendEnterRequest()
         m_module->SendPacket(MakeFrame(ppFirmware, address, {CmdEnterBootloaderRequest}));
 }
 
-void TBootloader::SendWrite(int address)
+// 0x62: the module's type, the 16-bit value of its information answer
+// echoed, the image's processor.
+void TBootloader::SendEnterAcknowledge(const TPacket &information)
 {
+    const std::uint16_t processor = m_target->GetProcessorId();
+    SendFirmware({CmdEnterBootloader, ModuleTypeToBusByte(m_module->GetTypeId()), information.GetData(2),
+                  information.GetData(3), static_cast<std::uint8_t>(processor & 0xFF),
+                  static_cast<std::uint8_t>(processor >> 8)});
+}
+
+void TBootloader::SendExit()
+{
+    if (m_target->HasVariant())
+        SendFirmware({CmdExitBootloader, static_cast<std::uint8_t>(m_target->GetVariant())});
+    else
+        SendFirmware({CmdExitBootloader});
+}
+
+void TBootloader::SendAbortCommand()
+{
+    try {
+        SendFirmware({CmdAbortBootloader});
+    } catch (const std::exception &e) {
+        qCDebug(lcDebugOutput) << "Bootloader: abort not sent:" << e.what();
+    }
+}
+
+// The module-type request (RTR), as a scan asks.
+void TBootloader::SendTypeRequest()
+{
+    if (!m_module)
+        return;
+    TPacket request;
+    request.SetPriority(ppLow);
+    request.SetAddress(m_module->GetMainAddress());
+    request.SetRtr(true);
+    request.SetDataSize(0);
+    m_module->SendPacket(request);
+}
+
+// The write at the write pointer; false, sending nothing, when the pointer
+// is past the current range.
+bool TBootloader::SendWrite()
+{
+    if (m_writePointer > m_target->WriteRanges().GetItem(m_rangeIndex).Last)
+        return false;
     // Three address bytes: a higher address would be cut to another one.
-    if (address < 0 || address > MaxWriteAddress)
-        throw Exception(QStringLiteral("Address %1 is beyond the reach of a write frame").arg(address, 0, 16));
+    if (m_writePointer < 0 || m_writePointer > MaxWriteAddress)
+        throw Exception(QStringLiteral("Address %1 is beyond the reach of a write frame").arg(m_writePointer, 0, 16));
+    const int address = static_cast<int>(m_writePointer);
     const TProgramData &data = m_target->ProgramData();
     std::array<std::uint8_t, WriteSize> bytes{};
     for (int i = 0; i < WriteSize; ++i)
@@ -653,6 +826,7 @@ void TBootloader::SendWrite(int address)
                                 bytes[1], bytes[2], bytes[3]});
     EncodeBootloaderPacket(packet);
     SendFirmwarePacket(packet);
+    return true;
 }
 
 void TBootloader::SendBuildPacket(int index)

@@ -9,11 +9,18 @@
 // Everything runs on the main thread, driven by received frames and four
 // single-shot timers (response, reboot, transfer rate, and the pause before
 // the exit command). The answers come through a TBusLink on the bus wrapper
-// of the module's engine; only those from the module's own address count.
+// of the module's engine: those from the module's main address and those
+// from address 0, where a module without an address of its own, or a
+// bootloader that does not use it, answers.
 //
-// Nothing is written before the module's information answer (0x61) has
+// A frame from address 0 may come from any module, so nothing is written
+// before the module's information answer (0x61), from either address, has
 // matched the image's type and processor: a "started" frame (0x65) from a
-// module that did not say who it is yet gets an enter request (0x60) first.
+// module that did not say who it is yet gets an enter request (0x60) first,
+// and answers to writes that come before it are ignored.
+//
+// The run is one state (TRun below); every change of it happens in Handle,
+// and the timers that belong to each state start and stop in MoveTo.
 //
 // End events (OnAbort, OnExit) are the last thing the component does for a
 // frame or a timer: a handler may free it, though owners normally react
@@ -70,7 +77,7 @@ public:
     ~TBootloader() override;
 
     int GetTransferRate() const;
-    bool GetInProgress() const { return m_inProgress; }
+    bool GetInProgress() const { return m_run != TRun::Idle; }
     TModule *GetModule() const { return m_module; }
     void SetModule(TModule *module);
     TFirmware *GetTargetFirmware() const { return m_target; }
@@ -78,7 +85,8 @@ public:
     // The images still to write, in writing order.
     TFirmwaresFlashList &Firmwares() { return m_queue; }
     const TFirmwaresFlashList &Done() const { return m_done; }
-    TFirmwareState GetFirmwareState() const { return m_state; }
+    // Where the run stands (NotStarted when none runs).
+    TFirmwareState GetFirmwareState() const;
     // Write range number range-index of the target image (empty without one).
     TMemoryRange GetCurrentWriteRange() const;
     int GetMaxProgress() const { return m_maxProgress; }
@@ -107,36 +115,84 @@ public:
     void SampleRate();
 
 private:
-    // What a handled frame did to the run: it went on; it ended (or the
-    // frame changed nothing): the handling stops there; or it did not advance
-    // the run (the response timer runs on without a restart).
-    enum class TStep { Continue, Ended, Unanswered };
+    // The run. GetFirmwareState shows it in the coarser published form.
+    //
+    //   Idle --Begin--> Choosing --reboot time--> Asking (first queued image)
+    //   Choosing --0x65 naming a queued image--> Asking
+    //   Asking --time-out--> Unasked --0x65 or 0xFF--> Asking
+    //   any state but Choosing --0x61 that matches--> Entering
+    //   Entering, Build, Pausing, Rebooting --0x65--> Writing (the image from its first range)
+    //   Writing, Reentered --last range written--> Build (build packets) or Pausing
+    //   Entering --an answer to a write that asks for the next one--> Writing
+    //   Writing --0xFF--> Reentered (until the image is written or written again)
+    //   Build --last build packet confirmed--> Pausing --pause--> Rebooting
+    //   Rebooting --reboot time--> Asking (next image), or Idle with OnExit
+    //   any --0x61 that does not match, failed verification, time-out--> Idle with OnAbort
+    //   any --Cancel--> Idle
+    enum class TRun {
+        Idle,      // no run: frames are ignored
+        Choosing,  // Begin: the reboot time runs; a "started" frame may pick the image first
+        Asking,    // the image is chosen; an enter request (0x60) awaits the information answer
+        Unasked,   // as Asking, but the last enter request went unanswered until a time-out
+        Entering,  // the information answer matched, 0x62 sent: "started" begins the writing
+        Writing,   // write frames and their answers
+        Reentered, // writing, after the module answered its type: each "started" frame rewinds
+        Build,     // the build packets
+        Pausing,   // the image is written: the pause before the exit command
+        Rebooting, // the exit command went out: the reboot time
+    };
+    // What moves the run: calls, frames by command, timers.
+    enum class TEvent {
+        Begin,
+        Cancel,
+        Information,  // 0x61
+        Started,      // 0x65
+        Confirmation, // 0x68
+        ReadBack,     // 0x67
+        TypeAnswer,   // 0xFF
+        ResponseElapsed,
+        PauseElapsed,
+        RebootElapsed,
+    };
+    // What a write answer asks for.
+    enum class TCheck { Wait, WriteOn, Failed };
 
     void LinkPacket(const TPacket &packet);
-    TStep HandleInfo(const TPacket &packet);
-    TStep HandleStarted(const TPacket &packet);
-    void StartWriting();
-    TStep HandleConfirmation(const TPacket &decoded);
-    TStep HandleReadBack(const TPacket &decoded);
-    void HandleBuild(const TPacket &decoded);
-    void FlowCheck();
-    void WriteNext();
+    // The state machine: every transition of the run.
+    void Handle(TEvent event, const TPacket *packet = nullptr);
+    // The state's timers: those of the state left stop, those of the new one start.
+    void MoveTo(TRun next);
+    // A handled answer: the response timer starts again and time-outs are forgotten.
+    void Answered();
+    // An answer that does not advance the run: the response timer goes on.
+    void Unanswered();
+
+    void ResetRun();
+    bool ChooseImage(const TPacket &packet);
+    bool InformationMatches(const TPacket &packet) const;
+    TRun StartWriting();
+    TRun WriteOn();
+    TRun RewindAndWriteOn();
+    bool StartedTooOften();
+    TCheck CheckConfirmation(const TPacket &decoded);
+    TCheck CheckReadBack(const TPacket &decoded);
+    bool SendNextBuildPacket(const TPacket &decoded);
+    void StartNextImage();
     void Rewind();
-    void Finish();
-    void PauseElapsed();
-    void RebootElapsed();
-    void StartNext();
-    void ResponseElapsed();
     // Ends the run; the caller returns at once (the handler may free us).
     void Abort(TAbortReason reason);
     void ReportProgress(std::int64_t address);
     void StopTimers();
 
-    void SendWrite(int address);
+    bool SendWrite();
     void SendBuildPacket(int index);
     void SendFirmware(std::initializer_list<std::uint8_t> data);
     void SendFirmwarePacket(const TPacket &packet);
     void SendEnterRequest();
+    void SendEnterAcknowledge(const TPacket &information);
+    void SendExit();
+    void SendAbortCommand();
+    void SendTypeRequest();
     bool ImageBytesEqual(int address, const TPacket &decoded) const;
     void ForgetModule();
     std::uint32_t Tick() const;
@@ -155,19 +211,12 @@ private:
     int m_buildIndex = 0;
     int m_startedCount = 0;
     std::uint32_t m_startedTick = 0;
-    bool m_reentry = false;
-    // The module's information answer matched the target's type and
-    // processor: only then is anything written.
-    bool m_infoMatched = false;
-    // An enter request went out for a "started" frame and awaits its answer.
-    bool m_enterPending = false;
     int m_bytesThisSecond = 0;
     std::array<int, RateSamples> m_samples{};
     int m_sampleNext = 0;
     int m_sampleCount = 0;
     int m_maxProgress = 0;
-    bool m_inProgress = false;
-    TFirmwareState m_state = TFirmwareState::NotStarted;
+    TRun m_run = TRun::Idle;
     TBootloaderTimings m_timings;
     std::function<std::uint32_t()> m_tickClock;
     QTimer m_responseTimer;

@@ -72,6 +72,16 @@ QString NoFirmwareImagesText(const TFirmwareLoader *loader)
                               ? QDir::toNativeSeparators(loader->Location())
                               : QDir::toNativeSeparators(
                                     QDir(QCoreApplication::applicationDirPath()).filePath(TFirmcrateLibrary::FileName()));
+    // The library is there, but enciphered under another pass phrase: saying
+    // that none is installed would send the user looking for a file he has.
+    if (loader && !loader->UndecipheredImages().isEmpty())
+        return QCoreApplication::translate("TFirmwareUpgradeForm",
+                                           "Les images de micrologiciel de la bibliothèque %1 n'ont pas pu être "
+                                           "déchiffrées: elles ont été chiffrées avec une autre phrase de passe que "
+                                           "celle de ce programme. Les mises à jour du micrologiciel ne sont pas "
+                                           "possibles.\r\nInstallez la bibliothèque livrée avec cette version de "
+                                           "Tarnwell.")
+            .arg(where);
     return QCoreApplication::translate("TFirmwareUpgradeForm",
                                        "Aucune image de micrologiciel n'est installée: les mises à jour du "
                                        "micrologiciel ne sont pas possibles.\r\nTarnwell cherche les images de "

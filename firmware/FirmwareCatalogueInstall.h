@@ -32,7 +32,8 @@ private:
 const TFirmwareLoader *InstalledFirmwareLoader();
 
 // What the firmware windows say when Loader (null: none installed) holds no
-// image at all: that none is installed, and where the program looks.
+// image at all: that none is installed, and where the program looks; or,
+// when the library's images did not decipher, that and which library.
 QString NoFirmwareImagesText(const TFirmwareLoader *loader);
 
 // The pass phrase the program's images are enciphered with (a build

@@ -164,7 +164,7 @@ void TFirmwareLoaderThread::LoadAll()
     } catch (const std::exception &e) {
         qCWarning(lcDebugOutput, "Motion-panel image not prepared: %s", e.what());
     }
-    m_owner.LoaderDone(std::move(m_catalogue), std::move(prepared));
+    m_owner.LoaderDone(std::move(m_catalogue), std::move(prepared), m_undeciphered);
 }
 
 void TFirmwareLoaderThread::LoadImage(const IFirmwareImageSource &source, const TFirmwareImageEntry &entry)
@@ -289,12 +289,14 @@ void TFirmwareLoader::Stop()
         LoaderDone(std::make_unique<TModuleFirmwareList>(), nullptr);
 }
 
-void TFirmwareLoader::LoaderDone(std::unique_ptr<TModuleFirmwareList> catalogue, std::unique_ptr<TFirmware> prepared)
+void TFirmwareLoader::LoaderDone(std::unique_ptr<TModuleFirmwareList> catalogue, std::unique_ptr<TFirmware> prepared,
+                                 QStringList undeciphered)
 {
     {
         const std::lock_guard lock(m_mutex);
         m_catalogue = std::move(catalogue);
         m_prepared = std::move(prepared);
+        m_undeciphered = std::move(undeciphered);
         m_loaded.store(true, std::memory_order_release);
     }
     m_delivered.notify_all();
@@ -365,6 +367,12 @@ bool TFirmwareLoader::HasImages() const
         if (catalogue.FindTypeFirmwares(type).GetCount() > 0)
             return true;
     return false;
+}
+
+QStringList TFirmwareLoader::UndecipheredImages() const
+{
+    WaitForFirmwareList();
+    return m_undeciphered;
 }
 
 bool TFirmwareLoader::IsUpgradable(const TModule &module) const

@@ -142,6 +142,10 @@ public:
     bool HasUpgradeFor(const TModule &module) const { return GetAvailableBuild(module) != 0; }
     // Whether the catalogue holds any image at all (waits like every query).
     bool HasImages() const;
+    // The images the source held that did not decipher under the pass
+    // phrase (enciphered under another one), in reading order; waits like
+    // every query.
+    QStringList UndecipheredImages() const;
     const QString &Location() const { return m_options.Location; }
     // False only when the history lists the module's build as excluded; true
     // for build 0 and for builds the history does not know.
@@ -163,13 +167,15 @@ public:
 
 private:
     friend class TFirmwareLoaderThread;
-    // On the loader thread: publishes both at once.
-    void LoaderDone(std::unique_ptr<TModuleFirmwareList> catalogue, std::unique_ptr<TFirmware> prepared);
+    // On the loader thread: publishes all three at once.
+    void LoaderDone(std::unique_ptr<TModuleFirmwareList> catalogue, std::unique_ptr<TFirmware> prepared,
+                    QStringList undeciphered = {});
 
     TModuleFirmwareHistory m_history;
     TOptions m_options;
     std::unique_ptr<TModuleFirmwareList> m_catalogue;
     std::unique_ptr<TFirmware> m_prepared;
+    QStringList m_undeciphered;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_delivered;
     std::atomic_bool m_loaded{false};

@@ -568,6 +568,8 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
     m_current = index;
     TQueueRow &row = m_queue[static_cast<size_t>(index)];
     row.State = rsPreparing;
+    // A new attempt has no result yet; an earlier one's failure is not it.
+    row.Result = rrNotRun;
     DropRemoveButton(row);
     ShowBar(row, false);
     row.Rate = 0;
@@ -858,8 +860,11 @@ void TFirmwareUpgradeSelectionForm::EndRun()
     lblEstimation->clear();
     int succeeded = 0, failed = 0, notRun = 0;
     for (TQueueRow &row : m_queue) {
-        if (row.State == rsQueued) {
+        // A row whose turn never came, or whose attempt never ended, is not
+        // done; only a result of its own counts it as succeeded.
+        if (row.State != rsDone) {
             DropRemoveButton(row);
+            ShowBar(row, false);
             row.State = rsDone;
             row.Result = rrNotRun;
             RefreshRow(row);

@@ -53,7 +53,7 @@ public:
         rrStopped = 4,           // stopped by the user
         rrLinkLost = 5,          // the bus connection went
         rrStaysInBootloader = 6, // falls back into its bootloader after every write
-        rrNotRun = 7,            // the run ended before the row's turn
+        rrNotRun = 7,            // not done: the row's turn never came, or its attempt gave no result
         rrConfigurationNotWritten = 8, // flashed, but the write-back of its configuration failed
         rrPreparationFailed = 9, // data the upgrade would lose could not be read first
     };
@@ -78,7 +78,7 @@ public:
         int Position = 0;                    // of the bar
         int Maximum = 0;
         int State = rsQueued;
-        int Result = rrSuccess;
+        int Result = rrNotRun; // until an attempt ends with a result
         int Number = 0;
         int Attempts = 0;
         int Rate = 0;

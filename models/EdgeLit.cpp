@@ -269,7 +269,7 @@ void TEdgeLit::EncodePanelMemory(const TPanelMap &map)
     EncodePushButtonSettings(memory, *m_pushButtons, map.Buttons);
     memory.SetByte(map.KeyBytes, FormatModuleLongPressedDelay(*this, m_longPressedDelay));
     memory.SetByte(map.KeyBytes + 1, FormatDualModeLongPressedTime(*this, m_longPressedTime));
-    memory.SetByte(map.KeyBytes + 2, KeyBeep ? 0x01 : 0x00);
+    memory.WriteFlags(map.KeyBytes + 2, KeyBeep ? 0x01 : 0x00, {0x01});
     memory.WriteUInt32LE(map.ColorTimer, ColorTimer);
     EncodeColorPalettes(memory, map.Palette, m_palettes);
     memory.SetByte(map.ProgramFlags, EncodeProgramFlags(*this));

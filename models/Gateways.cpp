@@ -153,8 +153,8 @@ void TXGW2Base::EncodeMemory(int build)
     memory.SetByte(DstMinutesAddress, DSTOffsetMinutes);
     memory.LinkFieldPair(TimeZoneHoursAddress, TimeZoneMinutesAddress);
     memory.LinkFieldPair(DstHoursAddress, DstMinutesAddress);
-    memory.SetByte(UseDstAddress, UseDST ? 1 : 0);
-    memory.SetByte(MasterClockFlagsAddress, MasterClockEnabled ? 1 : 0);
+    memory.WriteFlags(UseDstAddress, UseDST ? 1 : 0, {0x01});
+    memory.WriteFlags(MasterClockFlagsAddress, MasterClockEnabled ? 1 : 0, {0x01});
 }
 
 TXGW1::TXGW1()

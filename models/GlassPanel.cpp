@@ -461,17 +461,18 @@ void TGlassPanel::EncodeMemory(int build)
     TProgramCollection &programs = GetPrograms();
     EncodeButtonSettings(memory);
     EncodeProgramSettings(memory);
+    // The key beep is the one bit of its byte the model knows.
     const std::uint8_t preferences = KeyBeep ? KeyBeepBit : 0;
     if (build > LastBuildOfLayoutA) {
         EncodeGlassPanelThermostat_V2(memory, *this, ThermostatAddress);
-        memory.SetByte(PreferencesBAddress, preferences);
+        memory.WriteFlags(PreferencesBAddress, preferences, {KeyBeepBit});
         memory.SetByte(ZeroWordAddress, 0);
         memory.SetByte(ZeroWordAddress + 1, 0);
         EncodeLayerAndCaption(memory, CaptionSize);
         memory.SetByte(TerminatorAddress, SupportsTerminator() && GetTerminator() ? 1 : 0);
     } else {
         EncodeGlassPanelThermostat(memory, *this, ThermostatAddress);
-        memory.SetByte(PreferencesAAddress, preferences);
+        memory.WriteFlags(PreferencesAAddress, preferences, {KeyBeepBit});
     }
     SaveActions(ActionTableAddress);
     EncodeProgramSteps(memory, programs.Group(), ProgramStepsAddress);

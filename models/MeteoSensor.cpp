@@ -42,6 +42,7 @@ void TMeteoSensorTemperature::HandlePacket(const TPacket &packet)
     for (auto [index, field] : {std::pair{1, &m_temperature}, {3, &m_minTemperature}, {5, &m_maxTemperature}}) {
         if (const auto value = DataWord(packet, index)) {
             *field = WordToTemperature(*value);
+            m_temperatureRead = m_temperatureRead || field == &m_temperature;
             taken = true;
         }
     }

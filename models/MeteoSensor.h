@@ -26,6 +26,7 @@ public:
     explicit TMeteoSensorTemperature(TChannels *owner);
 
     double GetTemperature() const override { return m_temperature; }
+    bool HasTemperature() const override { return m_temperatureRead; }
     double GetMinTemperature() const { return m_minTemperature; }
     double GetMaxTemperature() const { return m_maxTemperature; }
 
@@ -34,6 +35,7 @@ public:
 
 private:
     double m_temperature = 0;
+    bool m_temperatureRead = false;
     double m_minTemperature = 0;
     double m_maxTemperature = 0;
 };

@@ -4,15 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 
-int LayoutIndexOf(TBuildLayouts layouts, int build)
-{
-    int index = 0;
-    for (size_t i = 0; i < layouts.size(); ++i)
-        if (layouts[i].FirstBuild <= build)
-            index = static_cast<int>(i);
-    return index;
-}
-
 std::vector<int> LayoutCheckBuilds(TBuildLayouts layouts)
 {
     std::vector<int> builds{0, 0xFFFF};
@@ -52,6 +43,7 @@ std::vector<TModelClass> &Classes()
 void TModelClasses::Register(TModuleType type, TModuleCreator creator, TBuildLayouts layouts)
 {
     TModuleFactory::RegisterModelClass(type, creator);
+    TModuleFactory::RegisterBuildLayouts(type, layouts);
     auto &classes = Classes();
     const auto it = std::find_if(classes.begin(), classes.end(), [type](const TModelClass &c) { return c.Type == type; });
     if (it != classes.end())
@@ -74,7 +66,8 @@ TBuildLayouts TModelClasses::LayoutsOf(TModuleType type)
 }
 
 TScopedModelRegistration::TScopedModelRegistration(TModuleType type, TModuleCreator creator, TBuildLayouts layouts)
-    : m_creator(type, creator), m_type(type)
+    : m_creator(type, creator), m_type(type),
+      m_previousFactoryLayouts(TModuleFactory::RegisterBuildLayouts(type, creator ? layouts : TBuildLayouts()))
 {
     auto &classes = Classes();
     const auto it = std::find_if(classes.begin(), classes.end(), [type](const TModelClass &c) { return c.Type == type; });
@@ -94,6 +87,7 @@ TScopedModelRegistration::TScopedModelRegistration(TModuleType type, TModuleCrea
 // The creator comes back afterwards, with m_creator.
 TScopedModelRegistration::~TScopedModelRegistration()
 {
+    TModuleFactory::RegisterBuildLayouts(m_type, m_previousFactoryLayouts);
     auto &classes = Classes();
     const TModuleType type = m_type;
     std::erase_if(classes, [type](const TModelClass &c) { return c.Type == type; });

@@ -22,6 +22,7 @@
 // A class constructible from a TModuleType is built with its type, any other
 // with its default constructor.
 
+#include "core/BuildLayouts.h"
 #include "core/Enums.h"
 #include "core/ModuleFactory.h"
 
@@ -32,20 +33,6 @@
 #include <vector>
 
 class TModule;
-
-// One memory layout of a model: the first build that has it and a name for
-// messages.
-struct TBuildLayout
-{
-    int FirstBuild;
-    const char *Name;
-};
-
-using TBuildLayouts = std::span<const TBuildLayout>;
-
-// The index in Layouts of the layout a module of Build uses: the last row
-// whose FirstBuild is at most Build (0 when none is).
-int LayoutIndexOf(TBuildLayouts layouts, int build);
 
 // The builds at which a layout table is worth checking: 0, each threshold T
 // and T - 1, and the highest build (0xFFFF), ascending, each once.
@@ -92,6 +79,7 @@ private:
     bool m_wasRegistered = false;
     size_t m_previousPlace = 0;
     TBuildLayouts m_previousLayouts;
+    TBuildLayouts m_previousFactoryLayouts;
 };
 
 template <typename TModel>

@@ -263,9 +263,10 @@ bool TOledGlassPanel::DecodeDisplayByte(std::uint8_t value)
 std::uint8_t TOledGlassPanel::EncodePagesFlags(bool bit7) const
 {
     std::uint8_t value = 0;
-    // A counter's bit only for a place that holds one: a nil entry is a record without counter.
-    for (int n = 0; n < std::min(m_energyCounters->GetCount(), 4); ++n)
-        if (m_energyCounters->GetCounter(n))
+    // A counter's bit only for a record that holds one: a nil entry is a
+    // record without counter, a record kept as read is one the module shows.
+    for (int n = 0; n < std::min(m_energyCounters->GetRecordCount(), 4); ++n)
+        if (m_energyCounters->HoldsCounter(n))
             value |= static_cast<std::uint8_t>(1u << n);
     return value | Bit(ShowClockPage, ClockPageBit) | Bit(TemperaturePages, TemperaturePagesBit) |
            Bit(LocalSensorHidden, LocalSensorHiddenBit) | Bit(bit7, Bit7);
@@ -296,8 +297,7 @@ void TOledGlassPanel::EncodePages(TModuleMemory &memory)
         // only changes are written; a protected one is not written at all.
         if (!page.HasReceivedData && IsPageAssigned(n)) {
             memory.ForceField(first, first + PictureSize - 1);
-            for (int a = first; a < first + PictureSize; ++a)
-                memory.SetSnapshotByte(a, static_cast<std::uint8_t>(~memory.GetByte(a)));
+            memory.SendField(first, first + PictureSize - 1);
         }
     }
     memory.SetByte(VisibilityAddress, visible);
@@ -345,10 +345,11 @@ void TOledGlassPanel::EncodeMemory(int build)
     SaveActionTable(FirstActionTableAddress, GetFirstActionTableSize());
     memory.SetByte(DisplayAddress, EncodeDisplayByte(m_modelFlag));
     memory.SetByte(IntensityAddress, FormatOledIntensity(OledIntensity));
-    memory.SetByte(LanguageAddress, Language);
+    memory.WriteFlags(LanguageAddress, Language, {LanguageMask});
     memory.SetByte(PagesFlagsAddress, EncodePagesFlags(false));
-    memory.SetByte(RemoteCountAddress,
-                   static_cast<std::uint8_t>(std::min(m_remoteSensors->GetCount(), m_remoteSensors->GetMaxCount())));
+    // The number of records belongs to the list: one field with it.
+    memory.SetByte(RemoteCountAddress, static_cast<std::uint8_t>(m_remoteSensors->GetRecordCount()));
+    memory.LinkFieldPair(RemoteCountAddress, FirstRemoteSensorsAddress);
     EncodeRemoteSensors(*this, FirstRemoteSensorsAddress);
     EncodeEnergyCounters(*this, EnergyCountersAddress);
     EncodeProgramSteps(memory, GetPrograms().Group(), StepsAddress);
@@ -485,7 +486,7 @@ void TOledGlassPanel_V2::EncodeSecondLayout(TModuleMemory &memory, int build)
     const bool screensaverBits = build > LastBuildWithoutScreensaver;
     EncodeCommon(memory);
     EncodeOledThermostat(memory, *this, m_thermostatSettings, OledThermostatAddress);
-    memory.SetByte(OledTerminatorAddress, SupportsTerminator() && GetTerminator() ? 1 : 0);
+    memory.WriteFlags(OledTerminatorAddress, SupportsTerminator() && GetTerminator() ? 1 : 0, {0x01});
     std::uint8_t memo = 0;
     for (int n = 0; n < PageCount; ++n)
         if (Pages().GetPage(n).ShowMemo)
@@ -494,11 +495,12 @@ void TOledGlassPanel_V2::EncodeSecondLayout(TModuleMemory &memory, int build)
     memory.SetByte(DisplayAddress, EncodeDisplayByte(Screensaver));
     memory.SetByte(IntensityAddress, FormatOledIntensity(OledIntensity));
     // The language keeps to its three bits where the screensaver page follows.
-    memory.SetByte(LanguageAddress, screensaverBits ? Language & LanguageMask : Language);
+    memory.WriteFlags(LanguageAddress, screensaverBits ? Language & LanguageMask : Language, {LanguageMask});
     memory.SetByte(PagesFlagsAddress, EncodePagesFlags(AnalogPages));
     EncodeOledEnergyCounters(*this, EnergyCountersAddress);
     TRemoteSensors &sensors = GetRemoteSensors();
-    memory.SetByte(RemoteCountAddress, static_cast<std::uint8_t>(std::min(sensors.GetCount(), sensors.GetMaxCount())));
+    memory.SetByte(RemoteCountAddress, static_cast<std::uint8_t>(sensors.GetRecordCount()));
+    memory.LinkFieldPair(RemoteCountAddress, SecondRemoteSensorsAddress);
     EncodeRemoteSensors(*this, SecondRemoteSensorsAddress);
     EncodeRemoteAnalogSensors(*this, RemoteAnalogAddress);
     SaveActions(SecondActionTableAddress);
@@ -509,9 +511,9 @@ void TOledGlassPanel_V2::EncodeSecondLayout(TModuleMemory &memory, int build)
     memory.SetByte(ProtectedAddress + 1, 0);
     memory.WriteWordLE(OledLayerAddress, GetLayer());
     if (screensaverBits) {
-        memory.SetByte(OledTerminatorAddress, memory.GetByte(OledTerminatorAddress) | m_screensaverTime << 1);
-        memory.SetByte(LanguageAddress,
-                       memory.GetByte(LanguageAddress) | ScreensaverPageCode(ScreensaverPage) << ScreensaverPageShift);
+        memory.SetBitField(OledTerminatorAddress, 0xFE, static_cast<std::uint8_t>(m_screensaverTime << 1));
+        memory.SetBitField(LanguageAddress, static_cast<std::uint8_t>(0xFF << ScreensaverPageShift),
+                           static_cast<std::uint8_t>(ScreensaverPageCode(ScreensaverPage) << ScreensaverPageShift));
     }
 }
 

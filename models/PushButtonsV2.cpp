@@ -342,6 +342,7 @@ void TXDI7::ResetToDefaults()
         button->SetHasFeedback(false);
     }
     MakeVirtual(7, 1);
+    m_unitsRead.fill(std::nullopt);
     ProtectDisabledThresholds();
 }
 
@@ -353,6 +354,7 @@ void TXDI7::DecodeMemory(int build)
         Button(i)->GetPowerSettings()->Pulses = memory.GetByte(PulsesAddress + CounterStride * i) & 0x3F;
     m_interval = memory.GetByte(IntervalAddress);
     SetModuleLongPressedDelay(ParseModuleLongPressedDelay(*this, memory.GetByte(175)));
+    m_unitsRead.fill(std::nullopt);
     if (GetBuild() < FirstBuildWithCounters)
         return;
     const std::uint8_t units = memory.GetByte(UnitsAddress);
@@ -361,16 +363,16 @@ void TXDI7::DecodeMemory(int build)
         settings.Factor = static_cast<TEnergyCounterFactor>(memory.GetByte(PulsesAddress + CounterStride * i) >> 6);
         const int unit = (units >> (2 * i)) & 3;
         settings.UnitType = unit == 0 ? cuKilowattHour : static_cast<TEnergyCounterUnit>(unit - 1);
+        m_unitsRead[static_cast<size_t>(i)] = settings.UnitType;
         settings.Alarm.Inverted = (memory.GetByte(InvertedMaskAddress) >> i & 1) != 0;
         settings.Alarm.Enabled = (memory.GetByte(EnabledMaskAddress) >> i & 1) != 0;
         const int on = memory.ReadWordLE(ThresholdsAddress + 4 * i);
         const int off = memory.ReadWordLE(ThresholdsAddress + 2 + 4 * i);
         // The thresholds count in units of the input's pulse rate and unit.
         const int pulses = PulsesAddress + CounterStride * i;
-        memory.DeclareValue({{ThresholdsAddress + 4 * i, ThresholdsAddress + 4 * i + 3},
-                             {pulses, pulses},
-                             {UnitsAddress, UnitsAddress},
-                             {EnabledMaskAddress, EnabledMaskAddress}});
+        // The unit and the enabled flag are bits of bytes the four counters
+        // share: a changed unit rewrites the thresholds (see EncodeMemory).
+        memory.DeclareValue({{ThresholdsAddress + 4 * i, ThresholdsAddress + 4 * i + 3}, {pulses, pulses}});
         // A disabled alarm whose four bytes are the module's 0xFF holds no
         // thresholds: the values stay as they are. Otherwise they are the
         // thresholds the image keeps for it.
@@ -403,8 +405,8 @@ void TXDI7::EncodeMemory(int build)
     TXBT_V2::EncodeMemory(build);
     TModuleMemory &memory = Memory();
     for (int i = 0; i < EnergyInputs; ++i)
-        memory.SetByte(PulsesAddress + CounterStride * i,
-                       static_cast<std::uint8_t>(Button(i)->GetPowerSettings()->Pulses & 0x3F));
+        memory.WriteFlags(PulsesAddress + CounterStride * i,
+                          static_cast<std::uint8_t>(Button(i)->GetPowerSettings()->Pulses & 0x3F), {0x3F});
     memory.SetByte(175, FormatModuleLongPressedDelay(*this, GetModuleLongPressedDelay()));
     memory.SetByte(137, 0);
     memory.SetByte(138, 32);
@@ -422,7 +424,7 @@ void TXDI7::EncodeMemory(int build)
     for (int i = 0; i < EnergyInputs; ++i) {
         const TPowerSettings &settings = *Button(i)->GetPowerSettings();
         const int pulses = PulsesAddress + CounterStride * i;
-        memory.SetByte(pulses, static_cast<std::uint8_t>(memory.GetByte(pulses) | (settings.Factor & 3) << 6));
+        memory.SetBitField(pulses, 0xC0, static_cast<std::uint8_t>((settings.Factor & 3) << 6));
         units = static_cast<std::uint8_t>(units | (settings.UnitType + 1) << (2 * i));
         // A disabled alarm's thresholds stay in the image only: those bytes
         // are write-protected then (ProtectDisabledThresholds). With the
@@ -434,18 +436,29 @@ void TXDI7::EncodeMemory(int build)
             const int off = settings.PowerToThreshold(settings.Alarm.OffValue);
             memory.WriteWordLE(ThresholdsAddress + 2 + 4 * i, off == 1 ? 0xFFFF : off);
         }
+        // An alarm's two thresholds are what the module compares for a power
+        // at the counter's rate and in its unit: one field with the rate
+        // byte, and written anew when the unit is no longer the one read
+        // (the unit byte holds all four counters' units: linking it would
+        // tie the four alarms together).
+        const int thresholds = ThresholdsAddress + 4 * i;
+        memory.LinkField(thresholds, thresholds + 3);
+        memory.LinkFieldPair(pulses, thresholds);
+        if (const auto read = m_unitsRead[static_cast<size_t>(i)]; read && *read != settings.UnitType)
+            memory.ForceField(thresholds, thresholds + 3);
         if (settings.Alarm.Enabled)
             enabled = static_cast<std::uint8_t>(enabled | 1u << i);
         if (settings.Alarm.Inverted)
             inverted = static_cast<std::uint8_t>(inverted | 1u << i);
     }
-    memory.SetByte(UnitsAddress, units);
+    // Each counter owns its own bits of the shared unit and flag bytes.
+    memory.WriteFlags(UnitsAddress, units, {0x03, 0x0C, 0x30, 0xC0});
     memory.WriteWordLE(CounterTailAddress, 0);
     memory.WriteWordLE(CounterLayerAddress, GetLayer());
     memory.WriteString(GetCaption(), CounterCaptionAddress, TailCaptionSize);
     memory.SetByte(CounterTerminatorAddress, GetTerminator() ? 1 : 0);
-    memory.SetByte(InvertedMaskAddress, inverted);
-    memory.SetByte(EnabledMaskAddress, enabled);
+    memory.WriteFlags(InvertedMaskAddress, inverted, {0x01, 0x02, 0x04, 0x08});
+    memory.WriteFlags(EnabledMaskAddress, enabled, {0x01, 0x02, 0x04, 0x08});
     ProtectDisabledThresholds();
 }
 

@@ -29,8 +29,10 @@
 #include "core/PushButton.h"
 #include "models/ModelRegistry.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class THub;
 class TMemoryListener;
@@ -218,6 +220,9 @@ private:
 
     int m_interval = 0;
     TMemoryListener *m_intervalListener = nullptr;
+    // The unit of each counter as the last decode read it (none before one):
+    // thresholds are counts in that unit.
+    std::array<std::optional<TEnergyCounterUnit>, 4> m_unitsRead;
 };
 
 // [0xF5, 0xFF] to a second-generation push-button module; nothing for any other.

@@ -329,11 +329,11 @@ void EncodeEdgeLitOledPages(TModuleMemory &memory, std::span<TEdgeLitOledPicture
         for (int k = 0; k < length; ++k)
             memory.SetByte(start + k, stream[static_cast<size_t>(k)]);
         // Bytes the slot did not hold before (a shorter coded picture, read
-        // only up to its length) may match stale snapshot bytes: mark them
-        // changed so that writing only changes still sends them. This holds
-        // for a plain picture that follows a coded one too.
-        for (int k = previous; k < length; ++k)
-            memory.SetSnapshotByte(start + k, static_cast<std::uint8_t>(~stream[static_cast<size_t>(k)]));
+        // only up to its length) may match stale snapshot bytes: writing
+        // only changes must still send them. This holds for a plain picture
+        // that follows a coded one too.
+        if (previous < length)
+            memory.SendField(start + previous, start + length - 1);
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -141,14 +143,57 @@ TChannel *AnalogSensorOf(TModule &panel, TModule &source, const std::uint8_t *re
     return nullptr;
 }
 
+// Size bytes of the image from At, fewer where the image ends.
+TRawMemory ListRecordBytes(const TModuleMemory &memory, int at, int size)
+{
+    TRawMemory bytes;
+    for (int k = 0; k < size && at + k < memory.GetSize(); ++k)
+        bytes.push_back(memory.GetByteRaw(at + k));
+    return bytes;
+}
+
+// A list is one field over all its slots (Count records of Size bytes from
+// Address): the Width bytes from each Offset of every record. Bytes of a
+// record that no encoder writes are left out, so they keep what the module
+// holds.
+void LinkListRecords(TModuleMemory &memory, int address, int count, int size,
+                     std::initializer_list<std::pair<int, int>> parts)
+{
+    for (int i = 0; i < count; ++i)
+        for (const auto &[offset, width] : parts) {
+            const int first = address + i * size + offset;
+            memory.LinkField(first, first + width - 1);
+            memory.LinkFieldPair(address, first);
+        }
+}
+
+// Writes a kept record at At when it fits in the image; false when not.
+bool PutKeptRecord(TModuleMemory &memory, int at, const TRawMemory &bytes, int size)
+{
+    const int width = std::min(static_cast<int>(bytes.size()), size);
+    if (at < 0 || at + width > memory.GetSize())
+        return false;
+    memory.WriteBytes(at, std::span<const std::uint8_t>(bytes.data(), static_cast<size_t>(width)));
+    return true;
+}
+
 void DecodeSensorList(TModule &panel, TRemoteSensors &list, int address, TSensorResolver resolve,
                       const QString &tag)
 {
     list.Clear();
     const int size = RemoteSensorRecordSize(panel);
     const TModuleMemory &memory = panel.Memory();
-    // Records without a sensor are left out: a packed list.
-    memory.DeclareList(address, size * list.GetMaxCount());
+    // Records without a sensor are left out: a packed list. Of a wide
+    // record only the sensor and its caption belong to the list; the two
+    // bytes between them are the module's own and stay where they are.
+    const int caption = RemoteSensorCaptionOffset(panel);
+    std::vector<TLayoutSpan> spans;
+    for (int i = 0; i < list.GetMaxCount(); ++i) {
+        const int at = address + i * size;
+        spans.push_back({at, std::min(at + 1, memory.GetSize() - 1)});
+        spans.push_back({at + caption, std::min(at + caption + CaptionLength - 1, memory.GetSize() - 1)});
+    }
+    memory.DeclareSpans(TLayoutKind::List, spans);
     for (int i = 0; i < list.GetMaxCount(); ++i) {
         const int at = address + i * size;
         if (!RecordFits(panel, at, 2))
@@ -157,36 +202,49 @@ void DecodeSensorList(TModule &panel, TRemoteSensors &list, int address, TSensor
         if (record[0] == EndOfList)
             return;
         TModule *source = ModuleOn(panel, record[0]);
-        // An address without a module, or the panel's own, counts as a record.
-        if (!source || source == &panel)
-            continue;
-        if (TChannel *channel = resolve(panel, *source, record, tag))
+        // An address without a module, or the panel's own, counts as a
+        // record: the module holds it and shows it.
+        TChannel *channel = source && source != &panel ? resolve(panel, *source, record, tag) : nullptr;
+        if (channel)
             list.Add(channel, record[1] != NotVisible);
+        else
+            list.Kept().Keep(list.GetCount(), ListRecordBytes(memory, at, size));
     }
 }
 
-// Writes at most MaxCount records; logs what did not fit.
+// Writes at most MaxCount records, the kept ones in their places; logs what
+// did not fit.
 template <typename WriteRecord>
 void EncodeSensorList(TModule &panel, TRemoteSensors &list, int address, const QString &tag, WriteRecord write)
 {
     const int size = RemoteSensorRecordSize(panel);
     const int caption = RemoteSensorCaptionOffset(panel);
     TModuleMemory &memory = panel.Memory();
+    LinkListRecords(memory, address, list.GetMaxCount(), size, {{0, 2}, {caption, CaptionLength}});
+    const std::vector<TKeptRecords::TSlot> order = list.Kept().Order(list.GetCount());
     int written = 0;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const TRemoteSensor *entry = list.GetSensor(i);
-        if (!entry->Sensor || !entry->Sensor->GetParent())
+    for (size_t s = 0; s < order.size(); ++s) {
+        const TKeptRecords::TSlot slot = order[s];
+        const TRemoteSensor *entry = slot.Kept ? nullptr : list.GetSensor(slot.Index);
+        if (entry && (!entry->Sensor || !entry->Sensor->GetParent()))
             continue;
         if (written == list.GetMaxCount()) {
             panel.LogMessage(tag, QStringLiteral("List full at address %1: %2 entries not written")
                                       .arg(address)
-                                      .arg(list.GetCount() - i));
+                                      .arg(order.size() - s));
             return;
         }
         const int at = address + written * size;
-        memory.SetByte(at, entry->Sensor->GetParent()->GetMainAddress());
-        memory.SetByte(at + 1, write(*entry));
-        memory.WriteString(entry->Sensor->GetCaption(), at + caption, CaptionLength);
+        if (!entry) {
+            if (!PutKeptRecord(memory, at, list.Kept().GetRecord(slot.Index).Bytes, size)) {
+                panel.LogMessage(tag, QStringLiteral("Kept record at address %1 lies outside the image").arg(at));
+                continue;
+            }
+        } else {
+            memory.SetByte(at, entry->Sensor->GetParent()->GetMainAddress());
+            memory.SetByte(at + 1, write(*entry));
+            memory.WriteString(entry->Sensor->GetCaption(), at + caption, CaptionLength);
+        }
         ++written;
     }
 }
@@ -262,10 +320,21 @@ int TRemoteSensors::IndexOf(const TRemoteSensor *entry) const
 
 void TRemoteSensors::Clear()
 {
+    m_kept.Clear();
     std::vector<std::unique_ptr<TRemoteSensor>> items = std::move(m_items);
     m_items.clear();
     for (const auto &item : items)
         Unwatch(m_owner, item->Sensor);
+}
+
+int TRemoteSensors::GetRecordCount() const
+{
+    return std::min(GetCount() + m_kept.GetCount(), m_maxCount);
+}
+
+int TRemoteSensors::GetRoom() const
+{
+    return std::max(m_maxCount - GetCount() - m_kept.GetCount(), 0);
 }
 
 TRemoteSensor *TRemoteSensors::FindSensor(const TChannel *channel) const
@@ -317,9 +386,28 @@ int TEnergyCounters::IndexOf(const TChannel *channel) const
     return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
 }
 
+int TEnergyCounters::GetRecordCount() const
+{
+    return std::min(GetCount() + m_kept.GetCount(), m_maxCount);
+}
+
+int TEnergyCounters::GetRoom() const
+{
+    return std::max(m_maxCount - GetCount() - m_kept.GetCount(), 0);
+}
+
+bool TEnergyCounters::HoldsCounter(int slot) const
+{
+    const std::vector<TKeptRecords::TSlot> order = m_kept.Order(GetCount());
+    if (slot < 0 || slot >= static_cast<int>(order.size()))
+        return false;
+    const TKeptRecords::TSlot &at = order[static_cast<size_t>(slot)];
+    return at.Kept || m_items[static_cast<size_t>(at.Index)] != nullptr;
+}
+
 void TEnergyCounters::CheckRoom() const
 {
-    if (GetCount() >= m_maxCount)
+    if (GetRoom() == 0)
         throw Exception(QStringLiteral("Can not add more energy counters, list full"));
 }
 
@@ -349,6 +437,7 @@ void TEnergyCounters::Remove(TChannel *channel)
 
 void TEnergyCounters::Clear()
 {
+    m_kept.Clear();
     const std::vector<TChannel *> items = std::move(m_items);
     m_items.clear();
     for (TChannel *channel : items)
@@ -432,7 +521,8 @@ void DecodeEnergyCounters(TModule &panel, int address)
     DecodeEnergyCounterRecords(panel, address, RecordSize);
 }
 
-void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize)
+void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize,
+                                const std::function<TRawMemory(int slot)> &extra)
 {
     TEnergyCounters &counters = EnergyCountersOf(panel);
     counters.Clear();
@@ -449,10 +539,17 @@ void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize)
         const std::uint8_t id = memory.GetByte(at + 1);
         TChannel *channel =
             panel.GetBrindo() ? panel.GetBrindo()->Modules().FindChannel(channelAddress, id, atInitiator) : nullptr;
-        if (channel && channel->GetParent() && channel->GetParent()->GetTypeId() == XDI7)
+        if (channel && channel->GetParent() && channel->GetParent()->GetTypeId() == XDI7) {
             counters.Add(channel);
-        else
-            LogBadReference(panel, EnergyCountersTag, id, channelAddress);
+            continue;
+        }
+        LogBadReference(panel, EnergyCountersTag, id, channelAddress);
+        TRawMemory bytes = ListRecordBytes(memory, at, recordSize);
+        if (extra && static_cast<int>(bytes.size()) == recordSize) {
+            const TRawMemory more = extra(i);
+            bytes.insert(bytes.end(), more.begin(), more.end());
+        }
+        counters.Kept().Keep(counters.GetCount(), std::move(bytes));
     }
 }
 
@@ -460,10 +557,18 @@ void EncodeEnergyCounters(TModule &panel, int address)
 {
     TEnergyCounters &counters = EnergyCountersOf(panel);
     TModuleMemory &memory = panel.Memory();
-    const int count = std::min(counters.GetCount(), counters.GetMaxCount());
+    // The records are one field; the kept ones go back in their places.
+    memory.LinkField(address, address + counters.GetMaxCount() * RecordSize - 1);
+    const std::vector<TKeptRecords::TSlot> order = counters.Kept().Order(counters.GetCount());
+    const int count = std::min(static_cast<int>(order.size()), counters.GetMaxCount());
     for (int i = 0; i < count; ++i) {
         const int at = address + i * RecordSize;
-        const TChannel *channel = counters.GetCounter(i);
+        const TKeptRecords::TSlot &slot = order[static_cast<size_t>(i)];
+        if (slot.Kept) {
+            PutKeptRecord(memory, at, counters.Kept().GetRecord(slot.Index).Bytes, RecordSize);
+            continue;
+        }
+        const TChannel *channel = counters.GetCounter(slot.Index);
         if (!channel) {
             // A place without counter: a record the module skips.
             memory.SetByte(at, NoCounter);
@@ -478,33 +583,57 @@ void EncodeEnergyCounters(TModule &panel, int address)
 
 void DecodeOledEnergyCounters(TModule &panel, int address)
 {
-    DecodeEnergyCounters(panel, address);
+    // A kept record carries its factor and unit bits along.
+    const TModuleMemory &memory = panel.Memory();
+    DecodeEnergyCounterRecords(panel, address, RecordSize, [&memory, address](int slot) -> TRawMemory {
+        if (address + UnitOffset >= memory.GetSize())
+            return {};
+        const int shift = 2 * slot;
+        return {static_cast<std::uint8_t>(memory.GetByte(address + FactorOffset) >> shift & 3),
+                static_cast<std::uint8_t>(memory.GetByte(address + UnitOffset) >> shift & 3)};
+    });
 }
 
 void EncodeOledEnergyCounters(TModule &panel, int address)
 {
     TEnergyCounters &counters = EnergyCountersOf(panel);
     TModuleMemory &memory = panel.Memory();
-    memory.SetByte(address + FactorOffset, 0);
-    memory.SetByte(address + UnitOffset, 0xFF);
+    // Two bits per counter in each byte.
+    memory.WriteFlags(address + FactorOffset, 0, {});
+    memory.WriteFlags(address + UnitOffset, 0xFF, {});
     for (int i = 0; i < counters.GetMaxCount(); ++i)
         memory.SetByte(address + i * RecordSize + 1, 0);
     EncodeEnergyCounters(panel, address);
-    const int count = std::min(counters.GetCount(), counters.GetMaxCount());
+    // The factor and unit bytes belong to the records: one field with them.
+    memory.LinkField(address, address + UnitOffset);
+    const std::vector<TKeptRecords::TSlot> order = counters.Kept().Order(counters.GetCount());
+    const int count = std::min(static_cast<int>(order.size()), counters.GetMaxCount());
     for (int n = 0; n < count; ++n) {
-        TChannel *channel = counters.GetCounter(n);
-        if (!channel)
-            continue; // the no-counter defaults stay
-        TPowerSettings defaults;
-        const TPowerSettings *settings = &defaults;
-        if (auto *power = dynamic_cast<IPowerSettings *>(channel); power && power->GetPowerSettings())
-            settings = power->GetPowerSettings();
+        const TKeptRecords::TSlot &slot = order[static_cast<size_t>(n)];
+        int factor = 0;
+        int unit = 0;
+        if (slot.Kept) {
+            const TRawMemory &bytes = counters.Kept().GetRecord(slot.Index).Bytes;
+            if (static_cast<int>(bytes.size()) != RecordSize + 2)
+                continue; // the no-counter defaults stay
+            factor = bytes[RecordSize];
+            unit = bytes[RecordSize + 1];
+        } else {
+            TChannel *channel = counters.GetCounter(slot.Index);
+            if (!channel)
+                continue; // the no-counter defaults stay
+            TPowerSettings defaults;
+            const TPowerSettings *settings = &defaults;
+            if (auto *power = dynamic_cast<IPowerSettings *>(channel); power && power->GetPowerSettings())
+                settings = power->GetPowerSettings();
+            factor = settings->Factor;
+            unit = settings->UnitType + 1;
+        }
         const int shift = 2 * n;
         const auto put = [&memory, shift](int at, int value) {
-            const int cleared = memory.GetByte(at) & ~(3 << shift);
-            memory.SetByte(at, static_cast<std::uint8_t>(cleared | (value & 3) << shift));
+            memory.SetBitField(at, static_cast<std::uint8_t>(3 << shift), static_cast<std::uint8_t>((value & 3) << shift));
         };
-        put(address + FactorOffset, settings->Factor);
-        put(address + UnitOffset, settings->UnitType + 1);
+        put(address + FactorOffset, factor);
+        put(address + UnitOffset, unit);
     }
 }

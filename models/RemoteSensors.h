@@ -19,9 +19,18 @@
 // A panel with these lists registers for the free notification of every
 // listed channel; its ChannelFreed and DropReferencesTo overrides call
 // DropFreedChannel and DropModuleReferences, which take the entries out.
+//
+// A record the decoder cannot turn into an entry (its module is not in the
+// project, is the panel itself, or has no such channel) is kept as read in
+// the list (core/KeptRecords.h) and written back in its place: the module
+// shows it, and a list the user edits is written whole with it. The kept
+// records take room in the list and count as pages of the panel.
+
+#include "core/KeptRecords.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,7 +53,7 @@ public:
 
 // Ordered list of remote sensors of a panel; owns its entries. Add does not
 // test MaxCount: the decoders stop at MaxCount records and the encoders
-// write at most MaxCount.
+// write at most MaxCount, kept records included.
 class TRemoteSensors
 {
 public:
@@ -73,8 +82,20 @@ public:
     // -1 when absent.
     int IndexOf(const TRemoteSensor *entry) const;
     // Frees every entry and removes the free notification of each sensor
-    // that no list of the owner names any more.
+    // that no list of the owner names any more; the kept records go too.
     void Clear();
+
+    // The records read that name nothing the list can hold.
+    TKeptRecords &Kept() { return m_kept; }
+    const TKeptRecords &Kept() const { return m_kept; }
+    // The records the list writes, entries and kept records, at most MaxCount.
+    int GetRecordCount() const;
+    // How many entries can still be added.
+    int GetRoom() const;
+    // The record (page) entry Index is written as; the entry written as
+    // record Slot, -1 for a kept record or past the list.
+    int SlotOf(int index) const { return m_kept.SlotOf(index, GetCount()); }
+    int EntryAt(int slot) const { return m_kept.EntryAt(slot, GetCount()); }
 
     bool ContainsSensor(const TChannel *channel) const { return IndexOfSensor(channel) >= 0; }
     TRemoteSensor *FindSensor(const TChannel *channel) const;
@@ -91,6 +112,7 @@ private:
     TModule *m_owner;
     int m_maxCount;
     std::vector<std::unique_ptr<TRemoteSensor>> m_items;
+    TKeptRecords m_kept;
 };
 
 // Ordered list of energy-counter channels of other modules; owns nothing.
@@ -111,16 +133,26 @@ public:
     TChannel *GetCounter(int index) const;
     int IndexOf(const TChannel *channel) const;
 
-    // Raise "Can not add more energy counters, list full" when Count =
-    // MaxCount; else the channel (nil allowed) goes in and the owner is told
-    // when it is freed.
+    // Raise "Can not add more energy counters, list full" when the list has
+    // no room left (kept records take room); else the channel (nil allowed)
+    // goes in and the owner is told when it is freed.
     void Add(TChannel *channel);
     void Insert(int index, TChannel *channel);
     // Removes the first entry equal to Channel, then its free notification
     // unless a list of the owner still names it.
     void Remove(TChannel *channel);
-    // Empties the list; free notifications as Remove.
+    // Empties the list, kept records included; free notifications as Remove.
     void Clear();
+
+    // As in TRemoteSensors.
+    TKeptRecords &Kept() { return m_kept; }
+    const TKeptRecords &Kept() const { return m_kept; }
+    int GetRecordCount() const;
+    int GetRoom() const;
+    int SlotOf(int index) const { return m_kept.SlotOf(index, GetCount()); }
+    int EntryAt(int slot) const { return m_kept.EntryAt(slot, GetCount()); }
+    // Record Slot holds a counter: a kept record or an entry that is not nil.
+    bool HoldsCounter(int slot) const;
 
     // Removes every entry equal to Channel / whose channel belongs to
     // Module, without touching the channels; answers whether any went.
@@ -133,6 +165,7 @@ private:
     TModule *m_owner;
     int m_maxCount;
     std::vector<TChannel *> m_items;
+    TKeptRecords m_kept;
 };
 
 // The clean-up of a panel's lists (found through IRemoteSensors,
@@ -149,8 +182,10 @@ int RemoteSensorCaptionOffset(const TModule &panel);
 // The codecs, on the panel's working image from Address. They raise
 // "Module does not support RemoteSensors" (RemoteAnalogSensors,
 // EnergyCounters) when the panel lacks the interface. The decoders clear
-// the list first, read at most MaxCount records and skip, with a line in
-// the engine's log, records that name nothing they can show.
+// the list first, read at most MaxCount records and keep, with a line in
+// the engine's log, records that name nothing they can show. The encoders
+// write the entries and the kept records in their order, and link the
+// list into one field: kept as read while unchanged, else written whole.
 void DecodeRemoteSensors(TModule &panel, int address);
 void EncodeRemoteSensors(TModule &panel, int address);
 void DecodeRemoteAnalogSensors(TModule &panel, int address);
@@ -158,8 +193,10 @@ void EncodeRemoteAnalogSensors(TModule &panel, int address);
 void DecodeEnergyCounters(TModule &panel, int address);
 void EncodeEnergyCounters(TModule &panel, int address);
 // The counter references of records RecordSize bytes apart (address, Id
-// first), as DecodeEnergyCounters reads them.
-void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize);
+// first), as DecodeEnergyCounters reads them. A record kept as read is its
+// RecordSize bytes, followed by what Extra gives for its slot.
+void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize,
+                                const std::function<TRawMemory(int slot)> &extra = {});
 // The 74-byte block of the OLED glass panels of the second kind; the factor
 // and unit bytes are not read.
 void DecodeOledEnergyCounters(TModule &panel, int address);

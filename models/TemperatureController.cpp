@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -67,9 +68,12 @@ void ReadSteps(const TModuleMemory &memory, int address, TProgramSteps &steps)
     }
 }
 
-// Writes at most 31 steps from Address; answers how many did not fit.
+// Writes at most 31 steps from Address; answers how many did not fit. The
+// slots are a packed list (an empty slot is skipped on reading): they are
+// kept as read or written whole.
 int WriteSteps(TModuleMemory &memory, int address, const TProgramSteps &steps)
 {
+    memory.LinkField(address, address + StepSlots * StepSlotSize - 1);
     const int count = std::min(steps.GetCount(), StepSlots);
     for (int i = 0; i < count; ++i) {
         const TProgramStep *step = steps.GetItem(i);
@@ -272,6 +276,8 @@ void TXTM1C::DecodeSensorPrograms()
 {
     const TModuleMemory &memory = Memory();
     m_sensorPrograms->Clear();
+    std::vector<TRawMemory> &kept = KeptActionRecords(AddrSensorPrograms);
+    kept.clear();
     const TBrindo *engine = GetBrindo();
     // Programs of sensors not in the project are left out: a packed list.
     memory.DeclareList(AddrSensorPrograms, ProgramRecordSize * SensorProgramCapacity);
@@ -281,8 +287,12 @@ void TXTM1C::DecodeSensorPrograms()
         if (address == NoRecord)
             break;
         TModule *sensor = engine ? engine->Modules().FindByAddress(address) : nullptr;
-        if (!sensor || sensor->GetTypeId() != XTM1)
+        // The program of a sensor the project does not hold stays in the
+        // module: its record goes back as read after the list's own.
+        if (!sensor || sensor->GetTypeId() != XTM1) {
+            kept.push_back(RecordAt(record, ProgramRecordSize));
             continue;
+        }
         TSensorProgram *program = m_sensorPrograms->FindOrCreate(sensor);
         program->Location = memory.GetByte(record + 2);
         if (program->IsLocal())
@@ -301,6 +311,8 @@ void TXTM1C::EncodeMemory(int build)
         for (int i = 0; i < PinCodeLength; ++i)
             memory.SetByte(AddrPinCode + i,
                            i < m_pinCode.size() ? static_cast<std::uint8_t>(m_pinCode[i].unicode() - '0') : 0xFF);
+    // The digits make one code: kept as read or written whole.
+    memory.LinkField(AddrPinCode, AddrPinCode + PinCodeLength - 1);
     memory.SetByte(AddrLanguage, m_keptLanguageByte.value_or(m_language));
     memory.SetByte(AddrFlags, static_cast<std::uint8_t>((LowBatteryWarning ? FlagLowBatteryWarning : 0)
                                                         | (SyncClock ? FlagSyncClock : 0)
@@ -316,6 +328,8 @@ void TXTM1C::EncodeMemory(int build)
     memory.SetByte(AddrContrast, static_cast<std::uint8_t>(ContrastBase - m_contrast));
     memory.SetByte(AddrMainAddress, GetMainAddress());
 
+    // The program records hold many values each: the area is cleared, and
+    // each value and list is its own field.
     memory.Fill(AddrZonePrograms, MemorySize - 1, 0xFF);
     for (int z = 0; z < TZonePrograms::ZoneCount; ++z) {
         const TZoneProgram *zone = m_zonePrograms->GetItem(z);
@@ -335,6 +349,11 @@ void TXTM1C::EncodeMemory(int build)
 void TXTM1C::EncodeSensorPrograms()
 {
     TModuleMemory &memory = Memory();
+    // A packed list (the decoder skips the records of sensors it does not
+    // know): kept as read or written whole.
+    const int end = AddrSensorPrograms + ProgramRecordSize * SensorProgramCapacity;
+    memory.LinkField(AddrSensorPrograms, end - 1);
+    std::set<std::uint8_t> written;
     int k = 0;
     for (int i = 0; i < m_sensorPrograms->GetCount(); ++i) {
         const TSensorProgram *program = m_sensorPrograms->GetItem(i);
@@ -352,6 +371,7 @@ void TXTM1C::EncodeSensorPrograms()
             break;
         }
         const int record = AddrSensorPrograms + ProgramRecordSize * k++;
+        written.insert(sensor->GetMainAddress());
         memory.SetByte(record, sensor->GetMainAddress());
         memory.SetByte(record + 1, static_cast<std::uint8_t>(ModuleTypeToBusByte(XTM1)));
         memory.SetByte(record + 2, program->Location);
@@ -362,4 +382,20 @@ void TXTM1C::EncodeSensorPrograms()
                                     .arg(sensor->GetFullCaption())
                                     .arg(dropped));
     }
+    // The records kept as read follow, but for one whose sensor has a
+    // program of its own by now (it joined the project since).
+    int dropped = 0;
+    for (const TRawMemory &kept : KeptActionRecords(AddrSensorPrograms)) {
+        if (kept.size() != static_cast<size_t>(ProgramRecordSize) || written.contains(kept.front()))
+            continue;
+        if (k == SensorProgramCapacity) {
+            ++dropped;
+            continue;
+        }
+        memory.WriteBytes(AddrSensorPrograms + ProgramRecordSize * k++, kept);
+    }
+    if (dropped > 0)
+        LogMessage(SaveTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Programmes de capteur au-delà de %1 non enregistrés : %2."))
+                                .arg(SensorProgramCapacity)
+                                .arg(dropped));
 }

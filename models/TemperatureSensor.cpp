@@ -167,7 +167,7 @@ void TSensor::AfterLoad()
 
 void TSensor::HandlePacket(const TPacket &packet)
 {
-    if (thermostat::HandleTemperatureReport(*this, packet, Temperature, AutoSendInterval))
+    if (thermostat::HandleTemperatureReport(*this, packet, Temperature, TemperatureRead, AutoSendInterval))
         return;
     if (packet.GetCommand() != CmdTemperatureSensorStatus || !packet.HasCommand()) {
         TChannel::HandlePacket(packet);

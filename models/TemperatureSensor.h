@@ -56,6 +56,7 @@ public:
     bool UnjamValve = false;
 
     double GetTemperature() const override { return Temperature; }
+    bool HasTemperature() const override { return TemperatureRead; }
 
     // Senders, to the module's main address.
     void SendSetTemperature(int index, std::uint8_t value);

@@ -132,7 +132,8 @@ void SendSetting(TChannel &channel, int index, std::uint8_t value)
     Send(channel, {CmdSetTemperature, LowByte(index), value});
 }
 
-bool HandleTemperatureReport(TChannel &channel, const TPacket &packet, double &temperature, int &interval)
+bool HandleTemperatureReport(TChannel &channel, const TPacket &packet, double &temperature, bool &read,
+                             int &interval)
 {
     if (!packet.HasCommand())
         return false;
@@ -140,6 +141,7 @@ bool HandleTemperatureReport(TChannel &channel, const TPacket &packet, double &t
     case CmdSensorTemperature:
         if (packet.GetDataSize() > 1) {
             temperature = ByteToTemperature(packet.GetData(1));
+            read = true;
             channel.Changed();
         }
         return true;
@@ -359,7 +361,7 @@ void TTemperatureSensorWithOutputs::RequestStatus()
 
 void TTemperatureSensorWithOutputs::HandlePacket(const TPacket &packet)
 {
-    if (thermostat::HandleTemperatureReport(*this, packet, Temperature, AutoSendInterval))
+    if (thermostat::HandleTemperatureReport(*this, packet, Temperature, TemperatureRead, AutoSendInterval))
         return;
     if (!packet.HasCommand())
         return;
@@ -374,6 +376,7 @@ void TTemperatureSensorWithOutputs::HandlePacket(const TPacket &packet)
                 m_outputs->GetItem(i)->SetStatus(DataBit(packet, 3, static_cast<std::uint8_t>(1u << i)) ? bsPressed
                                                                                                         : bsReleased);
         Temperature = ByteToTemperature(packet.GetData(4));
+        TemperatureRead = true;
         Target = ByteToTemperature(packet.GetData(5));
         Disposition = (modeByte & 0x80) ? sdCooler : sdHeater;
         Changed();
@@ -396,6 +399,6 @@ TTemperatureSensor::TTemperatureSensor(TChannels *owner, std::uint8_t id) : TCha
 
 void TTemperatureSensor::HandlePacket(const TPacket &packet)
 {
-    if (!thermostat::HandleTemperatureReport(*this, packet, Temperature, AutoSendInterval))
+    if (!thermostat::HandleTemperatureReport(*this, packet, Temperature, TemperatureRead, AutoSendInterval))
         TChannel::HandlePacket(packet);
 }

@@ -111,10 +111,12 @@ TSensorMode ModeFromStatus(std::uint8_t modeByte, TSensorMode current);
 void Send(TChannel &channel, std::initializer_list<std::uint8_t> data);
 // The 0xE4 frame of one setting.
 void SendSetting(TChannel &channel, int index, std::uint8_t value);
-// 0xE6 sets Temperature from data 1 and notifies the channel; 0xE9 sets the
-// interval from data 7 and notifies the module, then the channel. True when
-// the frame was one of them; a frame too short for its byte changes nothing.
-bool HandleTemperatureReport(TChannel &channel, const TPacket &packet, double &temperature, int &interval);
+// 0xE6 sets Temperature from data 1, marks it Read and notifies the channel;
+// 0xE9 sets the interval from data 7 and notifies the module, then the
+// channel. True when the frame was one of them; a frame too short for its
+// byte changes nothing.
+bool HandleTemperatureReport(TChannel &channel, const TPacket &packet, double &temperature, bool &read,
+                             int &interval);
 
 } // namespace thermostat
 
@@ -175,6 +177,8 @@ public:
 
     double Target = 0.0;
     double Temperature = 0.0;
+    // Temperature holds a reading of the module (a status or report came in).
+    bool TemperatureRead = false;
     TSensorMode Mode = smSafe;
     TSensorDisposition Disposition = sdHeater;
     bool ModeLocked = false;
@@ -210,6 +214,7 @@ public:
     // A panel model sets it in its reset when its thermostat takes program steps.
     void SetSupportsProgramSteps(bool value) { m_supportsProgramSteps = value; }
     double GetTemperature() const override { return Temperature; }
+    bool HasTemperature() const override { return TemperatureRead; }
     TSensorMode GetSensorMode() const override { return Mode; }
     void SetSensorMode(TSensorMode mode) override { SendSensorMode(mode); }
 
@@ -247,6 +252,8 @@ public:
     TTemperatureSensor(TChannels *owner, std::uint8_t id);
 
     double Temperature = 0.0;
+    // Temperature holds a reading of the module (a report came in).
+    bool TemperatureRead = false;
     double LowTemperatureAlarm = 0.0;
     double HighTemperatureAlarm = 0.0;
     int CalibrationGain = 0;
@@ -254,6 +261,7 @@ public:
     int Zone = 0;
 
     double GetTemperature() const override { return Temperature; }
+    bool HasTemperature() const override { return TemperatureRead; }
     // 0xE6 and 0xE9; other frames go to the base.
     void HandlePacket(const TPacket &packet) override;
 };

@@ -158,14 +158,24 @@ void EncodeEdgeLitEnergyCounters(TModule &panel, int address)
 {
     TEnergyCounters &counters = EdgeLitEnergyCountersOf(panel);
     TModuleMemory &memory = panel.Memory();
+    // The records are one field; the kept ones go back in their places.
+    memory.LinkField(address, address + CounterRecordSize * counters.GetMaxCount() - 1);
     for (int k = 0; k < counters.GetMaxCount(); ++k) {
         memory.SetByte(address + CounterRecordSize * k + 2, 0);
         memory.SetByte(address + CounterRecordSize * k + 3, NoCounterUnit);
     }
-    const int count = std::min(counters.GetCount(), counters.GetMaxCount());
+    const std::vector<TKeptRecords::TSlot> order = counters.Kept().Order(counters.GetCount());
+    const int count = std::min(static_cast<int>(order.size()), counters.GetMaxCount());
     for (int n = 0; n < count; ++n) {
         const int at = address + CounterRecordSize * n;
-        TChannel *channel = counters.GetCounter(n);
+        const TKeptRecords::TSlot &slot = order[static_cast<size_t>(n)];
+        if (slot.Kept) {
+            const TRawMemory &bytes = counters.Kept().GetRecord(slot.Index).Bytes;
+            if (at + static_cast<int>(bytes.size()) <= memory.GetSize())
+                memory.WriteBytes(at, bytes);
+            continue;
+        }
+        TChannel *channel = counters.GetCounter(slot.Index);
         if (!channel) {
             // A place without counter: a record the module skips.
             memory.SetByte(at, NoCounter);
@@ -401,10 +411,11 @@ std::uint32_t TXEG4D::GetPageMask() const
         for (int i = 0; i < std::min(count, maxCount); ++i)
             set(first + i, true);
     };
-    listed(elpCounter1, EnergyCounters.GetCount(), EnergyCounters.GetMaxCount());
+    // A page for every record the lists write, the kept ones included.
+    listed(elpCounter1, EnergyCounters.GetRecordCount(), EnergyCounters.GetMaxCount());
     set(elpLocalTemperature, LocalSensorVisible);
-    listed(elpRemoteTemperature1, RemoteSensors.GetCount(), RemoteSensors.GetMaxCount());
-    listed(elpRemoteAnalog1, RemoteAnalogSensors.GetCount(), RemoteAnalogSensors.GetMaxCount());
+    listed(elpRemoteTemperature1, RemoteSensors.GetRecordCount(), RemoteSensors.GetMaxCount());
+    listed(elpRemoteAnalog1, RemoteAnalogSensors.GetRecordCount(), RemoteAnalogSensors.GetMaxCount());
     set(elpClock, ShowClockPage);
     set(elpUnused, AllowMenuAccess);
     return mask;
@@ -424,12 +435,13 @@ void TXEG4D::EncodeMemory(int build)
     SkipRanges().Clear();
     EncodePanelMemory(XEG4DMap);
     TModuleMemory &memory = Memory();
+    // Bits no setting uses keep what the module holds.
     for (int a = SettingsAddress; a < PageMaskAddress; ++a)
-        memory.SetByte(a, 0);
+        memory.WriteFlags(a, 0, {});
     for (const TSettingField &field : SettingFields) {
         const int mask = (1 << field.Width) - 1;
-        const int value = (field.Get(*this) & mask) << field.Shift;
-        memory.SetByte(field.Address, static_cast<std::uint8_t>(memory.GetByte(field.Address) | value));
+        memory.SetBitField(field.Address, static_cast<std::uint8_t>(mask << field.Shift),
+                           static_cast<std::uint8_t>((field.Get(*this) & mask) << field.Shift));
     }
     std::uint8_t memo = 0;
     for (int i = 0; i < PageCount; ++i)
@@ -544,10 +556,10 @@ void TEdgeLitScreensaverStartupPageHelper::UpdatePages()
         for (int code = first; code < first + count; ++code)
             Pages.push_back(static_cast<TEdgeLitPage>(code));
     };
-    // With a module, one page per listed counter or sensor, as far as the
-    // panel has pages for them.
+    // With a module, one page per record of the list (a record kept as
+    // read included), as far as the panel has pages for them.
     auto listed = [this, &append](int first, int pages, auto member) {
-        append(first, Module ? std::min((Module->*member).GetCount(), pages) : pages);
+        append(first, Module ? std::min((Module->*member).GetRecordCount(), pages) : pages);
     };
     append(elpButtonPage1, 8);
     listed(elpCounter1, 4, &TXEG4D::EnergyCounters);
@@ -570,15 +582,17 @@ QString TEdgeLitScreensaverStartupPageHelper::GetPageName(int code) const
     const QString name = EdgeLitPageNames(code);
     if (!Module)
         return name;
-    // The channel the page shows; none for a place without counter or an
-    // entry without sensor, which keep the plain name.
+    // The channel the page shows; none for a place without counter, an
+    // entry without sensor or a record kept as read, which keep the plain
+    // name.
     const TChannel *channel = nullptr;
-    auto sensorOf = [](const TRemoteSensors &list, int index) -> const TChannel * {
-        return index < list.GetCount() ? list.GetSensor(index)->Sensor : nullptr;
+    auto sensorOf = [](const TRemoteSensors &list, int slot) -> const TChannel * {
+        const int index = list.EntryAt(slot);
+        return index >= 0 ? list.GetSensor(index)->Sensor : nullptr;
     };
     if (IsEnergyCounterPage(code)) {
-        const int index = code - elpCounter1;
-        channel = index < Module->EnergyCounters.GetCount() ? Module->EnergyCounters.GetCounter(index) : nullptr;
+        const int index = Module->EnergyCounters.EntryAt(code - elpCounter1);
+        channel = index >= 0 ? Module->EnergyCounters.GetCounter(index) : nullptr;
     } else if (IsRemoteSensorPage(code)) {
         channel = sensorOf(Module->RemoteSensors, code - elpRemoteTemperature1);
     } else if (IsRemoteAnalogSensorPage(code)) {

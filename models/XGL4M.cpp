@@ -231,7 +231,7 @@ void TXGL4M::EncodeMemory(int build)
     EncodeButtonSettings(memory);
     EncodeProgramSettings(memory);
     EncodeGlassPanelThermostat_V2(memory, *this, ThermostatAddress);
-    memory.SetByte(PreferencesBAddress, KeyBeep ? KeyBeepBit : 0);
+    memory.WriteFlags(PreferencesBAddress, KeyBeep ? KeyBeepBit : 0, {KeyBeepBit});
     memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
     SaveActions(ActionTableAddress);
     memory.Fill(ProgramStepsAddress, ZeroFillLast, 0x00);

@@ -298,8 +298,9 @@ void TXLC1::EncodeMemory(int build)
         flags |= AutoReturnBit;
     if (m_pages->ShowClock)
         flags |= ShowClockBit;
+    // A bit for every record of the list, a record kept as read included.
     for (int n = 0; n < EnergyCounterCount; ++n)
-        if (m_energyCounters->GetCount() > n)
+        if (m_energyCounters->GetRecordCount() > n)
             flags |= static_cast<std::uint8_t>(1u << (CounterPresentShift + n));
     memory.SetByte(FlagsAddress, flags);
     std::uint8_t pages = 0;

@@ -50,10 +50,10 @@ bool HasBit(std::uint8_t value, std::uint8_t id)
     return (value & id) != 0;
 }
 
+// One bit per receiver.
 void PutBit(TModuleMemory &memory, int address, std::uint8_t id, bool set)
 {
-    if (set)
-        memory.SetByte(address, memory.GetByte(address) | id);
+    memory.SetBits(address, set, id);
 }
 
 } // namespace
@@ -326,7 +326,7 @@ void TXRX4::EncodeMemory(int build)
     TModuleMemory &memory = Memory();
     for (int address : {StepsDisabledAddress, LockedAddress, ProgramFlagsAddress, FeedbackEnabledAddress,
                         FeedbackEventsAddress, FeedbackEventsAddress + 1, FeedbackEventsAddress + 2})
-        memory.SetByte(address, 0);
+        memory.WriteFlags(address, 0, {});
     for (int i = 0; i < ReceiverCount; ++i) {
         const TRFReceiver *receiver = Receiver(i);
         const std::uint8_t id = receiver->GetId();

@@ -176,6 +176,10 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
     auto *blind = dynamic_cast<TBlind_V2 *>(actions.GetChannel());
     actions.ClearSubjectActions();
     Memory().DeclareList(address, size / RecordSize * RecordSize);
+    // Records the model cannot place stay in the module: kept as read and
+    // written back after the block's own.
+    std::vector<TRawMemory> &kept = KeptActionRecords(address);
+    kept.clear();
     for (int at = address; at + RecordSize <= address + size; at += RecordSize) {
         const std::uint8_t initiatorAddress = Memory().GetByte(at);
         if (initiatorAddress == 0xFF)
@@ -185,21 +189,24 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
         TChannel *initiator = FindInitiator(initiatorAddress, id);
         if (!initiator) {
             LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
+            kept.push_back(RecordAt(at, RecordSize));
             continue;
         }
         const std::optional<TBrindoAction> row = GetModuleAction(*this, code);
         if (!row) {
             LogMessage(LoadActionsTag, QStringLiteral("Action code %1 is unknown for this module and build "
-                                                      "(initiator [%2] at [%3]); the record is skipped")
+                                                      "(initiator [%2] at [%3]); the record is kept as read")
                                            .arg(code)
                                            .arg(id, 2, 16, QLatin1Char('0'))
                                            .arg(initiatorAddress, 2, 16, QLatin1Char('0')));
+            kept.push_back(RecordAt(at, RecordSize));
             continue;
         }
         TChannel *subject = row->ChannelType == chHub ? static_cast<TChannel *>(m_hub) : actions.GetChannel();
         TChannelAction *action = subject->Actions().Add(initiator, row->Code);
         if (!action) {
             LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
+            kept.push_back(RecordAt(at, RecordSize));
             continue;
         }
         const std::uint8_t second = Memory().GetByte(at + 4);
@@ -219,6 +226,10 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
     const auto *blind = dynamic_cast<const TBlind_V2 *>(actions.GetChannel());
     if (size > 0)
         Memory().Fill(address, address + size - 1, 0xFF);
+    // A block is a packed list: its records are kept as read or written
+    // whole (the bytes past the last whole record are no record).
+    if (size >= RecordSize)
+        Memory().LinkField(address, address + size / RecordSize * RecordSize - 1);
     int at = address;
     int dropped = 0;
     for (const TChannelActions *list : {&actions, &m_hub->Actions()}) {
@@ -246,6 +257,7 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
             at += RecordSize;
         }
     }
+    PutKeptActionRecords(address, at, address + size, RecordSize, dropped);
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;

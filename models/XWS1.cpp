@@ -148,9 +148,15 @@ TXWS1::~TXWS1() = default;
 
 TMeteoAlarmCondition *TXWS1::AddAlarmCondition(TMeteoAlarmOutput &output)
 {
-    if (GetAlarmConditionCount() >= m_maxAlarmConditions)
+    // The conditions kept as read take room too.
+    if (GetAlarmConditionCount() + GetKeptAlarmConditionCount() >= m_maxAlarmConditions)
         throw Exception(MaxConditionsText());
     return output.AlarmConditions().Add();
+}
+
+int TXWS1::GetKeptAlarmConditionCount() const
+{
+    return KeptListRecordCount(AlarmConditionAddress);
 }
 
 int TXWS1::GetAlarmConditionCount() const
@@ -280,6 +286,10 @@ void TXWS1::DecodeAlarmConditions()
         m_outputs->GetItem(i)->AlarmConditions().Clear();
     // The conditions are read by output: a packed list.
     Memory().DeclareList(AlarmConditionAddress, AlarmConditionRecordSize * m_maxAlarmConditions);
+    // A record the model cannot hold (a level out of its range) is kept as
+    // read: the module still runs it.
+    TKeptRecords &kept = KeptListRecords(AlarmConditionAddress);
+    kept.Clear();
     for (int r = 0; r < m_maxAlarmConditions; ++r) {
         const int address = AlarmConditionAddress + r * AlarmConditionRecordSize;
         TMeteoAlarmRecord record;
@@ -292,8 +302,11 @@ void TXWS1::DecodeAlarmConditions()
         try {
             DecodeMeteoAlarmRecord(record, *condition);
         } catch (const Exception &e) {
-            LogMessage(QStringLiteral("LoadAlarmConditions"),
-                       QStringLiteral("Alarm condition %1 at %2 skipped: %3").arg(r + 1).arg(address).arg(e.Message()));
+            LogMessage(QStringLiteral("LoadAlarmConditions"), QStringLiteral("Alarm condition %1 at %2 kept as read: %3")
+                                                                  .arg(r + 1)
+                                                                  .arg(address)
+                                                                  .arg(e.Message()));
+            kept.Keep(GetAlarmConditionCount(), TRawMemory(record.begin(), record.end()));
             continue;
         }
         conditions.Add(std::move(condition));
@@ -326,19 +339,27 @@ void TXWS1::EncodeAlarmConditions()
         Memory().LinkField(AlarmConditionAddress, AlarmConditionAddress + m_maxAlarmConditions * AlarmConditionRecordSize - 1);
     for (int r = 0; r < m_maxAlarmConditions; ++r)
         Memory().WriteBytes(AlarmConditionAddress + r * AlarmConditionRecordSize, EmptyMeteoAlarmRecord);
-    int written = 0;
-    int dropped = 0;
+    // Output by output, with the records kept as read in their places.
+    std::vector<TMeteoAlarmRecord> records;
     for (int i = 0; i < m_outputs->GetCount(); ++i) {
         const TMeteoAlarmConditions &conditions = m_outputs->GetItem(i)->AlarmConditions();
-        for (int c = 0; c < conditions.Count(); ++c) {
-            if (written >= m_maxAlarmConditions) {
-                ++dropped;
-                continue;
-            }
-            Memory().WriteBytes(AlarmConditionAddress + written * AlarmConditionRecordSize,
-                                EncodeMeteoAlarmRecord(*conditions.Items(c), i));
-            ++written;
+        for (int c = 0; c < conditions.Count(); ++c)
+            records.push_back(EncodeMeteoAlarmRecord(*conditions.Items(c), i));
+    }
+    const TKeptRecords &kept = KeptListRecords(AlarmConditionAddress);
+    int written = 0;
+    int dropped = 0;
+    for (const TKeptRecords::TSlot &slot : kept.Order(static_cast<int>(records.size()))) {
+        if (written >= m_maxAlarmConditions) {
+            ++dropped;
+            continue;
         }
+        const int at = AlarmConditionAddress + written * AlarmConditionRecordSize;
+        if (slot.Kept)
+            Memory().WriteBytes(at, kept.GetRecord(slot.Index).Bytes);
+        else
+            Memory().WriteBytes(at, records[static_cast<size_t>(slot.Index)]);
+        ++written;
     }
     if (dropped > 0)
         LogMessage(QStringLiteral("SaveAlarmConditions"),

@@ -63,10 +63,13 @@ public:
 
     // A new empty condition at the end of the output's list; raises
     // "Nombre maximal de conditions d'alerte dépassé" when the outputs hold
-    // the maximum already.
+    // the maximum already (with the records kept as read).
     TMeteoAlarmCondition *AddAlarmCondition(TMeteoAlarmOutput &output);
     // Conditions over all outputs.
     int GetAlarmConditionCount() const;
+    // Condition records read that the model cannot hold (a level out of its
+    // range): kept as read and written back in their places.
+    int GetKeptAlarmConditionCount() const;
 
     // [0xE4, 0x11, calibration in half degrees].
     void SendCalibrationOffset();

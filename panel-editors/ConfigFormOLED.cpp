@@ -386,7 +386,7 @@ TChannel *TConfigFormOLED::Key(int index) const { return m_panel->Button(KeysPer
 
 bool TConfigFormOLED::HasTemperaturePage() const
 {
-    return m_panel->GetRemoteSensors().GetCount() > 0 || m_panel->GetLocalSensorVisible();
+    return m_panel->GetRemoteSensors().GetRecordCount() > 0 || m_panel->GetLocalSensorVisible();
 }
 
 void TConfigFormOLED::ShowPage()
@@ -608,7 +608,8 @@ void TConfigFormOLED::SaveToModule()
 
 TConfigFormOLED::TStartPageProblem TConfigFormOLED::StartPageProblem() const
 {
-    if (radioStartEnergy->isChecked() && m_panel->GetEnergyCounters().GetAssignedCount() == 0)
+    const TEnergyCounters &counters = m_panel->GetEnergyCounters();
+    if (radioStartEnergy->isChecked() && counters.GetAssignedCount() + counters.Kept().GetCount() == 0)
         return TStartPageProblem::NoEnergyCounter;
     if (!HasTemperaturePage() && radioStartTemperature->isChecked())
         return TStartPageProblem::NoTemperaturePage;
@@ -797,18 +798,25 @@ void TConfigFormOLED_V2::RebuildScreensaverPages()
 {
     TOledGlassPanel &panel = Panel();
     std::vector<std::pair<int, QString>> pages;
+    // One page per record, numbered by record: a record kept for a module
+    // that is not in the project is a page of the panel too (without name).
     TEnergyCounters &counters = panel.GetEnergyCounters();
-    for (int i = 0; i < counters.GetCount(); ++i)
-        if (TChannel *counter = counters.GetCounter(i))
-            pages.emplace_back(scrsvrpEnergy1 + i, ChannelCaption(counter));
+    for (int slot = 0; slot < counters.GetRecordCount(); ++slot) {
+        if (!counters.HoldsCounter(slot))
+            continue;
+        const int index = counters.EntryAt(slot);
+        pages.emplace_back(scrsvrpEnergy1 + slot, index >= 0 ? ChannelCaption(counters.GetCounter(index)) : QString());
+    }
     if (panel.GetLocalSensorVisible())
         pages.emplace_back(scrsvrpLocalTemp, QString());
-    TRemoteSensors &sensors = panel.GetRemoteSensors();
-    for (int i = 0; i < sensors.GetCount(); ++i)
-        pages.emplace_back(scrsvrpRemoteTemp1 + i, ChannelCaption(sensors.GetSensor(i)->Sensor));
-    TRemoteSensors &analog = panel.GetRemoteAnalogSensors();
-    for (int i = 0; i < analog.GetCount(); ++i)
-        pages.emplace_back(scrsvrpAnalogSensor1 + i, ChannelCaption(analog.GetSensor(i)->Sensor));
+    const auto sensorPages = [&pages](const TRemoteSensors &list, int first) {
+        for (int slot = 0; slot < list.GetRecordCount(); ++slot) {
+            const int index = list.EntryAt(slot);
+            pages.emplace_back(first + slot, index >= 0 ? ChannelCaption(list.GetSensor(index)->Sensor) : QString());
+        }
+    };
+    sensorPages(panel.GetRemoteSensors(), scrsvrpRemoteTemp1);
+    sensorPages(panel.GetRemoteAnalogSensors(), scrsvrpAnalogSensor1);
     pages.emplace_back(scrsvrpClock, QString());
     pages.emplace_back(scrsvrpStartupPage, QString());
 
@@ -829,15 +837,25 @@ void TConfigFormOLED_V2::OnListChanged(TPageList list, int kind, int index)
     if (std::find(m_screensaverCodes.begin(), m_screensaverCodes.end(), code) == m_screensaverCodes.end())
         code = scrsvrpStartupPage;
     if (kind == lcMovedUp || kind == lcMovedDown) {
-        // The page of the entry that moved, from where it was.
-        int moved = -1;
+        // The page of the entry that moved, from where it was to where it
+        // went: pages are numbered by record, and a record kept as read may
+        // lie between the two places.
+        const int target = kind == lcMovedUp ? index - 1 : index + 1;
+        int first = -1;
+        int from = -1;
+        int to = -1;
+        const auto places = [&](const auto &entries, int firstCode) {
+            first = firstCode;
+            from = entries.SlotOf(index);
+            to = entries.SlotOf(target);
+        };
         switch (list) {
-        case TPageList::EnergyCounters: moved = scrsvrpEnergy1 + index; break;
-        case TPageList::RemoteSensors: moved = scrsvrpRemoteTemp1 + index; break;
-        case TPageList::RemoteAnalogSensors: moved = scrsvrpAnalogSensor1 + index; break;
+        case TPageList::EnergyCounters: places(Panel().GetEnergyCounters(), scrsvrpEnergy1); break;
+        case TPageList::RemoteSensors: places(Panel().GetRemoteSensors(), scrsvrpRemoteTemp1); break;
+        case TPageList::RemoteAnalogSensors: places(Panel().GetRemoteAnalogSensors(), scrsvrpAnalogSensor1); break;
         }
-        if (moved == selected)
-            code = kind == lcMovedUp ? selected - 1 : selected + 1;
+        if (from >= 0 && to >= 0 && first + from == selected)
+            code = first + to;
     }
     SelectScreensaverCode(code);
 }
@@ -846,7 +864,7 @@ void TConfigFormOLED_V2::LoadFromModule()
 {
     (m_panelV2->Screensaver ? radioDimScreen : radioScreenOff)->setChecked(true);
     TConfigFormOLED::LoadFromModule();
-    m_loadedAnalogPages = Panel().GetRemoteAnalogSensors().GetCount() > 0;
+    m_loadedAnalogPages = Panel().GetRemoteAnalogSensors().GetRecordCount() > 0;
     if (Module()->GetBuild() >= FirstBuildLoadingScreensaver) {
         txtScreensaverTime->setValue(m_panelV2->GetScreensaverTime());
         m_shown.Remember(txtScreensaverTime);
@@ -859,7 +877,7 @@ void TConfigFormOLED_V2::SaveToModule()
 {
     m_panelV2->Screensaver = radioDimScreen->isChecked();
     TConfigFormOLED::SaveToModule();
-    if (const bool analog = Panel().GetRemoteAnalogSensors().GetCount() > 0; analog != m_loadedAnalogPages)
+    if (const bool analog = Panel().GetRemoteAnalogSensors().GetRecordCount() > 0; analog != m_loadedAnalogPages)
         Panel().AnalogPages = analog;
     if (Module()->GetBuild() >= FirstBuildLoadingScreensaver) {
         if (m_shown.Moved(txtScreensaverTime))

@@ -515,11 +515,28 @@ int TConfigFormXEG4D::SelectedStartupPage() const
 
 void TConfigFormXEG4D::PageListChanged(int firstPage, int kind, int index)
 {
-    auto follow = [this, firstPage, kind, index](int code) {
+    // Pages are numbered by record: a record kept as read for a module that
+    // is not in the project holds a page, and may lie between a moved item's
+    // old and new places.
+    const auto slotOf = [this, firstPage](int item) {
+        switch (firstPage) {
+        case elpCounter1:
+            return m_panel->EnergyCounters.SlotOf(item);
+        case elpRemoteTemperature1:
+            return m_panel->RemoteSensors.SlotOf(item);
+        case elpRemoteAnalog1:
+            return m_panel->RemoteAnalogSensors.SlotOf(item);
+        default:
+            return item;
+        }
+    };
+    const int from = slotOf(index);
+    const int to = slotOf(kind == 1 ? index - 1 : index + 1);
+    auto follow = [this, firstPage, kind, from, to](int code) {
         const bool moved = kind == 1 || kind == 2;
-        const bool itemsPage = code == firstPage + index;
-        if (moved && itemsPage)
-            return kind == 1 ? code - 1 : code + 1;
+        const bool itemsPage = from >= 0 && code == firstPage + from;
+        if (moved && itemsPage && to >= 0)
+            return firstPage + to;
         const auto &pages = m_pageList->Pages;
         return std::find(pages.begin(), pages.end(), static_cast<TEdgeLitPage>(code)) != pages.end()
                    ? code

@@ -303,6 +303,15 @@ void TRemoteSensorPart::MoveListRowsTo(std::vector<TRemoteSensorModel::TRow> &ro
     }
 }
 
+QString TRemoteSensorPart::ListNumber(const TChannel *sensor) const
+{
+    // The page the panel shows the sensor on: records kept for modules that
+    // are not in the project hold their pages too.
+    const TRemoteSensors &list = List();
+    const int index = list.IndexOfSensor(sensor);
+    return index < 0 ? QString() : QString::number(list.SlotOf(index) + 1);
+}
+
 void TRemoteSensorPart::UpdateActions()
 {
     const std::vector<int> rows = SelectedRows();
@@ -457,13 +466,12 @@ void TRemoteSensorFrame::Rebuild()
 QString TRemoteSensorFrame::CellText(int row, int column) const
 {
     const TRemoteSensorModel::TRow &r = Rows().at(static_cast<size_t>(row));
-    auto *remote = dynamic_cast<IRemoteSensors *>(Module());
     const bool own = IsOwnSensor(row);
     switch (column) {
     case colNumber:
         if (!r.Shown || own)
             return {};
-        return QString::number(row + (remote && remote->GetLocalSensorVisible() ? 0 : 1));
+        return ListNumber(r.Sensor);
     case colType:
         return own ? tr("Local") : tr("Externe");
     case colSensor:
@@ -525,7 +533,7 @@ void TRemoteSensorFrame::ShowSelected()
             ShowErrorMessage(AddressNotValidText(
                 tr("Ce capteur de température ne peut pas être ajouté parce qu'il n'a pas encore reçu une adresse "
                    "valable.")));
-        } else if (list.GetCount() < list.GetMaxCount()) {
+        } else if (list.GetRoom() > 0) {
             list.Add(r.Sensor, false);
             r.Shown = true;
         } else if (!fullShown) {
@@ -589,7 +597,7 @@ QString TRemoteAnalogSensorFrame::CellText(int row, int column) const
     const TRemoteSensorModel::TRow &r = Rows().at(static_cast<size_t>(row));
     switch (column) {
     case colNumber:
-        return r.Shown ? QString::number(row + 1) : QString();
+        return r.Shown ? ListNumber(r.Sensor) : QString();
     case colSensor:
         return r.Sensor->GetCaption();
     case colAddress:
@@ -604,7 +612,7 @@ void TRemoteAnalogSensorFrame::ShowSelected()
 {
     TRemoteSensors &list = List();
     for (int row : SelectedRows()) {
-        if (list.GetCount() >= list.GetMaxCount()) {
+        if (list.GetRoom() == 0) {
             ShowErrorMessage(MaximumText(list.GetMaxCount()));
             break;
         }

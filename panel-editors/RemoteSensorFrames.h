@@ -78,6 +78,9 @@ public:
     TRemoteSensorModel *Model() const { return m_model; }
     // The panel's list this part edits.
     virtual TRemoteSensors &List() const = 0;
+    // The number of Sensor's page among the list's records; empty when the
+    // list does not hold it.
+    QString ListNumber(const TChannel *sensor) const;
     const QStringList &Captions() const { return m_captions; }
     int CaptionColumn() const { return m_captionColumn; }
     virtual QString CellText(int row, int column) const = 0;

@@ -10,6 +10,7 @@ PACKAGES=(
   libqt6opengl6-dev
   poppler-utils qt6-translations-l10n
   qt6-svg-dev breeze-icon-theme gtk-update-icon-cache libfontconfig-dev
+  dbus-daemon
 )
 
 ensure_packages() {

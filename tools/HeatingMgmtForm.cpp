@@ -2,6 +2,7 @@
 
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/LiveControlHook.h"
+#include "app/project/ChannelTexts.h"
 #include "app/project/Project.h"
 #include "app/shell/SelectionCommands.h"
 #include "bus/Diagnostics.h"
@@ -259,7 +260,8 @@ void THeatingMgmtForm::RefreshRows()
         row->setText(1, ThermostatModeName(sensor->Mode));
         row->setData(1, Qt::UserRole, static_cast<int>(sensor->Mode));
         row->setIcon(1, Picture(sensor->Mode));
-        row->setText(2, Degrees(sensor->Temperature));
+        // "-" until the sensor reported its temperature.
+        row->setText(2, FormatTemperatureReading(*sensor, Degrees));
         row->setText(3, Degrees(sensor->Target));
         row->setIcon(5, sensor->ModeLocked ? Picture(10) : QIcon());
         row->setData(5, Qt::UserRole, sensor->ModeLocked);

@@ -400,13 +400,10 @@ void TMemoryDebugDialog::actApplyFilters()
 
 void TMemoryDebugDialog::ByteEdited(int)
 {
-    // The model takes the byte and gives back what it can hold: its own
-    // encoding, not the image kept as read.
-    if (m_module) {
-        m_module->LoadFromMemory();
-        m_module->ForgetReadImage();
-        m_module->SaveToMemory();
-    }
+    // The model takes the byte and gives back what it can hold; the rest of
+    // the image stays as it is, and later saves still merge with it.
+    if (m_module)
+        m_module->TakeEditedImage();
 }
 
 void TMemoryDebugDialog::GoToAddress(int address)

@@ -34,11 +34,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -146,6 +149,62 @@ const TPanelKind *FindPanelKind(const QString &key)
     return nullptr;
 }
 
+// A check box whose text wraps within the width its column gives it, so
+// that a long text does not widen the column. A click anywhere on it
+// toggles it, as on the text of a plain check box.
+class TWrappingCheckBox : public QCheckBox
+{
+public:
+    explicit TWrappingCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+    {
+        // As tall as its lines: a plain check box keeps to one line's height.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // The box and the longest word.
+    QSize minimumSizeHint() const override
+    {
+        int longest = 0;
+        for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            longest = std::max(longest, fontMetrics().horizontalAdvance(word));
+        const int width = TextLeft() + longest;
+        return QSize(width, heightForWidth(width));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QRect lines = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - TextLeft()), 0xFFFF),
+                                                       Qt::TextWordWrap | Qt::TextShowMnemonic, text());
+        return std::max(QCheckBox::sizeHint().height(), lines.height() + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_CheckBox, option);
+        painter.drawItemText(rect().adjusted(TextLeft(), 0, 0, 0),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(),
+                             isEnabled(), caption, QPalette::WindowText);
+    }
+    bool hitButton(const QPoint &at) const override { return rect().contains(at); }
+
+private:
+    // Where the text starts, right of the box.
+    int TextLeft() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this).left();
+    }
+};
+
 template <typename T> T *FirstOfClass(const TChannelArray &channels)
 {
     for (TChannel *channel : channels)
@@ -213,8 +272,11 @@ TNewControlDialog::TNewControlDialog(QWidget *owner, TModule &module)
     resize(640, 520);
     auto *layout = new QHBoxLayout(this);
 
-    // Left: the module and its channels.
-    auto *left = new QVBoxLayout;
+    // Left: the module and its channels, in a column as wide as the tiles,
+    // so that the operations keep the rest of the window.
+    auto *leftColumn = new QWidget(this);
+    auto *left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
     lblModuleName = new QLabel(this);
     QFont bold = lblModuleName->font();
     bold.setBold(true);
@@ -226,6 +288,7 @@ TNewControlDialog::TNewControlDialog(QWidget *owner, TModule &module)
     lblModuleName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     left->addWidget(lblModuleName);
     lblModuleType = new QLabel(this);
+    lblModuleType->setWordWrap(true);
     left->addWidget(lblModuleType);
     frameBarChannels = new QScrollArea(this);
     frameBarChannels->setObjectName(QStringLiteral("frameBarChannels"));
@@ -238,20 +301,22 @@ TNewControlDialog::TNewControlDialog(QWidget *owner, TModule &module)
     m_channelStack->setSpacing(TileStep - TileHeight);
     m_channelStack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     frameBarChannels->setWidget(channelStack);
+    frameBarChannels->installEventFilter(this);
     left->addWidget(frameBarChannels, 1);
     pnlNumChannelsSelected = new QLabel(this);
+    pnlNumChannelsSelected->setWordWrap(true);
     left->addWidget(pnlNumChannelsSelected);
-    chkShowOnlySelectedChannels =
-        new QCheckBox(Tr(QT_TRANSLATE_NOOP("TNewControlDialog", "Montrer seulement les canaux sélectionnés")), this);
+    chkShowOnlySelectedChannels = new TWrappingCheckBox(
+        Tr(QT_TRANSLATE_NOOP("TNewControlDialog", "Montrer seulement les canaux sélectionnés")), this);
     chkShowOnlySelectedChannels->setVisible(false);
     left->addWidget(chkShowOnlySelectedChannels);
-    auto *buttons = new QHBoxLayout;
+    // One above the other: side by side they would not fit the column.
     btnSelectAll = new QPushButton(Tr(QT_TRANSLATE_NOOP("TNewControlDialog", "Tout sélectionner")), this);
     btnDeselectAll = new QPushButton(Tr(QT_TRANSLATE_NOOP("TNewControlDialog", "Tout désélectionner")), this);
-    buttons->addWidget(btnSelectAll);
-    buttons->addWidget(btnDeselectAll);
-    left->addLayout(buttons);
-    layout->addLayout(left);
+    left->addWidget(btnSelectAll);
+    left->addWidget(btnDeselectAll);
+    leftColumn->setFixedWidth(frameBarChannels->minimumWidth());
+    layout->addWidget(leftColumn);
 
     // Right: the operations, or the invitation to pick a channel.
     auto *right = new QVBoxLayout;
@@ -262,7 +327,9 @@ TNewControlDialog::TNewControlDialog(QWidget *owner, TModule &module)
     frameBarOperations = new QScrollArea(pnlHasChannels);
     frameBarOperations->setObjectName(QStringLiteral("frameBarOperations"));
     frameBarOperations->setWidgetResizable(true);
-    frameBarOperations->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panels fit the window's default size; one that needs more room
+    // (a larger font, a longer translation) scrolls rather than being cut.
+    frameBarOperations->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *operationStack = new QWidget(frameBarOperations);
     m_operationStack = new QVBoxLayout(operationStack);
     m_operationStack->setContentsMargins(2, 2, 2, 2);
@@ -364,10 +431,13 @@ void TNewControlDialog::showEvent(QShowEvent *event)
     ReportExceptions([this] { FormShow(); });
 }
 
-void TNewControlDialog::resizeEvent(QResizeEvent *event)
+bool TNewControlDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    SetTileWidths();
+    // The tiles' widths follow the height of their stack, which the window's
+    // size and the rows below the stack decide.
+    if (watched == frameBarChannels && event->type() == QEvent::Resize)
+        SetTileWidths();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TNewControlDialog::FormShow()

@@ -64,6 +64,13 @@ bool ReadNotation(const QString &text, int &value)
     return ok;
 }
 
+// What a frame's address and data bytes can hold. A value outside would go
+// out as its low 8 bits ("-1" as 0xFF, 300 as 0x2C): a frame nobody typed.
+bool IsByteValue(int value)
+{
+    return value >= 0 && value <= 0xFF;
+}
+
 bool AcceptedKey(const QString &typed)
 {
     if (typed.size() != 1)
@@ -193,36 +200,42 @@ std::unique_ptr<TPacket> TPacketCreatorForm::BuildPacket() const
     return packet;
 }
 
-int TPacketCreatorForm::OversizedDataByte() const
+int TPacketCreatorForm::OutOfRangeDataByte() const
 {
     for (int i = 0; i < txtDataSize->value(); ++i) {
         int value = 0;
-        if (ReadNotation(txtDataBytes[static_cast<size_t>(i)]->text(), value) && (value > 255 || value < 0))
+        if (ReadNotation(txtDataBytes[static_cast<size_t>(i)]->text(), value) && !IsByteValue(value))
             return i;
     }
     return -1;
 }
 
+bool TPacketCreatorForm::RefuseOutOfRange()
+{
+    int address = 0;
+    if (ReadNotation(txtAddress->text(), address) && !IsByteValue(address)) {
+        ShowErrorMessage(Tr(QT_TRANSLATE_NOOP("TPacketCreatorForm",
+                                              "Seulement les adresses 00-FF (hex) ou 0-255 (dec) sont permis")));
+        txtAddress->setText(QStringLiteral("0"));
+        txtAddress->setFocus();
+        return true;
+    }
+    // The data bytes (the command first) are refused like the address.
+    if (const int outside = OutOfRangeDataByte(); outside >= 0) {
+        ShowErrorMessage(Tr(QT_TRANSLATE_NOOP("TPacketCreatorForm",
+                                              "Seulement les valeurs 00-FF (hex) ou 0-255 (dec) sont permises")));
+        txtDataBytes[static_cast<size_t>(outside)]->setFocus();
+        txtDataBytes[static_cast<size_t>(outside)]->selectAll();
+        return true;
+    }
+    return false;
+}
+
 void TPacketCreatorForm::btnSendClick()
 {
     try {
-        int address = 0;
-        if (ReadNotation(txtAddress->text(), address) && address >= 256) {
-            ShowErrorMessage(Tr(QT_TRANSLATE_NOOP("TPacketCreatorForm",
-                                                  "Seulement les adresses 00-FF (hex) ou 0-255 (dec) sont permis")));
-            txtAddress->setText(QStringLiteral("0"));
-            txtAddress->setFocus();
+        if (RefuseOutOfRange())
             return;
-        }
-        // A data byte above 255 would go out as its low 8 bits: a frame
-        // nobody typed. It is refused like the address.
-        if (const int oversized = OversizedDataByte(); oversized >= 0) {
-            ShowErrorMessage(Tr(QT_TRANSLATE_NOOP("TPacketCreatorForm",
-                                                  "Seulement les valeurs 00-FF (hex) ou 0-255 (dec) sont permises")));
-            txtDataBytes[static_cast<size_t>(oversized)]->setFocus();
-            txtDataBytes[static_cast<size_t>(oversized)]->selectAll();
-            return;
-        }
         const std::unique_ptr<TPacket> packet = BuildPacket();
         m_bus.Send(*packet);
     } catch (const std::exception &e) {
@@ -233,6 +246,10 @@ void TPacketCreatorForm::btnSendClick()
 void TPacketCreatorForm::btnChecksumClick()
 {
     try {
+        // The checksum of a frame with other bytes than those shown would
+        // be the checksum of no frame the user can send.
+        if (RefuseOutOfRange())
+            return;
         const std::unique_ptr<TPacket> packet = BuildPacket();
         TChecksumCalculatorForm calculator(this);
         calculator.SetPacket(*packet);
@@ -250,14 +267,21 @@ void TPacketCreatorForm::cbPacketTypeChange(int index)
     if (index < 0 || index >= static_cast<int>(std::size(Templates)))
         return;
     const TPacketTemplate &t = Templates[index];
+    // An address outside 0-255 stays as typed, for Send to refuse, instead
+    // of turning into its low 8 bits.
+    const QString typedAddress = txtAddress->text();
+    int address = 0;
+    const bool outside = ReadNotation(typedAddress, address) && !IsByteValue(address);
     TPacket packet;
     packet.SetPriority(ppLow);
-    packet.SetAddress(static_cast<std::uint8_t>(StrToAddress(txtAddress->text()) & 0xFF));
+    packet.SetAddress(static_cast<std::uint8_t>(StrToAddress(typedAddress) & 0xFF));
     packet.SetRtr(t.Rtr);
     packet.SetDataSize(static_cast<std::uint8_t>(t.Data.size()));
     for (size_t i = 0; i < t.Data.size(); ++i)
         packet.SetData(static_cast<int>(i), t.Data[i]);
     SetPacket(packet);
+    if (outside)
+        txtAddress->setText(typedAddress);
 }
 
 void TPacketCreatorForm::txtDataSizeChange()
@@ -279,7 +303,8 @@ void TPacketCreatorForm::UpdateCommandLabel()
     int value = 0;
     if (!text.isEmpty() && !ReadNotation(text, value))
         value = 0;
-    lblCommand->setText(CommandToStr(static_cast<std::uint8_t>(value & 0xFF)));
+    // No frame carries a command outside 0-255: no name for it.
+    lblCommand->setText(IsByteValue(value) ? CommandToStr(static_cast<std::uint8_t>(value)) : QString());
 }
 
 void TPacketCreatorForm::ApplyNotation()

@@ -32,9 +32,11 @@ public:
     // raises an Exception.
     std::unique_ptr<TPacket> BuildPacket() const;
 
-    // "&Envoyer": refuses an address or a data byte above 255, else sends.
+    // "&Envoyer": refuses an address or a data byte outside 0-255 (above
+    // 255 or negative), else sends.
     void btnSendClick();
-    // "&Calcul somme de contrôle...": the calculator, modal, for the frame.
+    // "&Calcul somme de contrôle...": the calculator, modal, for the frame;
+    // refuses the same values as Send.
     void btnChecksumClick();
     // Runs the calculator (the dialog is filled); tests replace it.
     std::function<void(QDialog &calculator)> RunCalculator;
@@ -58,8 +60,12 @@ private:
     void txtDataSizeChange();
     void UpdateCommandLabel();
     void ApplyNotation();
-    // The first data byte below the data size whose text reads above 255, or -1.
-    int OversizedDataByte() const;
+    // The first data byte below the data size whose text reads as a number
+    // outside 0-255, or -1.
+    int OutOfRangeDataByte() const;
+    // Says which field holds a number outside 0-255 and focuses it (the
+    // address is set back to "0"); false when every field is in range.
+    bool RefuseOutOfRange();
 
     TBusWrapper &m_bus;
     QComboBox *cbPacketType;

@@ -2,9 +2,11 @@
 
 #include "app/dialogs/ModalRun.h"
 #include "app/dialogs/TemperatureDialog.h"
+#include "app/project/ChannelTexts.h"
 #include "app/project/Formatting.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
+#include "core/ModuleInterfaces.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -156,7 +158,9 @@ void TThermostatOperationDialog::ShowValues()
     if (!m_channel)
         return;
     const TValues values = Values();
-    lblTemperatureValue->setText(Degrees(values.Temperature));
+    // A sensor that never reported shows "-", not a temperature of 0.
+    const auto *reading = dynamic_cast<const ITemperatureReading *>(m_channel);
+    lblTemperatureValue->setText(reading ? FormatTemperatureReading(*reading, Degrees) : Degrees(values.Temperature));
     lblTargetValue->setText(Degrees(values.Target));
     lblMode->setText(ModeText(values.Mode).toUpper());
     imgHeater->setVisible(values.HeaterOn);

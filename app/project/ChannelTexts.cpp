@@ -141,6 +141,11 @@ QString FormatTemperature(double value)
     return FormatFixedNumber(value, 1) + QLatin1Char(' ') + Tr(QT_TRANSLATE_NOOP("ChannelTexts", "°C"));
 }
 
+QString FormatTemperatureReading(const ITemperatureReading &reading, QString (*format)(double))
+{
+    return reading.HasTemperature() ? format(reading.GetTemperature()) : QStringLiteral("-");
+}
+
 QString FormatWind(double value)
 {
     return FormatFixedNumber(value, 1) + QStringLiteral(" km/h");
@@ -290,7 +295,7 @@ QString ChannelStateText(const TChannel *channel)
     if (auto *dimmer = dynamic_cast<const IDimmerLevel *>(channel))
         return QString::number(dimmer->GetDimmerLevel()) + QLatin1Char('%');
     if (auto *temperature = dynamic_cast<const ITemperatureReading *>(channel))
-        return FormatTemperature(temperature->GetTemperature());
+        return FormatTemperatureReading(*temperature);
     if (auto *button = dynamic_cast<const IButtonStatus *>(channel))
         return TableText(ButtonStatusTexts, button->GetButtonStatus());
     if (auto *blind = dynamic_cast<const IBlindStatus *>(channel)) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 
+class ITemperatureReading;
 class TBrindoActionMap;
 class TChannel;
 class TChannelAction;
@@ -21,6 +22,9 @@ QString FormatTemperature(double value); // "%.1f °C": "21.5 °C"
 QString FormatWind(double value);        // "%.1f km/h": "12.0 km/h"
 QString FormatRain(double value);        // "%.1f mm/h": "0.5 mm/h"
 QString FormatLight(unsigned value);     // "%u lx": "300 lx"
+// The temperature of Reading in Format, or "-" while the module has not
+// reported one (the value is then a placeholder, not a reading).
+QString FormatTemperatureReading(const ITemperatureReading &reading, QString (*format)(double) = FormatTemperature);
 
 // The energy-counter units (TEnergyCounterUnit 0 litre, 1 cubic metre,
 // 2 kilowatt-hour): "litres", "m³", "kWh" and the rates "l/h", "m³/h", "W";

@@ -59,6 +59,7 @@ class TTemperatureChannel : public TChannel, public ITemperatureReading
 public:
     using TChannel::TChannel;
     double GetTemperature() const override { return 21.46; }
+    bool HasTemperature() const override { return true; }
 };
 
 class TButtonChannel : public TChannel, public IButtonStatus

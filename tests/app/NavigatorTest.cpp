@@ -282,6 +282,50 @@ TEST_F(NavigatorTest, TextsPerColumn)
     EXPECT_EQ(NavigatorText(p, NavigatorNode::ForChannel(channel), 2, true), QStringLiteral("Éteindre"));
 }
 
+// Online, a temperature channel that never reported shows "-", not a
+// reading of zero; its first report, a status or a temperature frame,
+// shows the value.
+TEST_F(NavigatorTest, ATemperatureChannelShowsADashUntilItReported)
+{
+    TProject project;
+    struct Case
+    {
+        TModuleType Type;
+        const char *Addresses;
+        std::vector<std::uint8_t> Report;
+        const char *Shown;
+    };
+    const Case cases[] = {
+        {XTM1, "28", {0xEA, 0x00, 0x00, 0x00, 45, 40}, "22.5 °C"}, // the thermostat's status
+        {XTM1, "29", {0xE6, 39}, "19.5 °C"},                       // its temperature frame
+        {XGL4, "30,31", {0xEA, 0x00, 0x00, 0x00, 41, 40}, "20.5 °C"},
+        {XGL4, "32,33", {0xE6, 0xFA}, "-3.0 °C"},
+        {XMS3, "40", {0xE6, 0x2D}, "22.5 °C"},
+        {XWS1, "50", {0xE6, 0x2B, 0x00}, "21.5 °C"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Addresses);
+        TModule *module = AddModule(project, c.Type, c.Addresses, 1);
+        TChannel *sensor = nullptr;
+        for (TChannel *channel : module->Channels())
+            if (!sensor && dynamic_cast<ITemperatureReading *>(channel))
+                sensor = channel;
+        ASSERT_NE(sensor, nullptr);
+        const NavigatorNode node = NavigatorNode::ForChannel(sensor);
+        EXPECT_EQ(NavigatorText(project, node, 2, true), QStringLiteral("-"));
+        EXPECT_EQ(NavigatorText(project, node, 2, false), QString());
+
+        TPacket report;
+        report.SetPriority(ppLow);
+        report.SetAddress(sensor->GetAddress());
+        report.SetDataSize(static_cast<std::uint8_t>(c.Report.size()));
+        for (size_t i = 0; i < c.Report.size(); ++i)
+            report.SetData(static_cast<int>(i), c.Report[i]);
+        module->DispatchPacket(report);
+        EXPECT_EQ(NavigatorText(project, node, 2, true), QString::fromUtf8(c.Shown));
+    }
+}
+
 TEST_F(NavigatorTest, AddressHintsAreExclusiveAndOrdered)
 {
     TMainForm form;

@@ -232,15 +232,27 @@ TEST_F(ActionTableFixture, AtmospheresOfTheLedDimmer)
     EXPECT_EQ(SubjectEntries(S(0)), expected);
 }
 
-TEST_F(ActionTableFixture, AtmosphereParametersFollowAcceptedPairsOnly)
+// The writer puts the n-th pair's parameters at the n-th bytes; a pair whose
+// initiator is not in the project keeps its parameters and its place, and
+// the pairs after it read their own.
+TEST_F(ActionTableFixture, AtmosphereParametersFollowTheirPairsAndUnknownPairsStay)
 {
     Clear();
     Put(0, {0x30, 0x01, 0x11, 0x02, 0xFF});
     Put(20, {0x55, 0x66});
-    subject->LoadAtmospheres(Actions(), 0, false, 30, 20, 7, 8);
-    const std::vector<ActionTableFixture::TEntry> expected{{b->Channel(1), 7, 0x55, 0, 0}};
+    Put(30, {0x77, 0x88});
+    subject->LoadAtmospheres(Actions(), 0, true, 30, 20, 7, 8);
+    const std::vector<ActionTableFixture::TEntry> expected{{b->Channel(1), 7, 0x66, 0x88, 0}};
     EXPECT_EQ(SubjectEntries(S(0)), expected);
     EXPECT_EQ(LogTail(), QStringList({"LoadAtmospheres - Référence incorrecte au canal [01] à l'adresse [30]"}));
+
+    // A new atmosphere goes after them; the unknown pair is written back first.
+    Link(a->Channel(2), 7, 0x11, 0x22);
+    Clear();
+    EXPECT_TRUE(subject->SaveAtmospheres(Actions(), 0, true, 30, 20, 7, 8));
+    EXPECT_EQ(Get(0, 7), TBytes({0x30, 0x01, 0x11, 0x02, 0x10, 0x04, 0xFF}));
+    EXPECT_EQ(Get(20, 4), TBytes({0x55, 0x66, 0x11, 0xFF}));
+    EXPECT_EQ(Get(30, 4), TBytes({0x77, 0x88, 0x22, 0xFF}));
 }
 
 TEST_F(ActionTableFixture, FullAtmosphereTableStopsAtItsEnd)

@@ -462,5 +462,33 @@ TEST(ModuleMemory, MultiByteWritesRunTheListenersAndSnapshotWordsReadTheSnapshot
     EXPECT_THROW(memory.ReadSnapshotWordLE(-1), ERangeError);
 }
 
+// While an encode records its fields, a value of several bytes is one field
+// and a cleared area is none: the area holds many values, and a change of
+// one of them must not make the others take the new encoding.
+TEST(ModuleMemory, ValuesAreFieldsAndAClearedAreaIsNot)
+{
+    TModuleMemory memory;
+    memory.SetSize(8);
+    memory.StartFieldRecord();
+    memory.Fill(0, 7, 0x00);
+    memory.WriteWordLE(2, 0x1234);
+    memory.SetByte(5, 0x01);
+    const TFieldLinks fields = memory.TakeFieldRecord();
+    EXPECT_EQ(fields.Find(3), fields.Find(2));
+    for (int a : {0, 1, 4, 5, 6, 7})
+        EXPECT_EQ(fields.Find(a), a) << a;
+
+    // An image as read (all 0x55) whose model encoded 00 00 34 12 00 01 00 00:
+    // the byte at 5 changes, the rest of the area stays as read.
+    TReadImage read;
+    read.Read = TRawMemory(8, 0x55);
+    read.Encoded = memory.GetMemory();
+    read.Fields = fields;
+    TRawMemory encoded = read.Encoded;
+    encoded[5] = 0x02;
+    EXPECT_EQ(KeepUnchangedFields(read, encoded, fields),
+              (TRawMemory{0x55, 0x55, 0x55, 0x55, 0x55, 0x02, 0x55, 0x55}));
+}
+
 } // namespace
 } // namespace module_memory_test

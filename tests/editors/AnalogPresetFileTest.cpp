@@ -181,6 +181,42 @@ TEST_F(AnalogPresetFileTest, ReaderToleratesWhatEditorsDoToTheFile)
     EXPECT_EQ(engine.Sent().size(), sent) << "no type in the file, none sent";
 }
 
+// Accented names and units: a byte-order mark says the file is UTF-8; without
+// one it is Windows-1252 (a UTF-8 editor's degree sign still loses its lead
+// byte).
+TEST_F(AnalogPresetFileTest, AccentedTextWithAndWithoutTheMark)
+{
+    struct AccentCase
+    {
+        const char *Name;
+        QByteArray Bytes;
+        const char *Caption;
+        const char *Unit;
+    };
+    const AccentCase cases[] = {
+        {"UTF-8 with the mark", QByteArray("\xEF\xBB\xBF[Info]\r\nSensorName=R\xC3\xA9servoir fa\xC3\xA7" "ade\r\n"
+                                           "UnitCharacter=\xC2\xB0" "C\r\n"),
+         "Réservoir façade", "°C"},
+        {"UTF-8 with the mark, letters of the unit", QByteArray("\xEF\xBB\xBF[Info]\r\nSensorName=\xC3\x89t\xC3\xA9\r\n"
+                                                                "UnitCharacter=m\xC3\xA2t\r\n"),
+         "Été", "mât"},
+        {"Windows-1252", QByteArray("[Info]\r\nSensorName=R\xE9servoir fa\xE7" "ade\r\nUnitCharacter=\xB0" "C\r\n"),
+         "Réservoir façade", "°C"},
+        {"Windows-1252 with a UTF-8 degree sign", QByteArray("[Info]\r\nSensorName=\xC9t\xE9\r\nUnitCharacter=\xC2\xB0" "F\r\n"),
+         "Été", "°F"},
+    };
+    for (const AccentCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAnalogInChannel &input = Input(static_cast<int>(&c - cases));
+        // The name replaces only the default caption.
+        input.SetCaption(QString());
+        WriteFile(Path("accents.tsc"), c.Bytes);
+        TAnalogPresetFile::Load(input, Path("accents.tsc"));
+        EXPECT_EQ(input.GetCaption(), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(input.GetUnitCharacter(), QString::fromUtf8(c.Unit));
+    }
+}
+
 TEST_F(AnalogPresetFileTest, BadFilesChangeAndSendNothing)
 {
     struct BadFile

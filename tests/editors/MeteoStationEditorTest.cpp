@@ -148,12 +148,21 @@ TEST_F(MeteoStationEditorTest, OfflineShowsTheOfflinePanelAndAsksNothing)
 
 TEST_F(MeteoStationEditorTest, ReadingsAndTimedSensorRequestsOnline)
 {
+    // The temperature answers are held back at first: a station that has
+    // not reported shows no temperature rather than 0.
+    bool temperatureSilent = true;
+    pty.installation.GetFaults().dropIf = [&](const sim::Frame &frame) {
+        return temperatureSilent && frame.address == Address && !frame.data.empty() && frame.data[0] == 0xE6;
+    };
     ASSERT_NO_FATAL_FAILURE(Start(true));
     auto form = Open();
     EXPECT_TRUE(form->pnlStatus->isVisible());
     EXPECT_FALSE(form->pnlOffline->isVisible());
     form->tmrUpdate->setInterval(20);
     ASSERT_TRUE(sim::SpinUntil([&] { return Received({0xE5, 0x00}) >= 2; }, 5000)) << "the timer asks again";
+    for (QLabel *label : {form->lblTemperature, form->lblMaxTemperature, form->lblMinTemperature})
+        EXPECT_EQ(label->text(), QStringLiteral("-")) << label->objectName().toStdString();
+    temperatureSilent = false;
     ASSERT_TRUE(sim::SpinUntil([&] { return form->lblLight->text() == QStringLiteral("500 lx"); }, 5000));
     ASSERT_TRUE(sim::SpinUntil([&] { return form->lblTemperature->text() == QStringLiteral("5.5 °C"); }, 5000));
     EXPECT_EQ(form->lblMaxTemperature->text(), QStringLiteral("10.0 °C"));

@@ -1,8 +1,9 @@
 // Panel editors keep what the user did not change, in the cases the image
 // table (EditorImagesPanelsTest.cpp) cannot drive: a 16-character key name
 // kept whole and typed whole, what was typed on a page surviving a
-// button-mode change, and the per-page blink colours of the edge-lit display
-// panel. Each editor runs through the chooser and its modal run.
+// button-mode change, the per-page blink colours of the edge-lit display
+// panel, and the list records of modules that are not in the project. Each
+// editor runs through the chooser and its modal run.
 
 #include "app/DialogTesting.h"
 #include "ModelKit.h"
@@ -16,12 +17,22 @@
 #include "editors/LedColorFrames.h"
 #include "core/ModuleInterfaces.h"
 #include "models/OledGlassPanel.h"
+#include "models/PushButtonsV2.h"
+#include "models/RemoteSensors.h"
+#include "models/TemperatureSensor.h"
+#include "models/XAI4.h"
 #include "models/XEG4D.h"
+#include "panel-editors/ConfigFormOLED.h"
+#include "panel-editors/ConfigFormXEG4D.h"
+#include "panel-editors/RemoteSensorFrames.h"
+#include "editors/PowerSettingsFrame.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QTest>
 #include <QPushButton>
@@ -227,6 +238,137 @@ TEST(PanelEditorsKeepBytes, TheDisplayPanelsBlinkColoursOfEveryPageAreKept)
         EXPECT_EQ(third.FeedbackFastBlinking.Left, 6);
         const Bytes after = ImageOf(panel);
         EXPECT_TRUE(after == before) << Differences(before, after);
+    }
+}
+
+// The modules the lists of ListPanel name: X is left out of the project the
+// panel is edited in.
+struct ListSources
+{
+    ListSources(kit::TKitEngine &engine, bool withX)
+    {
+        if (withX) {
+            X = dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x23));
+            CounterX = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x31));
+            AnalogX = dynamic_cast<TXAI4 *>(engine.AddModel(XAI4, 0x61));
+        }
+        A = dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x21));
+        B = dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x22));
+        CounterA = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x51));
+        AnalogA = dynamic_cast<TXAI4 *>(engine.AddModel(XAI4, 0x71));
+        // The counters frame offers counting inputs only.
+        for (TXDI7 *counters : {CounterX, CounterA})
+            if (counters)
+                counters->Button(0)->GetPowerSettings()->Pulses = 100;
+    }
+    TXTM1 *X = nullptr;
+    TXTM1 *A = nullptr;
+    TXTM1 *B = nullptr;
+    TXDI7 *CounterX = nullptr;
+    TXDI7 *CounterA = nullptr;
+    TXAI4 *AnalogX = nullptr;
+    TXAI4 *AnalogA = nullptr;
+};
+
+struct ListPanelCase
+{
+    TModuleType Type;
+    int Build;
+    int RemoteAddress;
+    int RecordSize;
+};
+
+// The screensaver page the editor has selected.
+int SelectedScreensaver(TConfigForm &form)
+{
+    if (auto *edgeLit = dynamic_cast<TConfigFormXEG4D *>(&form))
+        return edgeLit->SelectedScreensaverPage();
+    return dynamic_cast<TConfigFormOLED_V2 &>(form).SelectedScreensaverCode();
+}
+
+// A panel's lists read where the module of their first record is not in
+// the project: the editor numbers the entries by the pages the module shows
+// (the kept record holds page 1), offers and keeps the page the screensaver
+// shows, changes no byte on "Fermer", and writes a list it edits whole.
+TEST(PanelEditorsKeepBytes, ListRecordsOfModulesNotInTheProjectKeepTheirPages)
+{
+    const ListPanelCase cases[] = {{XEG4D, 6480, 1640, 20}, {XGL4D, 5712, 832, 18}};
+    for (const ListPanelCase &c : cases) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(c.Type));
+        const bool edgeLit = c.Type == XEG4D;
+        // A's page: the second remote temperature page.
+        const int aPage = edgeLit ? elpRemoteTemperature1 + 1 : scrsvrpRemoteTemp2;
+        Bytes image;
+        {
+            kit::TKitEngine engine;
+            ListSources sources(engine, true);
+            TModule *module = engine.AddModel(c.Type, 0x40, c.Build);
+            dynamic_cast<IRemoteSensors &>(*module).GetRemoteSensors().Add(sources.X->GetSensor(), true);
+            dynamic_cast<IRemoteSensors &>(*module).GetRemoteSensors().Add(sources.A->GetSensor(), true);
+            TEnergyCounters &counters = dynamic_cast<IEnergyCounters &>(*module).GetEnergyCounters();
+            counters.Add(sources.CounterX->Button(0));
+            counters.Add(sources.CounterA->Button(0));
+            TRemoteSensors &analog = dynamic_cast<IRemoteAnalogSensors &>(*module).GetRemoteAnalogSensors();
+            analog.Add(sources.AnalogX->AnalogInputs().GetItem(0), true);
+            analog.Add(sources.AnalogA->AnalogInputs().GetItem(0), true);
+            if (edgeLit)
+                dynamic_cast<TXEG4D &>(*module).ScreensaverPage = aPage;
+            else
+                dynamic_cast<TOledGlassPanel_V2 &>(*module).ScreensaverPage = static_cast<TScreensaverPage>(aPage);
+            module->SaveToMemory();
+            image = ImageOf(*module);
+        }
+
+        kit::TKitEngine engine;
+        ListSources sources(engine, false);
+        TModule *panel = engine.AddModel(c.Type, 0x40, c.Build);
+        const TRawMemory raw(image.begin(), image.end());
+        panel->Memory().RestoreImages(raw, raw);
+        panel->LoadFromMemory();
+        ASSERT_EQ(dynamic_cast<IRemoteSensors &>(*panel).GetRemoteSensors().Kept().GetCount(), 1);
+
+        TScriptedUiServices ui;
+        std::vector<QString> numbers;
+        int screensaver = -1;
+        RunEditor(panel, [&](TConfigForm &form) {
+            auto *remote = form.findChild<TRemoteSensorFrame *>();
+            auto *analog = form.findChild<TRemoteAnalogSensorFrame *>();
+            auto *counters = form.findChild<TEnergyCountersFrame *>();
+            ASSERT_TRUE(remote && analog && counters);
+            const auto numberOf = [](TRemoteSensorPart &part, const TChannel *sensor) {
+                for (size_t row = 0; row < part.Rows().size(); ++row)
+                    if (part.Rows()[row].Sensor == sensor)
+                        return part.Model()->index(static_cast<int>(row), 0).data().toString();
+                return QStringLiteral("no row");
+            };
+            numbers.push_back(numberOf(*remote, sources.A->GetSensor()));
+            numbers.push_back(numberOf(*analog, sources.AnalogA->AnalogInputs().GetItem(0)));
+            for (size_t row = 0; row < counters->Rows().size(); ++row)
+                if (counters->Rows()[row].Channel == sources.CounterA->Button(0))
+                    numbers.push_back(counters->VTGetText(static_cast<int>(row), 0));
+            screensaver = SelectedScreensaver(form);
+        });
+        EXPECT_EQ(numbers, (std::vector<QString>{"2", "2", "2"}));
+        EXPECT_EQ(screensaver, aPage);
+        const Bytes after = ImageOf(*panel);
+        EXPECT_TRUE(after == image) << Differences(image, after);
+
+        // B shown in the editor: the list goes out whole, X's record first.
+        RunEditor(panel, [&](TConfigForm &form) {
+            auto *remote = form.findChild<TRemoteSensorFrame *>();
+            ASSERT_NE(remote, nullptr);
+            remote->Tree->clearSelection();
+            for (size_t row = 0; row < remote->Rows().size(); ++row)
+                if (remote->Rows()[row].Sensor == sources.B->GetSensor())
+                    remote->Tree->selectionModel()->select(remote->Model()->index(static_cast<int>(row), 0),
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            remote->ShowSelected();
+        });
+        const Bytes edited = ImageOf(*panel);
+        std::string listed;
+        for (int i = 0; i < 4; ++i)
+            listed += kit::HexText({edited[static_cast<size_t>(c.RemoteAddress + i * c.RecordSize)]}) + " ";
+        EXPECT_EQ(listed, "23 21 22 FF ");
     }
 }
 

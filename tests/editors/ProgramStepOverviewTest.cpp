@@ -12,6 +12,7 @@
 #include "app/dialogs/ProgramStepOverviewHook.h"
 #include "app/dialogs/StatusDialog.h"
 #include "app/shell/MainForm.h"
+#include "bus/PacketLog.h"
 #include "catalogue/ProgramStepsActionsLoader.h"
 #include "core/ModuleInterfaces.h"
 #include "core/ProgramCollection.h"
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -439,13 +441,28 @@ TEST(ProgramStepOverviewSim, OnlineTheChecksWaitForAQuietSecond)
     QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
     form.Now = [&now] { return now; };
     form.SetCheckInterval(20);
+    // The line is quiet once the simulator took every frame the engine sent,
+    // has nothing left to send, and the engine heard all it sent.
+    const size_t askedBefore = engine.Sent().size(), takenBefore = pty.installation.Received().size();
+    const size_t answeredBefore = pty.installation.Sent().size();
+    const int heardBefore = engine.PacketLog().ReceivedCount();
+    const auto quiet = [&] {
+        return pty.installation.Idle() &&
+               pty.installation.Received().size() - takenBefore == engine.Sent().size() - askedBefore &&
+               static_cast<size_t>(engine.PacketLog().ReceivedCount() - heardBefore) ==
+                   pty.installation.Sent().size() - answeredBefore;
+    };
     form.show();
     ASSERT_TRUE(form.StatusDialog());
     EXPECT_TRUE(form.StatusDialog()->isVisible());
     EXPECT_TRUE(form.CheckTimer()->isActive());
     auto clockOf = [](TModule *module) -> TTimeCollection & { return dynamic_cast<ITime &>(*module).GetTime(); };
-    ASSERT_TRUE(sim::SpinUntil([&] { return clockOf(first).HasTime && clockOf(second).HasTime; }, 5000))
-        << "no clock answers";
+    // A clock answer is the time, then the date in a frame of its own.
+    const QDate noDate = TTimeCollection(true).DateTime.date();
+    const auto clockIn = [&](TModule *module) {
+        return clockOf(module).HasTime && clockOf(module).DateTime.date() != noDate;
+    };
+    ASSERT_TRUE(sim::SpinUntil([&] { return clockIn(first) && clockIn(second); }, 5000)) << "no clock answers";
     EXPECT_EQ(clockOf(second).DateTime.time(), QTime(10, 10));
     EXPECT_EQ(clockOf(second).DateTime.date(), QDate(2026, 12, 17));
     auto received = [&] {
@@ -458,12 +475,14 @@ TEST(ProgramStepOverviewSim, OnlineTheChecksWaitForAQuietSecond)
         << ::testing::PrintToString(kit::FramesInclude(received(), {{0xFB, 0x20, "D7"}, {0xFB, 0x20, "FA FF"}}));
     EXPECT_TRUE(kit::FramesInclude(received(), {{0xFB, 0x10, "D7"}, {0xFB, 0x10, "FA FF"}}));
 
+    ASSERT_TRUE(sim::SpinUntil(quiet, 5000)) << "frames still on their way";
+
     // The answers moved the time of the last notification; 999 ms later the
-    // checks still wait.
-    QTest::qWait(200);
+    // checks still wait, however often they look.
     ASSERT_EQ(form.LastNotification(), now);
     now = now.addMSecs(999);
-    QTest::qWait(100);
+    QSignalSpy looks(form.CheckTimer(), &QTimer::timeout);
+    ASSERT_TRUE(sim::SpinUntil([&] { return looks.count() >= 3; }, 2000));
     EXPECT_TRUE(form.StatusDialog()) << "checked before a quiet second";
     EXPECT_FALSE(form.pnlSyncClock->isVisibleTo(&form));
     now = now.addMSecs(1);

@@ -12,16 +12,77 @@
 #include "support/SimBootloader.h"
 #include "support/SimModels.h"
 
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class BootRig
 {
 public:
-    BootRig() { engine = std::make_unique<TBrindo>(); }
-    ~BootRig() { engine.reset(); }
+    BootRig()
+    {
+        engine = std::make_unique<TBrindo>();
+        m_heard.OnPacketReceived = [this](TCustomBus *, const TPacket &packet) {
+            sim::Bytes data;
+            for (int i = 0; i < packet.GetDataSize(); ++i)
+                data.push_back(packet.GetData(i));
+            m_engineHeard.push_back({packet.GetAddress(), std::move(data)});
+        };
+        engine->BusWrapper().AddLink(&m_heard);
+    }
+    ~BootRig()
+    {
+        if (engine)
+            engine->BusWrapper().RemoveLink(&m_heard);
+        engine.reset();
+    }
+
+    // Sends a frame to an address no module has and waits until the
+    // installation has heard it. Frames leave in the order they were
+    // queued, so whatever the engine had sent before has been heard too.
+    bool HearAllSent()
+    {
+        const auto markers = [this] {
+            return std::count_if(bus.installation.Received().begin(), bus.installation.Received().end(),
+                                 [](const sim::LoggedFrame &f) { return f.frame.rtr && f.frame.address == MarkerAddress; });
+        };
+        const auto before = markers();
+        TPacket marker;
+        marker.SetPriority(ppLow);
+        marker.SetAddress(MarkerAddress);
+        marker.SetRtr(true);
+        engine->BusWrapper().Send(marker);
+        return sim::SpinUntil([&] { return markers() > before; });
+    }
+    static constexpr std::uint8_t MarkerAddress = 0x7E;
+
+    // Puts Frames on the wire as answers of Module (from its main address
+    // or From) and waits until the engine has heard the last of them (the
+    // line keeps their order), has run what they posted, and the
+    // installation has heard what the engine sent by then: what the engine
+    // made of them can be checked without a fixed wait.
+    bool AnswerAndSettle(const sim::Module &module, const std::vector<sim::Bytes> &frames,
+                         std::optional<std::uint8_t> from = {})
+    {
+        if (frames.empty())
+            return true;
+        const std::pair<std::uint8_t, sim::Bytes> last{from.value_or(module.MainAddress()), frames.back()};
+        const auto count = [this, &last] { return std::count(m_engineHeard.begin(), m_engineHeard.end(), last); };
+        const auto before = count();
+        for (const sim::Bytes &data : frames)
+            bus.installation.Answer(module, data, from);
+        if (!sim::SpinUntil([&] { return count() > before; }))
+            return false;
+        QObject guard;
+        bool posted = false;
+        QTimer::singleShot(0, &guard, [&posted] { posted = true; });
+        return sim::SpinUntil([&] { return posted; }) && HearAllSent();
+    }
 
     void Connect() { bus.Connect(*engine); }
     // The link dies and comes back on a fresh pseudo-terminal.
@@ -95,4 +156,9 @@ public:
 
     TPtyInstallation bus;
     std::unique_ptr<TBrindo> engine;
+
+private:
+    // The frames the engine heard: sender and data bytes.
+    TBusLink m_heard;
+    std::vector<std::pair<std::uint8_t, sim::Bytes>> m_engineHeard;
 };

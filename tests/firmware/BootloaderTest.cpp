@@ -261,6 +261,7 @@ struct MismatchCase
     std::uint16_t processor;
     std::optional<std::uint8_t> infoType;
     std::optional<std::uint16_t> infoProcessor;
+    bool fromZero = false; // the bootloader answers from address 0
 };
 
 void PrintTo(const MismatchCase &c, std::ostream *os) { *os << c.name; }
@@ -276,6 +277,7 @@ TEST_P(BootloaderMismatch, AbortsBeforeWritingAnything)
     Prepare(c.type, {sim::ProcessorOf(c.processor)});
     boot().faults.infoType = GetParam().infoType;
     boot().faults.infoProcessor = GetParam().infoProcessor;
+    boot().faults.fromAddressZero = c.fromZero;
     Record record;
     auto loader = MakeLoader(record, {image.get()});
     loader->Begin();
@@ -292,8 +294,168 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MismatchCase{"AnotherType", XRL1C, 0x6047, ModuleTypeToBusByte(XRL4), std::nullopt},
                       MismatchCase{"AnotherProcessor", XRL1C, 0x6047, std::nullopt, std::uint16_t{0x6061}},
                       // 0x2B30 is compared unmasked: spare bits make it another.
-                      MismatchCase{"SpareBitsOfAnUnmaskedProcessor", XMS1, 0x2B30, std::nullopt, std::uint16_t{0x6B30}}),
+                      MismatchCase{"SpareBitsOfAnUnmaskedProcessor", XMS1, 0x2B30, std::nullopt, std::uint16_t{0x6B30}},
+                      // Heard from address 0 as from the module's own.
+                      MismatchCase{"AnotherTypeFromAddressZero", XRL1C, 0x6047, ModuleTypeToBusByte(XRL4), std::nullopt, true},
+                      MismatchCase{"AnotherProcessorFromAddressZero", XEG1, 0x4204, std::nullopt, std::uint16_t{0x6047}, true}),
     [](const ::testing::TestParamInfo<MismatchCase> &info) { return std::string(info.param.name); });
+
+// A bootloader that answers from address 0 (a module with no address of its
+// own yet, or one whose bootloader does not use it) is heard as the module
+// itself: the run is the one it would be with answers from its address.
+struct ImageSpec
+{
+    std::uint16_t processor;
+    int variant;
+    std::vector<std::pair<int, int>> ranges;
+    int build;
+};
+
+struct FromZeroCase
+{
+    const char *name;
+    TModuleType type;
+    std::vector<ImageSpec> images;
+};
+
+void PrintTo(const FromZeroCase &c, std::ostream *os) { *os << c.name; }
+
+class BootloaderFromAddressZero : public Bootloader, public ::testing::WithParamInterface<FromZeroCase>
+{
+};
+
+TEST_P(BootloaderFromAddressZero, UpgradesTheModule)
+{
+    const FromZeroCase &c = GetParam();
+    std::vector<std::unique_ptr<TFirmware>> images;
+    std::vector<sim::BootProcessor> processors;
+    for (const ImageSpec &spec : c.images) {
+        images.push_back(MakeImage(c.type, spec.processor, spec.ranges, spec.build, spec.variant,
+                                   static_cast<int>(images.size()) + 1));
+        processors.push_back(WithRanges(sim::ProcessorOf(spec.processor, spec.variant), spec.ranges));
+    }
+    Prepare(c.type, processors);
+    boot().faults.fromAddressZero = true;
+    Record record;
+    auto loader = MakeLoader(record, {});
+    for (const auto &image : images)
+        loader->Firmwares().Add(image.get());
+    loader->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 30000));
+    EXPECT_TRUE(record.aborts.empty());
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_EQ(record.enters, static_cast<int>(images.size()));
+    for (size_t i = 0; i < images.size(); ++i)
+        ExpectFlashHolds(*images[i], i);
+    EXPECT_EQ(simModule->build, c.images.front().build);
+    EXPECT_EQ(boot().reboots, static_cast<int>(images.size()));
+    EXPECT_FALSE(boot().inBoot);
+    // Enter, acknowledge, exit for each image, as from the module's address.
+    std::vector<Bytes> expected;
+    for (const auto &image : images) {
+        const auto withVariant = [&image](std::uint8_t command) {
+            Bytes d{command};
+            if (image->HasVariant())
+                d.push_back(static_cast<std::uint8_t>(image->GetVariant()));
+            return d;
+        };
+        const std::uint16_t id = image->GetProcessorId();
+        expected.push_back(withVariant(0x60));
+        expected.push_back({0x62, ModuleTypeToBusByte(c.type), 0x01, 0x02, static_cast<std::uint8_t>(id),
+                            static_cast<std::uint8_t>(id >> 8)});
+        expected.push_back(withVariant(0x64));
+    }
+    EXPECT_EQ(rig.HeardAt(Address, {0x60, 0x62, 0x63, 0x64}), expected);
+    // Every answer of the bootloader came from address 0.
+    int bootAnswers = 0;
+    for (const sim::LoggedFrame &f : rig.installation().Sent())
+        if (!f.frame.data.empty() && f.frame.data[0] >= 0x61 && f.frame.data[0] <= 0x68) {
+            ++bootAnswers;
+            EXPECT_EQ(f.frame.address, 0);
+        }
+    EXPECT_GT(bootAnswers, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BootloaderFromAddressZero,
+    ::testing::Values(FromZeroCase{"BlockProcessor", XRL1C, {{0x6047, -1, {{0x800, 0x8FF}}, 0x1422}}},
+                      FromZeroCase{"WordProcessor", XEG1, {{0x4204, -1, {{0x1000, 0x10FF}, {0x3000, 0x307F}}, 0x1948}}},
+                      FromZeroCase{"TwoProcessors", XAI4,
+                                   {{0xE059, 0, {{0x800, 0x87F}, {0x1F800, 0x1F80B}}, 0x1950},
+                                    {0x6061, 1, {{0x800, 0x8BF}}, 0x1818}}}),
+    [](const ::testing::TestParamInfo<FromZeroCase> &info) { return std::string(info.param.name); });
+
+// Write answers that come before the module has said who it is write
+// nothing, whether from the module's address or from 0 (where any module
+// may speak): here the information answer never comes and the run times out.
+class BootloaderEarlyWriteAnswers : public Bootloader, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(BootloaderEarlyWriteAnswers, WriteNothing)
+{
+    const std::uint8_t from = GetParam() ? 0 : Address;
+    const std::vector<std::pair<int, int>> ranges{{0x1000, 0x103F}};
+    auto image = MakeImage(XEG1, 0x4204, ranges, 0x1948);
+    Prepare(XEG1, {WithRanges(sim::ProcessorOf(0x4204), ranges)});
+    rig.installation().GetFaults().dropIf = [](const sim::Frame &answer) {
+        return !answer.data.empty() && answer.data[0] == 0x61;
+    };
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    loader->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return !rig.HeardAt(Address, {0x60}).empty(); }, 5000));
+    // The echo the first write would get, one above it, and a read-back.
+    const auto addressed = [&image](std::uint8_t command, int address) {
+        Bytes d{command, static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
+                static_cast<std::uint8_t>(address)};
+        for (int i = 0; i < 4; ++i)
+            d.push_back(image->ProgramData().GetByte(address + i));
+        return sim::BootTransform(d);
+    };
+    rig.installation().Answer(*simModule, addressed(0x68, 0x1000), from);
+    rig.installation().Answer(*simModule, addressed(0x68, 0x1008), from);
+    rig.installation().Answer(*simModule, addressed(0x67, 0x1000), from);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+    EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTimeout});
+    EXPECT_EQ(record.enters, 0);
+    EXPECT_TRUE(WriteAddresses().empty());
+    EXPECT_TRUE(rig.HeardAt(Address, {0x62}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, BootloaderEarlyWriteAnswers, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "FromAddressZero" : "FromTheModule");
+                         });
+
+// Once the image is written, a late answer (the echo of the build packet
+// once more) changes nothing: the build is not written again.
+TEST_F(Bootloader, ALateAnswerAfterTheImageIsWrittenWritesNothingMore)
+{
+    const std::vector<std::pair<int, int>> ranges{{0x800, 0x83F}};
+    auto image = MakeImage(XRL1C, 0x6061, ranges, 0x1818);
+    ASSERT_EQ(image->GetBuildPacketCount(), 1);
+    ASSERT_TRUE(image->HasWordWrites());
+    Prepare(XRL1C, {WithRanges(sim::ProcessorOf(0x6061), ranges)});
+    Record record;
+    auto loader = MakeLoader(record, {image.get()});
+    TBootloaderTimings t = Short();
+    t.Pause = 400; // room for the late answer before the exit command
+    loader->SetTimings(t);
+    loader->Begin();
+    ASSERT_TRUE(sim::SpinUntil([&] { return loader->GetFirmwareState() == TFirmwareState::WaitBootModule; }, 10000));
+    const auto packet = image->GetBuildPacket(0);
+    Bytes echo{0x68};
+    echo.insert(echo.end(), packet.begin() + 1, packet.end());
+    rig.installation().Answer(*simModule, sim::BootTransform(echo));
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
+    EXPECT_EQ(record.exits, 1);
+    const std::vector<int> w = WriteAddresses();
+    const int buildAt = (packet[1] << 16) | (packet[2] << 8) | packet[3];
+    EXPECT_EQ(std::count(w.begin(), w.end(), buildAt), 1);
+    EXPECT_EQ(rig.HeardAt(Address, {0x64}).size(), 1u);
+    EXPECT_EQ(simModule->build, 0x1818);
+}
 
 // A run cut after some writes leaves the module in its bootloader; a new run
 // with the same images completes it.
@@ -439,11 +601,6 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"NoReadBacksNoNextBlock", true,
                  [](sim::Bootloader &b) { b.processors[0].blockWrites = false; }, {arTimeout}, true,
                  [](const std::vector<int> &w) { EXPECT_EQ(w, Plain({{0x800, 0x83F}})); }},
-        // Answers from address 0 may come from any module: nothing is
-        // written on their word, and the run ends.
-        PeerCase{"RepliesFromAddressZeroStartNothing", true,
-                 [](sim::Bootloader &b) { b.faults.fromAddressZero = true; }, {arTimeout}, true,
-                 [](const std::vector<int> &w) { EXPECT_TRUE(w.empty()); }},
         // The block whose read-back was wrong is written again, and only it.
         PeerCase{"OneBadReadBackWritesThatBlockAgain", true,
                  [](sim::Bootloader &b) { b.faults.corruptReadBacks = {19}; }, {}, false,
@@ -483,13 +640,12 @@ TEST_F(Bootloader, StartedFramesRewindOnlyAfterTheLimit)
     loader->SetTickClock([&tick] { return tick; });
     loader->Begin();
     ASSERT_TRUE(sim::SpinUntil([&] { return dropped; }, 5000));
-    sim::SpinUntil([] { return false; }, 100);
+    ASSERT_TRUE(rig.HearAllSent());
     const int writes = boot().writes;
     EXPECT_EQ(writes, 5);
     for (std::uint32_t t : {5000u, 15000u, 35000u}) {
         tick = t;
-        rig.installation().Answer(*simModule, {0x65});
-        sim::SpinUntil([] { return false; }, 100);
+        ASSERT_TRUE(rig.AnswerAndSettle(*simModule, {{0x65}}));
     }
     EXPECT_EQ(boot().writes, writes);
     // The fourth comes more than 30000 ms after the first: one word back.
@@ -522,12 +678,13 @@ TEST_F(Bootloader, ShortAnswersChangeNothing)
     ASSERT_TRUE(sim::SpinUntil([&] { return held; }, 5000));
     // Four short echoes and read-backs, a short information answer: were
     // they read past their end they would count as failures and abort.
+    std::vector<Bytes> shortAnswers;
     for (int i = 0; i < 4; ++i) {
-        rig.installation().Answer(*simModule, {0x68, 0x00, 0x00, 0x00});
-        rig.installation().Answer(*simModule, {0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+        shortAnswers.push_back({0x68, 0x00, 0x00, 0x00});
+        shortAnswers.push_back({0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     }
-    rig.installation().Answer(*simModule, {0x61, ModuleTypeToBusByte(XEG1), 0x01, 0x02, 0x04});
-    sim::SpinUntil([] { return false; }, 150);
+    shortAnswers.push_back({0x61, ModuleTypeToBusByte(XEG1), 0x01, 0x02, 0x04});
+    ASSERT_TRUE(rig.AnswerAndSettle(*simModule, shortAnswers));
     EXPECT_FALSE(record.ended());
     EXPECT_EQ(boot().writes, 5);
     Bytes echo{0x68, 0x00, 0x10, 0x10};

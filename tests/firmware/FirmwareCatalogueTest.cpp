@@ -170,6 +170,8 @@ TEST_F(Catalogue, GroupsTheImagesByType)
     EXPECT_EQ(Loader->GetTypeFirmwareBuilds(XGL2), (std::vector<int>{0x1917, 0x1916}));
     EXPECT_EQ(Loader->GetTypeHistoryBuilds(XAI4), (std::vector<int>{0x1738, 0x1818, 0x1950}));
     EXPECT_TRUE(Loader->GetTypeHistoryBuilds(XTM1B).empty());
+    // The broken XDV4 image deciphered; its record is what is wrong.
+    EXPECT_TRUE(Loader->UndecipheredImages().isEmpty()) << Loader->UndecipheredImages().join(' ').toStdString();
 }
 
 TEST(CatalogueLines, SkipTheBadImageWithALineNamingIt)
@@ -296,6 +298,12 @@ TEST(FirmcrateLibrary, WrongPassPhraseReadsNoImage)
     EXPECT_TRUE(said.front().contains(file)) << said.front().toStdString();
     EXPECT_TRUE(all.filter(QStringLiteral("Invalid start code")).isEmpty()) << all.join('\n').toStdString();
     EXPECT_TRUE(all.filter(QStringLiteral("image skipped")).isEmpty()) << all.join('\n').toStdString();
+    // The windows tell it from a library without images by the images that
+    // were there but did not decipher; an image the library lacks is none.
+    const QStringList undeciphered = loader.UndecipheredImages();
+    EXPECT_TRUE(undeciphered.contains(QStringLiteral("XGL4"))) << undeciphered.join(' ').toStdString();
+    EXPECT_TRUE(undeciphered.contains(QStringLiteral("XEG1"))) << undeciphered.join(' ').toStdString();
+    EXPECT_FALSE(undeciphered.contains(QStringLiteral("XBT8B"))) << undeciphered.join(' ').toStdString();
 }
 
 // ---------------------------------------------------------------------------

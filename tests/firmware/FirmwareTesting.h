@@ -19,8 +19,11 @@
 #include "support/TemporarySettings.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWizard>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -116,6 +119,54 @@ protected:
         module->SaveToMemory();
         module->Memory().TakeSnapshot();
         return module;
+    }
+
+    // Sends a frame to an address no module has and waits until the
+    // installation has heard it. Frames leave in the order they were
+    // queued, so whatever the program had sent before has been heard too:
+    // a check that something was not sent needs no fixed wait.
+    bool HearAllSent()
+    {
+        const auto markers = [this] {
+            return std::count_if(bus.installation.Received().begin(), bus.installation.Received().end(),
+                                 [](const sim::LoggedFrame &f) { return f.frame.rtr && f.frame.address == MarkerAddress; });
+        };
+        const auto before = markers();
+        TPacket marker;
+        marker.SetPriority(ppLow);
+        marker.SetAddress(MarkerAddress);
+        marker.SetRtr(true);
+        project().BusWrapper().Send(marker);
+        return sim::SpinUntil([&] { return markers() > before; });
+    }
+    static constexpr std::uint8_t MarkerAddress = 0x7E;
+
+    // Runs what the program has posted to the event loop so far (zero
+    // timers, queued calls): a call posted now comes after all of them.
+    static bool RunPosted()
+    {
+        QObject guard;
+        bool reached = false;
+        QTimer::singleShot(0, &guard, [&reached] { reached = true; });
+        return sim::SpinUntil([&] { return reached; });
+    }
+
+    // Whether the instruction (subtitle) of Wizard's current page is shown
+    // whole in the header: the wizard fits the header to it after a show,
+    // a page change or a resize.
+    static bool SubTitleWhole(QWizard &wizard)
+    {
+        const QString instruction = wizard.currentPage() ? wizard.currentPage()->subTitle() : QString();
+        int labels = 0;
+        for (QLabel *label : wizard.findChildren<QLabel *>()) {
+            if (label->text() != instruction)
+                continue;
+            ++labels;
+            if (label->height() < label->heightForWidth(label->width())
+                || label->parentWidget()->height() < label->geometry().bottom())
+                return false;
+        }
+        return labels == 1;
     }
 
     static sim::Bytes Image(const TModule &m)

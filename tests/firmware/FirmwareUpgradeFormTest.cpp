@@ -8,6 +8,7 @@
 #include "app/dialogs/MemoryTransferDialog.h"
 #include "app/shell/Navigator.h"
 #include "bus/Utils.h"
+#include "core/ModuleFactory.h"
 #include "editors/RestartingModuleDialog.h"
 #include "firmware/ModuleSoftReset.h"
 #include "models/Gateways.h"
@@ -67,6 +68,20 @@ struct Record
         window.OnExit = [this](TFirmwareUpgradeForm *) { ++exits; };
     }
 };
+
+// Bytes of the installation's module memory that differ from the project's
+// image, but for those the model never writes to the module.
+int WrittenDifferences(const sim::Module &twin, TModule &module)
+{
+    const sim::Bytes image(module.Memory().GetMemory().begin(), module.Memory().GetMemory().end());
+    if (image.size() != twin.memory.size())
+        return -1;
+    int differences = 0;
+    for (size_t a = 0; a < image.size(); ++a)
+        differences += !module.Memory().IsWriteProtected(static_cast<int>(a))
+                       && !module.SkipRanges().Contains(static_cast<int>(a)) && twin.memory[a] != image[a];
+    return differences;
+}
 
 // Counts the Hide events of a window (a hidden modal dialog ends its run).
 class THideCounter : public QObject
@@ -397,6 +412,68 @@ TEST_F(FirmwareUpgradeForm, AModuleFallingBackIntoItsBootloaderIsWrittenTwiceThe
     EXPECT_FALSE(twin.bootloader->inBoot);
 }
 
+// Modules that leave their bootloader only while their write ranges hold a
+// whole program, ranges their image covers (a word processor with two
+// ranges, a block processor with one), upgraded from the module menu: the
+// restart after the flash enters the bootloader and leaves it again, and the
+// freshly written module comes back running its new build.
+TEST_F(FirmwareUpgradeForm, AModuleWhoseImageCoversItsWriteRangesIsRestartedAfterTheFlash)
+{
+    const struct
+    {
+        const char *Name;
+        TModuleType Type;
+        int Build;
+    } cases[] = {{"XEG1, two ranges, word writes", XEG1, 0x1948}, {"XSH1C, one range, block writes", XSH1C, 0x1935}};
+    Connect();
+    std::uint8_t address = Address;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        sim::Module &twin = AddBootModule(c.Type, address, 0x1400);
+        DeclareImageRanges(twin, c.Type, 0x1400);
+        TModule *module = AddSelected(c.Type, address, 0x1400);
+        const TFirmware *image = FirstImage(*module);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetBuild(), c.Build);
+        ASSERT_NE(FlashDifferences(twin, *image), 0);
+        const sim::Bytes before = twin.memory;
+        ui.Answer(mrYes, QStringLiteral("En raison de différences entre versions du micrologiciel"));
+        ui.Acknowledge(QStringLiteral("Mise à jour terminée"));
+        const qsizetype boxes = ui.MessageTexts().size();
+        Record record;
+        int shows = 0;
+        TShownWatcher<TFirmwareUpgradeForm> watcher([&](TFirmwareUpgradeForm &window) {
+            if (shows++ > 0)
+                return;
+            record.Watch(window);
+            QTimer::singleShot(0, &window, [&window] {
+                QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBeginUpgrade")), Qt::LeftButton);
+            });
+        });
+        EXPECT_TRUE(Run("actFirmwareUpdate"));
+        // exec() has returned: the whole run took place inside it.
+        EXPECT_EQ(shows, 1);
+        EXPECT_EQ(record.exits, 1);
+        EXPECT_TRUE(record.aborts.empty());
+        ASSERT_EQ(ui.MessageTexts().size(), boxes + 2);
+        EXPECT_EQ(ui.MessageTexts().back(), QStringLiteral("Mise à jour terminée"));
+        // Flashed, then restarted through the bootloader: out of it twice,
+        // never sent back into it.
+        EXPECT_EQ(FlashDifferences(twin, *image), 0);
+        EXPECT_GE(Heard(address, {0x62}).size(), 2u);
+        EXPECT_EQ(twin.bootloader->reboots, 2);
+        EXPECT_EQ(twin.bootloader->refusedExits, 0);
+        EXPECT_FALSE(twin.bootloader->inBoot);
+        EXPECT_FALSE(module->GetIsInBootloader());
+        // The new build, in the module and in the project; the memory back.
+        EXPECT_EQ(twin.build, c.Build);
+        EXPECT_EQ(module->GetBuild(), c.Build);
+        EXPECT_NE(sim::Bytes(twin.memory), before);
+        EXPECT_EQ(WrittenDifferences(twin, *module), 0);
+        ++address;
+    }
+}
+
 // The main window closed while the restart window ("Réinitialiser module")
 // waits for a module: the close asks about the unsaved project first.
 // "Annuler" keeps everything as it was; "Non" closes the project, which ends
@@ -448,7 +525,10 @@ TEST_F(FirmwareUpgradeForm, ClosingTheMainWindowDuringARestartAsksThenEndsIt)
         // The restart ended with the project: nothing more for the module.
         EXPECT_FALSE(resetRunning);
         bus.installation.GetFaults().dropIf = nullptr;
-        sim::SpinUntil([] { return false; }, 300);
+        // What was on its way has gone out (off line nothing can).
+        if (project().GetOnline()) {
+            ASSERT_TRUE(HearAllSent());
+        }
         EXPECT_EQ(Heard(address).size(), heardAtClose);
     }
 }
@@ -584,8 +664,10 @@ TEST_F(FirmwareUpgradeForm, UnreadCalibrationOrCountersStopTheFlashUnlessTheUser
             EXPECT_GT(Writes(address), 0u);
         } else {
             ASSERT_TRUE(sim::SpinUntil([&] { return !window.Preparing(); }, 10000));
-            QTest::qWait(300);
+            // Stopped for good: nothing left that could still send.
             EXPECT_FALSE(window.Running());
+            EXPECT_FALSE(window.Bootloader().GetInProgress());
+            ASSERT_TRUE(HearAllSent());
             EXPECT_EQ(Heard(address, {0x60}).size(), 0u);
             EXPECT_EQ(Writes(address), 0u);
             EXPECT_FALSE(window.ErrorText().isEmpty());
@@ -614,9 +696,9 @@ TEST_F(FirmwareUpgradeForm, AnalogModuleOfANeverSavedProjectIsNotFlashed)
         window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden
                        | (silent ? TFirmwareUpgradeForm::foSilent : 0));
         ASSERT_TRUE(sim::SpinUntil([&] { return !window.Preparing(); }, 5000));
-        QTest::qWait(300);
         EXPECT_FALSE(window.Running());
         EXPECT_FALSE(window.Bootloader().GetInProgress());
+        ASSERT_TRUE(HearAllSent());
         EXPECT_FALSE(window.KeepAwakeActive());
         EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(Shown(window, "btnCancel"));
@@ -666,7 +748,11 @@ TEST_F(FirmwareUpgradeForm, AModuleThatDoesNotComeBackFails)
         ui.Acknowledge(TFirmwareUpgradeForm::AbortText(c.Reason));
         window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
         ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
-        QTest::qWait(50);
+        // Ended for good: nothing left running that could report again.
+        EXPECT_FALSE(window.Running());
+        EXPECT_FALSE(window.Bootloader().GetInProgress());
+        ASSERT_TRUE(RunPosted());
+        ASSERT_TRUE(HearAllSent());
         EXPECT_EQ(record.exits, 0);
         EXPECT_EQ(record.aborts, std::vector<TAbortReason>{c.Reason});
         EXPECT_GT(Writes(address), 0u);
@@ -760,6 +846,48 @@ TEST_F(FirmwareUpgradeForm, TheProjectTakesTheNewBuildOnlyOnceTheModuleReportsIt
     EXPECT_EQ(requests - requestsBefore, static_cast<size_t>(TFirmwareUpgradeForm::ReturnRequests));
 }
 
+// A module read from the installation, upgraded to a build of the same
+// memory layout: the write-back sends what was read, bytes the model cannot
+// show included, not the model's own encoding.
+TEST_F(FirmwareUpgradeForm, AWriteBackWithinOneLayoutKeepsWhatTheModelCannotShow)
+{
+    sim::Module &simModule = AddBootModule(XRL1C, Address, 0x1410);
+    Connect();
+    TModule *module = AddModule(XRL1C, Address, 0x2000 + Address, 0x1410);
+    const sim::Bytes before = simModule.memory;
+    const TRawMemory read(before.begin(), before.end());
+    ASSERT_EQ(static_cast<int>(read.size()), module->Memory().GetSize());
+    module->Memory().RestoreImages(read, read);
+    module->LoadFromMemory();
+    TRawMemory ownEncoding;
+    {
+        auto fresh = TModuleFactory::CloneModule(*module);
+        fresh->LoadFromMemory();
+        fresh->ForgetReadImage();
+        fresh->SetBuild(0x1422);
+        fresh->SaveToMemory();
+        ownEncoding = fresh->Memory().GetMemory();
+    }
+    ASSERT_NE(ownEncoding, read) << "the model cannot show every byte of the pattern";
+
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_TRUE(record.aborts.empty());
+    EXPECT_EQ(simModule.build, 0x1422);
+    EXPECT_EQ(module->GetBuild(), 0x1422);
+    EXPECT_GT(Writes(Address), 0u);
+    const sim::Bytes after = simModule.memory;
+    int changed = 0;
+    for (size_t a = 0; a < after.size(); ++a)
+        if (after[a] != before[a] && !module->Memory().KeepsModelValue(static_cast<int>(a)))
+            ++changed;
+    EXPECT_EQ(changed, 0);
+}
+
 // The configuration cannot be written back after a good flash: the run ends
 // (the firmware is in place) but says so, with the way to write it again,
 // and never "Mise à jour terminée".
@@ -798,6 +926,36 @@ TEST_F(FirmwareUpgradeForm, AFailedWriteBackIsReportedNotCompleted)
     }
 }
 
+// A module whose bootloader answers from address 0 (its information answer,
+// its "started" frames and the answers to every write) is upgraded as any
+// other: flashed, restarted, rescanned and its memory written back.
+TEST_F(FirmwareUpgradeForm, AModuleWhoseBootloaderAnswersFromAddressZeroIsUpgraded)
+{
+    sim::Module &simModule = AddBootModule(XRL1C, Address, 0x1400);
+    simModule.bootloader->faults.fromAddressZero = true;
+    TModule *module = AddModule(XRL1C, Address, 0x2000 + Address, 0x1400);
+    Connect();
+    const TFirmware *image = FirstImage(*module);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->GetBuild(), 0x1400);
+    const sim::Bytes before = simModule.memory;
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_TRUE(record.aborts.empty());
+    EXPECT_EQ(record.exits, 1);
+    EXPECT_EQ(FlashDifferences(simModule, *image), 0);
+    EXPECT_EQ(simModule.bootloader->reboots, 1);
+    EXPECT_EQ(simModule.build, image->GetBuild());
+    EXPECT_EQ(module->GetBuild(), image->GetBuild());
+    EXPECT_TRUE(window.ConfigurationWritten());
+    EXPECT_NE(sim::Bytes(simModule.memory), before);
+    EXPECT_EQ(sim::Bytes(simModule.memory), Image(*module));
+}
+
 TEST_F(FirmwareUpgradeForm, AbortTexts)
 {
     EXPECT_EQ(TFirmwareUpgradeForm::AbortText(arTypeMismatch), QStringLiteral("Ce module n'est pas compatible avec le firmware choisi"));
@@ -818,8 +976,11 @@ TEST_F(FirmwareUpgradeForm, RefusesBeforeSendingAnything)
         TFirmwareUpgradeForm window(nullptr, loader.get());
         window.SetModule(project().Modules().GetItem(0));
         window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
-        QTest::qWait(300);
         EXPECT_FALSE(window.Running());
+        EXPECT_FALSE(window.Preparing());
+        EXPECT_FALSE(window.Bootloader().GetInProgress());
+        ASSERT_TRUE(RunPosted());
+        ASSERT_TRUE(HearAllSent());
         EXPECT_TRUE(Heard(Address).empty());
     }
     // An image of another processor: the module's information answer disagrees.
@@ -852,7 +1013,9 @@ TEST_F(FirmwareUpgradeForm, SilentAbortOnlyFiresOnAbort)
     window.show();
     window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foSilent | TFirmwareUpgradeForm::foHidden);
     ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 10000));
-    QTest::qWait(50);
+    EXPECT_FALSE(window.Running());
+    EXPECT_FALSE(window.Bootloader().GetInProgress());
+    ASSERT_TRUE(RunPosted());
     EXPECT_EQ(record.aborts, std::vector<TAbortReason>{arTypeMismatch});
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(ui.MessageTexts().isEmpty());
@@ -882,11 +1045,18 @@ TEST_F(FirmwareUpgradeForm, BlindModuleXSH1BEndsAfterTheSoftReset)
     window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
     EXPECT_TRUE(window.Options() & TFirmwareUpgradeForm::foSoftResetOnly);
     ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 20000));
-    QTest::qWait(300);
+    EXPECT_FALSE(window.Running());
+    EXPECT_FALSE(window.Bootloader().GetInProgress());
+    ASSERT_TRUE(RunPosted());
+    ASSERT_TRUE(HearAllSent());
     EXPECT_EQ(record.exits, 1);
     EXPECT_EQ(FlashDifferences(twin, *image), 0);
-    // The blind family's release; no rescan, no memory written, no box.
+    // The blind family's release; no rescan (its type request would have
+    // gone out at once), no memory written, no box.
     EXPECT_FALSE(Heard(Address, {0x1B}).empty());
+    EXPECT_EQ(std::count_if(bus.installation.Received().begin(), bus.installation.Received().end(),
+                            [](const sim::LoggedFrame &f) { return f.frame.rtr && f.frame.address == Address; }),
+              0);
     EXPECT_TRUE(Heard(Address, {0xCA, 0xFC}).empty());
     EXPECT_TRUE(ui.MessageTexts().isEmpty());
     window.SetModule(nullptr);

@@ -173,8 +173,17 @@ TEST_F(FirmwareUpgradeSelectionForm, RetriesATimedOutModuleAndUpgradesTheNext)
     ASSERT_EQ(wizard.Queue().size(), 2u);
     // Last - First of both write ranges of each module's image.
     EXPECT_EQ(wizard.Total(), 2 * (0x0FFF + 0x07FF));
+    // No row is done before its upgrade ends: one that ends the run without
+    // a result of its own is never counted as succeeded.
+    EXPECT_EQ(wizard.Queue()[0].Result, TWizard::rrNotRun);
+    EXPECT_EQ(wizard.Queue()[1].Result, TWizard::rrNotRun);
     ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Log()->toPlainText().contains(QStringLiteral("Expirée")); }, 20000));
     EXPECT_FALSE(wizard.FailurePanel()->isHidden());
+    // The second attempt starts without a result; the first one's is not it.
+    EXPECT_EQ(wizard.Queue()[0].Attempts, 2);
+    EXPECT_NE(wizard.Queue()[0].State, TWizard::rsDone);
+    EXPECT_EQ(wizard.Queue()[0].Result, TWizard::rrNotRun);
+    EXPECT_EQ(wizard.Queue()[1].Result, TWizard::rrNotRun);
     quiet = false;
     ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
     const QStringList lines = LogLines(wizard);
@@ -202,6 +211,59 @@ TEST_F(FirmwareUpgradeSelectionForm, RetriesATimedOutModuleAndUpgradesTheNext)
     EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isVisible());
     EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
     EXPECT_FALSE(wizard.button(QWizard::CancelButton)->isVisible());
+    wizard.hide();
+}
+
+// Modules that leave their bootloader only while their write ranges hold a
+// whole program, ranges their images cover (a word processor with two
+// ranges, a block processor with one): each is flashed once, restarted
+// through its bootloader and comes back running its new build, and the
+// summary says both succeeded.
+TEST_F(FirmwareUpgradeSelectionForm, ModulesWhoseImagesCoverTheirWriteRangesAreUpgradedOnce)
+{
+    Connect();
+    const struct
+    {
+        TModuleType Type;
+        std::uint8_t Address;
+        int Build;
+    } peers[] = {{XEG1, 0x91, 0x1948}, {XSH1C, 0x92, 0x1935}};
+    std::vector<TModule *> modules;
+    for (const auto &p : peers) {
+        modules.push_back(Peer(p.Type, p.Address, 0x1400));
+        DeclareImageRanges(*bus.installation.ModuleAt(p.Address), p.Type, 0x1400);
+    }
+    TWizard wizard(project(), nullptr, loader.get());
+    Start(wizard);
+    ASSERT_EQ(wizard.Queue().size(), 2u);
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    QStringList plain;
+    for (const QString &line : LogLines(wizard))
+        plain << line.mid(11);
+    const QString a = modules[0]->GetFullCaption(), b = modules[1]->GetFullCaption();
+    EXPECT_EQ(plain, (QStringList{
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(a),
+                         QStringLiteral("[%1] [#1] Mise à jour terminée").arg(a),
+                         QStringLiteral("[%1] [#1] Démarrage de la mise à jour").arg(b),
+                         QStringLiteral("[%1] [#1] Mise à jour terminée").arg(b),
+                         QStringLiteral("Toutes les mises à jour ont été terminées"),
+                     }));
+    for (size_t i = 0; i < std::size(peers); ++i) {
+        SCOPED_TRACE(modules[i]->GetFullCaption().toStdString());
+        const sim::Module &twin = *bus.installation.ModuleAt(peers[i].Address);
+        EXPECT_EQ(wizard.Queue()[i].Item->text(2), QStringLiteral("Complété avec succès"));
+        EXPECT_EQ(FlashDifferences(twin, *FirstImage(*modules[i])), 0);
+        // Flashed once, out of the bootloader after the flash and after the
+        // restart, never sent back into it.
+        EXPECT_EQ(twin.bootloader->reboots, 2);
+        EXPECT_EQ(twin.bootloader->refusedExits, 0);
+        EXPECT_FALSE(twin.bootloader->inBoot);
+        EXPECT_FALSE(modules[i]->GetIsInBootloader());
+        EXPECT_EQ(twin.build, peers[i].Build);
+        EXPECT_EQ(modules[i]->GetBuild(), peers[i].Build);
+    }
+    EXPECT_TRUE(wizard.FailurePanel()->isHidden());
+    EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
     wizard.hide();
 }
 
@@ -636,6 +698,7 @@ TEST_F(FirmwareUpgradeSelectionForm, StateAndResultTexts)
     EXPECT_EQ(TWizard::ResultText(1), QStringLiteral("Expirée"));
     EXPECT_EQ(TWizard::ResultText(2), QStringLiteral("Type de mise à jour incorrrect"));
     EXPECT_EQ(TWizard::ResultText(3), QStringLiteral("Vérification échouée"));
+    EXPECT_EQ(TWizard::ResultText(TWizard::rrNotRun), QStringLiteral("Non effectuée"));
 }
 
 // Pictures of both pages (TARNWELL_SCREENSHOTS): the groups, and a run with
@@ -651,7 +714,7 @@ TEST_F(FirmwareUpgradeSelectionForm, Screenshots)
     InStep(AddModule(XRL1C, 0x15, 0x2015, 0x1400, false))->SetCaption(QStringLiteral("Relais garage"));
     TWizard wizard(project(), nullptr, loader.get());
     wizard.show();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SubTitleWhole(wizard); }, 5000));
     SaveScreenshot(wizard, "firmware-upgrade-wizard-modules");
     RowOf(wizard, project().Modules().GetItem(2))->setCheckState(0, Qt::Checked);
     bus.installation.GetFaults().answerDelayMs = 1;

@@ -108,9 +108,9 @@ TEST_F(ModuleSoftReset, ALaterPowerUpFinishesNothingAgain)
     reset->Start();
     ASSERT_TRUE(sim::SpinUntil([&] { return finished == 1; }, 5000));
     ASSERT_TRUE(sim::SpinUntil([&] { return rig.HeardAt(Address, {0xFA}).size() == 1; }, 3000));
+    EXPECT_FALSE(reset->TimerActive());
     // The module restarts once more on its own.
-    rig.installation().Answer(*simModule, {0xAB, Address}, std::uint8_t{0});
-    sim::SpinUntil([] { return false; }, 300);
+    ASSERT_TRUE(rig.AnswerAndSettle(*simModule, {{0xAB, Address}}, std::uint8_t{0}));
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(rig.HeardAt(Address, {0x13}).size(), 1u);
     EXPECT_EQ(rig.HeardAt(Address, {0xFA}).size(), 1u);
@@ -191,8 +191,7 @@ TEST_F(ModuleSoftReset, ItsOwnerMayFreeItFromTheFinishHandler)
         reset->Start();
         ASSERT_TRUE(sim::SpinUntil([&] { return calls == 1; }, 5000));
         // Later frames reach no freed reset.
-        local.installation().Answer(*local.installation().ModuleAt(Address), {0xAB, Address}, std::uint8_t{0});
-        sim::SpinUntil([] { return false; }, 200);
+        ASSERT_TRUE(local.AnswerAndSettle(*local.installation().ModuleAt(Address), {{0xAB, Address}}, std::uint8_t{0}));
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(module->Links().GetCount(), 1); // the engine's own link alone
     }
@@ -208,8 +207,9 @@ TEST_F(ModuleSoftReset, AModuleRemovedMidResetIsForgotten)
     reset->Start();
     ASSERT_TRUE(sim::SpinUntil([&] { return !rig.HeardAt(Address, {0x62}).empty(); }, 5000));
     rig.engine->Modules().Remove(module);
-    rig.installation().Answer(*simModule, {0xAB, Address}, std::uint8_t{0});
-    sim::SpinUntil([] { return false; }, 600);
+    ASSERT_TRUE(rig.AnswerAndSettle(*simModule, {{0xAB, Address}}, std::uint8_t{0}));
+    // No fall-back is left to end it later.
+    EXPECT_FALSE(reset->TimerActive());
     EXPECT_EQ(reset->Module(), nullptr);
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(rig.HeardAt(Address, {0x13}).empty());
@@ -223,7 +223,12 @@ TEST_F(ModuleSoftReset, AProjectClosedMidResetLeavesItHarmless)
     auto reset = MakeReset(module, 300);
     reset->Start();
     rig.engine.reset();
-    sim::SpinUntil([] { return false; }, 500);
+    // No fall-back is left to end it later; what the closing posted has run.
+    EXPECT_FALSE(reset->TimerActive());
+    QObject guard;
+    bool posted = false;
+    QTimer::singleShot(0, &guard, [&posted] { posted = true; });
+    ASSERT_TRUE(sim::SpinUntil([&] { return posted; }));
     EXPECT_EQ(reset->Module(), nullptr);
     EXPECT_EQ(finished, 0);
     reset.reset();
@@ -257,10 +262,9 @@ TEST_F(ModuleSoftReset, AModuleThatStaysInItsBootloaderEndsByTheFallBack)
         EXPECT_EQ(reset->LeaveRequests(), TModuleSoftReset::MaxLeaveRequests);
         const size_t leaves = local.HeardAt(Address, {0x64}).size();
         EXPECT_EQ(leaves, 2u * TModuleSoftReset::MaxLeaveRequests);
+        EXPECT_FALSE(reset->TimerActive());
         // The module keeps reporting its bootloader; nothing answers it.
-        for (int i = 0; i < 3; ++i)
-            local.installation().Answer(stuck, {0x65});
-        sim::SpinUntil([] { return false; }, 300);
+        ASSERT_TRUE(local.AnswerAndSettle(stuck, {{0x65}, {0x65}, {0x65}}));
         EXPECT_EQ(local.HeardAt(Address, {0x64}).size(), leaves);
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(stuck.bootloader->inBoot);
@@ -292,11 +296,12 @@ TEST_F(ModuleSoftReset, CancelAndTheEndOfTheConnectionStopItWithoutAnotherFrame)
             reset->Cancel();
         }
         EXPECT_TRUE(reset->Stopped());
-        sim::SpinUntil([] { return false; }, 100);
+        EXPECT_FALSE(reset->TimerActive());
+        // What was on its way has gone out; the module's frames make nothing.
+        ASSERT_TRUE(local.HearAllSent());
         const size_t heard = local.HeardAt(Address).size();
-        local.installation().Answer(stuck, {0x65});
-        local.installation().Answer(stuck, {0xAB, Address}, std::uint8_t{0});
-        sim::SpinUntil([] { return false; }, 700);
+        ASSERT_TRUE(local.AnswerAndSettle(stuck, {{0x65}}));
+        ASSERT_TRUE(local.AnswerAndSettle(stuck, {{0xAB, Address}}, std::uint8_t{0}));
         EXPECT_EQ(local.HeardAt(Address).size(), heard);
         EXPECT_EQ(finishes, 0);
         EXPECT_EQ(abandons, disconnect ? 1 : 0);
@@ -351,13 +356,15 @@ TEST_F(ModuleSoftReset, TheRestartWindowEndsOverAModuleThatStaysInItsBootloader)
         clock.start();
         EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
         EXPECT_LT(clock.elapsed(), 5000);
-        // What was already on its way goes out; nothing is made afterwards.
-        sim::SpinUntil([] { return false; }, 400);
-        const size_t heard = local.HeardAt(Address).size();
-        for (int i = 0; i < 3; ++i)
-            local.installation().Answer(stuck, {0x65});
-        sim::SpinUntil([] { return false; }, 800);
-        EXPECT_EQ(local.HeardAt(Address).size(), heard);
+        // No fall-back is left to fire; what was already on its way goes out
+        // and nothing is made afterwards (off line nothing can go out).
+        EXPECT_FALSE(dialog.Reset() && dialog.Reset()->TimerActive());
+        if (local.engine->GetOnline()) {
+            ASSERT_TRUE(local.HearAllSent());
+            const size_t heard = local.HeardAt(Address).size();
+            ASSERT_TRUE(local.AnswerAndSettle(stuck, {{0x65}, {0x65}, {0x65}}));
+            EXPECT_EQ(local.HeardAt(Address).size(), heard);
+        }
         EXPECT_LE(local.HeardAt(Address, {0x64}).size(), 2u * TModuleSoftReset::MaxLeaveRequests);
     }
 }

@@ -195,6 +195,40 @@ TEST_F(ReplacementTest, SameTypeKeepsTheDefectiveObjectWithItsActions)
     EXPECT_EQ(bus.installation.Replacements(), (std::vector<sim::ReplacedModule>{{0x30, 0x3333, 0x4444}}));
 }
 
+// The same type at a build of the same memory layout: the image written to
+// the new module is the defective one's as read, bytes the model cannot
+// show included, not the model's own encoding.
+TEST_F(ReplacementTest, SameTypeWithinOneLayoutWritesWhatWasRead)
+{
+    sim::Module &simModule = AddSimModule(XRL4B, 0xFF, 0x4444, 0x1800);
+    Connect();
+    auto *defective = AddModule(XRL4B, 0x30, 0x3333, 0x1700, false);
+    TRawMemory read(static_cast<size_t>(defective->Memory().GetSize()));
+    for (size_t a = 0; a < read.size(); ++a)
+        read[a] = static_cast<std::uint8_t>(a * 29 + 7);
+    defective->Memory().RestoreImages(read, read);
+    defective->LoadFromMemory();
+    auto *replacement = AddModule(XRL4B, 0xFF, 0x4444, 0x1800);
+    ASSERT_EQ(simModule.memory.size(), read.size());
+
+    ui.Answer(mrYes, QStringLiteral("microprogrammes différents. Le remplacement peut avoir l’altération"));
+    ui.Answer(mrYes, QStringLiteral("Le module a été remplacé."));
+    ui.Acknowledge(QStringLiteral("Complété avec succès"));
+    OpenThrough<TReplacementDialog>("actReplaceModule", [&](TReplacementDialog &dialog) {
+        Select(dialog.treeDefective, defective);
+        Select(dialog.treeReplacement, replacement);
+        ClickReplaceAndWait(dialog, [&] { return !project().Modules().Contains(replacement) && ui.PendingAnswers() == 0; });
+    });
+    ASSERT_TRUE(project().Modules().Contains(defective));
+    EXPECT_EQ(defective->GetBuild(), 0x1800);
+    ASSERT_TRUE(sim::SpinUntil([&] { return defective->GetSyncState() == 1; }, 10000));
+    int changed = 0;
+    for (size_t a = 0; a < read.size(); ++a)
+        if (simModule.memory[a] != read[a] && !defective->Memory().KeepsModelValue(static_cast<int>(a)))
+            ++changed;
+    EXPECT_EQ(changed, 0);
+}
+
 TEST_F(ReplacementTest, ReplacementThatNeverTakesTheAddressWaits)
 {
     AddSimModule(XRL4B, 0xFF, 0x4444, 0x1800);
@@ -210,7 +244,9 @@ TEST_F(ReplacementTest, ReplacementThatNeverTakesTheAddressWaits)
         Select(dialog.treeReplacement, replacement);
         QTest::mouseClick(dialog.btnReplace, Qt::LeftButton);
         EXPECT_TRUE(sim::SpinUntil([&] { return !bus.Requests(0xFF, {0x6A}).empty(); }));
-        QTest::qWait(300);
+        // The module never answers: what the dialog posted itself has run,
+        // and it still waits for the answer, its timer not started.
+        ASSERT_TRUE(RunPosted());
         EXPECT_FALSE(dialog.tmrReplace->isActive());
         EXPECT_EQ(dialog.PendingReplacement(), replacement);
         EXPECT_EQ(replacement->Links().GetCount(), links + 1);

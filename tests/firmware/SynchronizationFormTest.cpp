@@ -314,7 +314,8 @@ TEST_F(SynchronizationTest, MemoryMapNoticeOncePerOpeningUntilToldNot)
         QCoreApplication::processEvents();
         QEvent activation(QEvent::ActivationChange);
         QCoreApplication::sendEvent(&window, &activation);
-        QTest::qWait(50);
+        // The notice would come from a call the activation posted.
+        ASSERT_TRUE(RunPosted());
     });
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(settings().GetHasShownMemoryMapDifferencesPopup());
@@ -322,7 +323,7 @@ TEST_F(SynchronizationTest, MemoryMapNoticeOncePerOpeningUntilToldNot)
     tickNext = true;
     Synchronize([&](TSynchronizationForm &) { ASSERT_TRUE(sim::SpinUntil([&] { return notices == 2; })); });
     EXPECT_TRUE(settings().GetHasShownMemoryMapDifferencesPopup());
-    Synchronize([&](TSynchronizationForm &) { QTest::qWait(50); });
+    Synchronize([&](TSynchronizationForm &) { ASSERT_TRUE(RunPosted()); });
     EXPECT_EQ(notices, 2);
 }
 

@@ -92,6 +92,32 @@ protected:
         return bus.installation.AddModule(std::move(m));
     }
 
+    // Each processor of Twin (made by AddBootModule for a module of Type
+    // running Build) takes the write ranges of its image and holds an old
+    // program there (every byte other than the image's): the module then
+    // leaves its bootloader only while those ranges hold a whole program,
+    // so never after a write that began there and was cut.
+    void DeclareImageRanges(sim::Module &twin, TModuleType type, int build) const
+    {
+        std::unique_ptr<TModule> model = TModuleFactory::CreateModule(type);
+        model->SetBuild(build);
+        const std::unique_ptr<TFirmwaresFlashList> list = loader->GetFlashList(*model);
+        ASSERT_GT(list->GetCount(), 0);
+        ASSERT_EQ(static_cast<size_t>(list->GetCount()), twin.bootloader->processors.size());
+        for (int i = 0; i < list->GetCount(); ++i) {
+            sim::BootProcessor &p = twin.bootloader->processors[static_cast<size_t>(i)];
+            const TFirmware &image = *list->GetItem(i);
+            const TMemoryRanges &ranges = image.WriteRanges();
+            p.writeRanges.clear();
+            for (int r = 0; r < ranges.GetCount(); ++r) {
+                const TMemoryRange &range = ranges.GetItem(r);
+                p.writeRanges.emplace_back(static_cast<std::uint32_t>(range.First), static_cast<std::uint32_t>(range.Last));
+                for (int a = range.First; a <= range.Last; ++a)
+                    p.flash[static_cast<std::uint32_t>(a)] = static_cast<std::uint8_t>(~image.ProgramData().GetByte(a));
+            }
+        }
+    }
+
     // The project's module, as a scan found it, selected in the navigator.
     TModule *AddSelected(TModuleType type, std::uint8_t address, int build)
     {

@@ -2,6 +2,7 @@
 #include "core/MemoryRanges.h"
 #include "core/ModuleMemory.h"
 #include "models/EdgeLitOledPicture.h"
+#include "core/ImageMerge.h"
 #include "models/RLEncoder.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,19 @@ struct TPictureArea : ::testing::Test
     int Length(int page) const { return memory.GetByte(Base + 2 * page) | memory.GetByte(Base + 2 * page + 1) << 8; }
     int Slot(int page) const { return Base + 16 + 2048 * page; }
     void Encode() { EncodeEdgeLitOledPages(memory, pictures, Base, skip); }
+    // An encode as a save makes it without an image as read: the bytes the
+    // encoder marks to send get a snapshot byte that differs.
+    void Save()
+    {
+        memory.StartFieldRecord();
+        Encode();
+        TImageMergeInput input;
+        input.Fields = memory.TakeFieldRecord();
+        input.Encoded = memory.GetMemory();
+        input.Snapshot = memory.GetSnapshot();
+        const TMergedImage saved = MergeImage(input);
+        memory.RestoreImages(saved.Image, saved.Snapshot);
+    }
     void Decode() { DecodeEdgeLitOledPages(memory, pictures, Base); }
 
     TModuleMemory memory;
@@ -393,7 +407,7 @@ TEST_F(TPictureArea, GrowingPageMarksItsNewBytesChanged)
     for (int i = 0; i < 294; ++i)
         g[static_cast<size_t>(i)] = static_cast<std::uint8_t>(i % 2 ? 0x11 : 0x22);
     owned[4]->SetBitmap(FromGroups(g)); // 0, 255, 255 bytes, 0, 39, 39 bytes, 0, 1: 300 bytes
-    Encode();
+    Save();
     ASSERT_EQ(Length(4), 300);
     for (int k = 0; k < 300; ++k) {
         // Below the old length the snapshot keeps what the module holds.
@@ -410,7 +424,7 @@ TEST_F(TPictureArea, GrowingPageMarksItsNewBytesChanged)
     skip.Clear();
     std::mt19937 rng(3);
     owned[4]->SetBitmap(FromGroups(RandomGroups(rng)));
-    Encode();
+    Save();
     ASSERT_EQ(Length(4), 2048);
     for (int k = 300; k < 2048; ++k)
         ASSERT_EQ(memory.GetSnapshotByte(Slot(4) + k), static_cast<std::uint8_t>(~memory.GetByte(Slot(4) + k))) << k;

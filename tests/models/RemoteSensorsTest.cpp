@@ -58,7 +58,7 @@ struct Installation
     }
 };
 
-TEST(RemoteSensorLists, TemperatureRecordsResolveSkippingWhatNamesNoSensor)
+TEST(RemoteSensorLists, TemperatureRecordsResolveKeepingWhatNamesNoSensor)
 {
     Installation fixture;
     fixture.Sensor->GetSensor()->SetCaption(QStringLiteral("Salon"));
@@ -80,13 +80,22 @@ TEST(RemoteSensorLists, TemperatureRecordsResolveSkippingWhatNamesNoSensor)
     EXPECT_EQ(list.GetSensor(1)->Sensor, fixture.Thermostat());
     EXPECT_FALSE(list.GetSensor(1)->Visible);
     EXPECT_TRUE(fixture.Logged(QStringLiteral("ITemperatureSensor")));
+    // The panel's own record, the relay's and the empty address are kept.
+    EXPECT_EQ(list.Kept().GetCount(), 3);
+    EXPECT_EQ(list.GetRecordCount(), 5);
+    EXPECT_EQ(list.SlotOf(1), 3);
 
     // Written back: the owner's main address, the channel's own address when
-    // visible, the caption; the records after the last entry stay.
+    // visible, the caption; the kept records as read in their places; the
+    // records after the last one stay.
     fixture.Panel->Memory().Fill(Area, Area + 200, 0xEE);
     EncodeRemoteSensors(*fixture.Panel, Area);
-    EXPECT_TRUE(ImageHas(fixture.Panel->Memory(),
-                         {{Area, "60 60 53 61 6C 6F 6E FF FF FF FF FF FF FF FF FF FF FF 70 FF"}, {Area + 36, "EE"}}));
+    EXPECT_TRUE(ImageHas(fixture.Panel->Memory(), {{Area, "60 60 53 61 6C 6F 6E FF FF FF FF FF FF FF FF FF FF FF"},
+                                                   {Area + 1 * 18, "40 41 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"},
+                                                   {Area + 2 * 18, "80 80 FF"},
+                                                   {Area + 3 * 18, "70 FF"},
+                                                   {Area + 4 * 18, "99 99 FF"},
+                                                   {Area + 5 * 18, "EE"}}));
 }
 
 TEST(RemoteSensorLists, AreaBoundsAndCapacity)
@@ -188,11 +197,16 @@ TEST(EnergyCounterLists, RecordsNameSevenInputCountersOnly)
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetCounter(0), fixture.Counter(1));
     EXPECT_EQ(list.GetCounter(1), fixture.Counter(3));
+    // The relay's record is kept; the empty place is not a record.
+    EXPECT_EQ(list.Kept().GetCount(), 1);
+    EXPECT_EQ(list.GetRecordCount(), 3);
 
     fixture.Panel->Memory().Fill(Area, Area + 80, 0xEE);
     EncodeEnergyCounters(*fixture.Panel, Area);
-    EXPECT_TRUE(ImageHas(fixture.Panel->Memory(),
-                         {{Area, "50 02 45 61 75 FF FF FF FF FF FF FF FF FF FF FF FF FF 50 08"}, {Area + 36, "EE"}}));
+    EXPECT_TRUE(ImageHas(fixture.Panel->Memory(), {{Area, "50 02 45 61 75 FF FF FF FF FF FF FF FF FF FF FF FF FF"},
+                                                   {Area + 18, "80 01 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"},
+                                                   {Area + 36, "50 08"},
+                                                   {Area + 54, "EE"}}));
 }
 
 TEST(EnergyCounterLists, OledBlockCarriesFactorAndUnitOfEachCounter)

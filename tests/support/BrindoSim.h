@@ -223,6 +223,8 @@ public:
     // most TimeoutMs; true when they were.
     bool WaitForReceived(size_t count, int timeoutMs = 5000);
     bool WaitForSent(size_t count, int timeoutMs = 5000);
+    // Nothing waits to go out: every answer queued so far is on the wire.
+    bool Idle() const { return m_out.empty(); }
 
     // Wires attach themselves; every attached wire gets every frame sent.
     void Attach(Wire *wire);

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 
 namespace sim {
 
@@ -92,7 +93,7 @@ void Reboot(Installation &installation, Module &module)
 {
     Bootloader &boot = *module.bootloader;
     // Something was flashed since the module entered its bootloader.
-    if (!boot.Active().written.empty())
+    if (boot.wroteSinceEnter)
         ForgetProgramData(module);
     boot.inBoot = false;
     ++boot.reboots;
@@ -116,10 +117,14 @@ void HandleWrite(Installation &installation, Module &module, const Frame &frame)
     const Bytes d = BootTransform(frame.data);
     const std::uint32_t address = (std::uint32_t{d[1]} << 16) | (std::uint32_t{d[2]} << 8) | d[3];
     BootProcessor &processor = boot.Active();
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        processor.flash[address + i] = d[4 + i];
-        processor.written.insert(address + i);
+    // The first write since the module entered its bootloader begins a new
+    // program: the old one is gone, whether or not the new one is finished.
+    if (!boot.wroteSinceEnter) {
+        processor.EraseWriteRanges();
+        boot.wroteSinceEnter = true;
     }
+    for (std::uint32_t i = 0; i < 4; ++i)
+        processor.flash[address + i] = d[4 + i];
     ++boot.writes;
     boot.writeAddresses.push_back(address);
 
@@ -201,13 +206,21 @@ std::optional<std::uint16_t> BootProcessor::FlashBuild() const
     return std::nullopt;
 }
 
-bool BootProcessor::WriteRangesWritten() const
+bool BootProcessor::HoldsProgram() const
+{
+    for (const auto &[first, last] : writeRanges) {
+        const auto from = flash.lower_bound(first);
+        const auto to = flash.upper_bound(last);
+        if (static_cast<std::uint64_t>(std::distance(from, to)) != std::uint64_t{last} - first + 1)
+            return false;
+    }
+    return true;
+}
+
+void BootProcessor::EraseWriteRanges()
 {
     for (const auto &[first, last] : writeRanges)
-        for (std::uint32_t a = first; a <= last; ++a)
-            if (!written.count(a))
-                return false;
-    return true;
+        flash.erase(flash.lower_bound(first), flash.upper_bound(last));
 }
 
 BootProcessor ProcessorOf(std::uint16_t id, int variant)
@@ -310,9 +323,11 @@ bool HandleBootFrame(Installation &installation, Module &module, const Frame &fr
     }
     if (command == CmdEnter) {
         if (d.size() >= 4 && d[1] == module.type && d[2] == (boot.value >> 8) && d[3] == (boot.value & 0xFF)) {
+            // Entering erases nothing: a whole program stays whole, and so
+            // does the hole a write that was cut left.
             boot.inBoot = true;
             boot.active = boot.selected;
-            boot.Active().written.clear();
+            boot.wroteSinceEnter = false;
             StartStartedTimer(installation, module);
             SendStarted(installation, module);
         }
@@ -330,7 +345,7 @@ bool HandleBootFrame(Installation &installation, Module &module, const Frame &fr
         ++boot.aborts;
         return true;
     case CmdExit:
-        if (!boot.Active().WriteRangesWritten() && !boot.faults.leavesWithRangeUnwritten) {
+        if (!boot.Active().HoldsProgram() && !boot.faults.leavesWithRangeUnwritten) {
             ++boot.refusedExits;
             SendStarted(installation, module);
         } else {

@@ -21,9 +21,16 @@
 //                         frame 0xAB <main address> comes from address 0 and
 //                         the type answer reports the build the flash carries
 //                         (only when its build bytes are all in the flash).
-//                         While a write range has not been written whole since
-//                         the last 0x62 the module reboots into boot state
-//                         again and answers 0x65 instead.
+//                         While the write ranges do not hold a whole program
+//                         (a byte of them is erased) the module reboots into
+//                         boot state again and answers 0x65 instead.
+// Entering the bootloader erases nothing: a module whose program is whole
+// leaves it again at the next 0x64 (a restart). The first 0x66 after a 0x62
+// begins a new program: it erases the write ranges of the processor, so a
+// write that began and did not finish keeps the module in its bootloader,
+// however often it is entered and told to leave, until a write covers the
+// ranges whole. A module whose ranges were never written (nothing in its
+// flash there) stays in its bootloader the same way.
 // A reboot after something was flashed clears what the old program kept:
 // the analog calibration words (read 0 afterwards) and the energy counters.
 // The module keeps its state (boot state and flash) when the links die.
@@ -61,19 +68,19 @@ struct BootProcessor
     int variant = -1;                 // the variant byte that picks it (0x60, 0x65); -1: none
     std::uint16_t id = 0x6047;        // as reported in 0x61 (spare high bits allowed)
     bool blockWrites = true;          // read-backs (0x67) after each 64-byte block
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> writeRanges; // (first, last): must be written before leaving
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> writeRanges; // (first, last): hold the program, whole before leaving
     BuildForm buildForm = BuildForm::None;
     std::vector<std::uint32_t> buildAddresses;
-    std::map<std::uint32_t, std::uint8_t> flash; // sparse; absent bytes read 0xFF
-
-    // State: the addresses written since the last 0x62.
-    std::set<std::uint32_t> written;
+    std::map<std::uint32_t, std::uint8_t> flash; // sparse; absent bytes are erased and read 0xFF
 
     // The flash byte at Address (0xFF where nothing was written).
     std::uint8_t FlashAt(std::uint32_t address) const;
     // The build the flash carries; nullopt while a build byte is missing.
     std::optional<std::uint16_t> FlashBuild() const;
-    bool WriteRangesWritten() const;
+    // Every byte of the write ranges is in the flash: the program is whole.
+    bool HoldsProgram() const;
+    // The write ranges read 0xFF again.
+    void EraseWriteRanges();
 };
 
 // A processor of a known family: its write mode and where it keeps the build.
@@ -108,6 +115,7 @@ struct Bootloader
     bool inBoot = false;
     int selected = 0;                        // the processor the last 0x60 named
     int active = 0;                          // the processor in boot state
+    bool wroteSinceEnter = false;            // a 0x66 came since the last 0x62 (the first erased the ranges)
     int writes = 0;                          // 0x66 frames taken
     int echoes = 0;                          // 0x68 frames sent
     int readBacks = 0;                       // 0x67 frames sent

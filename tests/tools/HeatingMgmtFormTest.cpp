@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace heating_mgmt_form_test {
@@ -175,6 +176,37 @@ TEST_F(HeatingRoad, PollsShowsLocksAndSorts)
                                                      ? QStringLiteral("Cave,Grenier,Salon")
                                                      : QStringLiteral("Salon,Grenier,Cave"));
         SaveScreenshot(heating, "heating-overview");
+    });
+}
+
+// A sensor that has not answered yet shows "-" as its current temperature,
+// not 0.0°C; its first status shows the value.
+TEST_F(HeatingRoad, ASensorThatNeverReportedShowsADash)
+{
+    TModule *living = Add(XTM1, 0x28);
+    TModule *cellar = Add(XTM1, 0x30);
+    bool cellarSilent = true;
+    bus.installation.GetFaults().dropIf = [&](const sim::Frame &frame) {
+        return cellarSilent && frame.address == 0x30 && !frame.data.empty() && frame.data[0] == 0xEA;
+    };
+    ASSERT_NO_FATAL_FAILURE(ConnectAndDetect());
+    Keep(0x28, sim::ThermostatKey::Temperature, 45); // 22.5
+    Keep(0x30, sim::ThermostatKey::Temperature, 38); // 19.0
+    bus.installation.ClearLogs();
+
+    WithHeatingForm([&](THeatingMgmtForm &heating) {
+        // Both asked twice; the living room answered and shows it.
+        ASSERT_TRUE(sim::SpinUntil(
+            [&] {
+                const std::vector<int> polled = Polled();
+                return std::count(polled.begin(), polled.end(), 0x30) >= 2 &&
+                       RowOf(heating, living)->text(2) == QStringLiteral("22.5°C");
+            },
+            5000));
+        EXPECT_EQ(RowOf(heating, cellar)->text(2), QStringLiteral("-"));
+        cellarSilent = false;
+        ASSERT_TRUE(sim::SpinUntil([&] { return RowOf(heating, cellar)->text(2) == QStringLiteral("19.0°C"); }, 5000))
+            << RowOf(heating, cellar)->text(2).toStdString();
     });
 }
 

@@ -34,11 +34,15 @@
 #include "tools/SunriseSunsetOperationDialog.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -394,8 +398,8 @@ TEST_F(LiveControlWindow, CountsFilterAndSelectButtons)
 
     // A tall window has room for all eight.
     window->resize(640, 900);
-    QTest::qWait(20);
-    ASSERT_GE(window->frameBarChannels->height(), 8 * 53);
+    ASSERT_TRUE(sim::SpinUntil([&] { return window->frameBarChannels->height() >= 8 * 53; }, 2000))
+        << window->frameBarChannels->height();
     EXPECT_EQ(widths(), wide);
 
     // One operable channel: "Tout sélectionner" says one.
@@ -523,7 +527,7 @@ TEST_F(LiveControlWindow, AHeldPressIsPressedLongPressedAndReleasedWithItsStateI
     auto *press = dynamic_cast<TPressOperationDialog *>(window->Panel(QStringLiteral("ISimulatableInput")));
     ASSERT_NE(press, nullptr);
     EXPECT_TRUE(press->GetExpanded());
-    // The long-press time, shortened: held 1.5 times as long.
+    // The long-press time, shortened; the button is held until it ran out.
     press->tmrPressed->setInterval(120);
     TControlDialogChannel *firstTile = window->Tile(first);
     TControlDialogChannel *otherTile = window->Tile(ChannelAt(buttons, 2));
@@ -534,9 +538,10 @@ TEST_F(LiveControlWindow, AHeldPressIsPressedLongPressedAndReleasedWithItsStateI
     EXPECT_EQ(firstTile->lblStatus->text(), idle + QStringLiteral(" (Pression)"));
     EXPECT_EQ(window->Tile(third)->ExtraText(), QStringLiteral("Pression"));
     EXPECT_EQ(otherTile->ExtraText(), QString()) << "not selected";
-    QTest::qWait(180);
+    ASSERT_TRUE(sim::SpinUntil([&] { return firstTile->lblStatus->text() == idle + QStringLiteral(" (Pression+)"); },
+                               3000))
+        << firstTile->lblStatus->text().toStdString();
     EXPECT_TRUE(press->btnSimulate->isDown()) << "the button shows the press while it is held";
-    EXPECT_EQ(firstTile->lblStatus->text(), idle + QStringLiteral(" (Pression+)"));
     QTest::mouseRelease(press->btnSimulate, Qt::LeftButton);
     EXPECT_EQ(firstTile->lblStatus->text(), idle);
     site.installation().WaitForReceived(3, 3000);
@@ -560,10 +565,13 @@ TEST_F(LiveControlWindow, TheWindowClosesWhenItsModuleLeavesTheProject)
     TControlDialogChannel *tile = raw->Tiles()[1];
     ASSERT_NE(tile->Channel(), nullptr);
 
-    // Another module going changes nothing.
+    // Another module going changes nothing, not even on a later turn of the
+    // event loop (where a close and its deletion would come).
     site.project.Modules().Remove(other);
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(open.isNull());
+    EXPECT_TRUE(raw->isVisible());
     EXPECT_EQ(raw->Module(), buttons);
 
     site.project.Modules().Remove(buttons);
@@ -587,30 +595,147 @@ TEST_F(LiveControlWindow, ALongModuleNameLeavesTheOperationsWhole)
     window->SetSelectedChannels({ChannelAt(relays, 0)});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(50);
+    ASSERT_FALSE(window->Panels().empty());
+    // What lies outside the visible part of the stack, or is narrower than
+    // it needs. The panels show, and the layouts settle, on events of their own.
+    int controls = 0;
+    const auto cut = [&] {
+        QStringList faults;
+        controls = 0;
+        QWidget *viewport = window->frameBarOperations->viewport();
+        const QRect visible(QPoint(0, 0), viewport->size());
+        for (TBaseOperationDialog *panel : window->Panels()) {
+            if (panel->width() < panel->minimumSizeHint().width())
+                faults << QStringLiteral("panel %1 is %2 wide of %3")
+                              .arg(panel->Title())
+                              .arg(panel->width())
+                              .arg(panel->minimumSizeHint().width());
+            for (QAbstractButton *control : panel->findChildren<QAbstractButton *>()) {
+                if (!control->isVisibleTo(window.get()))
+                    continue;
+                ++controls;
+                const QRect at(control->mapTo(viewport, QPoint(0, 0)), control->size());
+                if (!visible.contains(QRect(at.left(), visible.top(), at.width(), 1)))
+                    faults << QStringLiteral("%1 at %2..%3 of %4")
+                                  .arg(control->text())
+                                  .arg(at.left())
+                                  .arg(at.right())
+                                  .arg(visible.width());
+            }
+        }
+        return faults;
+    };
+    sim::SpinUntil([&] { return cut().isEmpty() && controls > 0; }, 2000);
     SaveScreenshot(*window, "live-control-long-name");
     EXPECT_EQ(window->size(), QSize(640, 520)) << "the default size";
     EXPECT_TRUE(window->lblModuleName->text().endsWith(relays->GetCaption()))
         << window->lblModuleName->text().toStdString();
-    QWidget *viewport = window->frameBarOperations->viewport();
-    const QRect visible(QPoint(0, 0), viewport->size());
-    ASSERT_FALSE(window->Panels().empty());
-    int controls = 0;
-    for (TBaseOperationDialog *panel : window->Panels()) {
-        EXPECT_GE(panel->width(), panel->minimumSizeHint().width());
-        for (QAbstractButton *control : panel->findChildren<QAbstractButton *>()) {
-            if (!control->isVisibleTo(window.get()))
-                continue;
-            ++controls;
-            const QRect at(control->mapTo(viewport, QPoint(0, 0)), control->size());
-            EXPECT_TRUE(visible.contains(QRect(at.left(), visible.top(), at.width(), 1)))
-                << control->text().toStdString() << " at " << at.left() << ".." << at.right() << " of "
-                << visible.width();
-        }
-    }
+    EXPECT_EQ(cut(), QStringList());
     EXPECT_GT(controls, 0);
     const QRect left(window->lblModuleName->mapTo(window.get(), QPoint(0, 0)), window->lblModuleName->size());
     EXPECT_LE(left.right(), window->frameBarOperations->mapTo(window.get(), QPoint(0, 0)).x());
+    // The column keeps to the tiles' width: the show-only box wraps its text
+    // and is as tall as its lines.
+    QCheckBox *only = window->chkShowOnlySelectedChannels;
+    ASSERT_TRUE(only->isVisible());
+    EXPECT_LE(only->width(), window->frameBarChannels->width());
+    EXPECT_GE(only->height(), only->heightForWidth(only->width()));
+    EXPECT_GT(only->heightForWidth(only->width()), only->fontMetrics().height() * 3 / 2) << "two lines";
+}
+
+QString ControlText(const QWidget *control)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->text();
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    return control->objectName();
+}
+
+// Every control of every panel, opened, can be seen at the window's default
+// size: it lies whole on the operation stack's page, at no less than its
+// smallest size, and the stack's viewport shows it or scrolls to it.
+// Empty when it can; else what keeps it from being seen.
+QString Unreachable(QScrollArea *area, QWidget *control)
+{
+    QWidget *page = area->widget();
+    const QRect at(control->mapTo(page, QPoint(0, 0)), control->size());
+    const auto where = [&] {
+        return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 (smallest %7x%8) on a page of %9x%10, viewport %11x%12")
+            .arg(QString::fromLatin1(control->metaObject()->className()), ControlText(control))
+            .arg(at.x())
+            .arg(at.y())
+            .arg(at.width())
+            .arg(at.height())
+            .arg(control->minimumSizeHint().width())
+            .arg(control->minimumSizeHint().height())
+            .arg(page->width())
+            .arg(page->height())
+            .arg(area->viewport()->width())
+            .arg(area->viewport()->height());
+    };
+    if (!page->rect().contains(at))
+        return QStringLiteral("off the page: ") + where();
+    const QSize smallest = control->minimumSizeHint();
+    if (at.width() < smallest.width() || at.height() < smallest.height())
+        return QStringLiteral("squeezed: ") + where();
+    // How far the page can be moved under the viewport.
+    const auto reach = [](const QScrollBar *bar) { return bar->isVisible() ? bar->maximum() : 0; };
+    const QSize view = area->viewport()->size();
+    if (at.width() > view.width() || at.right() >= view.width() + reach(area->horizontalScrollBar()))
+        return QStringLiteral("out of horizontal reach: ") + where();
+    if (at.height() > view.height() || at.bottom() >= view.height() + reach(area->verticalScrollBar()))
+        return QStringLiteral("out of vertical reach: ") + where();
+    return {};
+}
+
+TEST_F(LiveControlWindow, EveryPanelOfEveryFamilyFitsOrScrollsAtTheDefaultSize)
+{
+    const TModuleType families[] = {XRL4, XRL1D, XDV4, XDV1B, XSH1, XSH2B, XBT8B, XBT6, XDI6,
+                                    XTM1, XAI4, XGL4, XGL4E, XEG4D, XRX4, XMS3, XKY8};
+    std::uint8_t address = 0x10;
+    for (const TModuleType type : families) {
+        TModule *module = site.Add(type, address);
+        ASSERT_NE(module, nullptr) << GetModuleInfo(type).GetName().toStdString();
+        address = static_cast<std::uint8_t>(address + 0x10);
+        // A short name as well as the default one.
+        for (const QString &caption : {module->GetCaption(), QStringLiteral("A")}) {
+            module->SetCaption(caption);
+            SCOPED_TRACE(GetModuleInfo(type).GetName().toStdString() + " \"" + caption.toStdString() + "\"");
+            window = std::make_unique<TNewControlDialog>(nullptr, *module);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            Click(window->btnSelectAll);
+            ASSERT_FALSE(window->Panels().empty());
+            for (TBaseOperationDialog *panel : window->Panels())
+                panel->SetExpanded(true);
+            // The controls out of reach. The panels show, and the layouts
+            // settle, on events of their own.
+            int controls = 0;
+            const auto unreachable = [&] {
+                QStringList faults;
+                controls = 0;
+                for (TBaseOperationDialog *panel : window->Panels()) {
+                    for (QWidget *control : panel->findChildren<QWidget *>()) {
+                        const bool shown = qobject_cast<QAbstractButton *>(control) ||
+                                           qobject_cast<QAbstractSlider *>(control) ||
+                                           qobject_cast<QAbstractSpinBox *>(control) ||
+                                           qobject_cast<QComboBox *>(control) || qobject_cast<QLabel *>(control);
+                        if (!shown || !control->isVisibleTo(window.get()))
+                            continue;
+                        ++controls;
+                        if (const QString fault = Unreachable(window->frameBarOperations, control); !fault.isEmpty())
+                            faults << panel->Title() + QStringLiteral(": ") + fault;
+                    }
+                }
+                return faults;
+            };
+            sim::SpinUntil([&] { return unreachable().isEmpty() && controls > 0; }, 1000);
+            EXPECT_EQ(window->size(), QSize(640, 520)) << "the default size";
+            EXPECT_EQ(unreachable(), QStringList());
+            EXPECT_GT(controls, 0);
+        }
+    }
 }
 
 // Screenshots ------------------------------------------------------------------------
@@ -634,6 +759,20 @@ TEST_F(LiveControlWindow, Screenshots)
     Open(glass, {ChannelAt(glass, 1), ChannelAt(glass, 2), glass->Channels().GetItem(9)}, QSize(700, 640));
     sim::SpinUntil([] { return false; }, 300);
     SaveScreenshot(*window, "live-control-glass-panel");
+    // A dimmer channel at the default size.
+    TModule *dimmers = site.Add(XDV4, 0x50);
+    dimmers->SetCaption(QStringLiteral("Cuisine"));
+    Open(dimmers, {ChannelAt(dimmers, 0)});
+    sim::SpinUntil([] { return false; }, 300);
+    SaveScreenshot(*window, "live-control-dimmer");
+    // Every panel of a second-generation blind module, opened: the stack scrolls.
+    auto *blinds = site.Add<TXSHB>(XSH2B, 0x60);
+    Open(blinds);
+    Click(window->btnSelectAll);
+    for (TBaseOperationDialog *panel : window->Panels())
+        panel->SetExpanded(true);
+    sim::SpinUntil([] { return false; }, 300);
+    SaveScreenshot(*window, "live-control-blinds");
 }
 
 } // namespace live_control_window_test

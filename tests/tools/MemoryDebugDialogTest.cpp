@@ -161,6 +161,48 @@ TEST(MemoryDebugDialog, AModuleNormalisesWhatIsTyped)
     EXPECT_FALSE(dialog->actFullWrite->isEnabled());
 }
 
+// A glass panel read from a module that holds bytes the model cannot show:
+// a byte typed in the viewer changes that byte and no other, and the
+// module's image as read stays the base of every later save.
+TEST(MemoryDebugDialog, AnEditChangesThatByteAndLaterSavesStillMerge)
+{
+    TProject project;
+    std::unique_ptr<TModule> owned = TModuleFactory::CreateModule(XGL1);
+    TModule *module = owned.get();
+    module->SetBuild(0x1410);
+    module->Addresses().StoreAddress(0, 0x21);
+    project.Modules().Add(owned.release());
+    TRawMemory read(static_cast<size_t>(module->Memory().GetSize()));
+    for (size_t a = 0; a < read.size(); ++a)
+        read[a] = static_cast<std::uint8_t>(a * 37 + 11);
+    read.back() = 0xFF; // the end marker
+    module->Memory().RestoreImages(read, read);
+    module->LoadFromMemory();
+
+    auto dialog = TMemoryDebugDialog::Create(nullptr, *module);
+    dialog->show();
+    ASSERT_EQ(module->Memory().GetMemory(), read) << "opening the viewer changes nothing";
+    // The key-beep bit of the preferences byte, typed in hexadecimal.
+    const int at = 270;
+    const auto typed = static_cast<std::uint8_t>(read[static_cast<size_t>(at)] ^ 0x40);
+    TypeInto(*dialog, at, QString::asprintf("%02X", typed));
+    TRawMemory expected = read;
+    expected[static_cast<size_t>(at)] = typed;
+    EXPECT_EQ(module->Memory().GetMemory(), expected);
+    EXPECT_EQ(module->Memory().GetChangedCount(), 2) << "the byte and the end marker";
+
+    // Later saves go on merging with the image as read.
+    ASSERT_NE(module->GetReadImage(), nullptr);
+    module->SaveToMemory();
+    EXPECT_EQ(module->Memory().GetMemory(), expected);
+    module->SetCaption(QStringLiteral("Salon"));
+    module->SaveToMemory();
+    EXPECT_EQ(module->Memory().GetByte(at), typed);
+    EXPECT_GT(module->Memory().GetChangedCount(), 2);
+    EXPECT_LE(module->Memory().GetChangedCount(), 2 + module->GetCaptionSize())
+        << "the edit, the end marker and the caption's bytes";
+}
+
 TEST(MemoryDebugDialog, FiltersGoToAndExport)
 {
     TScopedValue decimal(UseDecimalAddresses, false);

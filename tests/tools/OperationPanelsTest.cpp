@@ -580,6 +580,27 @@ TEST_F(ThermostatPanels, TheSensorPanelSendsModeDispositionTargetAndLock)
     EXPECT_EQ(m.kept.at(sim::ThermostatKey::Target), sim::Bytes{37});
 }
 
+// Until the sensor has reported, neither panel shows a temperature of 0.
+TEST_F(ThermostatPanels, ASensorThatNeverReportedShowsADash)
+{
+    bool silent = true;
+    site.installation().GetFaults().dropIf = [&](const sim::Frame &frame) {
+        return silent && !frame.data.empty() && frame.data[0] == 0xEA;
+    };
+    TSensorOperationDialog sensorPanel(nullptr, *sensorModule->GetSensorChannel());
+    TGlassSensorOperationDialog glassPanel(nullptr, *thermostat);
+    site.Settle();
+    EXPECT_EQ(sensorPanel.lblTemperatureValue->text(), QStringLiteral("-"));
+    EXPECT_EQ(glassPanel.lblTemperatureValue->text(), QStringLiteral("-"));
+    silent = false;
+    sensorModule->GetSensorChannel()->RequestStatus();
+    thermostat->RequestStatus();
+    ASSERT_TRUE(sim::SpinUntil([&] {
+        return sensorPanel.lblTemperatureValue->text() == QStringLiteral("20.5°C") &&
+               glassPanel.lblTemperatureValue->text() == QStringLiteral("20.5°C");
+    }));
+}
+
 TEST_F(ThermostatPanels, ACancelledTargetSendsNothing)
 {
     TSensorOperationDialog panel(nullptr, *sensorModule->GetSensorChannel());

@@ -55,6 +55,18 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
+    // Text pasted through the box's context menu, past the key filter.
+    static void Paste(QLineEdit *edit, const QString &text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+        for (QAction *action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(QLatin1String("&Paste")))
+                action->trigger();
+    }
+
     static void ChooseTemplate(TPacketCreatorForm &form, int index)
     {
         form.PacketType()->setCurrentIndex(index);
@@ -190,15 +202,7 @@ TEST_F(PacketCreatorTest, PastedTextThatIsNoNumberIsRefusedAndNothingIsSent)
     TPacketCreatorForm form(project.BusWrapper());
     form.show();
     TScriptedUiServices ui;
-    const auto paste = [](QLineEdit *edit, const QString &text) {
-        QGuiApplication::clipboard()->setText(text);
-        edit->setFocus();
-        edit->selectAll();
-        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
-        for (QAction *action : menu->actions())
-            if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(QLatin1String("&Paste")))
-                action->trigger();
-    };
+    const auto paste = &Paste;
     Type(form.Address(), QStringLiteral("21"));
     form.DataSize()->setValue(2);
     Type(form.DataByte(0), QStringLiteral("FA"));
@@ -221,6 +225,103 @@ TEST_F(PacketCreatorTest, PastedTextThatIsNoNumberIsRefusedAndNothingIsSent)
     ASSERT_TRUE(sim.installation.WaitForReceived(1));
     EXPECT_EQ(sim.installation.Received().front().frame.data, (sim::Bytes{0xFA, 0x00}));
     EXPECT_EQ(sim.installation.Received().front().frame.address, 0x21);
+}
+
+// A number pasted into one field (the address, or a data byte: byte 0 is the
+// command): whether Send and the checksum window refuse it, and the byte the
+// frame carries when they do not.
+struct RangeCase
+{
+    bool Decimal;
+    int Field; // -1 the address, else the data byte
+    const char *Text;
+    bool Refused;
+    std::uint8_t Sent;
+};
+
+TEST_F(PacketCreatorTest, NumbersOutside0To255AreRefusedInEveryField)
+{
+    const RangeCase cases[] = {
+        {true, -1, "-1", true, 0},     {false, -1, "-1", true, 0},    {false, -1, "-F", true, 0},
+        {true, -1, "256", true, 0},    {true, -1, "255", false, 255}, {true, -1, "0", false, 0},
+        {false, -1, "FF", false, 255}, {true, 0, "-1", true, 0},      {false, 0, "-1", true, 0},
+        {true, 0, "256", true, 0},     {false, 0, "CB", false, 0xCB}, {true, 1, "-99", true, 0},
+        {false, 1, "-0", false, 0},    {true, 1, "255", false, 255},  {true, 1, "0", false, 0},
+    };
+    const QString addressRefused = QStringLiteral("Seulement les adresses 00-FF (hex) ou 0-255 (dec) sont permis");
+    const QString valueRefused = QStringLiteral("Seulement les valeurs 00-FF (hex) ou 0-255 (dec) sont permises");
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    TScriptedUiServices ui;
+    for (const RangeCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Decimal ? "decimal " : "hexadecimal ") << "field " << c.Field << " '"
+                                        << c.Text << "'");
+        UseDecimalAddresses = c.Decimal;
+        sim.installation.ClearLogs();
+        TPacketCreatorForm form(project.BusWrapper());
+        form.show();
+        Type(form.Address(), AddressToStr(0x21));
+        form.DataSize()->setValue(2);
+        Type(form.DataByte(0), QStringLiteral("10"));
+        Type(form.DataByte(1), QStringLiteral("20"));
+        QLineEdit *field = c.Field < 0 ? form.Address() : form.DataByte(c.Field);
+        const QString &refusal = c.Field < 0 ? addressRefused : valueRefused;
+        int calculated = 0;
+        form.RunCalculator = [&calculated](QDialog &) { ++calculated; };
+
+        Paste(field, QString::fromLatin1(c.Text));
+        ASSERT_EQ(field->text(), QString::fromLatin1(c.Text));
+        if (c.Field == 0 && c.Refused) {
+            EXPECT_TRUE(form.Command()->text().isEmpty()) << form.Command()->text().toStdString();
+        }
+        if (c.Refused)
+            ui.Acknowledge(refusal);
+        QTest::mouseClick(Button(form, "btnChecksum"), Qt::LeftButton);
+        EXPECT_EQ(ui.PendingAnswers(), 0u);
+        EXPECT_EQ(calculated, c.Refused ? 0 : 1);
+
+        Paste(field, QString::fromLatin1(c.Text));
+        if (c.Refused)
+            ui.Acknowledge(refusal);
+        QTest::mouseClick(Button(form, "btnSend"), Qt::LeftButton);
+        EXPECT_EQ(ui.PendingAnswers(), 0u);
+        if (c.Refused) {
+            if (c.Field < 0) {
+                EXPECT_EQ(field->text(), QStringLiteral("0"));
+            }
+            EXPECT_EQ(form.focusWidget(), field);
+            // Mended, the frame goes out; had the refused one gone too, it
+            // would have come first.
+            Type(field, QStringLiteral("7"));
+            QTest::mouseClick(Button(form, "btnSend"), Qt::LeftButton);
+        }
+        ASSERT_TRUE(sim.installation.WaitForReceived(1));
+        ASSERT_EQ(sim.installation.Received().size(), 1u);
+        const sim::Frame &frame = sim.installation.Received().front().frame;
+        const std::uint8_t expected = c.Refused ? 7 : c.Sent;
+        EXPECT_EQ(c.Field < 0 ? frame.address : frame.data.at(static_cast<size_t>(c.Field)), expected);
+    }
+}
+
+// A template keeps an address outside 0-255 as typed, for Send to refuse,
+// instead of turning it into its low 8 bits.
+TEST_F(PacketCreatorTest, ATemplateKeepsAnAddressOutside0To255)
+{
+    for (const char *text : {"-1", "300"}) {
+        SCOPED_TRACE(text);
+        TPacketCreatorForm form(project.BusWrapper());
+        form.show();
+        Paste(form.Address(), QString::fromLatin1(text));
+        ChooseTemplate(form, 0);
+        EXPECT_TRUE(form.Rtr()->isChecked());
+        EXPECT_EQ(form.Address()->text(), QString::fromLatin1(text));
+    }
+    // One that reads in range takes the template's notation.
+    UseDecimalAddresses = false;
+    TPacketCreatorForm form(project.BusWrapper());
+    form.show();
+    Paste(form.Address(), QStringLiteral("a"));
+    ChooseTemplate(form, 0);
+    EXPECT_EQ(form.Address()->text(), AddressToStr(0x0A));
 }
 
 // A frame and the calculator's lines after "Calculation:".

@@ -1,0 +1,207 @@
+// One change, one value: a module is read from an image, the user changes
+// one thing through the model, and the module is saved. Only the bytes of
+// what changed may differ from the image read, and they are the whole new
+// value: a save never sends a value the user left alone (bytes of an area
+// that only shares a clear with the change), nor half of a value (a code,
+// thresholds kept in units that no longer hold).
+
+#include "ModelKit.h"
+
+#include "core/Channel.h"
+#include "core/ChannelActions.h"
+#include "core/Module.h"
+#include "core/ModuleInfo.h"
+#include "core/PowerSettings.h"
+#include "models/PushButtonsV2.h"
+#include "models/TemperatureController.h"
+#include "models/XRL_V2.h"
+#include "models/XSHB.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace one_change_save_test {
+namespace {
+
+using namespace kit;
+
+namespace {
+
+constexpr std::uint8_t Address = 0x40;
+
+// Bytes at an offset, as hexadecimal text.
+struct Row
+{
+    int Offset;
+    std::string Hex;
+};
+
+// A text as a field of Width bytes holds it: its characters, then 0xFF.
+std::string TextField(const std::string &text, int width)
+{
+    Bytes bytes(text.begin(), text.end());
+    bytes.resize(static_cast<size_t>(width), 0xFF);
+    return HexText(bytes);
+}
+
+void Put(TRawMemory &image, const std::vector<Row> &rows)
+{
+    for (const Row &row : rows) {
+        const Bytes bytes = Hex(row.Hex.c_str());
+        for (size_t k = 0; k < bytes.size(); ++k)
+            image.at(static_cast<size_t>(row.Offset) + k) = bytes[k];
+    }
+}
+
+// The module as read: the encoder's image of a fresh model (or random bytes
+// when Seed is not 0) with Held put over it.
+struct OneChange
+{
+    const char *Name;
+    TModuleType Type;
+    int Build;
+    unsigned Seed;
+    std::vector<Row> Held;
+    std::function<void(TModule &module, const Initiators &initiators)> Change;
+    // The bytes the save changes, whole; every other byte stays as read.
+    std::vector<Row> Changed;
+};
+
+TPowerSettings &Counter(TModule &module, int i)
+{
+    return *dynamic_cast<TXDI7 &>(module).Button(i)->GetPowerSettings();
+}
+
+const OneChange Cases[] = {
+    // A sensor program the decoder skipped (no module 0x21 in the project)
+    // shared a clear with the zone programs.
+    {"XTM1C zone location", XTM1C, 0xFFFF, 0,
+     {{1280, "21 0C 21 01 08 00 15 00"}},
+     [](TModule &m, const Initiators &) { dynamic_cast<TXTM1C &>(m).ZonePrograms().GetItem(1)->Location = 0x22; },
+     {{385, "22"}}},
+    // The four digits are one code: FF ends it, so "12" is 01 02 FF FF.
+    {"XTM1C PIN code", XTM1C, 0xFFFF, 0,
+     {{227, "FF 03 04 05"}},
+     [](TModule &m, const Initiators &) { dynamic_cast<TXTM1C &>(m).SetPinCode(QStringLiteral("12")); },
+     {{227, "01 02 FF FF"}}},
+    // Counter 1 at 10 pulses, its alarm enabled with thresholds the model
+    // reads back a step off (34 12 -> 33 12): the terminator shares a clear
+    // with them.
+    {"XDI7 terminator", XDI7, TXDI7::FirstBuildWithCounters, 0,
+     {{228, "0A"}, {1004, "34 12 21 13"}, {1020, "00 01 FF 00"}},
+     [](TModule &m, const Initiators &) { m.SetTerminator(true); },
+     {{1023, "01"}}},
+    // Thresholds are counts at the counter's rate. At 63 pulses x 2.50 in
+    // liters, 34 12 and 21 13 read as a power of 0, written 1 (01 00 and
+    // FF FF) at 1 pulse as well; at 1 pulse 34 12 is a power of 2.
+    {"XDI7 pulse rate", XDI7, TXDI7::FirstBuildWithCounters, 0,
+     {{228, "7F"}, {1004, "34 12 21 13"}, {1020, "00 01 FD 00"}},
+     [](TModule &m, const Initiators &) { Counter(m, 0).Pulses = 1; },
+     {{228, "41"}, {1004, "01 00 FF FF"}}},
+    // A counter without pulses reads any threshold as 1; at 10 pulses a
+    // power of 1 is beyond both thresholds (FFFF). The off threshold encodes
+    // FFFF at both rates: it goes out with the on threshold.
+    {"XDI7 pulse rate from none", XDI7, TXDI7::FirstBuildWithCounters, 0,
+     {{228, "00"}, {1004, "34 12 21 13"}, {1020, "00 01 FF 00"}},
+     [](TModule &m, const Initiators &) { Counter(m, 0).Pulses = 10; },
+     {{228, "0A"}, {1004, "FF FF FF FF"}}},
+    // 63 pulses x 2.50 in liters: 00 80 reads as a power of 0, written 1
+    // (01 00 and FF FF) in liters and in kilowatt hours alike; 00 80 in
+    // kilowatt hours is a power of 4.
+    {"XDI7 counter unit", XDI7, TXDI7::FirstBuildWithCounters, 0,
+     {{228, "7F"}, {1004, "00 80 00 80"}, {1020, "00 01 FD 00"}},
+     [](TModule &m, const Initiators &) { Counter(m, 0).UnitType = cuKilowattHour; },
+     {{1004, "01 00 FF FF"}, {1022, "FF"}}},
+    // The zero-filled bytes between the program steps and the layer shared
+    // a clear with the caption.
+    {"XGL4M rename", XGL4M, 0, 0,
+     {{900, "55"}},
+     [](TModule &m, const Initiators &) { m.SetCaption(QStringLiteral("Salon")); },
+     {{960, TextField("Salon", 64)}}},
+    {"XGL4M rename over random bytes", XGL4M, 0, 11,
+     {},
+     [](TModule &m, const Initiators &) { m.SetCaption(QStringLiteral("Salon")); },
+     {{960, TextField("Salon", 64)}}},
+    {"XGL4M-2 rename", XGL4M_2, 0xFFFF, 0,
+     {{900, "55"}},
+     [](TModule &m, const Initiators &) { m.SetCaption(QStringLiteral("Salon")); },
+     {{960, TextField("Salon", 64)}}},
+    // The terminator and the layer lie among bytes the encoder writes 0x00.
+    {"XRL1B terminator", XRL1B, 0xFFFF, 0,
+     {{220, "55"}},
+     [](TModule &m, const Initiators &) { m.SetTerminator(true); },
+     {{225, "01"}}},
+    {"XRL1B layer", XRL1B, 0xFFFF, 0,
+     {{730, "55"}},
+     [](TModule &m, const Initiators &) { m.SetLayer(0x0102); },
+     {{737, "02 01"}}},
+    // The input's response time follows the tail of its caption, which the
+    // model reads up to the first FF ("A").
+    {"XRL1D response time", XRL1D, 0xFFFF, 0,
+     {{746, "41 FF 42 43"}},
+     [](TModule &m, const Initiators &) { dynamic_cast<TXRL1D &>(m).Input().SetResponseTime(1); },
+     {{750, "4C"}}},
+    // An action block: a record of an initiator not in the project stays
+    // (after the block's own records), and the three bytes after the last
+    // whole record are no record.
+    {"XSH1C action added", XSH1C, 6452, 0,
+     {{256, "07 01 01 00 00 FF"}, {381, "55 55 55"}},
+     [](TModule &m, const Initiators &initiators) {
+         dynamic_cast<TXSHB &>(m).Blinds().GetItem(0)->Actions().Add(initiators.Button(0, 2), 3);
+     },
+     {{256, "01 04 03 00 00 07 01 01 00 00 FF"}}},
+};
+
+TRawMemory ImageOf(const OneChange &c)
+{
+    TKitEngine engine;
+    TModule *fresh = engine.AddModel(c.Type, Address, c.Build);
+    fresh->SaveToMemory();
+    TRawMemory image = fresh->Memory().GetMemory();
+    if (c.Seed != 0) {
+        std::mt19937 rng(c.Seed);
+        for (std::uint8_t &b : image)
+            b = static_cast<std::uint8_t>(rng());
+    }
+    Put(image, c.Held);
+    return image;
+}
+
+::testing::AssertionResult OnlyTheChangeIsSaved(const OneChange &c)
+{
+    const TRawMemory image = ImageOf(c);
+    TKitEngine engine;
+    TModule *module = engine.AddModel(c.Type, Address, c.Build);
+    module->Memory().RestoreImages(image, image);
+    module->LoadFromMemory();
+    c.Change(*module, engine);
+    module->SaveToMemory();
+    const TRawMemory &saved = module->Memory().GetMemory();
+    TRawMemory expected = image;
+    Put(expected, c.Changed);
+    std::ostringstream problems;
+    int count = 0;
+    for (size_t a = 0; a < saved.size(); ++a)
+        if (saved[a] != expected[a] && ++count <= 24)
+            problems << "\n  byte " << a << ": read " << HexText({image[a]}) << ", saved " << HexText({saved[a]})
+                     << ", expected " << HexText({expected[a]});
+    if (count == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << c.Name << ": " << count << " byte(s) other than expected" << problems.str();
+}
+
+} // namespace
+
+TEST(OneChangeSave, OnlyTheChangedValueIsSavedAndWhole)
+{
+    for (const OneChange &c : Cases)
+        EXPECT_TRUE(OnlyTheChangeIsSaved(c));
+}
+
+} // namespace
+} // namespace one_change_save_test
