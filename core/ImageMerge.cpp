@@ -39,13 +39,17 @@ std::vector<std::uint8_t> TakenBits(const TReadImage *read, const TRawMemory &en
     for (size_t a = 0; a < size; ++a) {
         const int at = static_cast<int>(a);
         const std::uint8_t owned = all.OwnedBits(at);
-        if (members[static_cast<size_t>(root[a])] > 1 || owned == 0xFF) {
+        // Bit fields may cover all eight bits and still be apart: the byte
+        // is one field only when it holds none or was written whole.
+        const std::vector<std::uint8_t> bitFields = all.BitFieldsOf(at);
+        const bool whole = bitFields.size() == 1 && bitFields.front() == 0xFF;
+        if (members[static_cast<size_t>(root[a])] > 1 || whole) {
             taken[a] = changed[static_cast<size_t>(root[a])] ? owned : 0;
             continue;
         }
         // A byte of bit fields standing alone: each bit field on its own.
         const auto diff = static_cast<std::uint8_t>(encoded[a] ^ read->Encoded[a]);
-        for (std::uint8_t mask : all.BitFieldsOf(at))
+        for (std::uint8_t mask : bitFields)
             if (all.IsForced(at) || (diff & mask) != 0)
                 taken[a] = static_cast<std::uint8_t>(taken[a] | mask);
     }

@@ -125,6 +125,14 @@ const std::vector<MergeCase> &Cases()
              f.LinkPair(0, 1);
          },
          Snap, {}, {}, false, {0xF4, 9, 0xC3, 0xD4}, Snap},
+        // Four bit fields of two bits cover the whole byte and are still
+        // apart: read 00 11 01 00, encoded after the read 11 11 01 11.
+        {"bit fields covering every bit stay apart", {0x34, 0xB2, 0xC3, 0xD4}, {0xF7, 2, 3, 4}, {}, {0xE7, 2, 3, 4},
+         [](TFieldLinks &f) {
+             for (std::uint8_t mask : {0x03, 0x0C, 0x30, 0xC0})
+                 f.Bits(0, mask);
+         },
+         Snap, {}, {}, false, {0x24, 0xB2, 0xC3, 0xD4}, Snap},
         {"without an image as read the filler bits are written", {}, {}, {}, {0x05, 2, 3, 4},
          [](TFieldLinks &f) { f.Bits(0, 0x01); }, Snap, {}, {}, false, {0x05, 2, 3, 4}, Snap},
     };

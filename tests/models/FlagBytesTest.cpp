@@ -9,6 +9,7 @@
 #include "core/ModuleInfo.h"
 #include "models/GlassPanel.h"
 #include "models/OledGlassPanel.h"
+#include "models/PushButtonsV2.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,8 @@ const FlagCase Cases[] = {
     {XGL4D, TOledGlassPanel_V2::LastBuildWithoutScreensaver + 1, Language, 0x02, 0x49,
      "OLED glass panel: language beside the screensaver page"},
     {XRX4, 0, 70, 0x01, 0xA0, "RF receiver: first receiver locked"},
+    {XDI7, TXDI7::FirstBuildWithCounters, 1020, 0x04, 0xA3, "energy inputs: third alarm inverted, among the others"},
+    {XDI7, TXDI7::FirstBuildWithCounters, 1022, 0x10, 0x64, "energy inputs: third counter's unit, beside the others"},
 };
 
 TRawMemory DefaultImage(TModuleType type, int build)
