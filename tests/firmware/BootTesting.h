@@ -6,6 +6,7 @@
 // and the frames the installation heard, as data bytes.
 
 #include "app/DialogTesting.h"
+#include "HearAllSent.h"
 #include "core/Brindo.h"
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
@@ -42,24 +43,8 @@ public:
         engine.reset();
     }
 
-    // Sends a frame to an address no module has and waits until the
-    // installation has heard it. Frames leave in the order they were
-    // queued, so whatever the engine had sent before has been heard too.
-    bool HearAllSent()
-    {
-        const auto markers = [this] {
-            return std::count_if(bus.installation.Received().begin(), bus.installation.Received().end(),
-                                 [](const sim::LoggedFrame &f) { return f.frame.rtr && f.frame.address == MarkerAddress; });
-        };
-        const auto before = markers();
-        TPacket marker;
-        marker.SetPriority(ppLow);
-        marker.SetAddress(MarkerAddress);
-        marker.SetRtr(true);
-        engine->BusWrapper().Send(marker);
-        return sim::SpinUntil([&] { return markers() > before; });
-    }
-    static constexpr std::uint8_t MarkerAddress = 0x7E;
+    // Waits until the installation has heard every frame the engine sent.
+    bool HearAllSent() { return ::HearAllSent(engine->BusWrapper(), bus.installation); }
 
     // Puts Frames on the wire as answers of Module (from its main address
     // or From) and waits until the engine has heard the last of them (the

@@ -15,6 +15,7 @@
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
 #include "firmware/FirmwareWindows.h"
+#include "HearAllSent.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
 
@@ -121,25 +122,8 @@ protected:
         return module;
     }
 
-    // Sends a frame to an address no module has and waits until the
-    // installation has heard it. Frames leave in the order they were
-    // queued, so whatever the program had sent before has been heard too:
-    // a check that something was not sent needs no fixed wait.
-    bool HearAllSent()
-    {
-        const auto markers = [this] {
-            return std::count_if(bus.installation.Received().begin(), bus.installation.Received().end(),
-                                 [](const sim::LoggedFrame &f) { return f.frame.rtr && f.frame.address == MarkerAddress; });
-        };
-        const auto before = markers();
-        TPacket marker;
-        marker.SetPriority(ppLow);
-        marker.SetAddress(MarkerAddress);
-        marker.SetRtr(true);
-        project().BusWrapper().Send(marker);
-        return sim::SpinUntil([&] { return markers() > before; });
-    }
-    static constexpr std::uint8_t MarkerAddress = 0x7E;
+    // Waits until the installation has heard every frame the program sent.
+    bool HearAllSent() { return ::HearAllSent(project().BusWrapper(), bus.installation); }
 
     // Runs what the program has posted to the event loop so far (zero
     // timers, queued calls): a call posted now comes after all of them.

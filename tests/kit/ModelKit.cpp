@@ -10,6 +10,7 @@
 #include "support/ScopedFlags.h"
 
 #include <algorithm>
+#include <random>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -479,6 +480,21 @@ std::vector<SentFrame> TModelRig::SentToSim() const
     for (const sim::LoggedFrame &logged : Sim.Received())
         frames.push_back(ToSentFrame(logged.frame));
     return frames;
+}
+
+std::vector<std::uint8_t> SeededImage(size_t size, unsigned seed)
+{
+    static constexpr std::uint8_t Favourites[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x08, 0x10, 0x20,
+                                                  0x40, 0x80, 0x7F, 0xFE, 0x05, 0x06, 0x07, 0x09};
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> image(size);
+    for (std::uint8_t &b : image) {
+        const unsigned pick = rng() % 8;
+        b = pick < 3   ? Favourites[rng() % std::size(Favourites)]
+            : pick < 4 ? std::uint8_t{0xFF}
+                       : static_cast<std::uint8_t>(rng());
+    }
+    return image;
 }
 
 } // namespace kit

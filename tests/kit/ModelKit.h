@@ -220,6 +220,12 @@ private:
     std::string m_error;
 };
 
+// Bytes a module may hold where the model keeps lists and addresses: small
+// numbers (initiator addresses 1-3 of the kit engine, single-bit masks,
+// list indexes just past their end), the ends of the byte's range, erased
+// bytes, and anything else; Size of them, the same for the same Seed.
+std::vector<std::uint8_t> SeededImage(size_t size, unsigned seed);
+
 } // namespace kit
 
 // Registers the filler of Type; the body sees `module` and `initiators`.

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <sstream>
 
 namespace build_change_merge_test {
@@ -26,23 +25,6 @@ using namespace kit;
 
 constexpr std::uint8_t Address = 0x40;
 constexpr int Serial = 0x2345;
-
-// Random bytes with many small numbers and erased bytes, as the image
-// property builds them.
-TRawMemory RandomImage(size_t size, unsigned seed)
-{
-    static constexpr std::uint8_t Favourites[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x08, 0x10, 0x20,
-                                                  0x40, 0x80, 0x7F, 0xFE, 0x05, 0x06, 0x07, 0x09};
-    std::mt19937 rng(seed);
-    TRawMemory image(size);
-    for (std::uint8_t &b : image) {
-        const unsigned pick = rng() % 8;
-        b = pick < 3   ? Favourites[rng() % std::size(Favourites)]
-            : pick < 4 ? std::uint8_t{0xFF}
-                       : static_cast<std::uint8_t>(rng());
-    }
-    return image;
-}
 
 std::string NameOf(TModuleType type, int from, int to)
 {
@@ -97,7 +79,7 @@ TModule *ReadThenRebuild(TKitEngine &engine, TModuleType type, int from, int to,
     if (ImageSize(type, to) != size)
         return ::testing::AssertionFailure() << NameOf(type, from, to) << ": one layout, two image sizes";
     TKitEngine engine;
-    const TRawMemory image = RandomImage(static_cast<size_t>(size), seed);
+    const TRawMemory image = SeededImage(static_cast<size_t>(size), seed);
     TModule *module = ReadThenRebuild(engine, type, from, to, image);
     try {
         module->SaveToMemory();
@@ -142,7 +124,7 @@ TEST(BuildChangeMerge, AcrossALayoutThresholdTheSaveIsTheNewEncodingWhole)
                 continue;
             TKitEngine engine;
             TModule *module = ReadThenRebuild(engine, model.Type, threshold - 1, threshold,
-                                              RandomImage(static_cast<size_t>(size), 3));
+                                              SeededImage(static_cast<size_t>(size), 3));
             if (module->Memory().GetSize() != size)
                 continue; // another size: nothing to merge with anyway
             ++thresholds;

@@ -63,23 +63,9 @@ TRawMemory AllBytes(const TRawMemory &defaults, std::uint8_t value)
     return TRawMemory(defaults.size(), value);
 }
 
-// Bytes a module may hold where the model keeps lists and addresses: small
-// numbers (initiator addresses 1-3 of the kit engine, single-bit masks,
-// list indexes just past their end), the ends of the byte's range, erased
-// bytes, and anything else.
 TRawMemory Seeded(const TRawMemory &defaults, unsigned seed)
 {
-    static constexpr std::uint8_t Favourites[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x08, 0x10, 0x20,
-                                                  0x40, 0x80, 0x7F, 0xFE, 0x05, 0x06, 0x07, 0x09};
-    std::mt19937 rng(seed);
-    TRawMemory image(defaults.size());
-    for (std::uint8_t &b : image) {
-        const unsigned pick = rng() % 8;
-        b = pick < 3   ? Favourites[rng() % std::size(Favourites)]
-            : pick < 4 ? std::uint8_t{0xFF}
-                       : static_cast<std::uint8_t>(rng());
-    }
-    return image;
+    return SeededImage(defaults.size(), seed);
 }
 
 // The encoder's image with every byte one past its value, or one short:
