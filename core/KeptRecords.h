@@ -18,6 +18,7 @@
 
 #include "core/ModuleMemory.h"
 
+#include <algorithm>
 #include <vector>
 
 class TKeptRecords
@@ -56,6 +57,10 @@ public:
     // The entry in slot Slot of a list of Entries entries; -1 for a kept
     // record or a slot past the list.
     int EntryAt(int slot, int entries) const;
+    // The records a list of Entries entries with these records in it
+    // writes, at most MaxCount; and how many entries it can still take.
+    int RecordCount(int entries, int maxCount) const { return std::min(entries + GetCount(), maxCount); }
+    int Room(int entries, int maxCount) const { return std::max(maxCount - entries - GetCount(), 0); }
 
 private:
     std::vector<TRecord> m_records;

@@ -329,12 +329,12 @@ void TRemoteSensors::Clear()
 
 int TRemoteSensors::GetRecordCount() const
 {
-    return std::min(GetCount() + m_kept.GetCount(), m_maxCount);
+    return m_kept.RecordCount(GetCount(), m_maxCount);
 }
 
 int TRemoteSensors::GetRoom() const
 {
-    return std::max(m_maxCount - GetCount() - m_kept.GetCount(), 0);
+    return m_kept.Room(GetCount(), m_maxCount);
 }
 
 TRemoteSensor *TRemoteSensors::FindSensor(const TChannel *channel) const
@@ -388,12 +388,12 @@ int TEnergyCounters::IndexOf(const TChannel *channel) const
 
 int TEnergyCounters::GetRecordCount() const
 {
-    return std::min(GetCount() + m_kept.GetCount(), m_maxCount);
+    return m_kept.RecordCount(GetCount(), m_maxCount);
 }
 
 int TEnergyCounters::GetRoom() const
 {
-    return std::max(m_maxCount - GetCount() - m_kept.GetCount(), 0);
+    return m_kept.Room(GetCount(), m_maxCount);
 }
 
 bool TEnergyCounters::HoldsCounter(int slot) const
