@@ -371,6 +371,9 @@ void TOledGlassPanel::DecodeMemory(int build)
     DecodePagesFlags(memory.GetByte(PagesFlagsAddress));
     DecodeEnergyCounters(*this, EnergyCountersAddress);
     DecodeRemoteSensors(*this, FirstRemoteSensorsAddress);
+    // The panel's count of records is the list's: not read, but written with it.
+    memory.DeclareValue({{RemoteCountAddress, RemoteCountAddress},
+                         {FirstRemoteSensorsAddress, FirstRemoteSensorsAddress}});
     {
         // This layout keeps no such list: the bytes are the action table's.
         const TModuleMemory::TLayoutPause notTheirs(memory);
@@ -537,6 +540,9 @@ void TOledGlassPanel_V2::DecodeSecondLayout(const TModuleMemory &memory, int bui
     AnalogPages = DecodePagesFlags(memory.GetByte(PagesFlagsAddress));
     DecodeOledEnergyCounters(*this, EnergyCountersAddress);
     DecodeRemoteSensors(*this, SecondRemoteSensorsAddress);
+    // The panel's count of records is the list's: not read, but written with it.
+    memory.DeclareValue({{RemoteCountAddress, RemoteCountAddress},
+                         {SecondRemoteSensorsAddress, SecondRemoteSensorsAddress}});
     DecodeRemoteAnalogSensors(*this, RemoteAnalogAddress);
     LoadActions(SecondActionTableAddress);
     DecodeProgramSteps(memory, GetPrograms().Group(), StepsAddress);
