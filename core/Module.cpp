@@ -601,21 +601,29 @@ void TModule::RememberReadImage(TRawMemory read)
 {
     if (m_memory.GetSize() == 0 || static_cast<int>(read.size()) != m_memory.GetSize())
         return;
-    const TRawMemory snapshot = m_memory.GetSnapshot();
+    const TRawMemory snapshot = m_memory.GetSnapshot(); // a copy: an encode may touch it
+    std::unique_ptr<TReadImage> image = EncodeHeld(read, snapshot);
+    if (!image)
+        return;
+    image->Read = std::move(read);
+    m_readImage = std::move(image);
+}
+
+// The model's encoding of what it holds, at its build, with its fields; the
+// image is then Memory and Snapshot again. Null when the encoder raises:
+// what the model cannot encode it does not merge either.
+std::unique_ptr<TReadImage> TModule::EncodeHeld(const TRawMemory &memory, const TRawMemory &snapshot)
+{
     auto image = std::make_unique<TReadImage>();
     try {
         image->Fields = EncodeImage(m_build);
         image->Encoded = m_memory.GetMemory();
+        image->Build = m_build;
     } catch (const std::exception &) {
-        // What the model cannot encode it will not merge either.
         image.reset();
     }
-    m_memory.RestoreImages(read, snapshot);
-    if (!image)
-        return;
-    image->Build = m_build;
-    image->Read = std::move(read);
-    m_readImage = std::move(image);
+    m_memory.RestoreImages(memory, snapshot);
+    return image;
 }
 
 void TModule::TakeEditedImage()
@@ -624,14 +632,7 @@ void TModule::TakeEditedImage()
     const TRawMemory snapshot = m_memory.GetSnapshot();
     // The model's encoding before it sees the edit: a field the edit changed
     // encodes otherwise afterwards.
-    auto before = std::make_unique<TReadImage>();
-    try {
-        before->Fields = EncodeImage(m_build);
-        before->Encoded = m_memory.GetMemory();
-    } catch (const std::exception &) {
-        before.reset();
-    }
-    m_memory.RestoreImages(edited, snapshot);
+    const std::unique_ptr<TReadImage> before = EncodeHeld(edited, snapshot);
     LoadFromMemory();
     if (!before || !m_readImage) {
         // Nothing to weigh the edit against: the model's own encoding.

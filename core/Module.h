@@ -401,6 +401,7 @@ private:
     // Clears the image and encodes the model into it, recording its fields.
     TFieldLinks EncodeImage(int build);
     void RememberReadImage(TRawMemory read);
+    std::unique_ptr<TReadImage> EncodeHeld(const TRawMemory &memory, const TRawMemory &snapshot);
 
     TModuleType m_typeId = XBT8;
     TBusAddresses m_addresses;
