@@ -87,6 +87,9 @@ TEST(OledGlassPanelOnTheBus, MissingAddressKeepsItsPicturesOffTheBus)
     EXPECT_EQ(rig.Sim.ModuleAt(0xFF), nullptr); // a slot without address answers nothing
     TOledGlassPanel_V2 *panel = DetectPanel(rig);
     ASSERT_NE(panel, nullptr) << rig.Error();
+    // The module's further addresses come in answers of their own, after the
+    // one that makes it detected.
+    ASSERT_TRUE(sim::SpinUntil([&] { return panel->Addresses().GetAddress(4) == 0x44; }));
     EXPECT_EQ(panel->Addresses().GetAddress(1), 0xFF);
     EXPECT_EQ(panel->Addresses().GetAddress(2), 0x42);
 
