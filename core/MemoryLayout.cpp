@@ -3,6 +3,7 @@
 #include "core/ModuleMemory.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -91,6 +92,40 @@ std::vector<int> TMemoryLayout::SplitExtents(const TFieldLinks &fields) const
             split.push_back(i);
     }
     return split;
+}
+
+std::vector<std::vector<TLayoutSpan>> TMemoryLayout::WideFields(const TFieldLinks &fields) const
+{
+    const int size = fields.GetSize();
+    // The bytes of each field, lowest first, by the byte that stands for it.
+    std::map<int, std::vector<int>> members;
+    for (int a = 0; a < size; ++a)
+        members[fields.Find(a)].push_back(a);
+    // The extents that hold each byte.
+    std::vector<std::vector<int>> holders(static_cast<size_t>(size));
+    for (int i = 0; i < GetCount(); ++i)
+        for (const TLayoutSpan &span : GetSpans(i))
+            for (int a = std::max(span.First, 0); a <= span.Last && a < size; ++a)
+                holders[static_cast<size_t>(a)].push_back(i);
+    std::vector<std::vector<TLayoutSpan>> wide;
+    for (const auto &[root, bytes] : members) {
+        if (bytes.size() < 2)
+            continue;
+        std::vector<int> candidates = holders[static_cast<size_t>(bytes.front())];
+        for (size_t b = 1; b < bytes.size() && !candidates.empty(); ++b)
+            std::erase_if(candidates, [&](int extent) { return !Contains(extent, bytes[b]); });
+        if (!candidates.empty() || fields.NamedFieldHolding(bytes))
+            continue;
+        std::vector<TLayoutSpan> runs;
+        for (int a : bytes) {
+            if (!runs.empty() && runs.back().Last == a - 1)
+                runs.back().Last = a;
+            else
+                runs.push_back({a, a});
+        }
+        wide.push_back(std::move(runs));
+    }
+    return wide;
 }
 
 std::vector<int> TMemoryLayout::MixedExtents(std::span<const std::uint8_t> kept, std::span<const std::uint8_t> encoding,

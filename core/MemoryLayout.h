@@ -60,6 +60,12 @@ public:
     // The extents whose bytes (those inside Fields) do not all belong to one
     // field: a value or record the encoder splits.
     std::vector<int> SplitExtents(const TFieldLinks &fields) const;
+    // The other way round: the fields of more than one byte whose bytes do
+    // not all lie inside one extent, each as its runs of bytes. Such a field
+    // is wider than what it holds (two values, or a value and bytes no value
+    // holds), and a change to one part of it sends the rest. A field named
+    // with its reason (core/WideFields.h) is not counted.
+    std::vector<std::vector<TLayoutSpan>> WideFields(const TFieldLinks &fields) const;
 
     // The extents of a merged image that mix two encodings: bytes that
     // differ from Kept (the image as read) beside bytes that differ from

@@ -139,6 +139,36 @@ std::vector<std::uint8_t> TFieldLinks::BitFieldsOf(int address) const
     return it->second;
 }
 
+void TFieldLinks::LinkWide(TWideField why, std::span<const TLayoutSpan> spans)
+{
+    TNamedField named{why, {}};
+    for (const TLayoutSpan &span : spans) {
+        const int first = std::max(span.First, 0);
+        const int last = std::min(span.Last, GetSize() - 1);
+        if (first > last)
+            continue;
+        Link(first, last);
+        if (!named.Spans.empty())
+            LinkPair(named.Spans.front().First, first);
+        named.Spans.push_back({first, last});
+    }
+    if (!named.Spans.empty())
+        m_named.push_back(std::move(named));
+}
+
+const TFieldLinks::TNamedField *TFieldLinks::NamedFieldHolding(std::span<const int> bytes) const
+{
+    for (const TNamedField &named : m_named) {
+        const bool holds = std::all_of(bytes.begin(), bytes.end(), [&](int a) {
+            return std::any_of(named.Spans.begin(), named.Spans.end(),
+                               [a](const TLayoutSpan &span) { return a >= span.First && a <= span.Last; });
+        });
+        if (holds)
+            return &named;
+    }
+    return nullptr;
+}
+
 void TFieldLinks::Join(const TFieldLinks &other)
 {
     const int size = std::min(GetSize(), other.GetSize());
@@ -158,6 +188,8 @@ void TFieldLinks::Join(const TFieldLinks &other)
         if (address < size)
             for (std::uint8_t mask : masks)
                 Bits(address, mask);
+    for (const TNamedField &named : other.m_named)
+        LinkWide(named.Why, named.Spans);
 }
 
 TModuleMemory::~TModuleMemory()
@@ -200,6 +232,12 @@ void TModuleMemory::LinkFieldPair(int a, int b)
 {
     if (m_fieldRecord && m_fieldRecord->GetSize() == GetSize())
         m_fieldRecord->LinkPair(a, b);
+}
+
+void TModuleMemory::LinkWideField(TWideField why, std::initializer_list<TLayoutSpan> spans)
+{
+    if (m_fieldRecord && m_fieldRecord->GetSize() == GetSize())
+        m_fieldRecord->LinkWide(why, std::span(spans.begin(), spans.size()));
 }
 
 void TModuleMemory::ForceField(int first, int last)

@@ -3,6 +3,7 @@
 #include "bus/Exception.h"
 #include "core/Enums.h"
 #include "core/MemoryLayout.h"
+#include "core/WideFields.h"
 
 #include <QString>
 #include <QTime>
@@ -86,6 +87,18 @@ public:
     // holds none or was written whole.
     std::vector<std::uint8_t> BitFieldsOf(int address) const;
 
+    // A field wider than one declared value, named with why its bytes go
+    // together (core/WideFields.h): Spans are linked into one field.
+    struct TNamedField
+    {
+        TWideField Why;
+        std::vector<TLayoutSpan> Spans;
+    };
+    void LinkWide(TWideField why, std::span<const TLayoutSpan> spans);
+    const std::vector<TNamedField> &GetNamedFields() const { return m_named; }
+    // The named field whose spans hold all of Bytes (addresses), or null.
+    const TNamedField *NamedFieldHolding(std::span<const int> bytes) const;
+
 private:
     void SetFlags(std::vector<bool> &flags, int first, int last);
 
@@ -95,6 +108,7 @@ private:
     std::vector<bool> m_whole;
     // Bit fields by address, for the few bytes that hold any.
     std::map<int, std::vector<std::uint8_t>> m_bitFields;
+    std::vector<TNamedField> m_named;
 };
 
 // A module image as its model read it: the bytes, the model's own encoding of
@@ -239,6 +253,9 @@ public:
     TFieldLinks TakeFieldRecord();
     void LinkField(int first, int last);
     void LinkFieldPair(int a, int b);
+    // Bytes that go out together although they hold more than one value,
+    // for the reason core/WideFields.h gives.
+    void LinkWideField(TWideField why, std::initializer_list<TLayoutSpan> spans);
     void ForceField(int first, int last);
     // Bytes First..Last go out with a changes-only write whenever the save
     // takes them from the encoding (TFieldLinks::MustSend).

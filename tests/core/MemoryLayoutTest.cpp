@@ -94,6 +94,57 @@ TEST(MemoryLayout, AnExtentSplitOverFieldsIsFound)
     EXPECT_TRUE(layout.SplitExtents(TFieldLinks(1)).empty());
 }
 
+std::vector<std::string> DescribedFields(const std::vector<std::vector<TLayoutSpan>> &fields)
+{
+    std::vector<std::string> texts;
+    for (const std::vector<TLayoutSpan> &runs : fields) {
+        std::string text;
+        for (const TLayoutSpan &run : runs)
+            text += (text.empty() ? "" : " + ") + std::to_string(run.First)
+                    + (run.Last != run.First ? ".." + std::to_string(run.Last) : "");
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The other way round: a field that holds two values, or a value and bytes
+// no value holds, is found; one inside a value, record or list is not.
+TEST(MemoryLayout, AFieldWiderThanWhatItHoldsIsFound)
+{
+    TMemoryLayout layout;
+    layout.Add(TLayoutKind::Value, 0, 1);
+    layout.Add(TLayoutKind::Value, 2, 3);
+    layout.Add(TLayoutKind::Record, 4, 9);
+    layout.Add(TLayoutKind::Value, {{10, 10}, {13, 13}});
+    layout.Add(TLayoutKind::List, 16, 23);
+
+    TFieldLinks fields(28);
+    fields.Link(0, 3);        // two values in one field
+    fields.Link(4, 5);        // part of a record
+    fields.LinkPair(10, 13);  // a value in two places
+    fields.Link(16, 24);      // a list and a byte past it
+    fields.Link(26, 27);      // bytes no value holds
+    EXPECT_EQ(DescribedFields(layout.WideFields(fields)), (Texts{"0..3", "16..24", "26..27"}));
+
+    // Named with its reason, a wide field is accepted, but only over the
+    // bytes it was named for.
+    TFieldLinks named(28);
+    named.LinkWide(TWideField{}, std::array{TLayoutSpan{0, 3}});
+    named.Link(26, 27);
+    EXPECT_EQ(DescribedFields(layout.WideFields(named)), (Texts{"26..27"}));
+    named.LinkPair(3, 26);
+    EXPECT_EQ(DescribedFields(layout.WideFields(named)), (Texts{"0..3 + 26..27"}));
+    // Joining keeps the names.
+    TFieldLinks joined(28);
+    joined.Join(named);
+    EXPECT_EQ(DescribedFields(layout.WideFields(joined)), (Texts{"0..3 + 26..27"}));
+    TFieldLinks alone(28);
+    alone.LinkWide(TWideField{}, std::array{TLayoutSpan{0, 1}, TLayoutSpan{26, 27}});
+    TFieldLinks both(28);
+    both.Join(alone);
+    EXPECT_TRUE(layout.WideFields(both).empty());
+}
+
 TEST(MemoryLayout, AMergeThatTakesPartOfAnExtentFromEachEncodingIsFound)
 {
     TMemoryLayout layout;

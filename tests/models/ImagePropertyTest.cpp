@@ -388,6 +388,41 @@ TEST(ImageProperty, EveryDeclaredValueLiesInOneField)
         }
 }
 
+std::string DescribeField(const std::vector<TLayoutSpan> &runs)
+{
+    std::string text = "field";
+    const char *separator = " ";
+    for (const TLayoutSpan &run : runs) {
+        text += separator + std::to_string(run.First);
+        if (run.Last != run.First)
+            text += ".." + std::to_string(run.Last);
+        separator = " + ";
+    }
+    return text;
+}
+
+TEST(ImageProperty, EveryFieldLiesInOneDeclaredExtent)
+{
+    for (const TModelClass &model : TModelClasses::All())
+        for (int build : LayoutCheckBuilds(model.Layouts)) {
+            const Bases bases = BasesOf(model.Type, build);
+            Problems problems;
+            std::set<std::string> told;
+            for (const ImageKind &kind : Images()) {
+                const ReadModel read(model.Type, build, kind.Make(bases));
+                const TReadImage *image = read.Image();
+                if (!image)
+                    continue;
+                for (const std::vector<TLayoutSpan> &field : image->Layout.WideFields(image->Fields)) {
+                    const std::string text = DescribeField(field);
+                    if (told.insert(text).second)
+                        problems.Add(std::string(kind.Name) + ": " + text + " holds more than one declared extent");
+                }
+            }
+            EXPECT_TRUE(problems.Result(model.Type, build));
+        }
+}
+
 // The images made of the kit engine's addresses and Ids place records in
 // every model whose filled image holds actions: the checks above see list
 // and table records placed, not only kept aside.
