@@ -688,6 +688,10 @@ void TLoggingForm::RefreshLog()
 {
     m_model->Repaint();
     VTL->viewport()->update();
+    // The main window calls this on a change of the address notation; the
+    // creator, open or not, writes its numbers again in the new one.
+    if (m_packetCreator)
+        m_packetCreator->ApplyNotation();
 }
 
 void TLoggingForm::UpdateStatistics()

@@ -112,7 +112,8 @@ public:
     const TBooleanExpressionTree &Filter() const { return *m_filter; }
 
 public slots:
-    // Repaints the list (the address notation changed).
+    // Repaints the list and brings the packet creator to the address
+    // notation (the notation changed).
     void RefreshLog() override;
 
 protected:

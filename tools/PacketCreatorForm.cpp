@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -51,16 +53,27 @@ const char *const PriorityNames[] = {
     QT_TRANSLATE_NOOP("TPacketCreatorForm", "Tiers"),
 };
 
-QString ByteText(std::uint8_t value)
+int Base(bool decimal)
 {
-    return UseDecimalAddresses ? QString::number(value) : QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+    return decimal ? 10 : 16;
 }
 
-// A number in the current notation; false when the text does not read.
-bool ReadNotation(const QString &text, int &value)
+// The most characters a number takes in the notation.
+int Width(bool decimal)
+{
+    return decimal ? 3 : 2;
+}
+
+QString ByteText(std::uint8_t value, bool decimal)
+{
+    return decimal ? QString::number(value) : QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A number in the notation; false when the text does not read.
+bool ReadNotation(const QString &text, int &value, bool decimal)
 {
     bool ok = false;
-    value = text.toInt(&ok, UseDecimalAddresses ? 10 : 16);
+    value = text.toInt(&ok, Base(decimal));
     return ok;
 }
 
@@ -71,14 +84,31 @@ bool IsByteValue(int value)
     return value >= 0 && value <= 0xFF;
 }
 
-bool AcceptedKey(const QString &typed)
+// A field's text, written in one notation, in the other: the same number,
+// or for a text that is no number the same refusal. What the new notation
+// cannot write in its width gives an empty field, never the first digits of
+// the old text read as another number.
+QString CarriedText(const QString &text, bool fromDecimal, bool toDecimal, const std::function<QString(std::uint8_t)> &format)
+{
+    if (text.isEmpty() || fromDecimal == toDecimal)
+        return text;
+    int value = 0;
+    QString carried;
+    if (ReadNotation(text, value, fromDecimal))
+        carried = IsByteValue(value) ? format(static_cast<std::uint8_t>(value)) : QString::number(value, Base(toDecimal)).toUpper();
+    else if (!ReadNotation(text, value, toDecimal))
+        carried = text;
+    return carried.size() <= Width(toDecimal) ? carried : QString();
+}
+
+bool AcceptedKey(const QString &typed, bool decimal)
 {
     if (typed.size() != 1)
         return true;
     const QChar c = typed.front();
     if (c == QChar(u'\b') || !c.isPrint())
         return true;
-    if (UseDecimalAddresses)
+    if (decimal)
         return c >= QLatin1Char('0') && c <= QLatin1Char('9');
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
 }
@@ -86,7 +116,7 @@ bool AcceptedKey(const QString &typed)
 } // namespace
 
 TPacketCreatorForm::TPacketCreatorForm(TBusWrapper &bus, QWidget *parent)
-    : QDialog(parent, CloseBoxOnlyFlags | Qt::WindowStaysOnTopHint), m_bus(bus)
+    : QDialog(parent, CloseBoxOnlyFlags | Qt::WindowStaysOnTopHint), m_bus(bus), m_decimal(UseDecimalAddresses)
 {
     setObjectName(QStringLiteral("PacketCreatorForm"));
     setWindowTitle(Tr(QT_TRANSLATE_NOOP("TPacketCreatorForm", "Envoyer un pacquet")));
@@ -160,6 +190,9 @@ TPacketCreatorForm::TPacketCreatorForm(TBusWrapper &bus, QWidget *parent)
 
 void TPacketCreatorForm::SetPacket(const TPacket &packet)
 {
+    // The texts below are written in the notation of today; the edits must
+    // take its width first, or a decimal byte would lose its last digit.
+    ApplyNotation();
     try {
         cbPriority->setCurrentIndex(packet.GetPriority());
     } catch (const EBusError &) {
@@ -169,7 +202,7 @@ void TPacketCreatorForm::SetPacket(const TPacket &packet)
     chkRtr->setChecked(packet.GetRtr());
     const int size = packet.GetDataSize();
     for (int i = 0; i < TPacket::MaxDataSize; ++i)
-        txtDataBytes[static_cast<size_t>(i)]->setText(i < size ? ByteText(packet.GetData(i)) : QString());
+        txtDataBytes[static_cast<size_t>(i)]->setText(i < size ? ByteText(packet.GetData(i), m_decimal) : QString());
     txtDataSize->setValue(size);
     txtDataSizeChange();
 }
@@ -184,7 +217,7 @@ std::unique_ptr<TPacket> TPacketCreatorForm::BuildPacket() const
         throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
     };
     int address = 0;
-    if (!txtAddress->text().isEmpty() && !ReadNotation(txtAddress->text(), address))
+    if (!txtAddress->text().isEmpty() && !ReadNotation(txtAddress->text(), address, m_decimal))
         refuse(txtAddress->text());
     packet->SetAddress(static_cast<std::uint8_t>(address & 0xFF));
     packet->SetRtr(chkRtr->isChecked());
@@ -193,7 +226,7 @@ std::unique_ptr<TPacket> TPacketCreatorForm::BuildPacket() const
     for (int i = 0; i < size; ++i) {
         const QString text = txtDataBytes[static_cast<size_t>(i)]->text();
         int value = 0;
-        if (!text.isEmpty() && !ReadNotation(text, value))
+        if (!text.isEmpty() && !ReadNotation(text, value, m_decimal))
             refuse(text);
         packet->SetData(i, static_cast<std::uint8_t>(value & 0xFF));
     }
@@ -204,7 +237,7 @@ int TPacketCreatorForm::OutOfRangeDataByte() const
 {
     for (int i = 0; i < txtDataSize->value(); ++i) {
         int value = 0;
-        if (ReadNotation(txtDataBytes[static_cast<size_t>(i)]->text(), value) && !IsByteValue(value))
+        if (ReadNotation(txtDataBytes[static_cast<size_t>(i)]->text(), value, m_decimal) && !IsByteValue(value))
             return i;
     }
     return -1;
@@ -213,7 +246,7 @@ int TPacketCreatorForm::OutOfRangeDataByte() const
 bool TPacketCreatorForm::RefuseOutOfRange()
 {
     int address = 0;
-    if (ReadNotation(txtAddress->text(), address) && !IsByteValue(address)) {
+    if (ReadNotation(txtAddress->text(), address, m_decimal) && !IsByteValue(address)) {
         ShowErrorMessage(Tr(QT_TRANSLATE_NOOP("TPacketCreatorForm",
                                               "Seulement les adresses 00-FF (hex) ou 0-255 (dec) sont permis")));
         txtAddress->setText(QStringLiteral("0"));
@@ -234,6 +267,7 @@ bool TPacketCreatorForm::RefuseOutOfRange()
 void TPacketCreatorForm::btnSendClick()
 {
     try {
+        ApplyNotation();
         if (RefuseOutOfRange())
             return;
         const std::unique_ptr<TPacket> packet = BuildPacket();
@@ -246,6 +280,7 @@ void TPacketCreatorForm::btnSendClick()
 void TPacketCreatorForm::btnChecksumClick()
 {
     try {
+        ApplyNotation();
         // The checksum of a frame with other bytes than those shown would
         // be the checksum of no frame the user can send.
         if (RefuseOutOfRange())
@@ -267,14 +302,16 @@ void TPacketCreatorForm::cbPacketTypeChange(int index)
     if (index < 0 || index >= static_cast<int>(std::size(Templates)))
         return;
     const TPacketTemplate &t = Templates[index];
+    ApplyNotation();
     // An address outside 0-255 stays as typed, for Send to refuse, instead
     // of turning into its low 8 bits.
     const QString typedAddress = txtAddress->text();
     int address = 0;
-    const bool outside = ReadNotation(typedAddress, address) && !IsByteValue(address);
+    const bool readable = ReadNotation(typedAddress, address, m_decimal);
+    const bool outside = readable && !IsByteValue(address);
     TPacket packet;
     packet.SetPriority(ppLow);
-    packet.SetAddress(static_cast<std::uint8_t>(StrToAddress(typedAddress) & 0xFF));
+    packet.SetAddress(static_cast<std::uint8_t>(readable ? address & 0xFF : 0));
     packet.SetRtr(t.Rtr);
     packet.SetDataSize(static_cast<std::uint8_t>(t.Data.size()));
     for (size_t i = 0; i < t.Data.size(); ++i)
@@ -301,7 +338,7 @@ void TPacketCreatorForm::UpdateCommandLabel()
     }
     const QString text = txtDataBytes[0]->text();
     int value = 0;
-    if (!text.isEmpty() && !ReadNotation(text, value))
+    if (!text.isEmpty() && !ReadNotation(text, value, m_decimal))
         value = 0;
     // No frame carries a command outside 0-255: no name for it.
     lblCommand->setText(IsByteValue(value) ? CommandToStr(static_cast<std::uint8_t>(value)) : QString());
@@ -309,10 +346,33 @@ void TPacketCreatorForm::UpdateCommandLabel()
 
 void TPacketCreatorForm::ApplyNotation()
 {
-    const int length = UseDecimalAddresses ? 3 : 2;
-    txtAddress->setMaxLength(length);
+    const bool from = m_decimal;
+    const bool to = UseDecimalAddresses;
+    m_decimal = to;
+    const int length = Width(to);
+    const auto apply = [from, to, length](QLineEdit *edit, const std::function<QString(std::uint8_t)> &format) {
+        if (from != to) {
+            // The text is read in the notation it was written in and written
+            // again in the new one before the width changes: a width cut
+            // first would leave other digits, read as another number. A text
+            // the user selected whole (to type over it) stays selected.
+            const QString text = CarriedText(edit->text(), from, to, format);
+            const bool whole = edit->hasSelectedText() && edit->selectedText() == edit->text();
+            edit->setMaxLength(std::max(Width(true), Width(false)));
+            edit->setText(text);
+            edit->setMaxLength(length);
+            if (whole)
+                edit->selectAll();
+        } else if (edit->maxLength() != length) {
+            // Setting a width sets the text again and drops its selection:
+            // only a width that changes is set.
+            edit->setMaxLength(length);
+        }
+    };
+    apply(txtAddress, [](std::uint8_t value) { return AddressToStr(value); });
     for (QLineEdit *edit : txtDataBytes)
-        edit->setMaxLength(length);
+        apply(edit, [to](std::uint8_t value) { return ByteText(value, to); });
+    UpdateCommandLabel();
 }
 
 void TPacketCreatorForm::changeEvent(QEvent *event)
@@ -331,7 +391,8 @@ void TPacketCreatorForm::showEvent(QShowEvent *event)
 bool TPacketCreatorForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
-        if (!AcceptedKey(static_cast<QKeyEvent *>(event)->text()))
+        ApplyNotation();
+        if (!AcceptedKey(static_cast<QKeyEvent *>(event)->text(), m_decimal))
             return true;
     } else if (watched == txtAddress && event->type() == QEvent::MouseButtonRelease) {
         QTimer::singleShot(0, txtAddress, &QLineEdit::selectAll);

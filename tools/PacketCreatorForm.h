@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -26,8 +27,14 @@ class TPacketCreatorForm : public QDialog
 public:
     explicit TPacketCreatorForm(TBusWrapper &bus, QWidget *parent = nullptr);
 
-    // Shows Packet in the fields.
+    // Shows Packet in the fields, in the address notation of today.
     void SetPacket(const TPacket &packet);
+    // Brings the fields to the address notation of today: each number is
+    // written again in it (an empty field where it cannot be written in its
+    // width) and the edits take its width. Runs before anything fills or
+    // reads the fields, on showing and activation, and when the main window
+    // changes the notation (through the packet monitor).
+    void ApplyNotation();
     // A new frame from the fields. A decimal data byte that does not read
     // raises an Exception.
     std::unique_ptr<TPacket> BuildPacket() const;
@@ -59,7 +66,6 @@ private:
     void cbPacketTypeChange(int index);
     void txtDataSizeChange();
     void UpdateCommandLabel();
-    void ApplyNotation();
     // The first data byte below the data size whose text reads as a number
     // outside 0-255, or -1.
     int OutOfRangeDataByte() const;
@@ -68,6 +74,8 @@ private:
     bool RefuseOutOfRange();
 
     TBusWrapper &m_bus;
+    // The notation the texts of the address and data-byte edits are in.
+    bool m_decimal;
     QComboBox *cbPacketType;
     QLineEdit *txtAddress;
     QComboBox *cbPriority;
