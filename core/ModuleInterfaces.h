@@ -350,6 +350,30 @@ public:
     virtual bool HasTemperature() const = 0;
 };
 
+// The target temperature a thermostat works to, as its module reports it.
+class ITemperatureTarget
+{
+public:
+    virtual ~ITemperatureTarget() = default;
+    // Degrees Celsius.
+    virtual double GetTarget() const = 0;
+    // The module reported its target since the channel was made or reset;
+    // until then GetTarget holds a placeholder, not the module's target.
+    virtual bool HasTarget() const = 0;
+};
+
+// The light sensor of a module with motion outputs: the raw light value
+// (0 bright .. 1023 dark) that the twilight thresholds compare with.
+class ILightReading
+{
+public:
+    virtual ~ILightReading() = default;
+    virtual int GetLightValue() const = 0;
+    // The module reported its light value since it was made or reset;
+    // until then GetLightValue holds a placeholder, not a reading.
+    virtual bool HasLightValue() const = 0;
+};
+
 class ISensorMode
 {
 public:

@@ -1,6 +1,7 @@
 #include "editors/AnalogCalibrationDialogs.h"
 
 #include "app/dialogs/DialogParts.h"
+#include "app/project/ChannelTexts.h"
 #include "app/project/Formatting.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -112,8 +113,10 @@ TAnalogSensorCalibrationForm::~TAnalogSensorCalibrationForm()
 void TAnalogSensorCalibrationForm::ShowCurrentValues()
 {
     const int current = m_channel.GetCurrentValue();
-    lblCurrentValues->setText(FormatAnalogReadout(m_channel, current, 0) + QStringLiteral(" (")
-                              + FormatAnalogMeasurement(m_channel, current) + QStringLiteral(")"));
+    lblCurrentValues->setText(FormatReading(m_channel.HasCurrentValue(), current, [this](int raw) {
+        return FormatAnalogReadout(m_channel, raw, 0) + QStringLiteral(" (") + FormatAnalogMeasurement(m_channel, raw)
+               + QStringLiteral(")");
+    }));
 }
 
 void TAnalogSensorCalibrationForm::cbCalibrationTypeChange()

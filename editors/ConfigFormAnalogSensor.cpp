@@ -2,6 +2,7 @@
 
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
+#include "app/project/ChannelTexts.h"
 #include "app/project/Formatting.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
@@ -557,7 +558,12 @@ void TConfigFormAnalogSensor::RefreshStatus()
         lblCurrentValue->setText(tr("Veuillez connecter afin de montrer l'état"));
         lblMeasureValue->clear();
     } else if (channel.GetIsConfigured()) {
-        if (channel.GetSensorType() == PeriodType && current == ShortCircuit) {
+        if (!channel.HasCurrentValue()) {
+            // Nothing to convert (nor to call a short or open circuit) before
+            // the input reported its reading.
+            lblCurrentValue->setText(NotReportedText());
+            lblMeasureValue->setText(NotReportedText());
+        } else if (channel.GetSensorType() == PeriodType && current == ShortCircuit) {
             lblCurrentValue->setText(tr("Court-circuit"));
         } else if (channel.GetSensorType() == PeriodType && current == OpenCircuit) {
             lblCurrentValue->setText(tr("Circuit ouvert"));
@@ -570,7 +576,9 @@ void TConfigFormAnalogSensor::RefreshStatus()
         }
     } else {
         lblCurrentValue->setText(tr("Capteur non configuré"));
-        lblMeasureValue->setText(QStringLiteral("Raw value: ") + QString::number(current));
+        lblMeasureValue->setText(QStringLiteral("Raw value: ") +
+                                 FormatReading(channel.HasCurrentValue(), current,
+                                               [](int raw) { return QString::number(raw); }));
     }
     RefreshCurrentMode();
     AutoSendFrame->ModuleChanged(m_channel);

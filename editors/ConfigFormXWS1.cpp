@@ -224,14 +224,19 @@ void TConfigFormXWS1::ModuleChanged(TChangeSender sender)
     (void)sender;
     TXWS1 &station = Station();
     const TMeteoSensorTemperature &temperature = *station.TemperatureSensor();
-    // Until the station has reported, its temperatures are not known.
-    const bool reported = temperature.HasTemperature();
+    // Each value shows "-" until the station reported it.
     lblTemperature->setText(FormatTemperatureReading(temperature));
-    lblMaxTemperature->setText(reported ? FormatTemperature(temperature.GetMaxTemperature()) : QStringLiteral("-"));
-    lblMinTemperature->setText(reported ? FormatTemperature(temperature.GetMinTemperature()) : QStringLiteral("-"));
-    lblLight->setText(FormatLight(static_cast<unsigned>(std::max(0, station.IlluminanceSensor()->GetIlluminance()))));
-    lblWind->setText(FormatWind(station.WindSensor()->GetWindSpeed()));
-    lblRain->setText(FormatRain(station.RainSensor()->GetRainAmount()));
+    lblMaxTemperature->setText(
+        FormatReading(temperature.HasMaxTemperature(), temperature.GetMaxTemperature(), FormatTemperature));
+    lblMinTemperature->setText(
+        FormatReading(temperature.HasMinTemperature(), temperature.GetMinTemperature(), FormatTemperature));
+    const TMeteoSensorIlluminance &light = *station.IlluminanceSensor();
+    lblLight->setText(
+        FormatReading(light.HasValue(), static_cast<unsigned>(std::max(0, light.GetIlluminance())), FormatLight));
+    const TMeteoSensorWind &wind = *station.WindSensor();
+    lblWind->setText(FormatReading(wind.HasValue(), wind.GetWindSpeed(), FormatWind));
+    const TMeteoSensorRain &rain = *station.RainSensor();
+    lblRain->setText(FormatReading(rain.HasValue(), rain.GetRainAmount(), FormatRain));
 }
 
 void TConfigFormXWS1::LoadFromModule()

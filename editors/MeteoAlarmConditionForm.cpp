@@ -454,8 +454,27 @@ double TMeteoAlarmConditionDialog::Reading() const
     return 0;
 }
 
+bool TMeteoAlarmConditionDialog::HasReading() const
+{
+    if (!m_module)
+        return false;
+    switch (AlarmType()) {
+    case matTemperature:
+        return m_module->TemperatureSensor()->HasTemperature();
+    case matRain:
+        return m_module->RainSensor()->HasValue();
+    case matLight:
+        return m_module->IlluminanceSensor()->HasValue();
+    case matWind:
+        return m_module->WindSensor()->HasValue();
+    }
+    return false;
+}
+
 QString TMeteoAlarmConditionDialog::CurrentValueText() const
 {
+    if (!HasReading())
+        return NotReportedText();
     switch (AlarmType()) {
     case matTemperature:
         return FormatTemperature(Reading());

@@ -65,7 +65,7 @@ public:
     // and explains when not.
     bool CheckLevels();
     void UpdateActions();
-    // The reading of the chosen type's sensor, formatted.
+    // The reading of the chosen type's sensor, formatted; "-" until the station reported it.
     QString CurrentValueText() const;
 
     void cbAlarmTypeChange();
@@ -96,6 +96,8 @@ public:
 private:
     bool Online() const;
     double Reading() const;
+    // The station reported the reading of the chosen type.
+    bool HasReading() const;
     std::unique_ptr<TMeteoAlarmLimit> LevelOf(const QDoubleSpinBox *edit) const;
 
     TXWS1 *m_module = nullptr;

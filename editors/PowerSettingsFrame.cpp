@@ -363,7 +363,11 @@ void TPowerSettingsDialog::UpdateActions()
     txtCounter->setEnabled(counterEditable);
     btnResetEnergyCounter->setEnabled(counterEditable);
     lblUnitType->setText(TableText(DisplayTexts().CounterUnitShortNames, static_cast<int>(m_powerSettings->UnitType)));
-    lblPower->setText(tr("Valeur actuelle") + QStringLiteral(": %1").arg(FormatEnergy(*m_powerSettings)));
+    // The counter as the module last reported it; "-" before it did.
+    IPowerSettings *power = PowerOf(m_button);
+    const bool reported = power && power->GetPowerSettings() && power->GetPowerSettings()->HasSynchronized;
+    lblPower->setText(tr("Valeur actuelle") +
+                      QStringLiteral(": %1").arg(FormatReading(reported, *m_powerSettings, FormatEnergy)));
 }
 
 void TPowerSettingsDialog::cbUnitTypeChange()

@@ -253,6 +253,7 @@ void TAnalogInChannel::HandlePacket(const TPacket &packet)
             return;
         m_sensorType = DataAt(packet, 2);
         m_currentValue = DataAt(packet, 3) << 16 | DataAt(packet, 4) << 8 | DataAt(packet, 5);
+        m_currentValueRead = true;
         Changed();
         break;
     case CmdTemperatureSensorStatus: {
@@ -296,6 +297,7 @@ void TAnalogInChannel::Reset()
 {
     TChannel::Reset();
     m_currentValue = 0;
+    m_currentValueRead = false;
     m_sensorType = stVoltage;
     m_sensorMode = smSafe;
     m_autoSendInterval = 4;

@@ -119,6 +119,9 @@ public:
     TXAI4 *Parent() const;
 
     int GetCurrentValue() const { return m_currentValue; }
+    // The module reported its reading (a raw-data frame) since the input was
+    // made or reset; until then GetCurrentValue is a placeholder.
+    bool HasCurrentValue() const { return m_currentValueRead; }
     // GetSensorType (IAnalogInput) gives the TSensorType ordinal as the
     // module reported it, possibly above stPeriod.
     void SetSensorType(TSensorType value) { m_sensorType = value; }
@@ -196,6 +199,7 @@ private:
     void Send(std::initializer_list<std::uint8_t> data);
 
     int m_currentValue = 0;
+    bool m_currentValueRead = false;
     std::uint8_t m_sensorType = stVoltage;
     TSensorMode m_sensorMode = smSafe;
     int m_autoSendInterval = 4;

@@ -8,6 +8,8 @@
 #include "core/Module.h"
 #include "models/FrameData.h"
 
+#include <tuple>
+
 namespace {
 
 // The status request of a sensor goes to its module's main address.
@@ -39,10 +41,13 @@ void TMeteoSensorTemperature::HandlePacket(const TPacket &packet)
     if (packet.GetCommand() != CmdSensorTemperature || !packet.HasCommand())
         return;
     bool taken = false;
-    for (auto [index, field] : {std::pair{1, &m_temperature}, {3, &m_minTemperature}, {5, &m_maxTemperature}}) {
+    const std::tuple<int, double *, bool *> fields[] = {{1, &m_temperature, &m_temperatureRead},
+                                                        {3, &m_minTemperature, &m_minTemperatureRead},
+                                                        {5, &m_maxTemperature, &m_maxTemperatureRead}};
+    for (auto [index, field, read] : fields) {
         if (const auto value = DataWord(packet, index)) {
             *field = WordToTemperature(*value);
-            m_temperatureRead = m_temperatureRead || field == &m_temperature;
+            *read = true;
             taken = true;
         }
     }
@@ -72,6 +77,7 @@ void TMeteoRawSensor::HandlePacket(const TPacket &packet)
     if (!value)
         return;
     m_value = *value / m_divisor;
+    m_valueRead = true;
     Changed();
 }
 

@@ -29,6 +29,9 @@ public:
     bool HasTemperature() const override { return m_temperatureRead; }
     double GetMinTemperature() const { return m_minTemperature; }
     double GetMaxTemperature() const { return m_maxTemperature; }
+    // The station reported its minimum, its maximum (a frame long enough).
+    bool HasMinTemperature() const { return m_minTemperatureRead; }
+    bool HasMaxTemperature() const { return m_maxTemperatureRead; }
 
     void HandlePacket(const TPacket &packet) override;
     void RequestStatus() override;
@@ -37,7 +40,9 @@ private:
     double m_temperature = 0;
     bool m_temperatureRead = false;
     double m_minTemperature = 0;
+    bool m_minTemperatureRead = false;
     double m_maxTemperature = 0;
+    bool m_maxTemperatureRead = false;
 };
 
 // One value of the raw-data frame: the word at data byte DataIndex divided by Divisor.
@@ -48,6 +53,9 @@ public:
 
     void HandlePacket(const TPacket &packet) override;
     void RequestStatus() override;
+    // The station reported this value since the channel was made; until
+    // then the value is a placeholder, not a reading.
+    bool HasValue() const { return m_valueRead; }
 
 protected:
     double GetRawValue() const { return m_value; }
@@ -56,6 +64,7 @@ private:
     int m_dataIndex;
     double m_divisor;
     double m_value = 0;
+    bool m_valueRead = false;
 };
 
 class TMeteoSensorRain : public TMeteoRawSensor

@@ -356,8 +356,10 @@ void TXMS::ModuleStatusReceived(const TPacket &packet)
 {
     if (!HasData(packet, 2))
         return;
-    if (const auto light = DataWord(packet, 2))
+    if (const auto light = DataWord(packet, 2)) {
         LightValue = *light;
+        LightValueRead = true;
+    }
     if (const auto flags = DataByte(packet, 4))
         TestMode = (*flags & 0x80) != 0;
     if (const auto program = DataByte(packet, ProgramStatusIndex))

@@ -137,7 +137,12 @@ public:
 void ApplyProgramStatusByte(TProgramCollection &programs, std::uint8_t value, bool withGlobal);
 
 // The motion detectors; TXMS1, TXMS2 and TXMS3 give the type and its factory values.
-class TXMS : public TModule, public IAutoSendInterval, public IPrograms, public ITime, public ITestMode
+class TXMS : public TModule,
+             public IAutoSendInterval,
+             public IPrograms,
+             public ITime,
+             public ITestMode,
+             public ILightReading
 {
 public:
     static constexpr int ImageSize = 512;
@@ -157,8 +162,12 @@ public:
     std::uint8_t AutoSendInterval = 0;
     // Last light value reported.
     std::uint16_t LightValue = 0;
+    // LightValue holds a report of the module (a module status came in).
+    bool LightValueRead = false;
     bool TestMode = false;
     bool GetOutdoor() const { return m_outdoor; }
+    int GetLightValue() const override { return LightValue; }
+    bool HasLightValue() const override { return LightValueRead; }
 
     // The parameter sets of motion channel Index; raises "Can not get
     // Abscence sensor for XMS3" for index 6 on XMS3, and an Exception for an

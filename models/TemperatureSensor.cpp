@@ -131,6 +131,7 @@ void TSensor::Reset()
     Temperature = 0.0;
     TemperatureRead = false;
     Target = 5.0;
+    TargetRead = false;
     Mode = smSafe;
     Disposition = sdHeater;
     ModeLocked = false;
@@ -185,6 +186,7 @@ void TSensor::HandlePacket(const TPacket &packet)
     Temperature = ByteToTemperature(packet.GetData(4));
     TemperatureRead = true;
     Target = ByteToTemperature(packet.GetData(5));
+    TargetRead = true;
     Changed();
 }
 

@@ -19,7 +19,7 @@
 
 #include <memory>
 
-class TSensor : public TChannel, public TTemperatureAutoSend, public ITemperatureReading
+class TSensor : public TChannel, public TTemperatureAutoSend, public ITemperatureReading, public ITemperatureTarget
 {
 public:
     // Creates the presets and resets.
@@ -28,7 +28,10 @@ public:
     double Temperature = 0.0;
     // Temperature holds a reading of the module (a status answer came in).
     bool TemperatureRead = false;
+    // The image holds the module's target too, but the same decode runs on a
+    // project's stored image, so only a status answer counts as a report.
     double Target = 5.0;
+    bool TargetRead = false;
     TSensorMode Mode = smSafe;
     TSensorDisposition Disposition = sdHeater;
     bool ModeLocked = false;
@@ -57,6 +60,8 @@ public:
 
     double GetTemperature() const override { return Temperature; }
     bool HasTemperature() const override { return TemperatureRead; }
+    double GetTarget() const override { return Target; }
+    bool HasTarget() const override { return TargetRead; }
 
     // Senders, to the module's main address.
     void SendSetTemperature(int index, std::uint8_t value);

@@ -378,6 +378,7 @@ void TTemperatureSensorWithOutputs::HandlePacket(const TPacket &packet)
         Temperature = ByteToTemperature(packet.GetData(4));
         TemperatureRead = true;
         Target = ByteToTemperature(packet.GetData(5));
+        TargetRead = true;
         Disposition = (modeByte & 0x80) ? sdCooler : sdHeater;
         Changed();
         return;

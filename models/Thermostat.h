@@ -159,6 +159,7 @@ class TTemperatureSensorWithOutputs : public TChannel,
                                       public TTemperatureAutoSend,
                                       public IChannelProgramSteps,
                                       public ITemperatureReading,
+                                      public ITemperatureTarget,
                                       public ISensorMode
 {
 public:
@@ -176,6 +177,8 @@ public:
     TTemperatureOutputs *GetOutputs() const { return m_outputs.get(); }
 
     double Target = 0.0;
+    // Target holds the module's target (a status came in).
+    bool TargetRead = false;
     double Temperature = 0.0;
     // Temperature holds a reading of the module (a status or report came in).
     bool TemperatureRead = false;
@@ -215,6 +218,8 @@ public:
     void SetSupportsProgramSteps(bool value) { m_supportsProgramSteps = value; }
     double GetTemperature() const override { return Temperature; }
     bool HasTemperature() const override { return TemperatureRead; }
+    double GetTarget() const override { return Target; }
+    bool HasTarget() const override { return TargetRead; }
     TSensorMode GetSensorMode() const override { return Mode; }
     void SetSensorMode(TSensorMode mode) override { SendSensorMode(mode); }
 

@@ -134,6 +134,7 @@ void TXEG2M::HandlePacket(const TPacket &packet)
     if (packet.GetAddress() == GetMainAddress() && HasData(packet, 1) && packet.GetData(0) == CmdSensorRawData) {
         if (HasData(packet, 3)) {
             LightLevel = static_cast<std::uint16_t>(packet.GetData(1) * 256 + packet.GetData(2));
+            LightLevelRead = true;
             DoChange();
         }
         return;

@@ -30,7 +30,7 @@
 #include "models/EdgeLit.h"
 #include "models/MotionDetector.h"
 
-class TXEG2M final : public TEdgeLit, public IAutoSendInterval, public ITestMode
+class TXEG2M final : public TEdgeLit, public IAutoSendInterval, public ITestMode, public ILightReading
 {
 public:
     static constexpr TBuildLayout BuildLayouts[] = {{0, "1724 bytes"}};
@@ -54,6 +54,8 @@ public:
     std::uint8_t AutoSendInterval = 1;
     bool TestMode = false;
     std::uint16_t LightLevel = 0;
+    // LightLevel holds a report of the module (a raw-data frame came in).
+    bool LightLevelRead = false;
 
     // [0xAA, 0x00] to the main address.
     void RequestLightLevel();
@@ -65,6 +67,8 @@ public:
     int GetAutoSendParameter(int) const override { return 1; }
     void SetAutoSendParameter(int, int) override {}
     bool GetTestMode() const override { return TestMode; }
+    int GetLightValue() const override { return LightLevel; }
+    bool HasLightValue() const override { return LightLevelRead; }
 
     // 0xA9 from the main address sets LightLevel; the rest as on every panel.
     void HandlePacket(const TPacket &packet) override;

@@ -160,6 +160,7 @@ void TXGL4M::ModuleStatusReceived(const TPacket &packet)
     DispatchToChannels(packet);
     TestMode = (*flags & 0x80) != 0;
     LightValue = static_cast<std::uint16_t>(((*flags >> 4) & 0x03) * 256 + *low);
+    LightValueRead = true;
     if (const auto interval = DataByte(packet, 7))
         AutoSendInterval = *interval;
     Changed();
@@ -173,6 +174,7 @@ void TXGL4M::ResetToDefaults()
     Sensitivity = 1;
     LightOutput = false;
     LightValue = 0;
+    LightValueRead = false;
     TestMode = false;
     for (int i = 0; i < MotionCount; ++i)
         m_pirChannels->GetItem(i)->InitCaption(QCoreApplication::translate("TXGL4M", MotionCaptions[i]));

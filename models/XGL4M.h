@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <memory>
 
-class TXGL4M : public TGlassPanel, public IAutoSendInterval, public ITestMode
+class TXGL4M : public TGlassPanel, public IAutoSendInterval, public ITestMode, public ILightReading
 {
 public:
     static constexpr int MotionCount = 4;
@@ -58,6 +58,8 @@ public:
     bool LightOutput = false;
     std::uint8_t AutoSendInterval = 0;
     std::uint16_t LightValue = 0;
+    // LightValue holds a report of the module (a module status came in).
+    bool LightValueRead = false;
     bool TestMode = false;
 
     // [0xAA, AutoSendInterval] to the main address, priority low.
@@ -69,6 +71,8 @@ public:
     int GetAutoSendParameter(int) const override { return 1; }
     void SetAutoSendParameter(int, int) override {}
     bool GetTestMode() const override { return TestMode; }
+    int GetLightValue() const override { return LightValue; }
+    bool HasLightValue() const override { return LightValueRead; }
 
     // 74 steps at every build other than 0 (layer and caption sit above them).
     void SetBuild(int value) override;

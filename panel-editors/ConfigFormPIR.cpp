@@ -116,11 +116,11 @@ TConfigFormPIR::TConfigFormPIR(QWidget *owner, TModule *module) : TConfigForm(ow
     AutoSendFrameTemperature->BindChannel(detector->TemperatureSensor());
     AutoSendFrameLight->BindModule(detector);
     AutoSendFrameLight->grpAutoSend->setTitle(tr("Envoi automatique de la valeur de luminosité"));
-    DarkLight->SetOutputs(detector->GetPirParams(poDark), detector->GetPirParams(poLight), &detector->LightValue);
+    DarkLight->SetOutputs(detector->GetPirParams(poDark), detector->GetPirParams(poLight), detector);
     Motion1->SetParams(detector->GetPirParams(poMotion1));
     Motion2->SetParams(detector->GetPirParams(poMotion2));
-    LightDependentMotion1->SetParams(detector->GetPirParams(poLightDependent1), &detector->LightValue);
-    LightDependentMotion2->SetParams(detector->GetPirParams(poLightDependent2), &detector->LightValue);
+    LightDependentMotion1->SetParams(detector->GetPirParams(poLightDependent1), detector);
+    LightDependentMotion2->SetParams(detector->GetPirParams(poLightDependent2), detector);
     // The outdoor kind has no absence output.
     if (detector->GetOutdoor())
         Absence->MarkForDestroy();

@@ -237,10 +237,10 @@ TConfigFormXEG2M::TConfigFormXEG2M(QWidget *owner, TModule *module)
         DarkAmbientColors->Rebuild();
         FeedbackColors->Rebuild();
     };
-    DarkLight->SetOutputs(panel->GetPirParams(psDark), panel->GetPirParams(psLight), &panel->LightLevel);
+    DarkLight->SetOutputs(panel->GetPirParams(psDark), panel->GetPirParams(psLight), panel);
     Motion->SetParams(panel->GetPirParams(psMotion));
-    LightDependentMotion1->SetParams(panel->GetPirParams(psLightDependent1), &panel->LightLevel);
-    LightDependentMotion2->SetParams(panel->GetPirParams(psLightDependent2), &panel->LightLevel);
+    LightDependentMotion1->SetParams(panel->GetPirParams(psLightDependent1), panel);
+    LightDependentMotion2->SetParams(panel->GetPirParams(psLightDependent2), panel);
     Absence->SetParams(panel->GetPirParams(psAbsence));
     AutoSendLight->BindModule(panel);
     ButtonModes->OnChange = [this] { PushButtons->LoadResponseTimes(); };

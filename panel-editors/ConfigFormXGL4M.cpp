@@ -1,6 +1,7 @@
 #include "panel-editors/ConfigFormXGL4M.h"
 
 #include "app/dialogs/ControlUtils.h"
+#include "app/project/ChannelTexts.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
@@ -177,7 +178,7 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
     grid->addWidget(btnDarkLightCurrentValue2, 3, 3);
     grid->setColumnStretch(4, 1);
     auto *current = new QGroupBox(tr("Valeur actuelle"), tsDarkLight);
-    lblLightValue = new QLabel(QStringLiteral("0"), current);
+    lblLightValue = new QLabel(NotReportedText(), current);
     lblLightValue->setObjectName(QStringLiteral("lblLightValue"));
     shpLightValue = new QFrame(current);
     shpLightValue->setObjectName(QStringLiteral("shpLightValue"));
@@ -246,7 +247,7 @@ TConfigFormXGL4M::TConfigFormXGL4M(QWidget *owner, TModule *module) : TConfigFor
     pctrlConfiguration->setTabVisible(pctrlConfiguration->indexOf(tsCalibration), calibration);
     Motion->SetParams(panel->GetPirParams(poMotion));
     Absence->SetParams(panel->GetPirParams(poAbsence));
-    LightDependentMotion->SetParams(panel->GetPirParams(poLightDependent), &panel->LightValue);
+    LightDependentMotion->SetParams(panel->GetPirParams(poLightDependent), panel);
 
     tmrUpdate = new QTimer(this);
     tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
@@ -361,9 +362,11 @@ bool TConfigFormXGL4M::CanClose()
 
 void TConfigFormXGL4M::ModuleChanged(TChangeSender sender)
 {
-    const int value = Panel().LightValue;
-    lblLightValue->setText(QString::number(value));
-    const int grey = 255 - static_cast<int>(std::nearbyint(value * 0.25));
+    // "-" and no shade until the panel reported its light value.
+    const TXGL4M &panel = Panel();
+    lblLightValue->setText(FormatReading(panel.HasLightValue(), panel.GetLightValue(),
+                                         [](int value) { return QString::number(value); }));
+    const int grey = panel.HasLightValue() ? 255 - static_cast<int>(std::nearbyint(panel.GetLightValue() * 0.25)) : 255;
     QPalette palette = shpLightValue->palette();
     palette.setColor(QPalette::Window, QColor(grey, grey, grey));
     shpLightValue->setPalette(palette);

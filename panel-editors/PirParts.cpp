@@ -1,10 +1,12 @@
 #include "panel-editors/PirParts.h"
 
+#include "app/project/ChannelTexts.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "core/Brindo.h"
+#include "core/ModuleInterfaces.h"
 #include "core/PirParams.h"
 #include "panel-editors/PirTimeCodes.h"
 
@@ -227,8 +229,19 @@ TLightValueFrame::TLightValueFrame(QWidget *parent) : QWidget(parent)
     lblValue->setText(QStringLiteral("500"));
 }
 
+void TLightValueFrame::ShowLightReading(TLightValueRef reading)
+{
+    if (reading && reading->HasLightValue()) {
+        ShowLightValue(reading->GetLightValue());
+        return;
+    }
+    lblValue->setText(NotReportedText());
+    imgArrow->hide();
+}
+
 void TLightValueFrame::ShowLightValue(int value)
 {
+    imgArrow->show();
     lblValue->setText(QString::number(value));
     const double x = std::nearbyint(value / 1023.0 * 100) / 100;
     const int top = static_cast<int>(std::nearbyint(BarTop + BarHeight - x * BarHeight));
@@ -403,7 +416,7 @@ bool TConfigFormDarkLight::Online() const
 
 int TConfigFormDarkLight::CurrentLightValue() const
 {
-    return m_current ? *m_current : 0;
+    return m_current ? m_current->GetLightValue() : 0;
 }
 
 void TConfigFormDarkLight::LoadFromModule()
@@ -447,7 +460,7 @@ void TConfigFormDarkLight::SaveToModule()
 void TConfigFormDarkLight::ModuleChanged(TChangeSender sender)
 {
     TConfigPart::ModuleChanged(sender);
-    LightValueFrame->ShowLightValue(CurrentLightValue());
+    LightValueFrame->ShowLightReading(m_current);
 }
 
 void TConfigFormDarkLight::UpdateActions()
@@ -616,7 +629,7 @@ TPirLightDependentMotionFrame::TPirLightDependentMotionFrame(QWidget *parent) : 
     AddToParent(this, parent);
 
     connect(btnCurrentMotionLD, &QPushButton::clicked, this,
-            [this] { txtLDValue->setValue(m_current ? *m_current : 0); });
+            [this] { txtLDValue->setValue(m_current ? m_current->GetLightValue() : 0); });
 }
 
 void TPirLightDependentMotionFrame::SetParams(TPirParams &params, TLightValueRef currentLightValue)
@@ -710,7 +723,7 @@ void TPirLightDependentMotionFrame::UpdateActions()
 {
     TConfigPart::UpdateActions();
     btnCurrentMotionLD->setEnabled(Online());
-    LightValueFrame->ShowLightValue(m_current ? *m_current : 0);
+    LightValueFrame->ShowLightReading(m_current);
 }
 
 // ---------------------------------------------------------------------------

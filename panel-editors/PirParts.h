@@ -20,11 +20,12 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class ILightReading;
 class TPirParams;
 struct TPirParamArray;
 
-// Light value as read by the module.
-using TLightValueRef = const std::uint16_t *;
+// The module's light sensor, whose last reported value the parts show.
+using TLightValueRef = const ILightReading *;
 
 // A gauge of the current light value: a bar from black (1023, top) to white
 // (0, bottom) with an arrow and the value beside it.
@@ -36,6 +37,9 @@ public:
     explicit TLightValueFrame(QWidget *parent = nullptr);
 
     void ShowLightValue(int value);
+    // The reading's value; "-" and no arrow while the module has not
+    // reported one (or there is no reading).
+    void ShowLightReading(TLightValueRef reading);
 
     QLabel *lblValue = nullptr;
     QLabel *imgArrow = nullptr;

@@ -8,6 +8,7 @@
 #include "core/Module.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,6 +24,49 @@ QIcon PictureOf(const TChannel &channel)
         return GetModuleImage(ikNormal, *channel.GetParent());
     return GetChannelImage(ikNormal, channel);
 }
+
+// A caption on a tile of fixed width: it shows as much as fits, ending in
+// "…" when cut, and the whole caption in its tooltip. It asks for no width
+// of its own and elides again whenever the tile gives it another width.
+class TElidedCaption : public QLabel
+{
+public:
+    TElidedCaption(const QString &caption, QWidget *parent) : QLabel(parent), m_caption(caption)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(caption);
+        Elide();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_caption) + 2 * margin() + 2 * frameWidth(),
+                QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            Elide();
+    }
+
+private:
+    void Elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_caption, Qt::ElideRight, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_caption;
+};
 
 } // namespace
 
@@ -54,7 +98,7 @@ TControlDialogChannel::TControlDialogChannel(QWidget *owner, TChannel &channel)
     inner->addWidget(imgChannel);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    lblName = new QLabel(channel.GetCaption(), pnlInner);
+    lblName = new TElidedCaption(channel.GetCaption(), pnlInner);
     lblStatus = new QLabel(pnlInner);
     QPalette grey = lblStatus->palette();
     grey.setColor(QPalette::WindowText, QColor(0x50, 0x50, 0x50));

@@ -1,7 +1,8 @@
 #pragma once
 
 // One channel of the live-control window: a white tile with the channel's
-// picture, name and live state, and a box that ticks it for operation. A
+// picture, name (elided with "…" when the tile is too narrow for it, whole
+// in its tooltip) and live state, and a box that ticks it for operation. A
 // click anywhere on the tile ticks or unticks it; the tile follows the
 // channel's changes through a channel link until it lets go of it.
 

@@ -255,14 +255,15 @@ void THeatingMgmtForm::RefreshRows()
         row->setText(0, QStringLiteral("%1, %2").arg(module ? module->GetFullCaption() : QString(),
                                                     sensor->GetFullCaption()));
         row->setData(0, Qt::UserRole, sensor->GetFullCaption());
-        row->setData(0, CurrentRole, sensor->Temperature);
-        row->setData(0, TargetRole, sensor->Target);
+        // No bar and no line for a value the sensor has not reported.
+        row->setData(0, CurrentRole, sensor->HasTemperature() ? QVariant(sensor->Temperature) : QVariant());
+        row->setData(0, TargetRole, sensor->HasTarget() ? QVariant(sensor->Target) : QVariant());
         row->setText(1, ThermostatModeName(sensor->Mode));
         row->setData(1, Qt::UserRole, static_cast<int>(sensor->Mode));
         row->setIcon(1, Picture(sensor->Mode));
-        // "-" until the sensor reported its temperature.
+        // "-" until the sensor reported its temperature and its target.
         row->setText(2, FormatTemperatureReading(*sensor, Degrees));
-        row->setText(3, Degrees(sensor->Target));
+        row->setText(3, FormatTargetReading(*sensor, Degrees));
         row->setIcon(5, sensor->ModeLocked ? Picture(10) : QIcon());
         row->setData(5, Qt::UserRole, sensor->ModeLocked);
     }

@@ -158,10 +158,11 @@ void TThermostatOperationDialog::ShowValues()
     if (!m_channel)
         return;
     const TValues values = Values();
-    // A sensor that never reported shows "-", not a temperature of 0.
+    // A sensor that never reported shows "-", not a temperature or a target of 0.
     const auto *reading = dynamic_cast<const ITemperatureReading *>(m_channel);
     lblTemperatureValue->setText(reading ? FormatTemperatureReading(*reading, Degrees) : Degrees(values.Temperature));
-    lblTargetValue->setText(Degrees(values.Target));
+    const auto *target = dynamic_cast<const ITemperatureTarget *>(m_channel);
+    lblTargetValue->setText(target ? FormatTargetReading(*target, Degrees) : Degrees(values.Target));
     lblMode->setText(ModeText(values.Mode).toUpper());
     imgHeater->setVisible(values.HeaterOn);
     imgCooler->setVisible(values.CoolerOn);

@@ -141,9 +141,19 @@ QString FormatTemperature(double value)
     return FormatFixedNumber(value, 1) + QLatin1Char(' ') + Tr(QT_TRANSLATE_NOOP("ChannelTexts", "°C"));
 }
 
+QString NotReportedText()
+{
+    return QStringLiteral("-");
+}
+
 QString FormatTemperatureReading(const ITemperatureReading &reading, QString (*format)(double))
 {
-    return reading.HasTemperature() ? format(reading.GetTemperature()) : QStringLiteral("-");
+    return FormatReading(reading.HasTemperature(), reading.GetTemperature(), format);
+}
+
+QString FormatTargetReading(const ITemperatureTarget &thermostat, QString (*format)(double))
+{
+    return FormatReading(thermostat.HasTarget(), thermostat.GetTarget(), format);
 }
 
 QString FormatWind(double value)
@@ -284,7 +294,9 @@ QString ChannelStateText(const TChannel *channel)
     if (auto *power = dynamic_cast<const IPowerSettings *>(channel); power && power->HasPowerSettings()) {
         auto *settings = const_cast<IPowerSettings *>(power)->GetPowerSettings();
         if (settings && settings->Pulses > 0)
-            return QStringLiteral("%1 | %2").arg(FormatEnergy(*settings), FormatPower(*settings));
+            return FormatReading(settings->HasSynchronized, *settings, [](const TPowerSettings &counted) {
+                return QStringLiteral("%1 | %2").arg(FormatEnergy(counted), FormatPower(counted));
+            });
     }
     if (auto *output = dynamic_cast<const IChannelState *>(channel); output && output->GetChannelState() != 0)
         return TableText(OutputStateTexts, output->GetChannelState());
@@ -307,15 +319,16 @@ QString ChannelStateText(const TChannel *channel)
     switch (channel->GetTypeId()) {
     case chMeteoSensorWind:
         if (auto *wind = dynamic_cast<const TMeteoSensorWind *>(channel))
-            return FormatWind(wind->GetWindSpeed());
+            return FormatReading(wind->HasValue(), wind->GetWindSpeed(), FormatWind);
         return {};
     case chMeteoSensorIlluminance:
         if (auto *light = dynamic_cast<const TMeteoSensorIlluminance *>(channel))
-            return FormatLight(static_cast<unsigned>(std::max(0, light->GetIlluminance())));
+            return FormatReading(light->HasValue(), static_cast<unsigned>(std::max(0, light->GetIlluminance())),
+                                 FormatLight);
         return {};
     case chMeteoSensorRain:
         if (auto *rain = dynamic_cast<const TMeteoSensorRain *>(channel))
-            return FormatRain(rain->GetRainAmount());
+            return FormatReading(rain->HasValue(), rain->GetRainAmount(), FormatRain);
         return {};
     case chOpenCollector:
         return channel->IsActive() ? TableText(RelayStatusTexts, rsOn) : TableText(RelayStatusTexts, rsOff);

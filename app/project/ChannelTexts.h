@@ -11,6 +11,7 @@
 #include <functional>
 
 class ITemperatureReading;
+class ITemperatureTarget;
 class TBrindoActionMap;
 class TChannel;
 class TChannelAction;
@@ -22,9 +23,23 @@ QString FormatTemperature(double value); // "%.1f °C": "21.5 °C"
 QString FormatWind(double value);        // "%.1f km/h": "12.0 km/h"
 QString FormatRain(double value);        // "%.1f mm/h": "0.5 mm/h"
 QString FormatLight(unsigned value);     // "%u lx": "300 lx"
+
+// Readings and setpoints that come from the module (a temperature, a
+// target, a light value, a counter): until the module reported one, the
+// model holds a placeholder, and every window shows "-" in its place.
+QString NotReportedText();
+// Format of Value when Reported, else NotReportedText.
+template <typename Value, typename Format>
+QString FormatReading(bool reported, const Value &value, Format format)
+{
+    return reported ? QString(format(value)) : NotReportedText();
+}
 // The temperature of Reading in Format, or "-" while the module has not
-// reported one (the value is then a placeholder, not a reading).
+// reported one.
 QString FormatTemperatureReading(const ITemperatureReading &reading, QString (*format)(double) = FormatTemperature);
+// The target of Thermostat in Format, or "-" while the module has not
+// reported it.
+QString FormatTargetReading(const ITemperatureTarget &thermostat, QString (*format)(double) = FormatTemperature);
 
 // The energy-counter units (TEnergyCounterUnit 0 litre, 1 cubic metre,
 // 2 kilowatt-hour): "litres", "m³", "kWh" and the rates "l/h", "m³/h", "W";

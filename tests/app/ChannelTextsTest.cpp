@@ -107,6 +107,10 @@ TEST(ChannelTexts, StateTextTakesTheFirstRuleThatApplies)
     counter.Settings.Pulses = 10;
     counter.Settings.Energy = 12.5;
     counter.Settings.Power = -3;
+    counter.Settings.HasSynchronized = true;
+    TCounterChannel silentCounter(on, 1, chXSIGeneric);
+    silentCounter.Settings.Pulses = 10;
+    silentCounter.Settings.Energy = 12.5;
     TCounterChannel idleCounter(on, 1, chXSIGeneric);
     TRelay relay(on, 1);
     TChannel plain(on, 1, chPushButton);
@@ -128,6 +132,7 @@ TEST(ChannelTexts, StateTextTakesTheFirstRuleThatApplies)
         {"temperature", &sensor, "21.5 °C"},
         {"button", &button, "Pression+"},
         {"counting input", &counter, "12.50 kWh | <3.00 W"},
+        {"counting input whose module never reported", &silentCounter, "-"},
         {"input without pulses", &idleCounter, ""},
         {"relay", &relay, "Éteindre"},
         {"nothing applies", &plain, ""},

@@ -16,6 +16,7 @@
 #include "core/Detector.h"
 #include "core/Module.h"
 #include "core/ModuleInterfaces.h"
+#include "core/PowerSettings.h"
 #include "core/ProgramCollection.h"
 #include "support/SimLinks.h"
 #include "support/SimLiveControl.h"
@@ -318,6 +319,54 @@ TEST_F(NavigatorTest, ATemperatureChannelShowsADashUntilItReported)
         TPacket report;
         report.SetPriority(ppLow);
         report.SetAddress(sensor->GetAddress());
+        report.SetDataSize(static_cast<std::uint8_t>(c.Report.size()));
+        for (size_t i = 0; i < c.Report.size(); ++i)
+            report.SetData(static_cast<int>(i), c.Report[i]);
+        module->DispatchPacket(report);
+        EXPECT_EQ(NavigatorText(project, node, 2, true), QString::fromUtf8(c.Shown));
+    }
+}
+
+// The other readings the navigator shows go the same way: the meteo
+// station's rain, light and wind, and the counter of an energy-counting
+// input, each "-" until its module reported it, then the value.
+TEST_F(NavigatorTest, EveryOtherReadingShowsADashUntilItsModuleReportedIt)
+{
+    TProject project;
+    struct Case
+    {
+        const char *Name;
+        TModuleType Type;
+        const char *Addresses;
+        TChannelType Channel;
+        std::vector<std::uint8_t> Report;
+        const char *Shown;
+    };
+    const Case cases[] = {
+        {"rain", XWS1, "50", chMeteoSensorRain, {0xA9, 0x00, 0x0C, 0x01, 0xF4, 0x00, 0xFA}, "1.2 mm/h"},
+        {"light", XWS1, "51", chMeteoSensorIlluminance, {0xA9, 0x00, 0x0C, 0x01, 0xF4, 0x00, 0xFA}, "500 lx"},
+        {"wind", XWS1, "52", chMeteoSensorWind, {0xA9, 0x00, 0x0C, 0x01, 0xF4, 0x00, 0xFA}, "25.0 km/h"},
+        // Input 1 at 10 pulses per kWh: 125 pulses, one every 3600 ms.
+        {"energy", XDI7, "53", chPushButton, {0xBE, 0x28, 0x00, 0x00, 0x00, 0x7D, 0x0E, 0x10}, "125.00 Wh | 1000.00 W"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TModule *module = AddModule(project, c.Type, c.Addresses, 1);
+        TChannel *channel = nullptr;
+        for (TChannel *candidate : module->Channels())
+            if (!channel && candidate->GetTypeId() == c.Channel)
+                channel = candidate;
+        ASSERT_NE(channel, nullptr);
+        if (auto *power = dynamic_cast<IPowerSettings *>(channel)) {
+            ASSERT_TRUE(power->HasPowerSettings());
+            power->GetPowerSettings()->Pulses = 10;
+        }
+        const NavigatorNode node = NavigatorNode::ForChannel(channel);
+        EXPECT_EQ(NavigatorText(project, node, 2, true), QStringLiteral("-"));
+
+        TPacket report;
+        report.SetPriority(ppLow);
+        report.SetAddress(channel->GetAddress());
         report.SetDataSize(static_cast<std::uint8_t>(c.Report.size()));
         for (size_t i = 0; i < c.Report.size(); ++i)
             report.SetData(static_cast<int>(i), c.Report[i]);

@@ -449,6 +449,61 @@ TEST_F(AnalogSensorOnTheBus, StatusLinesFollowTheReadout)
     EXPECT_EQ(editor->lblCurrentMode->text(), QStringLiteral("Mode 1 (Jour)"));
 }
 
+// Before an input reported its reading, the editor and the calibration
+// dialog show "-" in its place, not a reading of 0 (which a period sensor
+// would take for a short circuit); the input's first raw-data frame shows it.
+TEST_F(AnalogSensorOnTheBus, AReadingNeverReportedShowsADash)
+{
+    THost host;
+    struct Case
+    {
+        const char *name;
+        int type;
+        bool curve;
+        const char *readout, *measurement, *calibration;
+        const char *unreportedReadout, *unreportedMeasurement;
+    };
+    const Case cases[] = {
+        {"not configured", 0, false, "Capteur non configuré", "Raw value: 4000", "0.0°C (1000.00 mV)",
+         "Capteur non configuré", "Raw value: -"},
+        {"voltage", 0, true, "10.0°C", "1000.00 mV (- 0.00 mV)", "10.0°C (1000.00 mV)", "-", "-"},
+        {"period", 3, true, "0.6°C", nullptr, nullptr, "-", "-"},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TAnalogInChannel &input = *module->AnalogInputs().GetItem(index++);
+        input.SetSensorType(static_cast<TSensorType>(c.type));
+        input.AnalogData().SetDecimalPoints(1);
+        input.SetUnitCharacter(QStringLiteral("°C"));
+        if (c.curve) {
+            input.AnalogData().AddXYPoint(0, 0.0L);
+            input.AnalogData().AddXYPoint(40000, 100.0L);
+        }
+        TConfigFormAnalogSensor *editor = AddAnalogSensorTab(host.pages, &input);
+        TAnalogSensorCalibrationForm calibration(nullptr, input);
+        EXPECT_EQ(editor->lblCurrentValue->text(), QString::fromUtf8(c.unreportedReadout));
+        EXPECT_EQ(editor->lblMeasureValue->text(), QString::fromUtf8(c.unreportedMeasurement));
+        EXPECT_EQ(calibration.lblCurrentValues->text(), QStringLiteral("-"));
+
+        const int raw = c.type == 3 ? 0x000100 : 4000;
+        input.HandlePacket(MakeFrame(ppLow, 0x40,
+                                     {0xA9, input.GetInternalId(), static_cast<std::uint8_t>(c.type),
+                                      static_cast<std::uint8_t>(raw >> 16), static_cast<std::uint8_t>(raw >> 8),
+                                      static_cast<std::uint8_t>(raw)}));
+        ASSERT_TRUE(input.HasCurrentValue());
+        EXPECT_EQ(editor->lblCurrentValue->text(), QString::fromUtf8(c.readout));
+        if (c.measurement) {
+            EXPECT_EQ(editor->lblMeasureValue->text(), QString::fromUtf8(c.measurement));
+        }
+        if (c.calibration) {
+            EXPECT_EQ(calibration.lblCurrentValues->text(), QString::fromUtf8(c.calibration));
+        } else {
+            EXPECT_NE(calibration.lblCurrentValues->text(), QStringLiteral("-"));
+        }
+    }
+}
+
 TEST_F(AnalogSensorOnTheBus, CommandsReachTheModule)
 {
     store.Settings().Debug().SetShowCalibrationSettings(true);

@@ -18,6 +18,7 @@
 #include "models/XGL4M.h"
 #include "panel-editors/ConfigFormXGL4M.h"
 #include "support/ScriptedUiServices.h"
+#include "support/SimGlassPanels.h"
 #include "support/SimModels.h"
 #include "support/TemporarySettings.h"
 
@@ -244,6 +245,37 @@ TEST(ConfigFormXGL4M, AsksForTheLightValueOnEveryTickOnAnyPage)
         const size_t before = LightRequests(pty, 0x44);
         EXPECT_TRUE(sim::SpinUntil([&] { return LightRequests(pty, 0x44) >= before + 2; }, 3000));
     }
+    form.tmrUpdate->stop();
+    form.CloseWith(mrOk);
+}
+
+// The current light value reads "-" while the panel has not answered, not
+// a light value of 0; the panel's answer to the timer's request shows it.
+TEST(ConfigFormXGL4M, TheLightValueIsADashUntilThePanelReportedIt)
+{
+    TTemporarySettings store;
+    store.Start();
+    TScriptedUiServices ui;
+    TPtyInstallation pty;
+    sim::Module &peer = pty.installation.AddModule(sim::MakeModule(XGL4M, {0x44, 0x45}, 0x0B03, 5141));
+    sim::SetLightValue(peer, 0x2A5, false);
+    bool silent = true;
+    pty.installation.GetFaults().dropIf = [&](const sim::Frame &frame) {
+        return silent && frame.address == 0x44 && !frame.data.empty() && frame.data[0] == 0xED;
+    };
+    kit::TKitEngine engine;
+    ASSERT_NO_FATAL_FAILURE(pty.Connect(engine));
+    auto *panel = dynamic_cast<TXGL4M *>(engine.AddModel(XGL4M, 0x44, 5141));
+    ASSERT_TRUE(panel);
+    TConfigFormXGL4M form(nullptr, panel);
+    ASSERT_TRUE(form.FormCreate());
+    form.tmrUpdate->setInterval(20);
+    form.tmrUpdate->start();
+    EXPECT_TRUE(sim::SpinUntil([&] { return LightRequests(pty, 0x44) >= 2; }, 3000));
+    EXPECT_EQ(form.lblLightValue->text(), QStringLiteral("-"));
+    silent = false;
+    EXPECT_TRUE(sim::SpinUntil([&] { return form.lblLightValue->text() == QStringLiteral("677"); }, 3000))
+        << form.lblLightValue->text().toStdString();
     form.tmrUpdate->stop();
     form.CloseWith(mrOk);
 }

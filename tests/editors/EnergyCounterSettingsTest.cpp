@@ -288,7 +288,8 @@ TEST(EnergyCounterSettingsErrors, PartsRefuseWhatCannotCount)
 }
 
 // The start value goes to brindo-sim with 0xAD, which keeps it and reports
-// it back on the next counter status request; the open dialog shows it.
+// it back on the next counter status request; the open dialog shows it (and
+// "-" as the current value until the module reported its counter).
 TEST(EnergyCounterSettingsSim, ApplyingTheStartValueReachesTheModule)
 {
     TTemporarySettings store;
@@ -304,6 +305,7 @@ TEST(EnergyCounterSettingsSim, ApplyingTheStartValueReachesTheModule)
     TPowerSettingsDialog dialog;
     dialog.SetButton(inputs->Button(1));
     ASSERT_TRUE(dialog.btnResetEnergyCounter->isEnabled()) << "online";
+    EXPECT_EQ(dialog.lblPower->text(), QStringLiteral("Valeur actuelle: -"));
     dialog.txtCounter->setValue(12.5);
     ui.Answer(mrNo, QStringLiteral("Remettre les compteurs d'énergie à la valeur spécifiée?"));
     dialog.btnResetEnergyCounter->click();
@@ -325,6 +327,7 @@ TEST(EnergyCounterSettingsSim, ApplyingTheStartValueReachesTheModule)
     // 12.5 kWh at 10 pulses per kWh (1000 hundredths): 12500.
     EXPECT_TRUE(kit::FramesInclude(received, {{0xFB, 0x30, "AD 01 00 00 00 30 D4"}}));
 
+    EXPECT_EQ(dialog.lblPower->text(), QStringLiteral("Valeur actuelle: -")) << "a value sent is not a report";
     SendEnergyCounterStatusRequest(*inputs);
     ASSERT_TRUE(sim::SpinUntil([&] { return PowerOf(*inputs, 1).Energy == 12.5; }, 5000))
         << "the simulator did not keep the value: " << PowerOf(*inputs, 1).Energy;

@@ -148,11 +148,12 @@ TEST_F(MeteoStationEditorTest, OfflineShowsTheOfflinePanelAndAsksNothing)
 
 TEST_F(MeteoStationEditorTest, ReadingsAndTimedSensorRequestsOnline)
 {
-    // The temperature answers are held back at first: a station that has
-    // not reported shows no temperature rather than 0.
-    bool temperatureSilent = true;
+    // The answers (temperature frame, raw data) are held back at first: a
+    // station that has not reported shows "-" for every reading, not 0.
+    bool silent = true;
     pty.installation.GetFaults().dropIf = [&](const sim::Frame &frame) {
-        return temperatureSilent && frame.address == Address && !frame.data.empty() && frame.data[0] == 0xE6;
+        return silent && frame.address == Address && !frame.data.empty() &&
+               (frame.data[0] == 0xE6 || frame.data[0] == 0xA9);
     };
     ASSERT_NO_FATAL_FAILURE(Start(true));
     auto form = Open();
@@ -160,15 +161,17 @@ TEST_F(MeteoStationEditorTest, ReadingsAndTimedSensorRequestsOnline)
     EXPECT_FALSE(form->pnlOffline->isVisible());
     form->tmrUpdate->setInterval(20);
     ASSERT_TRUE(sim::SpinUntil([&] { return Received({0xE5, 0x00}) >= 2; }, 5000)) << "the timer asks again";
-    for (QLabel *label : {form->lblTemperature, form->lblMaxTemperature, form->lblMinTemperature})
+    ASSERT_TRUE(sim::SpinUntil([&] { return Received({0xE5, 0x04, 0x00}) >= 2; }, 5000)) << "and for the raw data";
+    const std::pair<QLabel *, const char *> readings[] = {
+        {form->lblTemperature, "5.5 °C"}, {form->lblMaxTemperature, "10.0 °C"}, {form->lblMinTemperature, "-1.0 °C"},
+        {form->lblLight, "500 lx"},       {form->lblWind, "25.0 km/h"},         {form->lblRain, "1.2 mm/h"}};
+    for (const auto &[label, reported] : readings)
         EXPECT_EQ(label->text(), QStringLiteral("-")) << label->objectName().toStdString();
-    temperatureSilent = false;
-    ASSERT_TRUE(sim::SpinUntil([&] { return form->lblLight->text() == QStringLiteral("500 lx"); }, 5000));
-    ASSERT_TRUE(sim::SpinUntil([&] { return form->lblTemperature->text() == QStringLiteral("5.5 °C"); }, 5000));
-    EXPECT_EQ(form->lblMaxTemperature->text(), QStringLiteral("10.0 °C"));
-    EXPECT_EQ(form->lblMinTemperature->text(), QStringLiteral("-1.0 °C"));
-    EXPECT_EQ(form->lblWind->text(), QStringLiteral("25.0 km/h"));
-    EXPECT_EQ(form->lblRain->text(), QStringLiteral("1.2 mm/h"));
+    SaveScreenshot(*form, "xws1_status_unreported");
+    silent = false;
+    for (const auto &[label, reported] : readings)
+        EXPECT_TRUE(sim::SpinUntil([&] { return label->text() == QString::fromUtf8(reported); }, 5000))
+            << label->objectName().toStdString() << " shows " << label->text().toStdString();
     SaveScreenshot(*form, "xws1_status");
 
     form->btnResetMinMax->click();
@@ -371,6 +374,30 @@ TEST_F(MeteoStationEditorTest, ConditionDialogTypeSettingsAndLevelCheck)
     });
     dialog.btnLegend->click();
     EXPECT_EQ(legends, 1);
+}
+
+// Online, before the station reported, the current value of every type is
+// "-" rather than a reading of 0; the station's answers show each reading.
+TEST_F(MeteoStationEditorTest, TheCurrentValueOfEachTypeIsADashUntilTheStationReported)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    TMeteoAlarmConditionDialog dialog(nullptr, station);
+    dialog.tmrUpdateCurrValue->setInterval(10);
+    dialog.show();
+    const std::pair<TMeteoAlarmType, const char *> types[] = {
+        {matTemperature, "5.5 °C"}, {matRain, "1.2 mm/h"}, {matLight, "500 lx"}, {matWind, "25.0 km/h"}};
+    for (const auto &[type, reported] : types) {
+        dialog.SetAlarmType(type);
+        EXPECT_TRUE(sim::SpinUntil([&] { return !dialog.lblCurrentValue->text().isEmpty(); }, 1000));
+        QTest::qWait(30);
+        EXPECT_EQ(dialog.lblCurrentValue->text(), QStringLiteral("-")) << reported;
+    }
+    station->RequestSensorStatus();
+    for (const auto &[type, reported] : types) {
+        dialog.SetAlarmType(type);
+        EXPECT_TRUE(sim::SpinUntil([&] { return dialog.lblCurrentValue->text() == QString::fromUtf8(reported); }, 5000))
+            << reported << ": " << dialog.lblCurrentValue->text().toStdString();
+    }
 }
 
 TEST_F(MeteoStationEditorTest, CurrentValueOnline)

@@ -8,7 +8,11 @@
 #include "ModelKit.h"
 
 #include "core/PirParams.h"
+#include "bus/Packet.h"
+#include "core/ModuleInterfaces.h"
 #include "models/MotionDetector.h"
+#include "models/XEG2M.h"
+#include "models/XGL4M.h"
 #include "panel-editors/PirParts.h"
 #include "panel-editors/PirTimeCodes.h"
 #include "support/ScriptedUiServices.h"
@@ -26,6 +30,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace motion_detector_parts_test {
 
@@ -130,7 +137,7 @@ TEST_F(MotionParts, ACodeOutsideItsListIsKeptOnSave)
             set.TimeoutBase = c.base;
             set.Timeout = c.stored;
             TPirLightDependentMotionFrame frame;
-            frame.SetParams(module->GetPirParams(3), &module->LightValue);
+            frame.SetParams(module->GetPirParams(3), module);
             frame.LoadFromModule();
             EXPECT_EQ(frame.txtLDTimeout->currentIndex(), -1);
             frame.SaveToModule();
@@ -150,7 +157,7 @@ TEST_F(MotionParts, ACodeOutsideItsListIsKeptOnSave)
             dark.Timeout = c.stored;
             light.ReactionTime = 213;
             TConfigFormDarkLight frame;
-            frame.SetOutputs(module->GetPirParams(0), module->GetPirParams(1), &module->LightValue);
+            frame.SetOutputs(module->GetPirParams(0), module->GetPirParams(1), module);
             frame.LoadFromModule();
             EXPECT_EQ(frame.txtDarkTimeout->currentIndex(), -1);
             EXPECT_EQ(frame.txtLightReactionTime->currentIndex(), -1);
@@ -172,7 +179,7 @@ TEST_F(MotionParts, TwilightRowsMirrorEachOtherAndEqualThresholdsAreRefused)
     light.ReactionTime = 7;
     light.Timeout = 60;
     TConfigFormDarkLight frame;
-    frame.SetOutputs(module->GetPirParams(0), module->GetPirParams(1), &module->LightValue);
+    frame.SetOutputs(module->GetPirParams(0), module->GetPirParams(1), module);
     frame.SetModule(module);
     frame.LoadFromModule();
     frame.show();
@@ -244,7 +251,7 @@ TEST_F(MotionParts, ThresholdsReadAreKeptUntilTheUserChangesThem)
         light.Value = c.light;
         dark.Value = c.dark;
         TConfigFormDarkLight frame;
-        frame.SetOutputs(module->GetPirParams(0), module->GetPirParams(1), &module->LightValue);
+        frame.SetOutputs(module->GetPirParams(0), module->GetPirParams(1), module);
         frame.SetModule(module);
         frame.LoadFromModule();
         EXPECT_TRUE(frame.IsValid());
@@ -271,6 +278,74 @@ TEST_F(MotionParts, TheGaugePutsZeroAtTheBottomAndTheTopValueAtTheTop)
     EXPECT_EQ(gauge.imgArrow->y(), static_cast<int>(std::nearbyint(gauge.lblValue->y() - 5.5)));
 }
 
+// Every light gauge shows "-" and no arrow until its module reported its
+// light value, whichever family reports it and however: a module status,
+// or the edge-lit panel's raw-data frame. The report shows the value.
+TEST_F(MotionParts, TheLightGaugesShowADashUntilTheModuleReportedItsLight)
+{
+    struct Case
+    {
+        TModuleType Type;
+        std::uint8_t Address;
+        int Twilight; // the dark set's motion channel; -1: the editor has no such part
+        int Dependent;
+        std::vector<std::uint8_t> Report;
+    };
+    const Case cases[] = {
+        {XMS2, 0x51, 0, 3, {0xED, 0x04, 0x01, 0x2C, 0x84, 0x04, 0x47, 0x0A}},
+        {XGL4M, 0x52, -1, 2, {0xED, 0x00, 0x10, 0x2C, 0x00, 0x00, 0x00, 0x00}},
+        {XEG2M, 0x54, 0, 3, {0xA9, 0x01, 0x2C}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Address);
+        TModule *added = engine.AddModel(c.Type, c.Address, 0x0102);
+        const auto *reading = dynamic_cast<const ILightReading *>(added);
+        ASSERT_NE(reading, nullptr);
+        const auto params = [&](int index) -> TPirParams & {
+            if (auto *detector = dynamic_cast<TXMS *>(added))
+                return detector->GetPirParams(index);
+            if (auto *glass = dynamic_cast<TXGL4M *>(added))
+                return glass->GetPirParams(index);
+            return dynamic_cast<TXEG2M &>(*added).GetPirParams(index);
+        };
+        TPirLightDependentMotionFrame dependent;
+        dependent.SetParams(params(c.Dependent), reading);
+        dependent.SetModule(added);
+        dependent.LoadFromModule();
+        std::vector<TLightValueFrame *> gauges{dependent.LightValueFrame};
+        std::unique_ptr<TConfigFormDarkLight> twilight;
+        if (c.Twilight >= 0) {
+            twilight = std::make_unique<TConfigFormDarkLight>();
+            twilight->SetOutputs(params(c.Twilight), params(c.Twilight + 1), reading);
+            twilight->SetModule(added);
+            twilight->LoadFromModule();
+            gauges.push_back(twilight->LightValueFrame);
+        }
+        const auto refresh = [&] {
+            dependent.UpdateActions();
+            if (twilight)
+                twilight->ModuleChanged(added);
+        };
+        refresh();
+        for (TLightValueFrame *gauge : gauges) {
+            EXPECT_EQ(gauge->lblValue->text(), QStringLiteral("-"));
+            EXPECT_FALSE(gauge->imgArrow->isVisibleTo(gauge));
+        }
+        TPacket report;
+        report.SetPriority(ppLow);
+        report.SetAddress(c.Address);
+        report.SetDataSize(static_cast<std::uint8_t>(c.Report.size()));
+        for (size_t i = 0; i < c.Report.size(); ++i)
+            report.SetData(static_cast<int>(i), c.Report[i]);
+        added->DispatchPacket(report);
+        refresh();
+        for (TLightValueFrame *gauge : gauges) {
+            EXPECT_EQ(gauge->lblValue->text(), QStringLiteral("300"));
+            EXPECT_TRUE(gauge->imgArrow->isVisibleTo(gauge));
+        }
+    }
+}
+
 TEST_F(MotionParts, TheDeveloperRowsReplaceTheNormalControlsOnSave)
 {
     TPirParams &params = module->GetPirParams(3);
@@ -284,7 +359,7 @@ TEST_F(MotionParts, TheDeveloperRowsReplaceTheNormalControlsOnSave)
         SCOPED_TRACE(hidden ? "developer rows" : "normal");
         ApplicationSettings->Debug().SetShowHiddenPIRSettings(hidden);
         TPirLightDependentMotionFrame frame;
-        frame.SetParams(params, &module->LightValue);
+        frame.SetParams(params, module);
         frame.SetModule(module);
         frame.LoadFromModule();
         EXPECT_EQ(frame.txtLDValue->value(), 420);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <vector>
 
 namespace meteo_station_test {
 namespace {
@@ -269,6 +270,45 @@ TEST(MeteoStation, SensorFrames)
     station->DispatchPacket(Frame(0x30, {0xE6, 0x02, 0x00, 0x00}));
     EXPECT_EQ(station->TemperatureSensor()->GetTemperature(), 1.0);
     EXPECT_EQ(station->TemperatureSensor()->GetMinTemperature(), -4.0);
+}
+
+// A value counts as reported once a frame carried it: a short frame reports
+// only the values it holds.
+TEST(MeteoStation, EachValueIsReportedByTheFrameThatCarriesIt)
+{
+    struct Row
+    {
+        const char *Name;
+        std::vector<std::uint8_t> Data;
+        const char *Reported; // of temperature, minimum, maximum, rain, light, wind
+    };
+    const Row rows[] = {
+        {"nothing yet", {}, "000000"},
+        {"temperature only", {0xE6, 0x02, 0x00, 0x00}, "100000"},
+        {"temperature and minimum", {0xE6, 0x02, 0x00, 0x00, 0xF8, 0x00}, "110000"},
+        {"whole temperature frame", {0xE6, 0xFF, 0x00, 0xF8, 0x00, 0x28, 0x00}, "111000"},
+        {"rain only", {0xA9, 0x00, 0x14, 0x02}, "000100"},
+        {"whole raw data", {0xA9, 0x00, 0x0C, 0x01, 0xF4, 0x00, 0xFA}, "000111"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Name);
+        TKitEngine engine;
+        TXWS1 *station = AddStation(engine);
+        if (!row.Data.empty()) {
+            TPacket frame = Frame(0x30, {});
+            frame.SetDataSize(static_cast<std::uint8_t>(row.Data.size()));
+            for (size_t i = 0; i < row.Data.size(); ++i)
+                frame.SetData(static_cast<int>(i), row.Data[i]);
+            station->DispatchPacket(frame);
+        }
+        const TMeteoSensorTemperature &t = *station->TemperatureSensor();
+        QString reported;
+        for (bool flag : {t.HasTemperature(), t.HasMinTemperature(), t.HasMaxTemperature(),
+                          station->RainSensor()->HasValue(), station->IlluminanceSensor()->HasValue(),
+                          station->WindSensor()->HasValue()})
+            reported += flag ? QLatin1Char('1') : QLatin1Char('0');
+        EXPECT_EQ(reported, QString::fromLatin1(row.Reported));
+    }
 }
 
 TEST(MeteoStation, Commands)

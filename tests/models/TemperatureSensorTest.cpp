@@ -327,6 +327,45 @@ TEST(TemperatureSensor, StatusFrames)
     }
 }
 
+// The sensor reports its temperature in a temperature frame or a status,
+// its target only in a status. A target decoded from the image is not a
+// report (the same decode runs on a project's stored image), and a reset
+// forgets both.
+TEST(TemperatureSensor, WhatCountsAsReported)
+{
+    struct Row
+    {
+        const char *Name;
+        const char *Data; // null: decode an image holding target byte 0xD8
+        bool Temperature, Target;
+    };
+    const Row rows[] = {
+        {"temperature frame", "E6 FB", true, false},
+        {"status", "EA A1 FC 09 2C 28", true, true},
+        {"short status", "EA A1 FC 09 2C", false, false},
+        {"interval", "E9 00 00 00 00 00 00 3C", false, false},
+        {"decoded image", nullptr, false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Name);
+        TKitEngine engine;
+        TXTM1 &xtm = AddSensor(engine, 0x1000);
+        TSensor &sensor = *xtm.GetSensorChannel();
+        if (row.Data) {
+            xtm.DispatchPacket(FrameFrom(Address, row.Data));
+        } else {
+            PutRows(xtm.Memory(), {{226, "D8"}});
+            xtm.LoadFromMemory();
+            EXPECT_EQ(sensor.Target, -20.0);
+        }
+        EXPECT_EQ(sensor.HasTemperature(), row.Temperature);
+        EXPECT_EQ(sensor.HasTarget(), row.Target);
+        sensor.Reset();
+        EXPECT_FALSE(sensor.HasTemperature());
+        EXPECT_FALSE(sensor.HasTarget());
+    }
+}
+
 TEST(TemperatureSensor, SettingsAfterReset)
 {
     TKitEngine engine;

@@ -179,8 +179,9 @@ TEST_F(HeatingRoad, PollsShowsLocksAndSorts)
     });
 }
 
-// A sensor that has not answered yet shows "-" as its current temperature,
-// not 0.0°C; its first status shows the value.
+// A sensor that has not answered yet shows "-" as its current temperature
+// and its target, not 0.0°C nor the 5.0°C of a reset; its first status
+// shows the values.
 TEST_F(HeatingRoad, ASensorThatNeverReportedShowsADash)
 {
     TModule *living = Add(XTM1, 0x28);
@@ -192,6 +193,7 @@ TEST_F(HeatingRoad, ASensorThatNeverReportedShowsADash)
     ASSERT_NO_FATAL_FAILURE(ConnectAndDetect());
     Keep(0x28, sim::ThermostatKey::Temperature, 45); // 22.5
     Keep(0x30, sim::ThermostatKey::Temperature, 38); // 19.0
+    Keep(0x30, sim::ThermostatKey::Target, 42);      // 21.0
     bus.installation.ClearLogs();
 
     WithHeatingForm([&](THeatingMgmtForm &heating) {
@@ -204,9 +206,11 @@ TEST_F(HeatingRoad, ASensorThatNeverReportedShowsADash)
             },
             5000));
         EXPECT_EQ(RowOf(heating, cellar)->text(2), QStringLiteral("-"));
+        EXPECT_EQ(RowOf(heating, cellar)->text(3), QStringLiteral("-"));
         cellarSilent = false;
         ASSERT_TRUE(sim::SpinUntil([&] { return RowOf(heating, cellar)->text(2) == QStringLiteral("19.0°C"); }, 5000))
             << RowOf(heating, cellar)->text(2).toStdString();
+        EXPECT_EQ(RowOf(heating, cellar)->text(3), QStringLiteral("21.0°C"));
     });
 }
 

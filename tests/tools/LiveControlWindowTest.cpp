@@ -738,6 +738,80 @@ TEST_F(LiveControlWindow, EveryPanelOfEveryFamilyFitsOrScrollsAtTheDefaultSize)
     }
 }
 
+// What is wrong with the caption a tile shows: it must be the whole caption,
+// or the caption elided to the label's width, ending in "…", and the label
+// must lie within its tile; the tooltip holds the whole caption. Empty when
+// all is well.
+QString CaptionFault(const TControlDialogChannel &tile)
+{
+    const QLabel *name = tile.lblName;
+    const QString caption = tile.Channel()->GetCaption();
+    const QString shown = name->text();
+    const int room = name->contentsRect().width();
+    const QFontMetrics metrics = name->fontMetrics();
+    const auto fault = [&](const char *what) {
+        return QStringLiteral("\"%1\" shows \"%2\" in %3 px: %4")
+            .arg(caption, shown)
+            .arg(room)
+            .arg(QString::fromLatin1(what));
+    };
+    if (name->toolTip() != caption)
+        return fault("the tooltip is not the caption");
+    if (shown != caption) {
+        if (!shown.endsWith(QChar(0x2026)) || !caption.startsWith(shown.chopped(1)))
+            return fault("cut without a mark");
+        if (shown != metrics.elidedText(caption, Qt::ElideRight, room))
+            return fault("not elided to its width");
+    }
+    if (metrics.horizontalAdvance(shown) > room)
+        return fault("wider than its label");
+    const QRect at(name->mapTo(tile.pnlInner, QPoint(0, 0)), name->size());
+    if (!tile.pnlInner->rect().contains(at) || at.right() >= tile.pnlInner->width() - tile.pnlCheckbox->width())
+        return fault("outside its tile");
+    return {};
+}
+
+// Every tile of every family, at the default size and at a taller one: a
+// caption too long for its tile ends in "…" and shows whole as a tooltip,
+// elided again when the tiles change width with the window.
+TEST_F(LiveControlWindow, TileCaptionsAreWholeOrElidedWithTheirTooltip)
+{
+    const TModuleType families[] = {XRL4, XRL1D, XDV4, XDV1B, XSH1, XSH2B, XBT8B, XBT6, XDI6, XTM1,
+                                    XAI4, XGL4, XGL4E, XEG4D, XRX4, XMS3, XKY8, XWS1, XTM1C};
+    std::uint8_t address = 0x10;
+    int elided = 0;
+    std::set<int> widths;
+    for (const TModuleType type : families) {
+        TModule *module = site.Add(type, address);
+        ASSERT_NE(module, nullptr) << GetModuleInfo(type).GetName().toStdString();
+        address = static_cast<std::uint8_t>(address + 0x08);
+        SCOPED_TRACE(GetModuleInfo(type).GetName().toStdString());
+        Open(module, {}, QSize(640, 520));
+        Click(window->btnSelectAll);
+        ASSERT_FALSE(window->Tiles().empty());
+        for (const QSize size : {QSize(640, 520), QSize(640, 960), QSize(640, 520)}) {
+            SCOPED_TRACE(std::to_string(size.height()));
+            window->resize(size);
+            const auto faults = [&] {
+                QStringList found;
+                for (TControlDialogChannel *tile : window->Tiles())
+                    if (const QString fault = CaptionFault(*tile); !fault.isEmpty())
+                        found << fault;
+                return found;
+            };
+            // The tiles take their widths, and the labels elide, on events of their own.
+            sim::SpinUntil([&] { return faults().isEmpty(); }, 1000);
+            EXPECT_EQ(faults(), QStringList());
+            for (TControlDialogChannel *tile : window->Tiles()) {
+                elided += tile->lblName->text() != tile->Channel()->GetCaption();
+                widths.insert(tile->width());
+            }
+        }
+    }
+    EXPECT_GT(elided, 0) << "some caption is too long for its tile";
+    EXPECT_GT(widths.size(), 1u) << "the tiles changed width with the window";
+}
+
 // Screenshots ------------------------------------------------------------------------
 
 TEST_F(LiveControlWindow, Screenshots)
@@ -773,6 +847,16 @@ TEST_F(LiveControlWindow, Screenshots)
         panel->SetExpanded(true);
     sim::SpinUntil([] { return false; }, 300);
     SaveScreenshot(*window, "live-control-blinds");
+    // Long channel captions, elided on their tiles, at two heights.
+    TModule *station = site.Add(XWS1, 0x70);
+    station->SetCaption(QStringLiteral("Toit"));
+    Open(station, {}, QSize(640, 520));
+    Click(window->btnSelectAll);
+    sim::SpinUntil([] { return false; }, 300);
+    SaveScreenshot(*window, "live-control-captions-640x520");
+    window->resize(640, 960);
+    sim::SpinUntil([] { return false; }, 300);
+    SaveScreenshot(*window, "live-control-captions-640x960");
 }
 
 } // namespace live_control_window_test

@@ -45,6 +45,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace operation_panels_test {
@@ -580,7 +581,9 @@ TEST_F(ThermostatPanels, TheSensorPanelSendsModeDispositionTargetAndLock)
     EXPECT_EQ(m.kept.at(sim::ThermostatKey::Target), sim::Bytes{37});
 }
 
-// Until the sensor has reported, neither panel shows a temperature of 0.
+// Until the sensor has reported, neither panel shows a temperature or a
+// target of its own making (0, or the temperature sensor's 5.0 of a reset):
+// each value shows "-" until the module's status brings it.
 TEST_F(ThermostatPanels, ASensorThatNeverReportedShowsADash)
 {
     bool silent = true;
@@ -590,14 +593,26 @@ TEST_F(ThermostatPanels, ASensorThatNeverReportedShowsADash)
     TSensorOperationDialog sensorPanel(nullptr, *sensorModule->GetSensorChannel());
     TGlassSensorOperationDialog glassPanel(nullptr, *thermostat);
     site.Settle();
-    EXPECT_EQ(sensorPanel.lblTemperatureValue->text(), QStringLiteral("-"));
-    EXPECT_EQ(glassPanel.lblTemperatureValue->text(), QStringLiteral("-"));
+    struct Reading
+    {
+        const char *Name;
+        QLabel *Shown;
+        const char *Reported;
+    };
+    const Reading readings[] = {
+        {"temperature sensor, temperature", sensorPanel.lblTemperatureValue, "20.5°C"},
+        {"temperature sensor, target", sensorPanel.lblTargetValue, "22.0°C"},
+        {"glass panel, temperature", glassPanel.lblTemperatureValue, "20.5°C"},
+        {"glass panel, target", glassPanel.lblTargetValue, "22.0°C"},
+    };
+    for (const Reading &r : readings)
+        EXPECT_EQ(r.Shown->text(), QStringLiteral("-")) << r.Name;
     silent = false;
     sensorModule->GetSensorChannel()->RequestStatus();
     thermostat->RequestStatus();
     ASSERT_TRUE(sim::SpinUntil([&] {
-        return sensorPanel.lblTemperatureValue->text() == QStringLiteral("20.5°C") &&
-               glassPanel.lblTemperatureValue->text() == QStringLiteral("20.5°C");
+        return std::all_of(std::begin(readings), std::end(readings),
+                           [](const Reading &r) { return r.Shown->text() == QString::fromUtf8(r.Reported); });
     }));
 }
 
