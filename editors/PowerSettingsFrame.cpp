@@ -747,13 +747,13 @@ void TEnergyCountersFrame::actShowExecute()
         return;
     TEnergyCounters &list = m_counters->GetEnergyCounters();
     for (int row : SelectedGridRows(VTC)) {
-        if (list.GetRoom() == 0) {
-            ShowErrorMessage(tr("Nombre maximum de compteurs (%1) atteint").arg(list.GetMaxCount()));
-            break;
-        }
         TRow &r = m_rows[static_cast<size_t>(row)];
         if (r.Shown)
             continue;
+        if (!list.HasRoomFor(r.Channel)) {
+            ShowErrorMessage(tr("Nombre maximum de compteurs (%1) atteint").arg(list.GetMaxCount()));
+            break;
+        }
         const int address = r.Module->GetMainAddress();
         if (address == 0 || address == 0xFF) {
             ShowErrorMessage(tr("Ce capteur analogue ne peut pas être ajouté parce qu'il n'a pas encore reçu une adresse "
