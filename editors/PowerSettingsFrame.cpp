@@ -748,12 +748,13 @@ void TEnergyCountersFrame::actShowExecute()
     TEnergyCounters &list = m_counters->GetEnergyCounters();
     for (int row : SelectedGridRows(VTC)) {
         TRow &r = m_rows[static_cast<size_t>(row)];
-        if (r.Shown)
-            continue;
-        if (!list.HasRoomFor(r.Channel)) {
+        // A counter whose record the panel kept takes that record's room.
+        if (!list.HasRoomFor(r.Shown ? nullptr : r.Channel)) {
             ShowErrorMessage(tr("Nombre maximum de compteurs (%1) atteint").arg(list.GetMaxCount()));
             break;
         }
+        if (r.Shown)
+            continue;
         const int address = r.Module->GetMainAddress();
         if (address == 0 || address == 0xFF) {
             ShowErrorMessage(tr("Ce capteur analogue ne peut pas être ajouté parce qu'il n'a pas encore reçu une adresse "

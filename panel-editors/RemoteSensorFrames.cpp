@@ -613,12 +613,13 @@ void TRemoteAnalogSensorFrame::ShowSelected()
     TRemoteSensors &list = List();
     for (int row : SelectedRows()) {
         TRemoteSensorModel::TRow &r = m_model->Rows()[static_cast<size_t>(row)];
-        if (r.Shown)
-            continue;
-        if (!list.HasRoomFor(r.Sensor)) {
+        // A sensor whose record the panel kept takes that record's room.
+        if (!list.HasRoomFor(r.Shown ? nullptr : r.Sensor)) {
             ShowErrorMessage(MaximumText(list.GetMaxCount()));
             break;
         }
+        if (r.Shown)
+            continue;
         if (r.Sensor->GetAddress() == NoAddress) {
             ShowErrorMessage(AddressNotValidText(
                 tr("Ce capteur analogue ne peut pas être ajouté parce qu'il n'a pas encore reçu une adresse valable.")));
