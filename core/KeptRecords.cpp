@@ -4,9 +4,43 @@
 
 #include <algorithm>
 
-void TKeptRecords::Keep(int before, TRawMemory bytes)
+void TKeptRecords::Keep(int before, TRawMemory bytes, TRawMemory key)
 {
-    m_records.push_back({std::max(before, 0), std::move(bytes)});
+    m_records.push_back({std::max(before, 0), std::move(bytes), std::move(key), false});
+}
+
+void TKeptRecords::Settle()
+{
+    for (TRecord &record : m_records)
+        record.HeldAtRead = m_holds && !record.Key.empty() && m_holds(record.Key);
+}
+
+bool TKeptRecords::StandsFor(int index, const TRawMemory &key) const
+{
+    const TRecord &record = m_records[static_cast<size_t>(index)];
+    return !record.HeldAtRead && !record.Key.empty() && record.Key == key;
+}
+
+bool TKeptRecords::IsWritten(int index) const
+{
+    const TRecord &record = GetRecord(index);
+    return record.HeldAtRead || record.Key.empty() || !m_holds || !m_holds(record.Key);
+}
+
+int TKeptRecords::GetWrittenCount() const
+{
+    int count = 0;
+    for (int i = 0; i < GetCount(); ++i)
+        count += IsWritten(i) ? 1 : 0;
+    return count;
+}
+
+bool TKeptRecords::HasRoomFor(int entries, int maxCount, const TRawMemory &key) const
+{
+    int kept = 0;
+    for (int i = 0; i < GetCount(); ++i)
+        kept += IsWritten(i) && !StandsFor(i, key) ? 1 : 0;
+    return entries + 1 + kept <= maxCount;
 }
 
 const TKeptRecords::TRecord &TKeptRecords::GetRecord(int index) const
@@ -25,8 +59,9 @@ std::vector<TKeptRecords::TSlot> TKeptRecords::Order(int entries) const
     int kept = 0;
     const int count = GetCount();
     for (int entry = 0; entry <= entries; ++entry) {
-        while (kept < count && (entry == entries || m_records[static_cast<size_t>(kept)].Before <= entry))
-            order.push_back({true, kept++});
+        for (; kept < count && (entry == entries || m_records[static_cast<size_t>(kept)].Before <= entry); ++kept)
+            if (IsWritten(kept))
+                order.push_back({true, kept});
         if (entry < entries)
             order.push_back({false, entry});
     }

@@ -15,10 +15,21 @@
 // entry that now has that index (after the last entry when fewer are left).
 // An image the user did not touch thus encodes exactly as it was read, and a
 // list the user edits is written whole with the kept records in it.
+//
+// Once the model can place what a record stands for (the sensor's module
+// joined the project) the user may list it again: the record then stands
+// for an entry of the list, and the module must not get it twice. Each
+// record keeps the key the list names its entries by (the sensor's module,
+// a channel's address and Id, ...); the list tells which keys its entries
+// hold now (SetHolds), and a record whose key an entry holds is left out
+// of the list as written, of its count and of its room. A record whose key
+// the list held already as read (a second record for one sensor) is the
+// module's own and stays.
 
 #include "core/ModuleMemory.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 class TKeptRecords
@@ -31,7 +42,15 @@ public:
         // The record's bytes as read (a list may add what belongs to the
         // record outside it, such as its bits of a shared byte).
         TRawMemory Bytes;
+        // What the record stands for, as the list names its entries; empty
+        // when no entry can stand for it.
+        TRawMemory Key;
+        // An entry of the list as read held the key already.
+        bool HeldAtRead = false;
     };
+
+    // Whether the list's entries, as they are now, hold one for Key.
+    using THolds = std::function<bool(const TRawMemory &key)>;
 
     // One slot of the list as written: an entry of the model (Index into the
     // entries) or a kept record (Index into the kept records).
@@ -41,16 +60,27 @@ public:
         int Index = 0;
     };
 
+    // The records go; the list's Holds stays.
     void Clear() { m_records.clear(); }
-    // A record read after Before entries of the list; records are kept in
-    // the order they were read.
-    void Keep(int before, TRawMemory bytes);
+    // How the list tells the keys its entries hold; without it every record
+    // is written.
+    void SetHolds(THolds holds) { m_holds = std::move(holds); }
+    // A record read after Before entries of the list, standing for Key;
+    // records are kept in the order they were read.
+    void Keep(int before, TRawMemory bytes, TRawMemory key = {});
+    // Once the whole list is read: marks the records whose key an entry of
+    // the list as read holds.
+    void Settle();
     int GetCount() const { return static_cast<int>(m_records.size()); }
     bool IsEmpty() const { return m_records.empty(); }
     const TRecord &GetRecord(int index) const;
+    // Record Index is written with the list: no entry took its place.
+    bool IsWritten(int index) const;
+    // The records written with the list.
+    int GetWrittenCount() const;
 
-    // The slots of a list of Entries entries with these records in it, in
-    // the order they are written.
+    // The slots of a list of Entries entries with the records written in
+    // it, in the order they are written.
     std::vector<TSlot> Order(int entries) const;
     // The slot entry Index takes in a list of Entries entries.
     int SlotOf(int index, int entries) const;
@@ -59,9 +89,16 @@ public:
     int EntryAt(int slot, int entries) const;
     // The records a list of Entries entries with these records in it
     // writes, at most MaxCount; and how many entries it can still take.
-    int RecordCount(int entries, int maxCount) const { return std::min(entries + GetCount(), maxCount); }
-    int Room(int entries, int maxCount) const { return std::max(maxCount - entries - GetCount(), 0); }
+    int RecordCount(int entries, int maxCount) const { return std::min(entries + GetWrittenCount(), maxCount); }
+    int Room(int entries, int maxCount) const { return std::max(maxCount - entries - GetWrittenCount(), 0); }
+    // Whether a list of Entries entries can take one more that holds Key:
+    // the records that entry takes the place of make room for it.
+    bool HasRoomFor(int entries, int maxCount, const TRawMemory &key) const;
 
 private:
+    // Record Index stands for Key and is not the module's own duplicate.
+    bool StandsFor(int index, const TRawMemory &key) const;
+
     std::vector<TRecord> m_records;
+    THolds m_holds;
 };

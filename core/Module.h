@@ -343,10 +343,17 @@ protected:
     // kept as read with their places among the list's entries
     // (core/KeptRecords.h): the atmosphere pairs, the meteo alarm conditions.
     TKeptRecords &KeptListRecords(int listAddress) { return m_keptListRecords[listAddress]; }
-    int KeptListRecordCount(int listAddress) const
+    // Null when the list keeps none.
+    const TKeptRecords *KeptListRecordsOf(int listAddress) const
     {
         const auto kept = m_keptListRecords.find(listAddress);
-        return kept == m_keptListRecords.end() ? 0 : kept->second.GetCount();
+        return kept == m_keptListRecords.end() ? nullptr : &kept->second;
+    }
+    // The records of the list at ListAddress written with it.
+    int KeptListRecordCount(int listAddress) const
+    {
+        const TKeptRecords *kept = KeptListRecordsOf(listAddress);
+        return kept ? kept->GetWrittenCount() : 0;
     }
     // Appends the kept records of the table at TableAddress from At, records
     // of Size bytes, up to End (exclusive); returns the address after them

@@ -251,6 +251,14 @@ void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSec
     // parameters, in its place among the others.
     TKeptRecords &kept = KeptListRecords(address);
     kept.Clear();
+    // A pair names its initiator: once the user gives that initiator an
+    // atmosphere of this channel, it is the user's pair.
+    kept.SetHolds([&actions, actionCode](const TRawMemory &key) {
+        for (const TChannelAction *action : AtmosphereEntries(actions, actionCode))
+            if (TRawMemory{action->GetInitiator()->GetAddress(), action->GetInitiator()->GetId()} == key)
+                return true;
+        return false;
+    });
     for (int n = 0; 2 * n + 2 <= size; ++n) {
         const int at = address + 2 * n;
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
@@ -265,13 +273,14 @@ void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSec
         TChannelAction *action = initiator && initiator != channel ? actions.Add(initiator, actionCode) : nullptr;
         if (!action) {
             LogBadChannelReference(QStringLiteral("LoadAtmospheres"), id, initiatorAddress);
-            kept.Keep(before, {initiatorAddress, id, first, second});
+            kept.Keep(before, {initiatorAddress, id, first, second}, {initiatorAddress, id});
             continue;
         }
         action->SetParam(0, first);
         if (hasSecondParameter)
             action->SetParam(1, second);
     }
+    kept.Settle();
 }
 
 bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSecondParameter,

@@ -8,10 +8,30 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+
+namespace {
+
+std::array<std::uint8_t, ProgramStepRecordSize> StepRecord(const TProgramStep_V2 &step);
+
+// What a step is for: when it runs (time base and offset, day, month,
+// program, hour and minute) and on which channel; a record for the same
+// moment on the same channel is the same step, whatever its action.
+TRawMemory StepKey(std::span<const std::uint8_t> record)
+{
+    return {record[0], record[1], record[2], record[3], record[5]};
+}
+
+} // namespace
 
 TProgramSteps_V2::TProgramSteps_V2(int maxCount)
     : m_maxCount(maxCount)
 {
+    m_kept.SetHolds([this](const TRawMemory &key) {
+        return std::any_of(m_steps.begin(), m_steps.end(), [&key](const auto &step) {
+            return StepKey(StepRecord(*step)) == key;
+        });
+    });
 }
 
 TProgramStep_V2 *TProgramSteps_V2::GetItem(int index) const
@@ -30,7 +50,7 @@ void TProgramSteps_V2::SetMaxCount(int maxCount)
 
 TProgramStep_V2 *TProgramSteps_V2::Add()
 {
-    if (GetCount() + m_kept.GetCount() >= m_maxCount)
+    if (GetCount() + m_kept.GetWrittenCount() >= m_maxCount)
         throw Exception(QStringLiteral("Maximum number of program steps exceeded"));
     m_steps.push_back(std::make_unique<TProgramStep_V2>());
     return m_steps.back().get();
@@ -115,7 +135,9 @@ int DecodeRelativeTime(std::uint8_t code)
 
 namespace {
 
-void WriteProgramStep(TModuleMemory &memory, const TProgramStep_V2 &step, int at)
+// The step's record; byte 1 holds 0xFF (not written) for a recurrence
+// mode that is neither weekly nor monthly.
+std::array<std::uint8_t, ProgramStepRecordSize> StepRecord(const TProgramStep_V2 &step)
 {
     // A disabled step keeps its whole record, with byte 0 cleared: over
     // an image of 0xFF the day code would read as empty otherwise.
@@ -125,22 +147,32 @@ void WriteProgramStep(TModuleMemory &memory, const TProgramStep_V2 &step, int at
         if (step.TimeBase != 0)
             byte0 += EncodeRelativeTime(step.RelativeTime);
     }
+    int byte1 = 0xFF;
     int byte3 = step.Time.minute();
     if (step.RecurrenceMode == 1) {
         const int code = step.DayOfWeek + 33;
-        memory.SetByte(at + 1, static_cast<std::uint8_t>(((code & 0x0F) << 4) & 0xFF));
+        byte1 = ((code & 0x0F) << 4) & 0xFF;
         byte3 += (code & 0x30) << 2;
     } else if (step.RecurrenceMode == 2) {
         const int code = step.DayOfMonth + 1;
-        memory.SetByte(at + 1, static_cast<std::uint8_t>((step.Month + 1 + ((code & 0x0F) << 4)) & 0xFF));
+        byte1 = (step.Month + 1 + ((code & 0x0F) << 4)) & 0xFF;
         byte3 += (code & 0x30) << 2;
     }
     const int program = step.Program < ProgramBits.size() ? ProgramBits[step.Program] : 0;
-    memory.SetByte(at, static_cast<std::uint8_t>(byte0 & 0xFF));
-    memory.SetByte(at + 2, static_cast<std::uint8_t>((step.Time.hour() + program) & 0xFF));
-    memory.SetByte(at + 3, static_cast<std::uint8_t>(byte3 & 0xFF));
-    memory.SetByte(at + 4, static_cast<std::uint8_t>(step.ActionCode & 0xFF));
-    memory.SetByte(at + 5, step.Channel ? step.Channel->GetInternalId() : 0xFF);
+    return {static_cast<std::uint8_t>(byte0 & 0xFF),
+            static_cast<std::uint8_t>(byte1),
+            static_cast<std::uint8_t>((step.Time.hour() + program) & 0xFF),
+            static_cast<std::uint8_t>(byte3 & 0xFF),
+            static_cast<std::uint8_t>(step.ActionCode & 0xFF),
+            step.Channel ? step.Channel->GetInternalId() : std::uint8_t{0xFF}};
+}
+
+void WriteProgramStep(TModuleMemory &memory, const TProgramStep_V2 &step, int at)
+{
+    const std::array<std::uint8_t, ProgramStepRecordSize> record = StepRecord(step);
+    for (int k = 0; k < ProgramStepRecordSize; ++k)
+        if (k != 1 || step.RecurrenceMode == 1 || step.RecurrenceMode == 2)
+            memory.SetByte(at + k, record[static_cast<size_t>(k)]);
 }
 
 } // namespace
@@ -188,7 +220,7 @@ void DecodeProgramSteps(const TModuleMemory &memory, const TProgramStepGroup &gr
         // kept as read: the module still runs it.
         TChannel *target = ResolveTarget(group, b[5], b[4]);
         if (!target) {
-            steps->Kept().Keep(steps->GetCount(), TRawMemory(b.begin(), b.end()));
+            steps->Kept().Keep(steps->GetCount(), TRawMemory(b.begin(), b.end()), StepKey(b));
             continue;
         }
 
@@ -223,6 +255,7 @@ void DecodeProgramSteps(const TModuleMemory &memory, const TProgramStepGroup &gr
         step->Channel = target;
         step->ActionCode = b[4];
     }
+    steps->Kept().Settle();
 }
 
 // The first temperature controller's steps

@@ -148,6 +148,11 @@ public:
     bool IsLocal() const;
     TProgramSteps &Steps() { return m_steps; }
     const TProgramSteps &Steps() const { return m_steps; }
+    // The step slots as read of a program whose steps live in another
+    // module (they are not read into Steps): the controller holds them and
+    // gets them back as they are while the program is not local and has no
+    // steps of its own (empty when there are none).
+    std::vector<std::uint8_t> RemoteStepBytes;
 
 private:
     TSensorPrograms *m_owner;

@@ -688,7 +688,7 @@ void TConfigFormXTM1C::actAddSensorProgramExecute()
     if (!module || m_controller->SensorPrograms().FindBySensor(module))
         return;
     TSensorPrograms &programs = m_controller->SensorPrograms();
-    if (programs.GetCount() >= programs.GetMaxCount()) {
+    if (!m_controller->HasRoomForSensorProgram(*module)) {
         ShowErrorMessage(tr("Vous avez atteint le nombre maximum de capteurs visibles (%1) sur ce module.")
                              .arg(programs.GetMaxCount()));
         return;

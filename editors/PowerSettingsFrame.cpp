@@ -751,11 +751,12 @@ void TEnergyCountersFrame::actShowExecute()
         return;
     TEnergyCounters &list = m_counters->GetEnergyCounters();
     for (int row : SelectedGridRows(VTC)) {
-        if (list.GetRoom() == 0) {
+        TRow &r = m_rows[static_cast<size_t>(row)];
+        // A counter whose record the panel kept takes that record's room.
+        if (!list.HasRoomFor(r.Shown ? nullptr : r.Channel)) {
             ShowErrorMessage(tr("Nombre maximum de compteurs (%1) atteint").arg(list.GetMaxCount()));
             break;
         }
-        TRow &r = m_rows[static_cast<size_t>(row)];
         if (r.Shown)
             continue;
         const int address = r.Module->GetMainAddress();

@@ -87,8 +87,8 @@ std::uint8_t ScreensaverPageCode(TScreensaverPage page)
 // TOledGlassPanel
 
 TOledGlassPanel::TOledGlassPanel()
-    : m_remoteSensors(std::make_unique<TRemoteSensors>(this, 12)),
-      m_remoteAnalogSensors(std::make_unique<TRemoteSensors>(this, 4)), m_pages(std::make_unique<TOledPages>(PageCount)),
+    : m_remoteSensors(std::make_unique<TRemoteSensors>(this, 12, TRemoteSensorKey::Module)),
+      m_remoteAnalogSensors(std::make_unique<TRemoteSensors>(this, 4, TRemoteSensorKey::ModuleAndChannel)), m_pages(std::make_unique<TOledPages>(PageCount)),
       m_energyCounters(std::make_unique<TEnergyCounters>(this, 4)), m_transferLink(std::make_unique<TModuleLink>())
 {
     // Addresses may have been stored without their event (project file,

@@ -177,10 +177,8 @@ bool PutKeptRecord(TModuleMemory &memory, int at, const TRawMemory &bytes, int s
     return true;
 }
 
-void DecodeSensorList(TModule &panel, TRemoteSensors &list, int address, TSensorResolver resolve,
-                      const QString &tag)
+void ReadSensorList(TModule &panel, TRemoteSensors &list, int address, TSensorResolver resolve, const QString &tag)
 {
-    list.Clear();
     const int size = RemoteSensorRecordSize(panel);
     const TModuleMemory &memory = panel.Memory();
     // Records without a sensor are left out: a packed list. Of a wide
@@ -208,8 +206,16 @@ void DecodeSensorList(TModule &panel, TRemoteSensors &list, int address, TSensor
         if (channel)
             list.Add(channel, record[1] != NotVisible);
         else
-            list.Kept().Keep(list.GetCount(), ListRecordBytes(memory, at, size));
+            list.Kept().Keep(list.GetCount(), ListRecordBytes(memory, at, size), list.KeyOfRecord(record));
     }
+}
+
+void DecodeSensorList(TModule &panel, TRemoteSensors &list, int address, TSensorResolver resolve,
+                      const QString &tag)
+{
+    list.Clear();
+    ReadSensorList(panel, list, address, resolve, tag);
+    list.Kept().Settle();
 }
 
 // Writes at most MaxCount records, the kept ones in their places; logs what
@@ -253,8 +259,14 @@ void EncodeSensorList(TModule &panel, TRemoteSensors &list, int address, const Q
 
 // TRemoteSensors
 
-TRemoteSensors::TRemoteSensors(TModule *owner, int maxCount) : m_owner(owner), m_maxCount(maxCount)
+TRemoteSensors::TRemoteSensors(TModule *owner, int maxCount, TRemoteSensorKey key)
+    : m_owner(owner), m_maxCount(maxCount), m_key(key)
 {
+    m_kept.SetHolds([this](const TRawMemory &key) {
+        return std::any_of(m_items.begin(), m_items.end(), [this, &key](const auto &item) {
+            return KeyOf(item->Sensor) == key;
+        });
+    });
 }
 
 // The owner's destructor removes its notifications from the channels it watches.
@@ -337,6 +349,28 @@ int TRemoteSensors::GetRoom() const
     return m_kept.Room(GetCount(), m_maxCount);
 }
 
+bool TRemoteSensors::HasRoomFor(const TChannel *sensor) const
+{
+    return m_kept.HasRoomFor(GetCount(), m_maxCount, KeyOf(sensor));
+}
+
+TRawMemory TRemoteSensors::KeyOf(const TChannel *sensor) const
+{
+    if (!sensor || !sensor->GetParent())
+        return {};
+    if (m_key == TRemoteSensorKey::Module)
+        return {sensor->GetParent()->GetMainAddress()};
+    return {sensor->GetParent()->GetMainAddress(), sensor->GetInternalId()};
+}
+
+TRawMemory TRemoteSensors::KeyOfRecord(std::span<const std::uint8_t> record) const
+{
+    const size_t length = m_key == TRemoteSensorKey::Module ? 1 : 2;
+    if (record.size() < length)
+        return {};
+    return TRawMemory(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
 TRemoteSensor *TRemoteSensors::FindSensor(const TChannel *channel) const
 {
     const int index = IndexOfSensor(channel);
@@ -366,6 +400,18 @@ bool TRemoteSensors::DropModule(const TModule &module)
 
 TEnergyCounters::TEnergyCounters(TModule *owner, int maxCount) : m_owner(owner), m_maxCount(maxCount)
 {
+    m_kept.SetHolds([this](const TRawMemory &key) {
+        return std::any_of(m_items.begin(), m_items.end(), [&key](const TChannel *channel) {
+            return channel && KeyOf(channel) == key;
+        });
+    });
+}
+
+TRawMemory TEnergyCounters::KeyOf(const TChannel *channel)
+{
+    if (!channel)
+        return {};
+    return {channel->GetAddress(), channel->GetId()};
 }
 
 int TEnergyCounters::GetAssignedCount() const
@@ -396,6 +442,11 @@ int TEnergyCounters::GetRoom() const
     return m_kept.Room(GetCount(), m_maxCount);
 }
 
+bool TEnergyCounters::HasRoomFor(const TChannel *channel) const
+{
+    return m_kept.HasRoomFor(GetCount(), m_maxCount, KeyOf(channel));
+}
+
 bool TEnergyCounters::HoldsCounter(int slot) const
 {
     const std::vector<TKeptRecords::TSlot> order = m_kept.Order(GetCount());
@@ -405,9 +456,9 @@ bool TEnergyCounters::HoldsCounter(int slot) const
     return at.Kept || m_items[static_cast<size_t>(at.Index)] != nullptr;
 }
 
-void TEnergyCounters::CheckRoom() const
+void TEnergyCounters::CheckRoom(const TChannel *channel) const
 {
-    if (GetRoom() == 0)
+    if (!HasRoomFor(channel))
         throw Exception(QStringLiteral("Can not add more energy counters, list full"));
 }
 
@@ -418,7 +469,7 @@ void TEnergyCounters::Add(TChannel *channel)
 
 void TEnergyCounters::Insert(int index, TChannel *channel)
 {
-    CheckRoom();
+    CheckRoom(channel);
     if (index < 0 || index > GetCount())
         throw Exception(QStringLiteral("Energy counter index %1 is outside 0..%2").arg(index).arg(GetCount()));
     m_items.insert(m_items.begin() + index, channel);
@@ -532,7 +583,7 @@ void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize,
     for (int i = 0; i < counters.GetMaxCount(); ++i) {
         const int at = address + i * recordSize;
         if (!RecordFits(panel, at, 2))
-            return;
+            break;
         const std::uint8_t channelAddress = memory.GetByte(at);
         if (channelAddress == NoCounter)
             continue;
@@ -549,8 +600,9 @@ void DecodeEnergyCounterRecords(TModule &panel, int address, int recordSize,
             const TRawMemory more = extra(i);
             bytes.insert(bytes.end(), more.begin(), more.end());
         }
-        counters.Kept().Keep(counters.GetCount(), std::move(bytes));
+        counters.Kept().Keep(counters.GetCount(), std::move(bytes), {channelAddress, id});
     }
+    counters.Kept().Settle();
 }
 
 void EncodeEnergyCounters(TModule &panel, int address)

@@ -24,7 +24,11 @@
 // project, is the panel itself, or has no such channel) is kept as read in
 // the list (core/KeptRecords.h) and written back in its place: the module
 // shows it, and a list the user edits is written whole with it. The kept
-// records take room in the list and count as pages of the panel.
+// records take room in the list and count as pages of the panel. Once the
+// user lists what a kept record names (its module joined the project), the
+// entry takes the record's place: a temperature record names its module (a
+// module has one sensor), an analog record its module and the channel's
+// InternalId, an energy record the counter channel's address and Id.
 
 #include "core/KeptRecords.h"
 
@@ -32,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class TChannel;
@@ -51,13 +56,22 @@ public:
     bool Visible = false;
 };
 
+// What names the sensor of a record: the module that owns it (remote
+// temperature sensors), or that module and the channel's InternalId (remote
+// analog sensors).
+enum class TRemoteSensorKey
+{
+    Module,
+    ModuleAndChannel
+};
+
 // Ordered list of remote sensors of a panel; owns its entries. Add does not
 // test MaxCount: the decoders stop at MaxCount records and the encoders
 // write at most MaxCount, kept records included.
 class TRemoteSensors
 {
 public:
-    TRemoteSensors(TModule *owner, int maxCount);
+    TRemoteSensors(TModule *owner, int maxCount, TRemoteSensorKey key);
     ~TRemoteSensors();
     TRemoteSensors(const TRemoteSensors &) = delete;
     TRemoteSensors &operator=(const TRemoteSensors &) = delete;
@@ -92,6 +106,13 @@ public:
     int GetRecordCount() const;
     // How many entries can still be added.
     int GetRoom() const;
+    // Whether Sensor can still be added: there is room, or it takes the
+    // place of the record kept for it.
+    bool HasRoomFor(const TChannel *sensor) const;
+    // The key of the record Sensor is written as (empty without its module),
+    // and of a record as read (its first bytes).
+    TRawMemory KeyOf(const TChannel *sensor) const;
+    TRawMemory KeyOfRecord(std::span<const std::uint8_t> record) const;
     // The record (page) entry Index is written as; the entry written as
     // record Slot, -1 for a kept record or past the list.
     int SlotOf(int index) const { return m_kept.SlotOf(index, GetCount()); }
@@ -111,6 +132,7 @@ private:
 
     TModule *m_owner;
     int m_maxCount;
+    TRemoteSensorKey m_key;
     std::vector<std::unique_ptr<TRemoteSensor>> m_items;
     TKeptRecords m_kept;
 };
@@ -134,8 +156,9 @@ public:
     int IndexOf(const TChannel *channel) const;
 
     // Raise "Can not add more energy counters, list full" when the list has
-    // no room left (kept records take room); else the channel (nil allowed)
-    // goes in and the owner is told when it is freed.
+    // no room left for the channel (kept records take room, but for the one
+    // the channel takes the place of); else the channel (nil allowed) goes
+    // in and the owner is told when it is freed.
     void Add(TChannel *channel);
     void Insert(int index, TChannel *channel);
     // Removes the first entry equal to Channel, then its free notification
@@ -149,6 +172,9 @@ public:
     const TKeptRecords &Kept() const { return m_kept; }
     int GetRecordCount() const;
     int GetRoom() const;
+    bool HasRoomFor(const TChannel *channel) const;
+    // A counter's record key: its address and Id (empty for nil).
+    static TRawMemory KeyOf(const TChannel *channel);
     int SlotOf(int index) const { return m_kept.SlotOf(index, GetCount()); }
     int EntryAt(int slot) const { return m_kept.EntryAt(slot, GetCount()); }
     // Record Slot holds a counter: a kept record or an entry that is not nil.
@@ -160,7 +186,7 @@ public:
     bool DropModule(const TModule &module);
 
 private:
-    void CheckRoom() const;
+    void CheckRoom(const TChannel *channel) const;
 
     TModule *m_owner;
     int m_maxCount;

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -276,28 +275,63 @@ void TXTM1C::DecodeSensorPrograms()
 {
     const TModuleMemory &memory = Memory();
     m_sensorPrograms->Clear();
-    std::vector<TRawMemory> &kept = KeptActionRecords(AddrSensorPrograms);
-    kept.clear();
+    TKeptRecords &kept = KeptListRecords(AddrSensorPrograms);
+    kept.Clear();
+    // A record names its sensor by address.
+    kept.SetHolds([this](const TRawMemory &key) { return key.size() == 1 && WritesProgramFor(key[0]); });
     const TBrindo *engine = GetBrindo();
-    // Programs of sensors not in the project are left out: a packed list.
-    memory.DeclareList(AddrSensorPrograms, ProgramRecordSize * SensorProgramCapacity);
+    // Each record is read with its steps; the end of the list and the
+    // places after it go together.
     for (int k = 0; k < SensorProgramCapacity; ++k) {
         const int record = AddrSensorPrograms + ProgramRecordSize * k;
         const std::uint8_t address = memory.GetByte(record);
-        if (address == NoRecord)
+        if (address == NoRecord) {
+            memory.DeclareList(record, ProgramRecordSize * (SensorProgramCapacity - k));
             break;
+        }
+        memory.DeclareRecord(record, ProgramRecordSize);
         TModule *sensor = engine ? engine->Modules().FindByAddress(address) : nullptr;
         // The program of a sensor the project does not hold stays in the
-        // module: its record goes back as read after the list's own.
+        // module: its record goes back as read, in its place.
         if (!sensor || sensor->GetTypeId() != XTM1) {
-            kept.push_back(RecordAt(record, ProgramRecordSize));
+            kept.Keep(m_sensorPrograms->GetCount(), RecordAt(record, ProgramRecordSize), {address});
+            continue;
+        }
+        // So does a second record for a sensor: the module holds both, the
+        // first is the program the tool shows.
+        if (m_sensorPrograms->FindBySensor(sensor)) {
+            LogMessage(LoadTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Capteur %1 : second programme gardé tel que lu."))
+                                    .arg(sensor->GetFullCaption()));
+            kept.Keep(m_sensorPrograms->GetCount(), RecordAt(record, ProgramRecordSize), {address});
             continue;
         }
         TSensorProgram *program = m_sensorPrograms->FindOrCreate(sensor);
         program->Location = memory.GetByte(record + 2);
         if (program->IsLocal())
             ReadSteps(memory, record + StepsOffset, program->Steps());
+        else
+            program->RemoteStepBytes = RecordAt(record + StepsOffset, StepSlots * StepSlotSize);
     }
+    kept.Settle();
+}
+
+bool TXTM1C::WritesProgramFor(std::uint8_t address) const
+{
+    for (int i = 0; i < m_sensorPrograms->GetCount(); ++i) {
+        const auto *sensor = dynamic_cast<const TXTM1 *>(m_sensorPrograms->GetItem(i)->GetSensor());
+        if (sensor && sensor->GetMainAddress() == address && address != NoRecord)
+            return true;
+    }
+    return false;
+}
+
+bool TXTM1C::HasRoomForSensorProgram(const TModule &sensor) const
+{
+    const TKeptRecords *kept = KeptListRecordsOf(AddrSensorPrograms);
+    const int entries = m_sensorPrograms->GetCount();
+    if (!kept)
+        return entries < SensorProgramCapacity;
+    return kept->HasRoomFor(entries, SensorProgramCapacity, {sensor.GetMainAddress()});
 }
 
 void TXTM1C::EncodeMemory(int build)
@@ -349,14 +383,24 @@ void TXTM1C::EncodeMemory(int build)
 void TXTM1C::EncodeSensorPrograms()
 {
     TModuleMemory &memory = Memory();
-    // A packed list (the decoder skips the records of sensors it does not
-    // know): kept as read or written whole.
-    const int end = AddrSensorPrograms + ProgramRecordSize * SensorProgramCapacity;
-    memory.LinkField(AddrSensorPrograms, end - 1);
-    std::set<std::uint8_t> written;
+    // The records kept as read go back in their places, but for one whose
+    // sensor has a program of its own by now (it joined the project since).
+    const TKeptRecords &kept = KeptListRecords(AddrSensorPrograms);
     int k = 0;
-    for (int i = 0; i < m_sensorPrograms->GetCount(); ++i) {
-        const TSensorProgram *program = m_sensorPrograms->GetItem(i);
+    int dropped = 0;
+    for (const TKeptRecords::TSlot &slot : kept.Order(m_sensorPrograms->GetCount())) {
+        if (slot.Kept) {
+            const TRawMemory &bytes = kept.GetRecord(slot.Index).Bytes;
+            if (bytes.size() != static_cast<size_t>(ProgramRecordSize))
+                continue;
+            if (k == SensorProgramCapacity) {
+                ++dropped;
+                continue;
+            }
+            memory.WriteBytes(AddrSensorPrograms + ProgramRecordSize * k++, bytes);
+            continue;
+        }
+        const TSensorProgram *program = m_sensorPrograms->GetItem(slot.Index);
         auto *sensor = dynamic_cast<TXTM1 *>(program->GetSensor());
         // Without its sensor, or with a sensor that has no address yet (0xFF
         // would end the list), the program has no record.
@@ -365,37 +409,39 @@ void TXTM1C::EncodeSensorPrograms()
             continue;
         }
         if (k == SensorProgramCapacity) {
-            LogMessage(SaveTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Programmes de capteur au-delà de %1 non enregistrés : %2."))
-                                    .arg(SensorProgramCapacity)
-                                    .arg(m_sensorPrograms->GetCount() - i));
-            break;
+            ++dropped;
+            continue;
         }
         const int record = AddrSensorPrograms + ProgramRecordSize * k++;
-        written.insert(sensor->GetMainAddress());
         memory.SetByte(record, sensor->GetMainAddress());
         memory.SetByte(record + 1, static_cast<std::uint8_t>(ModuleTypeToBusByte(XTM1)));
         memory.SetByte(record + 2, program->Location);
         memory.SetByte(record + 3, static_cast<std::uint8_t>(sensor->GetSensorChannel()->Zone & 0xFF));
-        const int dropped = WriteSteps(memory, record + StepsOffset, program->Steps());
-        if (dropped > 0)
-            LogMessage(SaveTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Capteur %1 : %2 pas de programme non enregistré(s)."))
-                                    .arg(sensor->GetFullCaption())
-                                    .arg(dropped));
-    }
-    // The records kept as read follow, but for one whose sensor has a
-    // program of its own by now (it joined the project since).
-    int dropped = 0;
-    for (const TRawMemory &kept : KeptActionRecords(AddrSensorPrograms)) {
-        if (kept.size() != static_cast<size_t>(ProgramRecordSize) || written.contains(kept.front()))
-            continue;
-        if (k == SensorProgramCapacity) {
-            ++dropped;
+        // The steps of a program another module holds go back as read, as
+        // long as the user gave it no steps of its own.
+        if (!program->IsLocal() && program->Steps().GetCount() == 0
+            && program->RemoteStepBytes.size() == static_cast<size_t>(StepSlots * StepSlotSize)) {
+            memory.WriteBytes(record + StepsOffset, program->RemoteStepBytes);
             continue;
         }
-        memory.WriteBytes(AddrSensorPrograms + ProgramRecordSize * k++, kept);
+        const int droppedSteps = WriteSteps(memory, record + StepsOffset, program->Steps());
+        if (droppedSteps > 0)
+            LogMessage(SaveTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Capteur %1 : %2 pas de programme non enregistré(s)."))
+                                    .arg(sensor->GetFullCaption())
+                                    .arg(droppedSteps));
     }
     if (dropped > 0)
         LogMessage(SaveTag, Translate(QT_TRANSLATE_NOOP("TXTM1C", "Programmes de capteur au-delà de %1 non enregistrés : %2."))
                                 .arg(SensorProgramCapacity)
                                 .arg(dropped));
+    // Each record is one field with its steps: a program the user left
+    // alone keeps the module's bytes while another one changes. The end of
+    // the list and the places after it are one field: a list that grows or
+    // shrinks takes its new end whole, never a record read past the old one.
+    for (int r = 0; r < k; ++r) {
+        const int record = AddrSensorPrograms + ProgramRecordSize * r;
+        memory.LinkField(record, record + ProgramRecordSize - 1);
+    }
+    if (k < SensorProgramCapacity)
+        memory.LinkField(AddrSensorPrograms + ProgramRecordSize * k, AddrSensorPrograms + ProgramRecordSize * SensorProgramCapacity - 1);
 }

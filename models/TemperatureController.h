@@ -12,6 +12,10 @@
 //   256+128z   zone program z (0-7): +1 location, +4 31 step slots
 //   1280+128k  sensor program k (0-31): +0 sensor address (0xFF ends the
 //              list), +1 0x0C, +2 location, +3 the sensor's zone, +4 31 slots
+//              (read only when the location is this controller). A record
+//              the model cannot place (a sensor not in the project, a
+//              second record for one sensor) is kept as read in its place;
+//              each record is one field with its steps.
 // A step slot: schedule | mode shl 4 | time mode shl 6, hour, minute,
 // relative time / 15 (signed). Bytes 112-113, 236, 239 and 240-255 are
 // never written.
@@ -80,6 +84,10 @@ public:
     QTime WakeUpTime{7, 0};
 
     TSensorPrograms &SensorPrograms() { return *m_sensorPrograms; }
+    // Whether a program for Sensor can still be added: the module holds 32
+    // records, those kept as read included, but for the one the program
+    // would take the place of.
+    bool HasRoomForSensorProgram(const TModule &sensor) const;
     TZonePrograms &ZonePrograms() { return *m_zonePrograms; }
     TPushButtons &AlarmButtons() { return *m_alarmButtons; }
 
@@ -97,6 +105,8 @@ public:
 private:
     void DecodeSensorPrograms();
     void EncodeSensorPrograms();
+    // Some program is written as a record for the sensor at Address.
+    bool WritesProgramFor(std::uint8_t address) const;
 
     QString m_pinCode;
     std::optional<std::array<std::uint8_t, PinCodeLength>> m_keptPinBytes;

@@ -132,8 +132,8 @@ public:
     TEdgeLitOledPages &Pages() { return m_pages; }
     const TEdgeLitOledPages &Pages() const { return m_pages; }
     // Channels of other modules the panel shows (11, 4 and 4 at most).
-    TRemoteSensors RemoteSensors{this, 11};
-    TRemoteSensors RemoteAnalogSensors{this, 4};
+    TRemoteSensors RemoteSensors{this, 11, TRemoteSensorKey::Module};
+    TRemoteSensors RemoteAnalogSensors{this, 4, TRemoteSensorKey::ModuleAndChannel};
     TEnergyCounters EnergyCounters{this, 4};
     TThermostat Thermostat;
     bool LocalSensorVisible = false;

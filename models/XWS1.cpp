@@ -124,6 +124,14 @@ QString MaxConditionsText()
     return QCoreApplication::translate("TXWS1", "Nombre maximal de conditions d'alerte dépassé");
 }
 
+// What an alarm condition record names: its output (bits 4-6), its sensor
+// (bits 0-1) and its comparison (bit 2); not the operator, which all
+// conditions of an output share.
+TRawMemory AlarmConditionKey(const TMeteoAlarmRecord &record)
+{
+    return {static_cast<std::uint8_t>(record[0] & 0x77)};
+}
+
 } // namespace
 
 TXWS1::TXWS1()
@@ -290,6 +298,18 @@ void TXWS1::DecodeAlarmConditions()
     // read: the module still runs it.
     TKeptRecords &kept = KeptListRecords(AlarmConditionAddress);
     kept.Clear();
+    // A condition names its output, its sensor and which way it compares: a
+    // kept condition the user states again (with a level the model holds)
+    // is the user's now.
+    kept.SetHolds([this](const TRawMemory &key) {
+        for (int i = 0; i < m_outputs->GetCount(); ++i) {
+            const TMeteoAlarmConditions &conditions = m_outputs->GetItem(i)->AlarmConditions();
+            for (int c = 0; c < conditions.Count(); ++c)
+                if (AlarmConditionKey(EncodeMeteoAlarmRecord(*conditions.Items(c), i)) == key)
+                    return true;
+        }
+        return false;
+    });
     for (int r = 0; r < m_maxAlarmConditions; ++r) {
         const int address = AlarmConditionAddress + r * AlarmConditionRecordSize;
         TMeteoAlarmRecord record;
@@ -306,11 +326,12 @@ void TXWS1::DecodeAlarmConditions()
                                                                   .arg(r + 1)
                                                                   .arg(address)
                                                                   .arg(e.Message()));
-            kept.Keep(GetAlarmConditionCount(), TRawMemory(record.begin(), record.end()));
+            kept.Keep(GetAlarmConditionCount(), TRawMemory(record.begin(), record.end()), AlarmConditionKey(record));
             continue;
         }
         conditions.Add(std::move(condition));
     }
+    kept.Settle();
 }
 
 void TXWS1::EncodeMemory(int)

@@ -609,7 +609,7 @@ void TConfigFormOLED::SaveToModule()
 TConfigFormOLED::TStartPageProblem TConfigFormOLED::StartPageProblem() const
 {
     const TEnergyCounters &counters = m_panel->GetEnergyCounters();
-    if (radioStartEnergy->isChecked() && counters.GetAssignedCount() + counters.Kept().GetCount() == 0)
+    if (radioStartEnergy->isChecked() && counters.GetAssignedCount() + counters.Kept().GetWrittenCount() == 0)
         return TStartPageProblem::NoEnergyCounter;
     if (!HasTemperaturePage() && radioStartTemperature->isChecked())
         return TStartPageProblem::NoTemperaturePage;

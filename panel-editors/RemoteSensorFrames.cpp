@@ -533,7 +533,7 @@ void TRemoteSensorFrame::ShowSelected()
             ShowErrorMessage(AddressNotValidText(
                 tr("Ce capteur de température ne peut pas être ajouté parce qu'il n'a pas encore reçu une adresse "
                    "valable.")));
-        } else if (list.GetRoom() > 0) {
+        } else if (list.HasRoomFor(r.Sensor)) {
             list.Add(r.Sensor, false);
             r.Shown = true;
         } else if (!fullShown) {
@@ -612,11 +612,12 @@ void TRemoteAnalogSensorFrame::ShowSelected()
 {
     TRemoteSensors &list = List();
     for (int row : SelectedRows()) {
-        if (list.GetRoom() == 0) {
+        TRemoteSensorModel::TRow &r = m_model->Rows()[static_cast<size_t>(row)];
+        // A sensor whose record the panel kept takes that record's room.
+        if (!list.HasRoomFor(r.Shown ? nullptr : r.Sensor)) {
             ShowErrorMessage(MaximumText(list.GetMaxCount()));
             break;
         }
-        TRemoteSensorModel::TRow &r = m_model->Rows()[static_cast<size_t>(row)];
         if (r.Shown)
             continue;
         if (r.Sensor->GetAddress() == NoAddress) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,44 @@ TEST(KeptRecords, SlotsAndEntriesMapBothWays)
     kept.Clear();
     EXPECT_TRUE(kept.IsEmpty());
     EXPECT_EQ(kept.SlotOf(2, 3), 2);
+}
+
+// The list names its entries by key; a record whose key an entry holds now
+// is left out of the list as written, its count and its room, unless the
+// list held that key already as read (the module's own second record).
+TEST(KeptRecords, ARecordGivesWayToTheEntryThatHoldsItsKey)
+{
+    std::vector<TRawMemory> held;
+    TKeptRecords kept;
+    kept.SetHolds([&held](const TRawMemory &key) { return std::find(held.begin(), held.end(), key) != held.end(); });
+    kept.Keep(0, {0x23, 0x01}, {0x23});
+    kept.Keep(1, {0x21, 0x02}, {0x21});
+    kept.Keep(1, {0x7F}, {});
+    held = {{0x21}}; // the entry read before the second record
+    kept.Settle();
+    EXPECT_FALSE(kept.GetRecord(0).HeldAtRead);
+    EXPECT_TRUE(kept.GetRecord(1).HeldAtRead);
+    EXPECT_EQ(Written(kept, 1), "k0 e0 k1 k2");
+    EXPECT_EQ(kept.RecordCount(1, 4), 4);
+    EXPECT_FALSE(kept.HasRoomFor(1, 4, {0x22}));
+    EXPECT_TRUE(kept.HasRoomFor(1, 4, {0x23})) << "the entry takes the record's room";
+    EXPECT_FALSE(kept.HasRoomFor(1, 4, {0x21})) << "the module's own second record stays";
+
+    held.push_back({0x23});
+    EXPECT_FALSE(kept.IsWritten(0));
+    EXPECT_TRUE(kept.IsWritten(1));
+    EXPECT_EQ(Written(kept, 2), "e0 k1 k2 e1");
+    EXPECT_EQ(kept.GetWrittenCount(), 2);
+    EXPECT_EQ(kept.RecordCount(2, 4), 4);
+    EXPECT_EQ(kept.Room(2, 4), 0);
+    EXPECT_EQ(kept.SlotOf(1, 2), 3);
+    EXPECT_EQ(kept.EntryAt(0, 2), 0);
+
+    // Without a way to tell, every record is written.
+    TKeptRecords plain;
+    plain.Keep(0, {0x23}, {0x23});
+    plain.Settle();
+    EXPECT_EQ(Written(plain, 1), "k0 e0");
 }
 
 } // namespace

@@ -266,6 +266,49 @@ TEST_F(ConfigFrmXTM1CTest, UpToThirtyTwoSensorsAreShown)
     ASSERT_TRUE(form->CloseWith(mrOk));
 }
 
+// The controller held a program of sensor 0x23 while 0x23 was not in the
+// project. Once 0x23 joins, the user can show it even in a full list (its
+// record makes room for it), and the controller holds it once.
+TEST_F(ConfigFrmXTM1CTest, ASensorWhoseRecordWasKeptIsShownOnce)
+{
+    controller->SaveToMemory();
+    TRawMemory image = controller->Memory().GetMemory();
+    const kit::Bytes record = kit::Hex("23 0C 50 00 0A 07 00 00");
+    std::copy(record.begin(), record.end(), image.begin() + 1280);
+    controller->Memory().RestoreImages(image, image);
+    controller->LoadFromMemory();
+    ASSERT_EQ(controller->SensorPrograms().GetCount(), 0);
+    std::vector<TModule *> sensors;
+    for (int i = 0; i < 31; ++i)
+        sensors.push_back(engine.AddModel(XTM1, static_cast<std::uint8_t>(0x60 + i)));
+    TModule *joined = engine.AddModel(XTM1, 0x23);
+    TModule *other = engine.AddModel(XTM1, 0x24);
+    auto form = OpenForm();
+    ASSERT_EQ(form->VTS->topLevelItemCount(), 33);
+    const auto show = [&form](const TModule *sensor) {
+        for (int row = 0; row < form->VTS->topLevelItemCount(); ++row)
+            if (form->VTS->topLevelItem(row)->text(0) == sensor->GetFullCaption())
+                Select(form->VTS, row);
+        form->UpdateActions();
+        form->actAddSensorProgram->trigger();
+    };
+    for (const TModule *sensor : sensors)
+        show(sensor);
+    ASSERT_EQ(controller->SensorPrograms().GetCount(), 31);
+    ui.Acknowledge(QStringLiteral("Vous avez atteint le nombre maximum de capteurs visibles (32) sur ce module."));
+    show(other);
+    EXPECT_EQ(controller->SensorPrograms().FindBySensor(other), nullptr) << "the kept record holds the 32nd place";
+    show(joined);
+    ASSERT_NE(controller->SensorPrograms().FindBySensor(joined), nullptr);
+    ASSERT_TRUE(form->CloseWith(mrOk));
+
+    int records = 0;
+    for (int k = 0; k < 32; ++k)
+        records += controller->Memory().GetByte(1280 + 128 * k) == 0x23 ? 1 : 0;
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(controller->Memory().GetByte(1280), 0x60);
+}
+
 // Online, a new zone goes to the sensor at once (0xC5); closing the dialog
 // encodes the sensor's image too.
 TEST(ConfigFrmXTM1CSim, AZoneChangeReachesTheSensorAndItsImage)

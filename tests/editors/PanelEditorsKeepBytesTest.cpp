@@ -276,7 +276,63 @@ struct ListPanelCase
     int Build;
     int RemoteAddress;
     int RecordSize;
+    int AnalogAddress;
+    int CounterAddress;
+    // The bytes that count the records or mark their pages.
+    std::vector<int> CountBytes;
 };
+
+const ListPanelCase ListPanelCases[] = {
+    {XEG4D, 6480, 1640, 20, 1880, 1560, {676, 677, 678, 679}},
+    {XGL4D, 5712, 832, 18, 1048, 758, {756, 757, 830, 831}},
+};
+
+// The image of a panel of Case whose lists name X then A, the screensaver
+// on Page.
+Bytes ListImage(const ListPanelCase &c, int page)
+{
+    kit::TKitEngine engine;
+    ListSources sources(engine, true);
+    TModule *module = engine.AddModel(c.Type, 0x40, c.Build);
+    dynamic_cast<IRemoteSensors &>(*module).GetRemoteSensors().Add(sources.X->GetSensor(), true);
+    dynamic_cast<IRemoteSensors &>(*module).GetRemoteSensors().Add(sources.A->GetSensor(), true);
+    TEnergyCounters &counters = dynamic_cast<IEnergyCounters &>(*module).GetEnergyCounters();
+    counters.Add(sources.CounterX->Button(0));
+    counters.Add(sources.CounterA->Button(0));
+    TRemoteSensors &analog = dynamic_cast<IRemoteAnalogSensors &>(*module).GetRemoteAnalogSensors();
+    analog.Add(sources.AnalogX->AnalogInputs().GetItem(0), true);
+    analog.Add(sources.AnalogA->AnalogInputs().GetItem(0), true);
+    if (c.Type == XEG4D)
+        dynamic_cast<TXEG4D &>(*module).ScreensaverPage = page;
+    else
+        dynamic_cast<TOledGlassPanel_V2 &>(*module).ScreensaverPage = static_cast<TScreensaverPage>(page);
+    module->SaveToMemory();
+    return ImageOf(*module);
+}
+
+// The first byte of each record of a list, up to its end.
+std::string Listed(const Bytes &image, int address, int recordSize)
+{
+    std::string listed;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t first = image[static_cast<size_t>(address + i * recordSize)];
+        listed += kit::HexText({first}) + " ";
+        if (first == 0xFF)
+            break;
+    }
+    return listed;
+}
+
+// Selects the rows of a frame's tree whose entry Is.
+template <typename Frame, typename Is>
+void SelectRowsWhere(Frame &frame, QTreeView *tree, Is is)
+{
+    tree->clearSelection();
+    for (size_t row = 0; row < frame.Rows().size(); ++row)
+        if (is(frame.Rows()[row]))
+            tree->selectionModel()->select(tree->model()->index(static_cast<int>(row), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
 
 // The screensaver page the editor has selected.
 int SelectedScreensaver(TConfigForm &form)
@@ -292,32 +348,12 @@ int SelectedScreensaver(TConfigForm &form)
 // shows, changes no byte on "Fermer", and writes a list it edits whole.
 TEST(PanelEditorsKeepBytes, ListRecordsOfModulesNotInTheProjectKeepTheirPages)
 {
-    const ListPanelCase cases[] = {{XEG4D, 6480, 1640, 20}, {XGL4D, 5712, 832, 18}};
-    for (const ListPanelCase &c : cases) {
+    for (const ListPanelCase &c : ListPanelCases) {
         SCOPED_TRACE(std::string("type ") + std::to_string(c.Type));
         const bool edgeLit = c.Type == XEG4D;
         // A's page: the second remote temperature page.
         const int aPage = edgeLit ? elpRemoteTemperature1 + 1 : scrsvrpRemoteTemp2;
-        Bytes image;
-        {
-            kit::TKitEngine engine;
-            ListSources sources(engine, true);
-            TModule *module = engine.AddModel(c.Type, 0x40, c.Build);
-            dynamic_cast<IRemoteSensors &>(*module).GetRemoteSensors().Add(sources.X->GetSensor(), true);
-            dynamic_cast<IRemoteSensors &>(*module).GetRemoteSensors().Add(sources.A->GetSensor(), true);
-            TEnergyCounters &counters = dynamic_cast<IEnergyCounters &>(*module).GetEnergyCounters();
-            counters.Add(sources.CounterX->Button(0));
-            counters.Add(sources.CounterA->Button(0));
-            TRemoteSensors &analog = dynamic_cast<IRemoteAnalogSensors &>(*module).GetRemoteAnalogSensors();
-            analog.Add(sources.AnalogX->AnalogInputs().GetItem(0), true);
-            analog.Add(sources.AnalogA->AnalogInputs().GetItem(0), true);
-            if (edgeLit)
-                dynamic_cast<TXEG4D &>(*module).ScreensaverPage = aPage;
-            else
-                dynamic_cast<TOledGlassPanel_V2 &>(*module).ScreensaverPage = static_cast<TScreensaverPage>(aPage);
-            module->SaveToMemory();
-            image = ImageOf(*module);
-        }
+        const Bytes image = ListImage(c, aPage);
 
         kit::TKitEngine engine;
         ListSources sources(engine, false);
@@ -369,6 +405,132 @@ TEST(PanelEditorsKeepBytes, ListRecordsOfModulesNotInTheProjectKeepTheirPages)
         for (int i = 0; i < 4; ++i)
             listed += kit::HexText({edited[static_cast<size_t>(c.RemoteAddress + i * c.RecordSize)]}) + " ";
         EXPECT_EQ(listed, "23 21 22 FF ");
+    }
+}
+
+// The modules of the kept records join the project and the user shows
+// their sensors and counter in the editor: each list names them once, and
+// the panel counts what it lists, as a panel that listed A and X from the
+// start does.
+TEST(PanelEditorsKeepBytes, ListRecordsShownAgainAreWrittenOnce)
+{
+    for (const ListPanelCase &c : ListPanelCases) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(c.Type));
+        const int page = c.Type == XEG4D ? int(elpClock) : int(scrsvrpClock);
+        const Bytes image = ListImage(c, page);
+        kit::TKitEngine engine;
+        ListSources sources(engine, false);
+        TModule *panel = engine.AddModel(c.Type, 0x40, c.Build);
+        const TRawMemory raw(image.begin(), image.end());
+        panel->Memory().RestoreImages(raw, raw);
+        panel->LoadFromMemory();
+        ASSERT_EQ(dynamic_cast<IEnergyCounters &>(*panel).GetEnergyCounters().Kept().GetCount(), 1);
+        auto *x = dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x23));
+        auto *counterX = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x31));
+        counterX->Button(0)->GetPowerSettings()->Pulses = 100;
+        auto *analogX = dynamic_cast<TXAI4 *>(engine.AddModel(XAI4, 0x61));
+
+        TScriptedUiServices ui;
+        RunEditor(panel, [&](TConfigForm &form) {
+            auto *remote = form.findChild<TRemoteSensorFrame *>();
+            auto *analog = form.findChild<TRemoteAnalogSensorFrame *>();
+            auto *counters = form.findChild<TEnergyCountersFrame *>();
+            ASSERT_TRUE(remote && analog && counters);
+            SelectRowsWhere(*remote, remote->Tree, [x](const auto &row) { return row.Sensor == x->GetSensor(); });
+            remote->ShowSelected();
+            SelectRowsWhere(*analog, analog->Tree, [analogX](const auto &row) {
+                return row.Sensor == analogX->AnalogInputs().GetItem(0);
+            });
+            analog->ShowSelected();
+            SelectRowsWhere(*counters, counters->VTC,
+                            [counterX](const auto &row) { return row.Channel == counterX->Button(0); });
+            counters->actShow->trigger();
+        });
+        EXPECT_TRUE(ui.Questions().empty());
+        const Bytes edited = ImageOf(*panel);
+        EXPECT_EQ(Listed(edited, c.RemoteAddress, c.RecordSize), "21 23 FF ");
+        EXPECT_EQ(Listed(edited, c.AnalogAddress, c.RecordSize), "71 61 FF ");
+        EXPECT_EQ(Listed(edited, c.CounterAddress, c.Type == XEG4D ? 20 : 18),
+                  kit::HexText({sources.CounterA->Button(0)->GetAddress()}) + " "
+                      + kit::HexText({counterX->Button(0)->GetAddress()}) + " FF ");
+
+        kit::TKitEngine reference;
+        ListSources referenceSources(reference, true);
+        TModule *expected = reference.AddModel(c.Type, 0x40, c.Build);
+        dynamic_cast<IRemoteSensors &>(*expected).GetRemoteSensors().Add(referenceSources.A->GetSensor(), true);
+        dynamic_cast<IRemoteSensors &>(*expected).GetRemoteSensors().Add(referenceSources.X->GetSensor(), false);
+        TEnergyCounters &counters = dynamic_cast<IEnergyCounters &>(*expected).GetEnergyCounters();
+        counters.Add(referenceSources.CounterA->Button(0));
+        counters.Add(referenceSources.CounterX->Button(0));
+        TRemoteSensors &analog = dynamic_cast<IRemoteAnalogSensors &>(*expected).GetRemoteAnalogSensors();
+        analog.Add(referenceSources.AnalogA->AnalogInputs().GetItem(0), true);
+        analog.Add(referenceSources.AnalogX->AnalogInputs().GetItem(0), false);
+        expected->SaveToMemory();
+        for (int at : c.CountBytes)
+            EXPECT_EQ(kit::HexText({edited[static_cast<size_t>(at)]}), kit::HexText({expected->Memory().GetByte(at)}))
+                << "byte " << at;
+    }
+}
+
+// The same with every list full: the record kept for X makes the room X's
+// entry takes, where any other sensor or counter is refused.
+TEST(PanelEditorsKeepBytes, AFullListShowsTheSensorOfItsKeptRecord)
+{
+    for (const ListPanelCase &c : ListPanelCases) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(c.Type));
+        const int page = c.Type == XEG4D ? int(elpClock) : int(scrsvrpClock);
+        const Bytes image = ListImage(c, page);
+        kit::TKitEngine engine;
+        ListSources sources(engine, false);
+        TModule *panel = engine.AddModel(c.Type, 0x40, c.Build);
+        const TRawMemory raw(image.begin(), image.end());
+        panel->Memory().RestoreImages(raw, raw);
+        panel->LoadFromMemory();
+        TRemoteSensors &remoteList = dynamic_cast<IRemoteSensors &>(*panel).GetRemoteSensors();
+        TRemoteSensors &analogList = dynamic_cast<IRemoteAnalogSensors &>(*panel).GetRemoteAnalogSensors();
+        TEnergyCounters &counterList = dynamic_cast<IEnergyCounters &>(*panel).GetEnergyCounters();
+        for (std::uint8_t address = 0x80; remoteList.GetRoom() > 0; ++address)
+            remoteList.Add(dynamic_cast<TXTM1 &>(*engine.AddModel(XTM1, address)).GetSensor(), true);
+        for (int input = 1; analogList.GetRoom() > 0; ++input)
+            analogList.Add(sources.AnalogA->AnalogInputs().GetItem(input), true);
+        for (std::uint8_t address = 0xA0; counterList.GetRoom() > 0; address += 8)
+            counterList.Add(dynamic_cast<TXDI7 &>(*engine.AddModel(XDI7, address)).Button(0));
+        panel->SaveToMemory();
+        auto *x = dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x23));
+        auto *counterX = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x31));
+        counterX->Button(0)->GetPowerSettings()->Pulses = 100;
+        auto *analogX = dynamic_cast<TXAI4 *>(engine.AddModel(XAI4, 0x61));
+
+        TScriptedUiServices ui;
+        RunEditor(panel, [&](TConfigForm &form) {
+            auto *remote = form.findChild<TRemoteSensorFrame *>();
+            auto *analog = form.findChild<TRemoteAnalogSensorFrame *>();
+            auto *counters = form.findChild<TEnergyCountersFrame *>();
+            ASSERT_TRUE(remote && analog && counters);
+            SelectRowsWhere(*remote, remote->Tree, [x](const auto &row) { return row.Sensor == x->GetSensor(); });
+            remote->ShowSelected();
+            SelectRowsWhere(*analog, analog->Tree, [analogX](const auto &row) {
+                return row.Sensor == analogX->AnalogInputs().GetItem(0);
+            });
+            analog->ShowSelected();
+            SelectRowsWhere(*counters, counters->VTC,
+                            [counterX](const auto &row) { return row.Channel == counterX->Button(0); });
+            counters->actShow->trigger();
+        });
+        EXPECT_TRUE(ui.MessageTexts().isEmpty()) << ui.MessageTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(remoteList.ContainsSensor(x->GetSensor()));
+        EXPECT_TRUE(analogList.ContainsSensor(analogX->AnalogInputs().GetItem(0)));
+        EXPECT_GE(counterList.IndexOf(counterX->Button(0)), 0);
+        const Bytes edited = ImageOf(*panel);
+        const auto times = [&edited, &c](int address, int count, std::uint8_t first) {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+                found += edited[static_cast<size_t>(address + i * c.RecordSize)] == first ? 1 : 0;
+            return found;
+        };
+        EXPECT_EQ(times(c.RemoteAddress, remoteList.GetMaxCount(), 0x23), 1);
+        EXPECT_EQ(times(c.AnalogAddress, analogList.GetMaxCount(), 0x61), 1);
+        EXPECT_EQ(times(c.CounterAddress, counterList.GetMaxCount(), counterX->Button(0)->GetAddress()), 1);
     }
 }
 

@@ -234,6 +234,89 @@ TEST_P(KeptListRecords, RecordOfAModuleNotInTheProjectStaysInItsPlace)
     EXPECT_EQ(backList.Kept(), 0);
 }
 
+// X's module joins the project after the read and the user lists X: the
+// entry takes the place of X's record, which the module must not get
+// twice. The count, page and presence bits agree with the records written:
+// they are what a panel listing A and X from the start writes.
+TEST_P(KeptListRecords, ARecordTheUserListsAgainIsWrittenOnce)
+{
+    const TListCase &c = GetParam();
+    const std::vector<std::uint8_t> addresses = AddressesOf(c.Kind);
+    TKitEngine engine;
+    std::vector<TChannel *> ab;
+    TModule *panel = ReadPanel(engine, ImageOfXAndA(), {1, 2}, ab);
+    const TListView list{c.Kind, panel};
+    ASSERT_EQ(list.Kept(), 1);
+    TChannel *x = TSources(engine, c.Kind, {addresses[0]}).Channels[0];
+    list.Add(x);
+    panel->SaveToMemory();
+    const TRawMemory saved = panel->Memory().GetMemory();
+    EXPECT_EQ(ModulesListed(saved), HexText({addresses[1], addresses[0]}));
+
+    TKitEngine reference;
+    const TSources sources(reference, c.Kind, {addresses[1], addresses[0]});
+    TModule *expected = reference.AddModel(c.Panel, PanelAddress, c.Build);
+    const TListView expectedList{c.Kind, expected};
+    expectedList.Add(sources.Channels[0]);
+    expectedList.Add(sources.Channels[1]);
+    expected->SaveToMemory();
+    for (const TCountBits &bits : c.Counts)
+        EXPECT_EQ(saved[static_cast<size_t>(bits.Address)] & bits.Mask,
+                  expected->Memory().GetByte(bits.Address) & bits.Mask)
+            << "byte " << bits.Address;
+
+    // Read back: A and X, nothing kept.
+    TKitEngine full;
+    std::vector<TChannel *> xab;
+    TModule *back = ReadPanel(full, saved, {0, 1, 2}, xab);
+    const TListView backList{c.Kind, back};
+    ASSERT_EQ(backList.Count(), 2);
+    EXPECT_EQ(backList.Entry(0), xab[1]);
+    EXPECT_EQ(backList.Entry(1), xab[0]);
+    EXPECT_EQ(backList.Kept(), 0);
+
+    // Taken out again, X's record is back where it was read.
+    list.Remove(x);
+    panel->SaveToMemory();
+    EXPECT_EQ(ModulesListed(panel->Memory().GetMemory()), HexText({addresses[0], addresses[1]}));
+}
+
+// A list full with X's record among its entries still takes X: the entry
+// takes the record's room.
+TEST_P(KeptListRecords, AFullListTakesTheEntryOfItsKeptRecord)
+{
+    const TListCase &c = GetParam();
+    const std::vector<std::uint8_t> addresses = AddressesOf(c.Kind);
+    TKitEngine engine;
+    std::vector<TChannel *> ab;
+    TModule *panel = ReadPanel(engine, ImageOfXAndA(), {1, 2}, ab);
+    const TListView list{c.Kind, panel};
+    // B and further sources up to the list's capacity.
+    list.Add(ab[1]);
+    int maxCount = c.Kind == TList::Energy ? list.Counters().GetMaxCount() : list.Sensors().GetMaxCount();
+    for (std::uint8_t address = 0x70; list.Count() + list.Kept() < maxCount; address += 8)
+        list.Add(TSources(engine, c.Kind, {address}).Channels[0]);
+    TChannel *x = TSources(engine, c.Kind, {addresses[0]}).Channels[0];
+    if (c.Kind == TList::Energy) {
+        EXPECT_EQ(list.Counters().GetRoom(), 0);
+        EXPECT_TRUE(list.Counters().HasRoomFor(x));
+        EXPECT_FALSE(list.Counters().HasRoomFor(TSources(engine, c.Kind, {0x68}).Channels[0]));
+    } else {
+        EXPECT_EQ(list.Sensors().GetRoom(), 0);
+        EXPECT_TRUE(list.Sensors().HasRoomFor(x));
+        EXPECT_FALSE(list.Sensors().HasRoomFor(TSources(engine, c.Kind, {0x68}).Channels[0]));
+    }
+    list.Add(x);
+    const int records = c.Kind == TList::Energy ? list.Counters().GetRecordCount() : list.Sensors().GetRecordCount();
+    EXPECT_EQ(records, maxCount);
+    panel->SaveToMemory();
+    const TRawMemory saved = panel->Memory().GetMemory();
+    int xs = 0;
+    for (int i = 0; i < maxCount; ++i)
+        xs += saved[static_cast<size_t>(c.Address + i * c.RecordSize)] == addresses[0] ? 1 : 0;
+    EXPECT_EQ(xs, 1);
+}
+
 TEST_P(KeptListRecords, ListWithoutItsLastEntryKeepsTheRecordAndEnds)
 {
     const TListCase &c = GetParam();

@@ -14,11 +14,16 @@
 #include "core/ProgramSteps.h"
 #include "core/ModuleInterfaces.h"
 #include "models/MeteoAlarmOutput.h"
+#include "models/PushButtonsV2.h"
 #include "models/XDV1.h"
+#include "models/ModelRegistry.h"
 #include "models/XWS1.h"
+#include "catalogue/ProgramStepTypes.h"
+#include "catalogue/ProgramStepsActionsLoader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kept_table_records_test {
@@ -161,6 +166,157 @@ TEST(KeptTableRecords, ProgramStepForAChannelTheModelDoesNotHave)
     ReadImage(*back, station->Memory().GetMemory());
     EXPECT_EQ(back->GetPrograms().Steps().GetCount(), 2);
     EXPECT_EQ(back->GetPrograms().Steps().Kept().GetCount(), 1);
+}
+
+// A kept record the user states again (the initiator, condition or step it
+// names) is the user's entry from then on: the module gets it once, and
+// the room the list has counts it once.
+
+struct AtmosphereCase
+{
+    TModuleType Type;
+    int Build;
+    int Pairs;
+    int FirstParameters;
+    int SecondParameters; // -1 without
+};
+
+// The pair of button 1 of a module at 0x77 that is not in the project at
+// the read; the module joins, the user gives that button an atmosphere.
+TEST(KeptTableRecords, AnAtmospherePairTheUserGivesAgainIsWrittenOnce)
+{
+    const AtmosphereCase cases[] = {
+        {XDV1, 0, 196, 224, -1}, {XDV1, 2073, 182, 208, -1}, {XDV1C, 0, 196, 224, -1}, {XDV1B, 0, 168, 192, 204}};
+    for (const AtmosphereCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.Type << " build " << c.Build);
+        TKitEngine engine;
+        auto *module = dynamic_cast<TMaskDimmer *>(engine.AddModel(c.Type, Address, c.Build));
+        ASSERT_NE(module, nullptr);
+        module->SaveToMemory();
+        // The pair at 0x77 first, then button 1 of 0x01.
+        PutRows(module->Memory(), {{c.Pairs, "77 01 01 01 FF"}, {c.FirstParameters, "40 50 FF"}});
+        if (c.SecondParameters >= 0)
+            PutRows(module->Memory(), {{c.SecondParameters, "0A 0B FF"}});
+        ReadImage(*module, module->Memory().GetMemory());
+        TDimmer &dimmer = module->Dimmer();
+        ASSERT_EQ(Atmospheres(dimmer).size(), 1u);
+
+        TChannel *button = dynamic_cast<TXDI7 &>(*engine.AddModel(XDI7, 0x77)).Button(0);
+        ASSERT_EQ(button->GetAddress(), 0x77);
+        ASSERT_EQ(button->GetId(), 0x01);
+        TChannelAction *added = dimmer.Actions().Add(button, 7);
+        added->SetParam(0, 0x60);
+        added->SetParam(1, 0x0C);
+        module->SaveToMemory();
+        EXPECT_TRUE(ImageHas(module->Memory(), {{c.Pairs, "01 01 77 01 FF"}, {c.FirstParameters, "50 60 FF"}}));
+        if (c.SecondParameters >= 0) {
+            EXPECT_TRUE(ImageHas(module->Memory(), {{c.SecondParameters, "0B 0C FF"}}));
+        }
+
+        // Taken away again, the pair as read is back in its place.
+        dimmer.Actions().Delete(added);
+        module->SaveToMemory();
+        EXPECT_TRUE(ImageHas(module->Memory(), {{c.Pairs, "77 01 01 01 FF"}, {c.FirstParameters, "40 50 FF"}}));
+    }
+}
+
+// A condition names its output, its sensor and which way it compares: the
+// kept "temperature at or above" of output 1 gives way to the one the user
+// adds there, which the model can hold.
+TEST(KeptTableRecords, AnAlarmConditionTheUserStatesAgainIsWrittenOnce)
+{
+    TKitEngine engine;
+    auto *station = dynamic_cast<TXWS1 *>(engine.AddModel(XWS1, Address));
+    station->SaveToMemory();
+    PutRows(station->Memory(), {{768, "00 FF FF FF FF 05 06"}});
+    ReadImage(*station, station->Memory().GetMemory());
+    ASSERT_EQ(station->GetKeptAlarmConditionCount(), 1);
+    const int room = station->GetMaxAlarmConditions() - station->GetAlarmConditionCount() - 1;
+
+    TMeteoAlarmCondition *condition = station->AddAlarmCondition(*station->Outputs().GetItem(0));
+    ASSERT_EQ(condition->GetAlarmType(), matTemperature);
+    ASSERT_EQ(condition->Comperator, mcGreaterOrEqual);
+    condition->ActivationLevel().SetValue(30.0);
+    condition->DeActivationLevel().SetValue(28.0);
+    EXPECT_EQ(station->GetKeptAlarmConditionCount(), 0);
+    EXPECT_EQ(station->GetMaxAlarmConditions() - station->GetAlarmConditionCount(), room) << "one condition more, one room less";
+    station->SaveToMemory();
+    const Bytes written = Slice(*station, 768, 7);
+    EXPECT_EQ(written[0], 0x00);
+    EXPECT_NE(written, Hex("00 FF FF FF FF 05 06"));
+    EXPECT_EQ(station->Memory().GetByte(768 + 8 * 7), 0x80) << "eight conditions, then the end";
+
+    // On another output, or comparing the other way, it is another condition.
+    condition->Comperator = mcLessThan;
+    EXPECT_EQ(station->GetKeptAlarmConditionCount(), 1);
+    station->SaveToMemory();
+    EXPECT_EQ(Slice(*station, 768, 7), Hex("00 FF FF FF FF 05 06"));
+}
+
+// Every model family with program steps: a step whose action the model does
+// not know is kept; the user adds the step for the same moment and channel.
+TEST(KeptTableRecords, AProgramStepTheUserAddsAgainIsWrittenOnce)
+{
+    ASSERT_NE(ProgramStepsActionsLoader, nullptr);
+    int families = 0;
+    for (const TModelClass &model : TModelClasses::All()) {
+        const int build = model.Layouts.empty() ? 0 : model.Layouts.back().FirstBuild;
+        TKitEngine engine;
+        TModule *module = engine.AddModel(model.Type, Address, build);
+        auto *programs = dynamic_cast<IPrograms *>(module);
+        if (!programs)
+            continue;
+        const TProgramStepGroup &group = programs->GetPrograms().Group();
+        TProgramSteps_V2 &steps = programs->GetPrograms().Steps();
+        const TProgramStepType *type = nullptr;
+        for (int t = 0; t < group.GetCount() && !type; ++t)
+            if (group.GetItem(t)->Channels() && group.GetItem(t)->Channels()->GetCount() > 0)
+                type = group.GetItem(t);
+        if (!type || steps.GetMaxCount() < 2)
+            continue;
+        const int minCode = ProgramStepsActionsLoader->GetMinActionCode(type->ActionListType());
+        const int maxCode = ProgramStepsActionsLoader->GetMaxActionCode(type->ActionListType());
+        if (maxCode >= 0xFF)
+            continue;
+        SCOPED_TRACE(testing::Message() << "type " << model.Type << " build " << build);
+        ++families;
+        TChannel *target = type->Channels()->GetItem(0);
+        const auto addStep = [&steps, target, minCode] {
+            TProgramStep_V2 *step = steps.Add();
+            step->Program = 2;
+            step->Time = QTime(6, 30);
+            step->ActionCode = minCode;
+            step->Channel = target;
+            return step;
+        };
+        addStep();
+        module->SaveToMemory();
+        // The step's record, wherever the model keeps its steps.
+        const TRawMemory &image = module->Memory().GetMemory();
+        const Bytes record = {0x20, 0xB0, 0x46, 0x9E, static_cast<std::uint8_t>(minCode), target->GetInternalId()};
+        const auto found = std::search(image.begin(), image.end(), record.begin(), record.end());
+        ASSERT_NE(found, image.end()) << "the step's record " << HexText(record);
+        const int at = static_cast<int>(found - image.begin());
+        module->Memory().SetByte(at + 4, static_cast<std::uint8_t>(maxCode + 1));
+        ReadImage(*module, module->Memory().GetMemory());
+        ASSERT_EQ(steps.GetCount(), 0);
+        ASSERT_EQ(steps.Kept().GetCount(), 1);
+
+        addStep();
+        EXPECT_EQ(steps.Kept().GetWrittenCount(), 0);
+        module->SaveToMemory();
+        EXPECT_EQ(Slice(*module, at, 6), record);
+        Bytes kept = record;
+        kept[4] = static_cast<std::uint8_t>(maxCode + 1);
+        const TRawMemory &saved = module->Memory().GetMemory();
+        EXPECT_EQ(std::search(saved.begin(), saved.end(), kept.begin(), kept.end()), saved.end());
+
+        // At another minute it is another step: both go out.
+        steps.GetItem(0)->Time = QTime(6, 45);
+        module->SaveToMemory();
+        EXPECT_EQ(Slice(*module, at, 6), kept);
+    }
+    EXPECT_GT(families, 3);
 }
 
 } // namespace

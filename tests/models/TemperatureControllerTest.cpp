@@ -328,8 +328,9 @@ TEST_F(ControllerTest, SensorRecords)
                                                 {SensorRecord(1), "52 0C 33 02 FF"},
                                                 {SensorRecord(2), "FF"}}));
 
-    // Records of modules that are no XTM1 or not in the project give no program;
-    // steps of a program kept elsewhere are not read.
+    // Records of modules that are no XTM1 or not in the project give no
+    // program, nor does a second record of a sensor (the first one is the
+    // program); steps of a program kept elsewhere are not read.
     engine.AddModel(XBT8, 0x53);
     TXTM1 &third = AddSensor(engine, 0x54, 0);
     PutRows(controller->Memory(), {{SensorRecord(1) + 4, "0A 07 00 00"},
@@ -346,14 +347,13 @@ TEST_F(ControllerTest, SensorRecords)
     EXPECT_EQ(controller->SensorPrograms().GetItem(0)->Steps().GetCount(), 2);
     TSensorProgram *again = controller->SensorPrograms().GetItem(1);
     EXPECT_EQ(again->GetSensor(), &second);
-    EXPECT_EQ(again->Location, 0xFF) << "the later record of the same sensor wins";
-    ASSERT_EQ(again->Steps().GetCount(), 1);
-    EXPECT_EQ(again->Steps().GetItem(0)->Schedule, 3);
+    EXPECT_EQ(again->Location, 0x33) << "the first record of a sensor is its program";
+    EXPECT_EQ(again->Steps().GetCount(), 0);
 }
 
 // The record of a sensor the project does not hold stays in the module
-// when the user changes the list: it follows the list's own records, until
-// that sensor has a program of its own.
+// when the user changes the list, in its place, until that sensor has a
+// program of its own.
 TEST_F(ControllerTest, RecordsOfSensorsNotInTheProjectStay)
 {
     TXTM1 &first = AddSensor(engine, 0x51, 4);
@@ -366,14 +366,17 @@ TEST_F(ControllerTest, RecordsOfSensorsNotInTheProjectStay)
 
     controller->SensorPrograms().FindOrCreate(&AddSensor(engine, 0x52, 2));
     controller->SaveToMemory();
-    EXPECT_TRUE(ImageHas(controller->Memory(), {{SensorRecord(0), "51 0C 40 04 0A 07 00 00"},
-                                                {SensorRecord(1), "52 0C 40 02 FF"},
-                                                {SensorRecord(2), "21 0C 21 01 08 00 15 00"},
+    EXPECT_TRUE(ImageHas(controller->Memory(), {{SensorRecord(0), "21 0C 21 01 08 00 15 00"},
+                                                {SensorRecord(1), "51 0C 40 04 0A 07 00 00"},
+                                                {SensorRecord(2), "52 0C 40 02 FF"},
                                                 {SensorRecord(3), "FF"}}));
 
     controller->SensorPrograms().FindOrCreate(&AddSensor(engine, 0x21, 1));
     controller->SaveToMemory();
-    EXPECT_TRUE(ImageHas(controller->Memory(), {{SensorRecord(2), "21 0C 40 01 FF"}, {SensorRecord(3), "FF"}}))
+    EXPECT_TRUE(ImageHas(controller->Memory(), {{SensorRecord(0), "51 0C 40 04 0A 07 00 00"},
+                                                {SensorRecord(1), "52 0C 40 02 FF"},
+                                                {SensorRecord(2), "21 0C 40 01 FF"},
+                                                {SensorRecord(3), "FF"}}))
         << "written once, as the program the project now holds";
 
     controller->ResetToDefaults();

@@ -36,7 +36,7 @@ public:
     }
 
     bool LocalSensorVisible = true;
-    TRemoteSensors Sensors{this, 12};
-    TRemoteSensors AnalogSensors{this, 4};
+    TRemoteSensors Sensors{this, 12, TRemoteSensorKey::Module};
+    TRemoteSensors AnalogSensors{this, 4, TRemoteSensorKey::ModuleAndChannel};
     TEnergyCounters Counters{this, 4};
 };
