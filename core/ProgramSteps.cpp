@@ -14,12 +14,12 @@ namespace {
 
 std::array<std::uint8_t, ProgramStepRecordSize> StepRecord(const TProgramStep_V2 &step);
 
-// What a step is for: when it runs (time base and offset, day, month,
-// program, hour and minute) and on which channel; a record for the same
-// moment on the same channel is the same step, whatever its action.
+// A kept step is one the user lists again only when the list writes the
+// very same record: a step for another action at the same moment on the
+// same channel is another step, and both run.
 TRawMemory StepKey(std::span<const std::uint8_t> record)
 {
-    return {record[0], record[1], record[2], record[3], record[5]};
+    return {record.begin(), record.end()};
 }
 
 } // namespace

@@ -124,12 +124,12 @@ QString MaxConditionsText()
     return QCoreApplication::translate("TXWS1", "Nombre maximal de conditions d'alerte dépassé");
 }
 
-// What an alarm condition record names: its output (bits 4-6), its sensor
-// (bits 0-1) and its comparison (bit 2); not the operator, which all
-// conditions of an output share.
+// A kept condition is one the user states again only when the list writes
+// the very same record: an output may watch one sensor the same way at
+// several levels.
 TRawMemory AlarmConditionKey(const TMeteoAlarmRecord &record)
 {
-    return {static_cast<std::uint8_t>(record[0] & 0x77)};
+    return {record.begin(), record.end()};
 }
 
 } // namespace
@@ -298,9 +298,8 @@ void TXWS1::DecodeAlarmConditions()
     // read: the module still runs it.
     TKeptRecords &kept = KeptListRecords(AlarmConditionAddress);
     kept.Clear();
-    // A condition names its output, its sensor and which way it compares: a
-    // kept condition the user states again (with a level the model holds)
-    // is the user's now.
+    // A kept condition the user states again, record for record, is the
+    // user's now.
     kept.SetHolds([this](const TRawMemory &key) {
         for (int i = 0; i < m_outputs->GetCount(); ++i) {
             const TMeteoAlarmConditions &conditions = m_outputs->GetItem(i)->AlarmConditions();

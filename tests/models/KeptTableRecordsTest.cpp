@@ -220,10 +220,10 @@ TEST(KeptTableRecords, AnAtmospherePairTheUserGivesAgainIsWrittenOnce)
     }
 }
 
-// A condition names its output, its sensor and which way it compares: the
-// kept "temperature at or above" of output 1 gives way to the one the user
-// adds there, which the model can hold.
-TEST(KeptTableRecords, AnAlarmConditionTheUserStatesAgainIsWrittenOnce)
+// A kept condition holds a level the model cannot hold, so no condition the
+// user adds is the same record: one the user adds for the same output,
+// sensor and comparison goes out beside it, and the kept one is not lost.
+TEST(KeptTableRecords, AnAlarmConditionTheUserAddsBesideAKeptOneKeepsIt)
 {
     TKitEngine engine;
     auto *station = dynamic_cast<TXWS1 *>(engine.AddModel(XWS1, Address));
@@ -238,24 +238,23 @@ TEST(KeptTableRecords, AnAlarmConditionTheUserStatesAgainIsWrittenOnce)
     ASSERT_EQ(condition->Comperator, mcGreaterOrEqual);
     condition->ActivationLevel().SetValue(30.0);
     condition->DeActivationLevel().SetValue(28.0);
-    EXPECT_EQ(station->GetKeptAlarmConditionCount(), 0);
-    EXPECT_EQ(station->GetMaxAlarmConditions() - station->GetAlarmConditionCount(), room) << "one condition more, one room less";
-    station->SaveToMemory();
-    const Bytes written = Slice(*station, 768, 7);
-    EXPECT_EQ(written[0], 0x00);
-    EXPECT_NE(written, Hex("00 FF FF FF FF 05 06"));
-    EXPECT_EQ(station->Memory().GetByte(768 + 8 * 7), 0x80) << "eight conditions, then the end";
-
-    // On another output, or comparing the other way, it is another condition.
-    condition->Comperator = mcLessThan;
     EXPECT_EQ(station->GetKeptAlarmConditionCount(), 1);
+    EXPECT_EQ(station->GetMaxAlarmConditions() - station->GetAlarmConditionCount()
+                  - station->GetKeptAlarmConditionCount(),
+              room - 1)
+        << "the kept condition still takes its room";
     station->SaveToMemory();
     EXPECT_EQ(Slice(*station, 768, 7), Hex("00 FF FF FF FF 05 06"));
+    const Bytes added = Slice(*station, 768 + 7, 7);
+    EXPECT_EQ(added[0], 0x00);
+    EXPECT_NE(added, Hex("00 FF FF FF FF 05 06"));
+    EXPECT_EQ(station->Memory().GetByte(768 + 9 * 7), 0x80) << "nine conditions, then the end";
 }
 
 // Every model family with program steps: a step whose action the model does
-// not know is kept; the user adds the step for the same moment and channel.
-TEST(KeptTableRecords, AProgramStepTheUserAddsAgainIsWrittenOnce)
+// not know is kept; a step the user adds for the same moment and channel,
+// with an action the model knows, is another step, and both go out.
+TEST(KeptTableRecords, AProgramStepTheUserAddsAtTheMomentOfAKeptOneKeepsIt)
 {
     ASSERT_NE(ProgramStepsActionsLoader, nullptr);
     int families = 0;
@@ -303,18 +302,12 @@ TEST(KeptTableRecords, AProgramStepTheUserAddsAgainIsWrittenOnce)
         ASSERT_EQ(steps.Kept().GetCount(), 1);
 
         addStep();
-        EXPECT_EQ(steps.Kept().GetWrittenCount(), 0);
+        EXPECT_EQ(steps.Kept().GetWrittenCount(), 1);
         module->SaveToMemory();
-        EXPECT_EQ(Slice(*module, at, 6), record);
         Bytes kept = record;
         kept[4] = static_cast<std::uint8_t>(maxCode + 1);
-        const TRawMemory &saved = module->Memory().GetMemory();
-        EXPECT_EQ(std::search(saved.begin(), saved.end(), kept.begin(), kept.end()), saved.end());
-
-        // At another minute it is another step: both go out.
-        steps.GetItem(0)->Time = QTime(6, 45);
-        module->SaveToMemory();
         EXPECT_EQ(Slice(*module, at, 6), kept);
+        EXPECT_EQ(Slice(*module, at + 6, 6), record);
     }
     EXPECT_GT(families, 3);
 }
