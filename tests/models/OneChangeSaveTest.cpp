@@ -13,6 +13,7 @@
 #include "core/Module.h"
 #include "core/ModuleInfo.h"
 #include "core/PowerSettings.h"
+#include "models/DisplayPanel.h"
 #include "models/PushButtonsV2.h"
 #include "models/TemperatureController.h"
 #include "models/XRL_V2.h"
@@ -209,6 +210,22 @@ const OneChange Cases[] = {
          AddFirstAction(*dynamic_cast<TXBT_V2 &>(m).Button(0), initiators);
      },
      {{256, "01 01 00 FF 01"}}},
+    // The timer steps are a record each; only the steps that carry the
+    // button-timer flags (0-7, 18 and 19) go out together. Step 12 holds
+    // FF FF FF (never, written back 60 80 00 when it goes out).
+    {"XBT4D timer step", XBT4D, 0, 0,
+     {{228, "FF FF FF"}},
+     [](TModule &m, const Initiators &) {
+         TTimerStep &step = *dynamic_cast<TXBT4D &>(m).TimerSteps().GetItem(10);
+         step.Recurrence = tsEveryday;
+         step.Time = QTime(7, 30);
+         step.Buttons = 0x01;
+     },
+     {{222, "47 9E 01"}}},
+    {"XBT4D button timer", XBT4D, 0, 0,
+     {{228, "FF FF FF"}},
+     [](TModule &m, const Initiators &) { dynamic_cast<TXBT4D &>(m).SetButtonTimerEnabled(5, true); },
+     {{208, "C0"}, {247, "C0"}}},
 };
 
 TRawMemory ImageOf(const OneChange &c)
