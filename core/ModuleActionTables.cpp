@@ -33,6 +33,17 @@ int MaskGroupEnd(int address, int g, int groupCount, int groupSize, int lastGrou
     return address + g * groupSize + size;
 }
 
+// Bytes of a table of Size bytes that its records of RecordSize bytes take:
+// bytes past the last whole record belong to no record.
+int WholeRecordBytes(int size, int recordSize)
+{
+    return size > 0 ? size / recordSize * recordSize : 0;
+}
+
+constexpr int MaskPairSize = 2;
+constexpr int ActionRecordSize = 6;
+constexpr int ActionTableRecordSize = 5;
+
 } // namespace
 
 TChannel *TModule::FindInitiator(std::uint8_t address, std::uint8_t id) const
@@ -92,8 +103,8 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
         kept.clear();
         const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
         // Each group is a packed list of pairs.
-        m_memory.DeclareList(groupAddress, (end - groupAddress) / 2 * 2);
-        for (int at = groupAddress; at + 2 <= end; at += 2) {
+        m_memory.DeclareList(groupAddress, WholeRecordBytes(end - groupAddress, MaskPairSize));
+        for (int at = groupAddress; at + MaskPairSize <= end; at += MaskPairSize) {
             const std::uint8_t initiatorAddress = m_memory.GetByte(at);
             if (initiatorAddress == 0xFF)
                 break;
@@ -127,12 +138,14 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
 {
     const TChannel *channel = actions.GetChannel();
     int dropped = 0;
-    // A table is a packed list: kept as read or written whole.
-    if (groupCount > 0)
-        m_memory.LinkField(address, MaskGroupEnd(address, groupCount - 1, groupCount, groupSize, lastGroupSize) - 1);
     for (int g = 0; g < groupCount; ++g) {
         const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
         int at = address + g * groupSize;
+        // Each group is a packed list of its own: kept as read or written
+        // whole, whatever the other groups do.
+        const int pairBytes = WholeRecordBytes(end - at, MaskPairSize);
+        if (pairBytes > 0)
+            m_memory.LinkField(at, at + pairBytes - 1);
         for (int initiatorAddress = 0; initiatorAddress <= 0xFF; ++initiatorAddress) {
             std::uint8_t mask = 0;
             for (int i = 0; i < actions.GetCount(); ++i) {
@@ -144,15 +157,15 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
             if (mask == 0)
                 continue;
             // A pair that does not fit would overwrite the next group.
-            if (at + 2 > end) {
+            if (at + MaskPairSize > end) {
                 ++dropped;
                 continue;
             }
             m_memory.SetByte(at, static_cast<std::uint8_t>(initiatorAddress));
             m_memory.SetByte(at + 1, mask);
-            at += 2;
+            at += MaskPairSize;
         }
-        PutKeptActionRecords(address + g * groupSize, at, end, 2, dropped);
+        PutKeptActionRecords(address + g * groupSize, at, end, MaskPairSize, dropped);
     }
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
@@ -166,8 +179,8 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
     TChannel *channel = actions.GetChannel();
     std::vector<TRawMemory> &kept = KeptActionRecords(address);
     kept.clear();
-    m_memory.DeclareList(address, size / 6 * 6);
-    for (int at = address; at + 6 <= address + size; at += 6) {
+    m_memory.DeclareList(address, WholeRecordBytes(size, ActionRecordSize));
+    for (int at = address; at + ActionRecordSize <= address + size; at += ActionRecordSize) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)
             break;
@@ -177,7 +190,7 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
             initiator && initiator != channel ? actions.Add(initiator, m_memory.GetByte(at + 2)) : nullptr;
         if (!action) {
             LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
-            kept.push_back(RecordAt(at, 6));
+            kept.push_back(RecordAt(at, ActionRecordSize));
             continue;
         }
         for (int p = 0; p < 3; ++p)
@@ -192,15 +205,15 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
     // whole (bytes past the last whole record are no record).
     if (size > 0)
         m_memory.Fill(address, address + size - 1, 0xFF);
-    if (size >= 6)
-        m_memory.LinkField(address, address + size / 6 * 6 - 1);
+    if (const int recordBytes = WholeRecordBytes(size, ActionRecordSize); recordBytes > 0)
+        m_memory.LinkField(address, address + recordBytes - 1);
     int at = address;
     int dropped = 0;
     for (int i = 0; i < actions.GetCount(); ++i) {
         const TChannelAction *action = actions.GetItem(i);
         if (!IsSubjectOf(action, channel) || !action->GetInitiator())
             continue;
-        if (at + 6 > address + size) {
+        if (at + ActionRecordSize > address + size) {
             ++dropped;
             continue;
         }
@@ -209,9 +222,9 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
         m_memory.SetByte(at + 2, static_cast<std::uint8_t>(action->GetActionCode()));
         for (int p = 0; p < 3; ++p)
             m_memory.SetByte(at + 3 + p, action->GetParam(p));
-        at += 6;
+        at += ActionRecordSize;
     }
-    PutKeptActionRecords(address, at, address + size, 6, dropped);
+    PutKeptActionRecords(address, at, address + size, ActionRecordSize, dropped);
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;
@@ -290,8 +303,8 @@ bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSec
     int n = 0;
     int dropped = 0;
     // The pairs and their parameters are one packed list.
-    if (size > 0) {
-        m_memory.LinkField(address, address + size - 1);
+    if (capacity > 0) {
+        m_memory.LinkField(address, address + WholeRecordBytes(size, MaskPairSize) - 1);
         m_memory.LinkField(firstParameterAddress, firstParameterAddress + capacity - 1);
         m_memory.LinkFieldPair(address, firstParameterAddress);
         if (hasSecondParameter) {
@@ -335,13 +348,13 @@ void TModule::LoadActionTable(int address, int size)
         channel->Actions().ClearSubjectActions();
     std::vector<TRawMemory> &kept = KeptActionRecords(address);
     kept.clear();
-    m_memory.DeclareList(address, size / 5 * 5);
-    for (int at = address; at + 5 <= address + size; at += 5) {
+    m_memory.DeclareList(address, WholeRecordBytes(size, ActionTableRecordSize));
+    for (int at = address; at + ActionTableRecordSize <= address + size; at += ActionTableRecordSize) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)
             break;
         if (!LoadActionTableRecord(at))
-            kept.push_back(RecordAt(at, 5));
+            kept.push_back(RecordAt(at, ActionTableRecordSize));
     }
 }
 
@@ -410,15 +423,17 @@ bool TModule::SaveActionTable(int address, int size)
 {
     int at = address;
     int dropped = 0;
-    if (size > 0)
-        m_memory.LinkField(address, address + size - 1);
+    // A packed list: its records are kept as read or written whole; bytes
+    // past the last whole record are no record and stay as the module has them.
+    if (const int recordBytes = WholeRecordBytes(size, ActionTableRecordSize); recordBytes > 0)
+        m_memory.LinkField(address, address + recordBytes - 1);
     for (TChannel *channel : *m_channels) {
         const TChannelActions &actions = channel->Actions();
         for (int i = 0; i < actions.GetCount(); ++i) {
             const TChannelAction *action = actions.GetItem(i);
             if (!IsSubjectOf(action, channel) || !action->GetInitiator())
                 continue;
-            if (at + 5 > address + size) {
+            if (at + ActionTableRecordSize > address + size) {
                 ++dropped;
                 continue;
             }
@@ -445,10 +460,10 @@ bool TModule::SaveActionTable(int address, int size)
             m_memory.SetByte(at + 2, static_cast<std::uint8_t>(action->GetActionCode()));
             m_memory.SetByte(at + 3, bytes[0]);
             m_memory.SetByte(at + 4, bytes[1]);
-            at += 5;
+            at += ActionTableRecordSize;
         }
     }
-    PutKeptActionRecords(address, at, address + size, 5, dropped);
+    PutKeptActionRecords(address, at, address + size, ActionTableRecordSize, dropped);
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;

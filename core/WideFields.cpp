@@ -2,6 +2,11 @@
 
 const char *WideFieldReason(TWideField field)
 {
-    switch (field) {}
+    switch (field) {
+    case TWideField::ButtonTimerFlags:
+        return "a button's timer flag is bit 6 of a timer step's minute byte taken together with the same bit "
+               "of two other steps' minute bytes: the flags cannot be kept or sent apart from the steps that "
+               "carry them, so those steps go out together";
+    }
     return "unnamed";
 }

@@ -11,6 +11,9 @@
 // field lies inside one value, record or list that its decoder declares.
 enum class TWideField : std::uint8_t
 {
+    // XBT4D: timer steps 0-7, 18 and 19 with the button-timer flags in
+    // bit 6 of their minute bytes.
+    ButtonTimerFlags,
 };
 
 // Why the bytes of a named wide field belong together.

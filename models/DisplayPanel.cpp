@@ -26,6 +26,13 @@ constexpr int BacklightEnabledBit = 0x20;
 
 const QString DecodeTag = QStringLiteral("LoadFromMemory");
 
+// The record of the timer step that holds byte Address.
+TLayoutSpan StepHolding(int address)
+{
+    const int first = TimerStepsAddress + (address - TimerStepsAddress) / TimerStepSize * TimerStepSize;
+    return {first, first + TimerStepSize - 1};
+}
+
 void CheckLevel(int value, int max, const char *what)
 {
     if (value < 0 || value > max)
@@ -190,11 +197,17 @@ void TXBT4D::EncodeMemory(int build)
     for (int i = 0; i < LcdLineCount; ++i)
         memory.WriteString(m_lcdLines[static_cast<size_t>(i)], LcdLinesAddress + LcdLineSize * i, LcdLineSize);
 
-    // The steps share their bytes with the button-timer flags: one field.
-    memory.LinkField(TimerStepsAddress, TimerStepsAddress + TimerStepSize * TimerStepCount - 1);
+    // Each step is one record. The button-timer flags ride in bit 6 of the
+    // minute bytes of steps 0-7, 18 (byte 247) and 19 (byte 250), and one
+    // flag is read from three of them: those steps go out together.
+    const int lastOwnFlag = ButtonFlagsAddress + TimerStepSize * (static_cast<int>(m_buttonTimerEnabled.size()) - 1);
+    memory.LinkWideField(TWideField::ButtonTimerFlags,
+                         {{StepHolding(ButtonFlagsAddress).First, StepHolding(lastOwnFlag).Last},
+                          {StepHolding(AnyButtonFlagAddress).First, StepHolding(UpperButtonsFlagAddress).Last}});
     for (int i = 0; i < TimerStepCount; ++i) {
         const TTimerStep *step = m_timerSteps.GetItem(i);
         const int address = TimerStepsAddress + TimerStepSize * i;
+        memory.LinkField(address, address + TimerStepSize - 1);
         const int recurrence = step->Recurrence;
         memory.SetByte(address, static_cast<std::uint8_t>(((recurrence << 5) | (step->Time.hour() & 0x1F)) & 0xFF));
         memory.SetByte(address + 1,

@@ -24,7 +24,6 @@ constexpr int AbsenceTimeoutAddress = 110;
 constexpr int AbsenceModeAddress = 111;
 constexpr int LightOutputAddress = 112;
 constexpr int ZeroFillLast = 1021;
-constexpr int WrittenCaptionSize = 64;
 
 constexpr std::uint8_t ThermostatId = 0x01;
 constexpr std::uint8_t ButtonActionListType = 5;
@@ -238,5 +237,8 @@ void TXGL4M::EncodeMemory(int build)
     SaveActions(ActionTableAddress);
     memory.Fill(ProgramStepsAddress, ZeroFillLast, 0x00);
     EncodeProgramSteps(memory, GetPrograms().Group(), ProgramStepsAddress);
-    EncodeLayerAndCaption(memory, WrittenCaptionSize);
+    // The caption holds at most the 63 characters the panel reads back; the
+    // 64th byte of its area (1023) is the image's end marker, always 0xFF,
+    // and no part of the caption.
+    EncodeLayerAndCaption(memory, CaptionSize);
 }

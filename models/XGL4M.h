@@ -17,7 +17,7 @@
 //   164-224 program flags, alarm clocks, solar calendar (as every glass panel)
 //   225     thermostat block, second layout   270 bit 6 key beep   271 terminator
 //   272-511 48 actions              512-1021 zero, then 74 program steps
-//   958     layer                   960-1023 caption (written 64, read 63)
+//   958     layer                   960-1022 caption (63; 1023 the end marker)
 // The module reports 0xED: [0xED, ..., test mode (bit 7) and light value
 // bits 9-8 (bits 5-4) in data 2, light value low byte in data 3, ..., the
 // light value's auto-send interval in data 7]. The light value is asked

@@ -7,14 +7,17 @@
 
 #include "ModelKit.h"
 
+#include "core/ActionLookup.h"
 #include "core/Channel.h"
 #include "core/ChannelActions.h"
 #include "core/Module.h"
 #include "core/ModuleInfo.h"
 #include "core/PowerSettings.h"
+#include "models/DisplayPanel.h"
 #include "models/PushButtonsV2.h"
 #include "models/TemperatureController.h"
 #include "models/XRL_V2.h"
+#include "models/XSH.h"
 #include "models/XSHB.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +50,31 @@ std::string TextField(const std::string &text, int width)
     Bytes bytes(text.begin(), text.end());
     bytes.resize(static_cast<size_t>(width), 0xFF);
     return HexText(bytes);
+}
+
+// A packed list of Width bytes that holds the bytes of Hex, then 0xFF.
+std::string ListField(const char *hex, int width)
+{
+    Bytes bytes = Hex(hex);
+    bytes.resize(static_cast<size_t>(width), 0xFF);
+    return HexText(bytes);
+}
+
+// The first action the catalogue offers Channel, from initiator button (0, 0).
+void AddFirstAction(TChannel &channel, const Initiators &initiators)
+{
+    channel.Actions().Add(initiators.Button(0, 0), GetChannelActions(channel).GetItem(0).Code);
+}
+
+// Deletes the action from initiator button (0, Button) whose subject is Channel.
+void DeleteAction(TChannel &channel, const Initiators &initiators, int button)
+{
+    TChannelActions &actions = channel.Actions();
+    for (int i = 0; i < actions.GetCount(); ++i)
+        if (actions.GetItem(i)->GetInitiator() == initiators.Button(0, button)) {
+            actions.Delete(actions.GetItem(i));
+            return;
+        }
 }
 
 void Put(TRawMemory &image, const std::vector<Row> &rows)
@@ -155,6 +183,49 @@ const OneChange Cases[] = {
          dynamic_cast<TXSHB &>(m).Blinds().GetItem(0)->Actions().Add(initiators.Button(0, 2), 3);
      },
      {{256, "01 04 03 00 00 07 01 01 00 00 FF"}}},
+    // A mask table is a packed list per action code: a pair added to the
+    // group of code 1 (28..55) leaves group 0, with the bytes after its end
+    // marker, as read.
+    {"XSH1 mask pair added", XSH1, 0, 0,
+     {{0, "05 01 FF 33 44 55 66"}},
+     [](TModule &m, const Initiators &initiators) {
+         dynamic_cast<TXSH &>(m).Blinds().GetItem(0)->Actions().Add(initiators.Button(0, 0), 1);
+     },
+     {{28, "01 01"}}},
+    // The initiator mask of one pair of the second blind's group 0 loses a
+    // button: that group goes out, the blind's other groups stay as read,
+    // group 2 (336..375) with the random bytes after its end marker.
+    {"XSH2 mask bit removed over random bytes", XSH2, 2069, 7,
+     {{256, "01 03 FF"}, {336, "FF"}},
+     [](TModule &m, const Initiators &initiators) {
+         DeleteAction(*dynamic_cast<TXSH &>(m).Blinds().GetItem(1), initiators, 1);
+     },
+     {{256, ListField("01 01", 40)}}},
+    // The five-byte table holds 51 records in 256 bytes: byte 511 is no
+    // record and stays. The record: button 1 of 0x01, code 0, B4 the
+    // subject button's Id.
+    {"XBT8B action added before byte 511", XBT8B, 0x1409, 0,
+     {{511, "03"}},
+     [](TModule &m, const Initiators &initiators) {
+         AddFirstAction(*dynamic_cast<TXBT_V2 &>(m).Button(0), initiators);
+     },
+     {{256, "01 01 00 FF 01"}}},
+    // The timer steps are a record each; only the steps that carry the
+    // button-timer flags (0-7, 18 and 19) go out together. Step 12 holds
+    // FF FF FF (never, written back 60 80 00 when it goes out).
+    {"XBT4D timer step", XBT4D, 0, 0,
+     {{228, "FF FF FF"}},
+     [](TModule &m, const Initiators &) {
+         TTimerStep &step = *dynamic_cast<TXBT4D &>(m).TimerSteps().GetItem(10);
+         step.Recurrence = tsEveryday;
+         step.Time = QTime(7, 30);
+         step.Buttons = 0x01;
+     },
+     {{222, "47 9E 01"}}},
+    {"XBT4D button timer", XBT4D, 0, 0,
+     {{228, "FF FF FF"}},
+     [](TModule &m, const Initiators &) { dynamic_cast<TXBT4D &>(m).SetButtonTimerEnabled(5, true); },
+     {{208, "C0"}, {247, "C0"}}},
 };
 
 TRawMemory ImageOf(const OneChange &c)
