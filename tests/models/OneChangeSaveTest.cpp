@@ -14,6 +14,7 @@
 #include "core/PowerSettings.h"
 #include "models/PushButtonsV2.h"
 #include "models/TemperatureController.h"
+#include "models/XIF8.h"
 #include "models/XRL_V2.h"
 #include "models/XSHB.h"
 
@@ -155,6 +156,12 @@ const OneChange Cases[] = {
          dynamic_cast<TXSHB &>(m).Blinds().GetItem(0)->Actions().Add(initiators.Button(0, 2), 3);
      },
      {{256, "01 04 03 00 00 07 01 01 00 00 FF"}}},
+    // The code slot of an own sensor holds its response time; the sensor's
+    // address and Id after it are no part of that.
+    {"XIF8 sensor response time", XIF8, 0, 0,
+     {{128, "05 22 08"}},
+     [](TModule &m, const Initiators &) { dynamic_cast<TXIF8 &>(m).Sensor(0)->SetResponseTime(2); },
+     {{128, "99"}}},
 };
 
 TRawMemory ImageOf(const OneChange &c)
