@@ -11,6 +11,8 @@
 // field lies inside one value, record or list that its decoder declares.
 enum class TWideField : std::uint8_t
 {
+    // The button modes of the push-button settings' bit-mask layout.
+    BitMaskButtonModes,
 };
 
 // Why the bytes of a named wide field belong together.
