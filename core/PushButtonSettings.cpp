@@ -85,11 +85,12 @@ void EncodeBitMask(TModuleMemory &memory, const TPushButtons_V2 &buttons, int a)
         const std::uint8_t second = button->GetButtonMode() == 0 ? first : ChannelBit(button->GetSecondChannelId());
         memory.SetByte(a + BmChannels + 2 * k, first);
         memory.SetByte(a + BmChannels + 2 * k + 1, second);
-        // A button's mode is read from its two channel bytes and the
-        // double-mode byte together: one field.
-        memory.LinkField(a + BmChannels + 2 * k, a + BmChannels + 2 * k + 1);
-        memory.LinkFieldPair(a + BmDoubleMode, a + BmChannels + 2 * k);
     }
+    // A button's mode is read from its two channel bytes and its bit of the
+    // double-mode byte together. That byte holds a bit of every button, so
+    // the channel bytes of all buttons go out with it.
+    memory.LinkWideField(TWideField::BitMaskButtonModes,
+                         {{a + BmChannels, a + BmChannels + 2 * buttons.GetCount() - 1}, {a + BmDoubleMode, a + BmDoubleMode}});
 }
 
 // The number of the module's initiator channel on its main address whose

@@ -299,9 +299,9 @@ void EncodeSolarCalendar(TModuleMemory &memory, const TSolarCalendar &calendar, 
         steps[h] = StoredSteps(calendar, halves[h], true);
     for (std::size_t h = 0; h < halves.size(); ++h) {
         const int start = address + halves[h].Offset;
-        // Each time is the one before plus its step: the whole calendar is one field.
+        // Each time is the one before plus its step: each half (the
+        // sunrises, the sunsets) is one field.
         memory.LinkField(start, start + 2 + last);
-        memory.LinkFieldPair(address + halves[0].Offset, start);
         // The anchor is the time from which the stored closing step reaches
         // cycle 0: the last cycle's time whenever that step fits its byte.
         const QTime &first = calendar.GetCycle(0).*halves[h].Time;
@@ -317,11 +317,11 @@ void DecodeSolarCalendar(const TModuleMemory &memory, TSolarCalendar &calendar, 
 {
     constexpr int last = TSolarCalendar::CycleCount - 1;
     const auto halves = CalendarHalves(wideLayout);
-    // Each time is the one before plus its step: the whole calendar is one value.
-    memory.DeclareValue({{address + halves[0].Offset, address + halves[0].Offset + 2 + last},
-                         {address + halves[1].Offset, address + halves[1].Offset + 2 + last}});
     for (const TCalendarHalf &half : halves) {
         const int start = address + half.Offset;
+        // Each time is the one before plus its step: each half is one value,
+        // read apart from the other.
+        memory.DeclareValue(start, 2 + last + 1);
         calendar.GetCycle(last).*half.Time = StoredTime(memory.GetByte(start), memory.GetByte(start + 1));
         for (int i = 0; i <= last; ++i) {
             const int before = i == 0 ? last : i - 1;

@@ -125,7 +125,8 @@ public:
 // then for sunset. The clock changes are taken out of the steps. The wide
 // layout starts the sunset half two bytes later (52 bytes in the narrow
 // layout, 54 in the wide one, whose two bytes between the halves stay as
-// they are). A step that does not fit a signed byte raises ECalendarError
+// they are). Each half is a chain of its own: one value, apart from the
+// other. A step that does not fit a signed byte raises ECalendarError
 // before anything is written.
 void EncodeSolarCalendar(TModuleMemory &memory, const TSolarCalendar &calendar, int address, bool wideLayout);
 void DecodeSolarCalendar(const TModuleMemory &memory, TSolarCalendar &calendar, int address, bool wideLayout);

@@ -14,6 +14,8 @@ enum class TWideField : std::uint8_t
     // XBT4D: timer steps 0-7, 18 and 19 with the button-timer flags in
     // bit 6 of their minute bytes.
     ButtonTimerFlags,
+    // The button modes of the push-button settings' bit-mask layout.
+    BitMaskButtonModes,
 };
 
 // Why the bytes of a named wide field belong together.

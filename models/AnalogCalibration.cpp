@@ -305,6 +305,7 @@ int TAnalogData::BisectRaw(int rawA, int rawB, long double valueA, long double v
 void DecodeConfigurationPoints(const TModuleMemory &memory, TAnalogData &data, int address)
 {
     data.Clear();
+    memory.DeclareList(address, TAnalogSensorConfigurationPoint::RecordSize * TAnalogData::ConfigurationCapacity);
     for (int i = 0; i < TAnalogData::ConfigurationCapacity; ++i) {
         const int at = address + TAnalogSensorConfigurationPoint::RecordSize * i;
         // Bound, offset, slope and exponent make one piece of the curve.
@@ -325,6 +326,8 @@ void DecodeConfigurationPoints(const TModuleMemory &memory, TAnalogData &data, i
 void EncodeConfigurationPoints(TModuleMemory &memory, const TAnalogData &data, int address)
 {
     const TAnalogSensorConfigurationPoints &points = data.ConfigurationPoints();
+    memory.LinkField(address,
+                     address + TAnalogSensorConfigurationPoint::RecordSize * TAnalogData::ConfigurationCapacity - 1);
     for (int k = 0; k < points.GetCount(); ++k) {
         const TAnalogSensorConfigurationPoint &point = points.GetItem(k);
         const int at = address + TAnalogSensorConfigurationPoint::RecordSize * k;

@@ -167,9 +167,13 @@ private:
     std::uint8_t m_decimalPoints = 0;
 };
 
-// Reads the curve's configuration points from the twenty records at Address
-// (after Clear of Data), then rebuilds its XY points.
+// The twenty records at Address are one packed list, sorted by bound and
+// ended by the point whose bound is 0xFFFFFF: kept as read or written whole.
+//
+// Reads the curve's configuration points from the records (after Clear of
+// Data), then rebuilds its XY points.
 void DecodeConfigurationPoints(const TModuleMemory &memory, TAnalogData &data, int address);
 // Writes the configuration points as records from Address on; the records
-// after the last point are left as they are.
+// after the last point are left as they are (erased, after an encoder's
+// fill), in the list's one field.
 void EncodeConfigurationPoints(TModuleMemory &memory, const TAnalogData &data, int address);

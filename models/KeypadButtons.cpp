@@ -135,8 +135,10 @@ void TKeypadButtonsModule::EncodeMemory(int build)
     EncodePushButtonSettings(memory, *m_pushButtons, SettingsAddress);
     memory.SetByte(LongPressedDelayAddress, FormatModuleLongPressedDelay(*this, m_longPressedDelay));
     memory.SetByte(LongPressedTimeAddress, FormatDualModeLongPressedTime(*this, m_longPressedTime));
+    // Three bytes of their own (backlight, feedback, LED connection).
     const TIntensityBytes intensities = IntensityBytes();
-    memory.WriteBytes(IntensitiesAddress, intensities);
+    for (size_t i = 0; i < intensities.size(); ++i)
+        memory.SetByte(IntensitiesAddress + static_cast<int>(i), intensities[i]);
     memory.SetByte(165, 0);
     memory.SetByte(166, 0);
     memory.SetByte(ProgramFlagsAddress, EncodeProgramFlags(*this));

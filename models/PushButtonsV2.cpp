@@ -164,6 +164,8 @@ void TXBT_V2::DecodeMemory(int build)
         m_feedbackIntensity = static_cast<std::uint8_t>(
             std::clamp<int>(memory.GetByte(FeedbackAddress), low, GetMaxFeedbackIntensity()));
     }
+    // The serial number is written and never read: one value all the same.
+    memory.DeclareValue(SerialAddress, 2);
 }
 
 void TXBT_V2::EncodeMemory(int build)
@@ -222,8 +224,11 @@ void TXBT_V2Tail::EncodeMemory(int build)
         return;
     TModuleMemory &memory = Memory();
     memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
-    if (m_tail.ZeroBeforeLayer)
-        memory.WriteWordLE(m_tail.LayerAddress - 2, 0);
+    // Two zero bytes before the layer: no value, each its own field.
+    if (m_tail.ZeroBeforeLayer) {
+        memory.SetByte(m_tail.LayerAddress - 2, 0);
+        memory.SetByte(m_tail.LayerAddress - 1, 0);
+    }
     memory.WriteWordLE(m_tail.LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), TailCaptionAddress, TailCaptionSize);
 }
@@ -453,7 +458,9 @@ void TXDI7::EncodeMemory(int build)
     }
     // Each counter owns its own bits of the shared unit and flag bytes.
     memory.WriteFlags(UnitsAddress, units, {0x03, 0x0C, 0x30, 0xC0});
-    memory.WriteWordLE(CounterTailAddress, 0);
+    // Two zero bytes before the layer: no value, each its own field.
+    memory.SetByte(CounterTailAddress, 0);
+    memory.SetByte(CounterTailAddress + 1, 0);
     memory.WriteWordLE(CounterLayerAddress, GetLayer());
     memory.WriteString(GetCaption(), CounterCaptionAddress, TailCaptionSize);
     memory.SetByte(CounterTerminatorAddress, GetTerminator() ? 1 : 0);

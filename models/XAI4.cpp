@@ -93,6 +93,7 @@ void WriteNumber(TModuleMemory &memory, int address, const TInputField &field, i
                             .arg(high));
     for (int b = 0; b < field.Width; ++b)
         memory.SetByte(address + b, static_cast<std::uint8_t>((static_cast<std::uint32_t>(value) >> (8 * b)) & 0xFF));
+    memory.LinkField(address, address + field.Width - 1);
 }
 
 // A 16-byte (or Length) text up to the first 0xFF; nothing when it is empty.
@@ -279,8 +280,9 @@ void TXAI4::DecodeAlarmConditions()
 void TXAI4::DecodeInput(TAnalogInChannel &input, int address)
 {
     const TModuleMemory &memory = Memory();
-    // The curve, the type and the texts of an input are read together.
-    memory.DeclareRecord(address, InputBlockSize);
+    // The texts, the numbers and the curve of an input are values of their
+    // own: the module takes each alone (the type and the sleep time even by
+    // command).
     ReadCaption(memory, input, address);
     for (int m = 0; m < TAnalogInChannel::ModeCount; ++m)
         input.SetNameMode(m, memory.ReadString(address + ModeNameOffset + CaptionLength * m, CaptionLength));
@@ -306,14 +308,11 @@ void TXAI4::EncodeMemory(int)
     for (int k = 0; k < m_alarmOutputs->GetCount(); ++k)
         memory.WriteString(m_alarmOutputs->GetItem(k)->GetCaption(), OutputCaptionAddress + CaptionLength * k,
                            CaptionLength);
-    // The conditions are a packed list, and an input block's curve, type
-    // and texts are read together: each is one field.
+    // The conditions are a packed list: one field.
     memory.LinkField(AlarmConditionAddress, InputBlockAddress - 1);
     EncodeAlarmConditions();
-    for (int j = 0; j < m_analogInputs->GetCount(); ++j) {
-        memory.LinkField(InputBlockAddress + InputBlockSize * j, InputBlockAddress + InputBlockSize * (j + 1) - 1);
+    for (int j = 0; j < m_analogInputs->GetCount(); ++j)
         EncodeInput(*m_analogInputs->GetItem(j), InputBlockAddress + InputBlockSize * j);
-    }
     for (int j = 0; j < m_analogOutputs->GetCount(); ++j)
         memory.WriteString(m_analogOutputs->GetItem(j)->GetCaption(), AnalogOutputCaptionAddress + CaptionLength * j,
                            CaptionLength);
@@ -363,6 +362,8 @@ void TXAI4::EncodeInput(const TAnalogInChannel &input, int address)
     for (const TInputField &field : InputFields)
         WriteNumber(memory, address + field.Offset, field, field.Get(input));
     memory.WriteStringFill(input.GetUnitCharacter(), address + UnitOffset, 0x00, 0, TAnalogInChannel::UnitCharacterSize);
+    // The unit is read over seven bytes, the last of them erased as written.
+    memory.LinkField(address + UnitOffset, address + UnitOffset + UnitReadLength - 1);
     EncodeConfigurationPoints(memory, input.AnalogData(), address + CurveOffsetInBlock);
 }
 

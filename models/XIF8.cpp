@@ -231,6 +231,10 @@ void TXIF8::DecodeMemory(int build)
     for (const auto &slot : m_buttons) {
         const int record = SlotsAddress + SlotSize * slot->GetIndex();
         if (slot->GetFixed()) {
+            // The slot of an own sensor holds that sensor's response time;
+            // the address and Id after it, which name the sensor, are
+            // written and never read: one value of their own.
+            memory.DeclareValue(record + 1, 2);
             if (TPushButton *own = slot->GetPushButton())
                 own->SetResponseTime(ParseResponseTime(*own, memory.GetByte(record)));
             continue;
@@ -253,6 +257,9 @@ void TXIF8::DecodeMemory(int build)
             if (Bit(memory.GetByte(FeedbackAddress + kind), sensor->GetId()))
                 sensor->Feedback.Include(FeedbackKinds[kind]);
     }
+    // The serial number after the main address is written and never read:
+    // one value all the same.
+    memory.DeclareValue(SerialAddress, 2);
 }
 
 std::uint8_t TXIF8::SlotResponseByte(const TIrButton &slot) const
@@ -293,8 +300,14 @@ void TXIF8::EncodeMemory(int build)
             memory.SetByte(record, SlotResponseByte(*slot));
             memory.SetByte(record + 1, button->GetAddress());
             memory.SetByte(record + 2, button->GetId());
-            // The slot names its button and keeps its response: one field.
-            memory.LinkField(record, record + SlotSize - 1);
+            if (slot->GetFixed()) {
+                // An own sensor's response time is a value of its own; the
+                // address and Id name the sensor.
+                memory.LinkField(record + 1, record + 2);
+            } else {
+                // The slot names its button and keeps its response: one field.
+                memory.LinkField(record, record + SlotSize - 1);
+            }
         } else {
             memory.WriteBytes(record, std::array<std::uint8_t, SlotSize>{Unlinked, Unlinked, Unlinked});
         }

@@ -310,6 +310,8 @@ void TXRX4::DecodeMemory(int build)
         transmitter->Name = memory.ReadString(record + 1 + TRFTransmitter::CodeLength, TransmitterNameSize);
         m_transmitters.Add(std::move(transmitter));
     }
+    // The serial number is written and never read: one value all the same.
+    memory.DeclareValue(SerialAddress, 2);
 
     if (build > LastBuildWithoutTail) {
         SetTerminator(memory.GetByte(TerminatorAddress) != 0);
@@ -362,7 +364,9 @@ void TXRX4::EncodeMemory(int build)
     if (build > LastBuildWithoutTail) {
         memory.SetByte(TerminatorAddress, GetTerminator() ? 1 : 0);
         memory.WriteString(GetCaption(), CaptionAddress, CaptionSize);
-        memory.WriteWordLE(LayerAddress - 2, 0);
+        // Two zero bytes before the layer: no value, each its own field.
+        memory.SetByte(LayerAddress - 2, 0);
+        memory.SetByte(LayerAddress - 1, 0);
         memory.WriteWordLE(LayerAddress, GetLayer());
     }
 }

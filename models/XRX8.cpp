@@ -151,7 +151,9 @@ void TXRX8::EncodeMemory(int build)
     SaveActions(ActionTableAddress);
     EncodeSolarCalendar(memory, m_programs->Calendar(), CalendarAddress, false);
     EncodeProgramSteps(memory, m_programs->Group(), ProgramStepsAddress);
-    memory.WriteWordLE(LayerAddress - 2, 0);
+    // Two zero bytes before the layer: no value, each its own field.
+    memory.SetByte(LayerAddress - 2, 0);
+    memory.SetByte(LayerAddress - 1, 0);
     memory.WriteWordLE(LayerAddress, GetLayer());
     memory.WriteString(GetCaption(), CaptionAddress, CaptionSize);
 }

@@ -175,7 +175,8 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
 {
     auto *blind = dynamic_cast<TBlind_V2 *>(actions.GetChannel());
     actions.ClearSubjectActions();
-    Memory().DeclareList(address, size / RecordSize * RecordSize);
+    const int listEnd = address + size / RecordSize * RecordSize - 1;
+    bool positions = false;
     // Records the model cannot place stay in the module: kept as read and
     // written back after the block's own.
     std::vector<TRawMemory> &kept = KeptActionRecords(address);
@@ -214,9 +215,19 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
             const int i = (address - ActionBlocksAddress) / BlockSize;
             Memory().DeclareValue(
                 {{at + 4, at + 4}, {UnwindAddress + i, UnwindAddress + i}, {CollapseAddress + i, CollapseAddress + i}});
+            positions = true;
         }
         action->SetParam(0, Memory().GetByte(at + 3));
         action->SetParam(1, blind && IsPositionAction(code) ? GetByte0(blind->PositionFromModule(second)) : second);
+    }
+    // A packed list; one that holds a position reads it through the blind's
+    // delays, which makes them part of the list as it is read.
+    if (positions) {
+        const int i = (address - ActionBlocksAddress) / BlockSize;
+        Memory().DeclareList(
+            {{address, listEnd}, {UnwindAddress + i, UnwindAddress + i}, {CollapseAddress + i, CollapseAddress + i}});
+    } else {
+        Memory().DeclareList(address, listEnd - address + 1);
     }
     m_hub->Actions().RemoveDuplicates();
 }
@@ -297,6 +308,16 @@ void TXSHB::DecodeMemory(int build)
 
     for (int i = 0; i < m_blinds->GetCount(); ++i) {
         TBlind_V2 *blind = m_blinds->GetItem(i);
+        if (i > 0) {
+            // The other blinds' copies of the alarm times and of the layer
+            // are written from blind 0's and never read: values all the same.
+            for (int address : AlarmTimesAddress) {
+                memory.DeclareValue(address + i * AlarmTimesStride, 2);
+                memory.DeclareValue(address + i * AlarmTimesStride + 2, 2);
+            }
+            if (layout.LayerAndCaption)
+                memory.DeclareValue(LayerBlockAddress + i * LayerBlockStride + 2, 2);
+        }
         // The speed word after the timeout is written from it.
         memory.DeclareValue(SpeedWordAddress - 1 + i * SpeedWordStride, 3);
         for (const TBlindByteField &field : BlindFields) {

@@ -626,6 +626,132 @@ TEST(AnalogModule, CalibrationWordsAsTheProjectFileKeepsThem)
 
 namespace {
 
+// The values of an input block, each with an edit that changes it (whatever
+// it was read as): Offset and Length in the block.
+struct InputValue
+{
+    const char *Name;
+    int Offset;
+    int Length;
+    std::function<void(TAnalogInChannel &input)> Edit;
+};
+
+std::vector<InputValue> InputValues()
+{
+    std::vector<InputValue> values = {
+        {"caption", 0, 16, [](TAnalogInChannel &i) { i.SetCaption(QStringLiteral("Cuve")); }},
+        {"sensor type", 80, 1,
+         [](TAnalogInChannel &i) { i.SetSensorType(i.GetSensorType() == stCurrent ? stPeriod : stCurrent); }},
+        {"sleep time interval", 81, 1,
+         [](TAnalogInChannel &i) { i.SetAutoSendSleepTimeInterval((i.GetAutoSendSleepTimeInterval() + 1) & 0xFF); }},
+        {"sleep time", 82, 2, [](TAnalogInChannel &i) { i.SetSleepTime((i.GetSleepTime() + 1) & 0xFFFF); }},
+        {"calibration offset", 96, 2,
+         [](TAnalogInChannel &i) {
+             const int offset = i.AnalogData().GetCalibrationOffset();
+             i.AnalogData().SetCalibrationOffset(offset == 32767 ? 0 : offset + 1);
+         }},
+        {"unit", 98, 7, [](TAnalogInChannel &i) { i.SetUnitCharacter(QStringLiteral("kPa")); }},
+        {"decimals", 105, 1,
+         [](TAnalogInChannel &i) { i.AnalogData().SetDecimalPoints((i.AnalogData().GetDecimalPoints() + 1) & 0xFF); }},
+        {"curve", 106, 200,
+         [](TAnalogInChannel &i) {
+             TAnalogSensorConfigurationPoints &points = i.AnalogData().ConfigurationPoints();
+             points.Clear();
+             points.Add(TAnalogSensorConfigurationPoint(1000, 14, 16384, -16384));
+             points.Add(TAnalogSensorConfigurationPoint(0xFFFFFF, 21, 0, 2097152000));
+         }},
+    };
+    for (int m = 0; m < TAnalogInChannel::ModeCount; ++m) {
+        values.push_back({"mode name", 16 + 16 * m, 16,
+                          [m](TAnalogInChannel &i) { i.SetNameMode(m, QStringLiteral("Été %1").arg(m)); }});
+        values.push_back(
+            {"mode level", 84 + 3 * m, 3, [m](TAnalogInChannel &i) { i.SetMode(m, (i.GetMode(m) + 1) & 0xFFFFFF); }});
+    }
+    return values;
+}
+
+// Reads Image as from the module, edits, saves: the bytes other than
+// First..Last (and the end marker) must be as read, and some of those
+// changed.
+::testing::AssertionResult OnlyTheseBytesAreSaved(const TRawMemory &image, int first, int last,
+                                                  const std::function<void(TXAI4 &)> &edit)
+{
+    TKitEngine engine;
+    TXAI4 *xai = AddAnalog(engine);
+    xai->Memory().RestoreImages(image, image);
+    xai->LoadFromMemory();
+    edit(*xai);
+    xai->SaveToMemory();
+    const TRawMemory &saved = xai->Memory().GetMemory();
+    std::string others;
+    bool changed = false;
+    for (int a = 0; a < static_cast<int>(saved.size()); ++a) {
+        const auto at = static_cast<size_t>(a);
+        if (a >= first && a <= last)
+            changed = changed || saved[at] != image[at];
+        else if (saved[at] != image[at] && a != static_cast<int>(saved.size()) - 1 && others.size() < 120)
+            others += " " + std::to_string(a) + ": " + HexText({image[at]}) + " -> " + HexText({saved[at]});
+    }
+    if (others.empty() && changed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (changed ? "" : "nothing changed; ") << "other bytes saved:" << others;
+}
+
+// Each value of an input block is one of its own: over random bytes (which
+// the model reads otherwise than it writes), a change of one value saves
+// that value's bytes and nothing else of the block or the module.
+TEST(AnalogModule, AChangeToOneValueOfAnInputSavesThatValueAlone)
+{
+    const TRawMemory random = SeededImage(2880, 23);
+    for (int j = 0; j < TXAI4::InputCount; ++j)
+        for (const InputValue &value : InputValues()) {
+            const int first = TXAI4::InputBlockAddress + TXAI4::InputBlockSize * j + value.Offset;
+            EXPECT_TRUE(OnlyTheseBytesAreSaved(random, first, first + value.Length - 1,
+                                               [&](TXAI4 &xai) { value.Edit(*xai.AnalogInputs().GetItem(j)); }))
+                << "input " << j + 1 << " " << value.Name << " at " << first;
+        }
+}
+
+// The module's own image with one byte anywhere in an input block other
+// than its caption held otherwise (a foreign text padding, a curve record
+// past the end point, a number): a rename keeps that byte.
+TEST(AnalogModule, ARenameKeepsEveryOtherByteOfTheInputBlock)
+{
+    TKitEngine engine;
+    TXAI4 *own = AddAnalog(engine);
+    FillerOf(XAI4)(*own, engine);
+    own->SaveToMemory();
+    const TRawMemory filled = own->Memory().GetMemory();
+    const int block = TXAI4::InputBlockAddress + TXAI4::InputBlockSize; // the filled input
+    for (int offset = 16; offset < TXAI4::InputBlockSize; ++offset) {
+        TRawMemory image = filled;
+        image[static_cast<size_t>(block + offset)] ^= 0x5A;
+        EXPECT_TRUE(OnlyTheseBytesAreSaved(image, block, block + 15, [](TXAI4 &xai) {
+            xai.AnalogInputs().GetItem(1)->SetCaption(QStringLiteral("Cuve"));
+        })) << "foreign byte at +" << offset;
+    }
+}
+
+// The module reads a unit of up to seven bytes; the program writes six and
+// leaves the seventh erased. A new unit over a seven-byte one goes out
+// with the erased byte, or the module would read its old last letter on.
+TEST(AnalogModule, ANewUnitEndsWhereItIsWritten)
+{
+    TKitEngine engine;
+    TXAI4 *xai = AddAnalog(engine);
+    xai->SaveToMemory();
+    TRawMemory image = xai->Memory().GetMemory();
+    const int unit = TXAI4::InputBlockAddress + 98;
+    const char *sevenBytes = "m3/h/m2";
+    for (int k = 0; k < 7; ++k)
+        image[static_cast<size_t>(unit + k)] = static_cast<std::uint8_t>(sevenBytes[k]);
+    xai->Memory().RestoreImages(image, image);
+    xai->LoadFromMemory();
+    xai->AnalogInputs().GetItem(0)->SetUnitCharacter(QStringLiteral("kPa"));
+    xai->SaveToMemory();
+    EXPECT_TRUE(ImageHas(xai->Memory(), {{unit, "6B 50 61 00 00 00 FF"}}));
+}
+
 // Images the module may hold but the program never writes: decoding keeps
 // going, and what it encodes then reads back to itself.
 TEST(AnalogModule, OddImageDecodesAndWritesBackStably)

@@ -216,6 +216,44 @@ TEST(XIF8, SlotsOnButtonsWithoutAResponseTimeByteKeepTheirByte)
     EXPECT_EQ(copy->Memory().GetMemory(), memory);
 }
 
+// The code slot of an own sensor holds that sensor's response time, then
+// the address and Id that name the sensor: a change of the response time
+// saves that byte alone, whatever the module holds after it, and a new main
+// address names every sensor anew, address and Id together.
+TEST(XIF8, AnOwnSensorsSlotSavesItsResponseTimeApartFromTheSensorsName)
+{
+    for (int s = 0; s < 8; ++s) {
+        TKitEngine engine;
+        auto &xif8 = dynamic_cast<TXIF8 &>(*engine.AddModel(XIF8, 0x40));
+        xif8.SaveToMemory();
+        TRawMemory image = xif8.Memory().GetMemory();
+        const auto slot = static_cast<size_t>(128 + 3 * s);
+        // Another address and Id than the encoder writes, in this slot and the next.
+        for (size_t at : {slot, 128 + 3 * static_cast<size_t>((s + 1) % 8)}) {
+            image[at + 1] = 0x22;
+            image[at + 2] = 0x08;
+        }
+        xif8.Memory().RestoreImages(image, image);
+        xif8.LoadFromMemory();
+
+        xif8.Sensor(s)->SetResponseTime(2);
+        xif8.SaveToMemory();
+        TRawMemory expected = image;
+        expected[slot] = 0x99;
+        EXPECT_EQ(HexText(xif8.Memory().GetMemory()), HexText(expected)) << "sensor " << s + 1;
+
+        xif8.SetMainAddress(0x41);
+        xif8.SaveToMemory();
+        for (int k = 0; k < 8; ++k) {
+            const auto own = static_cast<size_t>(128 + 3 * k);
+            expected[own + 1] = 0x41;
+            expected[own + 2] = static_cast<std::uint8_t>(1u << k);
+        }
+        expected[253] = 0x41;
+        EXPECT_EQ(HexText(xif8.Memory().GetMemory()), HexText(expected)) << "sensor " << s + 1;
+    }
+}
+
 TEST(XIF8, FreeingALinkedModuleUnlinksItsSlot)
 {
     TKitEngine engine;

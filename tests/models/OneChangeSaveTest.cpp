@@ -16,6 +16,8 @@
 #include "models/DisplayPanel.h"
 #include "models/PushButtonsV2.h"
 #include "models/TemperatureController.h"
+#include "models/XAI4.h"
+#include "models/XIF8.h"
 #include "models/XRL_V2.h"
 #include "models/XSH.h"
 #include "models/XSHB.h"
@@ -103,6 +105,11 @@ struct OneChange
 TPowerSettings &Counter(TModule &module, int i)
 {
     return *dynamic_cast<TXDI7 &>(module).Button(i)->GetPowerSettings();
+}
+
+void RenameInput(TModule &module)
+{
+    dynamic_cast<TXAI4 &>(module).AnalogInputs().GetItem(0)->SetCaption(QStringLiteral("Cuve"));
 }
 
 const OneChange Cases[] = {
@@ -226,6 +233,27 @@ const OneChange Cases[] = {
      {{228, "FF FF FF"}},
      [](TModule &m, const Initiators &) { dynamic_cast<TXBT4D &>(m).SetButtonTimerEnabled(5, true); },
      {{208, "C0"}, {247, "C0"}}},
+    // The code slot of an own sensor holds its response time; the sensor's
+    // address and Id after it are no part of that.
+    {"XIF8 sensor response time", XIF8, 0, 0,
+     {{128, "05 22 08"}},
+     [](TModule &m, const Initiators &) { dynamic_cast<TXIF8 &>(m).Sensor(0)->SetResponseTime(2); },
+     {{128, "99"}}},
+    // An input's caption is a value of its own, not its block's: over
+    // random bytes, beside a foreign byte in a mode name's padding, and
+    // beside one in the curve's records past its end point.
+    {"XAI4 input rename over random bytes", XAI4, 0, 11,
+     {},
+     [](TModule &m, const Initiators &) { RenameInput(m); },
+     {{638, TextField("Cuve", 16)}, {2879, "FF"}}},
+    {"XAI4 input rename beside a mode name's padding", XAI4, 0, 0,
+     {{638 + 16 + 8, "55"}},
+     [](TModule &m, const Initiators &) { RenameInput(m); },
+     {{638, TextField("Cuve", 16)}}},
+    {"XAI4 input rename beside records past the curve's end", XAI4, 0, 0,
+     {{638 + 105, "01 E8 03 00 00 C0 FF FF 00 40 0E FF FF FF 00 00 00 7D 00 00 15"}, {638 + 106 + 35, "55"}},
+     [](TModule &m, const Initiators &) { RenameInput(m); },
+     {{638, TextField("Cuve", 16)}}},
 };
 
 TRawMemory ImageOf(const OneChange &c)
