@@ -2,8 +2,8 @@
 # The field links under mutation: does some test fail when one link is gone?
 #
 # A save merges a new encoding with the image as read field by field, and the
-# encoders make the fields (TModuleMemory::LinkField, LinkFieldPair and the
-# links inside the helpers that write several bytes). A link no test misses
+# encoders make the fields (TModuleMemory::LinkField, LinkFieldPair,
+# LinkWideField and the links inside the helpers that write several bytes). A link no test misses
 # is a link the next change may drop unnoticed. For every link site in core/
 # and models/ (found by grep each run), this script neutralises that one call
 # in a scratch copy of the tree (its arguments still evaluated, the link
@@ -35,12 +35,13 @@ case "${1:-}" in
 *) pattern=${1:-} ;;
 esac
 
-# The sites: "file:line:column:function", one a line. A call to LinkField or
-# LinkFieldPair in code (not a comment, not their own definitions).
+# The sites: "file:line:column:function", one a line. A call to LinkField,
+# LinkFieldPair or LinkWideField in code (not a comment, not their own
+# definitions).
 find_sites() {
   python3 - "$@" <<'EOF'
 import pathlib, re, sys
-call = re.compile(r'\bLinkField(Pair)?\s*\(')
+call = re.compile(r'\bLink(Field(Pair)?|WideField)\s*\(')
 # A definition starts at the line's first column; its parameters may go on.
 definition = re.compile(r'^[A-Za-z][\w:<>,*& ]*?\b([A-Za-z_][\w:~]*)\s*\((?!.*;\s*$)')
 for path in sorted(list(pathlib.Path('core').glob('*.cpp')) + list(pathlib.Path('core').glob('*.h'))
@@ -63,7 +64,8 @@ EOF
 
 # Rewrites the call at FILE:LINE:COLUMN so that it links nothing: its
 # arguments are still evaluated (no variable goes unused), then an empty
-# range (LinkField) or a byte with itself (LinkFieldPair) is passed.
+# range (LinkField) or a byte with itself (LinkFieldPair) is passed; a wide
+# field keeps its name and loses its spans.
 neutralise() {
   python3 - "$1" "$2" "$3" <<'EOF'
 import sys
@@ -89,8 +91,11 @@ while True:
     i += 1
 if len(args) != 2:
     sys.exit(f'{path}:{line}: {name} with {len(args)} arguments')
-empty = ('0', '-1') if name == 'LinkField' else ('0', '0')
-new = f'(((void)({args[0].strip()}), {empty[0]}), ((void)({args[1].strip()}), {empty[1]}))'
+if name == 'LinkWideField':
+    new = f'({args[0].strip()}, {{}})'
+else:
+    empty = ('0', '-1') if name == 'LinkField' else ('0', '0')
+    new = f'(((void)({args[0].strip()}), {empty[0]}), ((void)({args[1].strip()}), {empty[1]}))'
 open(path, 'w', encoding='utf-8').write(text[:open_paren] + new + text[i + 1:])
 EOF
 }
