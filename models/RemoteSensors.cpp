@@ -583,8 +583,10 @@ void EncodeEnergyCounters(TModule &panel, int address)
 
 void DecodeOledEnergyCounters(TModule &panel, int address)
 {
-    // A kept record carries its factor and unit bits along.
+    // A kept record carries its factor and unit bits along: the records
+    // with the two bytes are one list.
     const TModuleMemory &memory = panel.Memory();
+    memory.DeclareList(address, UnitOffset + 1);
     DecodeEnergyCounterRecords(panel, address, RecordSize, [&memory, address](int slot) -> TRawMemory {
         if (address + UnitOffset >= memory.GetSize())
             return {};
@@ -598,9 +600,10 @@ void EncodeOledEnergyCounters(TModule &panel, int address)
 {
     TEnergyCounters &counters = EnergyCountersOf(panel);
     TModuleMemory &memory = panel.Memory();
-    // Two bits per counter in each byte.
-    memory.WriteFlags(address + FactorOffset, 0, {});
-    memory.WriteFlags(address + UnitOffset, 0xFF, {});
+    // Two bits per counter in each byte, the no-counter defaults in the
+    // others: the bytes go with the records, all their bits.
+    memory.SetByte(address + FactorOffset, 0);
+    memory.SetByte(address + UnitOffset, 0xFF);
     for (int i = 0; i < counters.GetMaxCount(); ++i)
         memory.SetByte(address + i * RecordSize + 1, 0);
     EncodeEnergyCounters(panel, address);
