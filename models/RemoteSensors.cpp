@@ -177,6 +177,19 @@ bool PutKeptRecord(TModuleMemory &memory, int at, const TRawMemory &bytes, int s
     return true;
 }
 
+// A kept sensor record at At: its first two bytes and its caption. Of a
+// wide record the two bytes between are no part of the list and stay where
+// they are, as for a record the list writes.
+bool PutKeptSensorRecord(TModuleMemory &memory, int at, const TRawMemory &bytes, int caption)
+{
+    const auto part = [&bytes](int from, int width) {
+        const auto size = static_cast<int>(bytes.size());
+        return TRawMemory(bytes.begin() + std::min(from, size), bytes.begin() + std::min(from + width, size));
+    };
+    return PutKeptRecord(memory, at, part(0, 2), 2)
+           && PutKeptRecord(memory, at + caption, part(caption, CaptionLength), CaptionLength);
+}
+
 void DecodeSensorList(TModule &panel, TRemoteSensors &list, int address, TSensorResolver resolve,
                       const QString &tag)
 {
@@ -236,7 +249,7 @@ void EncodeSensorList(TModule &panel, TRemoteSensors &list, int address, const Q
         }
         const int at = address + written * size;
         if (!entry) {
-            if (!PutKeptRecord(memory, at, list.Kept().GetRecord(slot.Index).Bytes, size)) {
+            if (!PutKeptSensorRecord(memory, at, list.Kept().GetRecord(slot.Index).Bytes, caption)) {
                 panel.LogMessage(tag, QStringLiteral("Kept record at address %1 lies outside the image").arg(at));
                 continue;
             }

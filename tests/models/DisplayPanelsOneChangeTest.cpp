@@ -3,16 +3,22 @@
 // out with a changes-only write. The OLED glass panels keep a visibility
 // bit per page and a picture per page (a picture goes with its own page's
 // bit, never with the others' pictures) and write their remote-sensor
-// count with the list it counts.
+// count with the list it counts; the edge-lit display panel writes the
+// records of modules not in the project without the two bytes between
+// sensor and caption, and each picture with its own length word.
 
 #include "ModelKit.h"
 
 #include "core/BusAddresses.h"
 #include "core/Module.h"
 #include "core/ModuleMemory.h"
+#include "models/AnalogChannels.h"
+#include "models/EdgeLitOledDrawer.h"
 #include "models/OledGlassPanel.h"
 #include "models/RemoteSensors.h"
 #include "models/TemperatureSensor.h"
+#include "models/XAI4.h"
+#include "models/XEG4D.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +318,147 @@ TEST(DisplayPanelsOneChange, TheOledRemoteSensorCountGoesOutWithItsList)
         std::copy(caption.begin(), caption.end(), expected.begin() + list + 2);
         EXPECT_TRUE(SavedAs(oled, read, expected, Differing(read, expected)));
     }
+}
+
+// The edge-lit panel with display
+
+constexpr int XEG4DBuild = 6480;
+
+// One of the panel's sensor lists and the modules it names.
+struct SensorList
+{
+    const char *Name;
+    int Address;
+    // The page code of the list's second record.
+    int SecondPage;
+    TRemoteSensors &(*List)(TXEG4D &panel);
+    // The channel the list shows of a new module of its kind at Address.
+    TChannel *(*Source)(TKitEngine &engine, std::uint8_t address);
+};
+
+const SensorList SensorLists[] = {
+    {"remote temperature sensors", TXEG4D::RemoteSensorsAddress, elpRemoteTemperature1 + 1,
+     [](TXEG4D &panel) -> TRemoteSensors & { return panel.RemoteSensors; },
+     [](TKitEngine &engine, std::uint8_t address) -> TChannel * {
+         return dynamic_cast<TXTM1 &>(*engine.AddModel(XTM1, address)).GetSensor();
+     }},
+    {"remote analog sensors", TXEG4D::RemoteAnalogSensorsAddress, elpRemoteAnalog1 + 1,
+     [](TXEG4D &panel) -> TRemoteSensors & { return panel.RemoteAnalogSensors; },
+     [](TKitEngine &engine, std::uint8_t address) -> TChannel * {
+         return dynamic_cast<TXAI4 &>(*engine.AddModel(XAI4, address)).AnalogInputs().GetItem(0);
+     }},
+};
+
+constexpr int WideRecord = 20;
+constexpr int WideCaption = 4;
+
+TXEG4D &AddXEG4D(TKitEngine &engine)
+{
+    return dynamic_cast<TXEG4D &>(*engine.AddModel(XEG4D, PanelAddress, XEG4DBuild));
+}
+
+// A list of two records, A's and then X's, where X's module is not in the
+// project the panel is read in: removing A moves X's record up, sensor and
+// caption; the two bytes between sensor and caption of each record are the
+// module's and stay where they are.
+TEST(DisplayPanelsOneChange, AKeptEdgeLitListRecordMovesWithoutTheBytesBetween)
+{
+    constexpr std::uint8_t X = 0x23;
+    constexpr std::uint8_t A = 0x61;
+    for (const SensorList &kind : SensorLists) {
+        SCOPED_TRACE(kind.Name);
+        const int first = kind.Address;
+        const int second = first + WideRecord;
+        TRawMemory read;
+        {
+            TKitEngine engine;
+            TXEG4D &panel = AddXEG4D(engine);
+            kind.List(panel).Add(kind.Source(engine, A), true);
+            kind.List(panel).Add(kind.Source(engine, X), true);
+            panel.SaveToMemory();
+            read = panel.Memory().GetMemory();
+        }
+        read[static_cast<size_t>(first + 2)] = 0x12;
+        read[static_cast<size_t>(first + 3)] = 0x34;
+        read[static_cast<size_t>(second + 2)] = 0x56;
+        read[static_cast<size_t>(second + 3)] = 0x78;
+        TKitEngine engine;
+        kind.Source(engine, A);
+        TXEG4D &panel = AddXEG4D(engine);
+        ReadInto(panel, read);
+        TRemoteSensors &list = kind.List(panel);
+        ASSERT_EQ(list.GetCount(), 1);
+        ASSERT_EQ(list.Kept().GetCount(), 1);
+        list.Remove(list.GetSensor(0));
+        panel.SaveToMemory();
+
+        TRawMemory expected = read;
+        for (int k = 0; k < WideRecord; ++k) {
+            if (k >= 2 && k < WideCaption)
+                continue;
+            expected[static_cast<size_t>(first + k)] = read[static_cast<size_t>(second + k)];
+            expected[static_cast<size_t>(second + k)] = 0xFF;
+        }
+        expected[static_cast<size_t>(TXEG4D::PageMaskAddress + kind.SecondPage / 8)] &=
+            static_cast<std::uint8_t>(~(1u << (kind.SecondPage % 8)));
+        EXPECT_TRUE(SavedAs(panel, read, expected, Differing(read, expected)));
+    }
+}
+
+constexpr int PictureSlot = 2048;
+
+int SlotOf(int page)
+{
+    return TXEG4D::PictureAreaAddress + 16 + PictureSlot * page;
+}
+
+// A page's picture goes out with its own length word, the slot whole; the
+// other pages keep what their slots hold past their pictures.
+TEST(DisplayPanelsOneChange, AnEdgeLitPictureGoesOutWithItsLengthWordAlone)
+{
+    const auto redraw = [](TXEG4D &panel) {
+        TEdgeLitOledPicture &picture = panel.Pages().GetItem(2).Picture();
+        picture.Lines().GetLine(4).TextCenter = QStringLiteral("Salon");
+        TEdgeLitOledDrawer drawer(picture);
+    };
+    TRawMemory read;
+    TRawMemory changed;
+    {
+        TKitEngine engine;
+        TXEG4D &panel = AddXEG4D(engine);
+        panel.SaveToMemory();
+        read = panel.Memory().GetMemory();
+        redraw(panel);
+        panel.SaveToMemory();
+        changed = panel.Memory().GetMemory();
+    }
+    // What the module holds past each picture's length.
+    for (int page = 0; page < TXEG4D::PageCount; ++page) {
+        const int length = read[static_cast<size_t>(TXEG4D::PictureAreaAddress + 2 * page)]
+                           | read[static_cast<size_t>(TXEG4D::PictureAreaAddress + 2 * page + 1)] << 8;
+        ASSERT_LT(length, PictureSlot);
+        for (int a = SlotOf(page) + length; a < SlotOf(page + 1); ++a)
+            read[static_cast<size_t>(a)] = static_cast<std::uint8_t>(a * 7);
+    }
+    TKitEngine engine;
+    TXEG4D &panel = AddXEG4D(engine);
+    ReadInto(panel, read);
+    redraw(panel);
+    panel.SaveToMemory();
+
+    TRawMemory expected = read;
+    const int length = TXEG4D::PictureAreaAddress + 2 * 2;
+    for (int a : {length, length + 1})
+        expected[static_cast<size_t>(a)] = changed[static_cast<size_t>(a)];
+    std::copy(changed.begin() + SlotOf(2), changed.begin() + SlotOf(3), expected.begin() + SlotOf(2));
+    // The stream past the length read goes out even where a byte is as read.
+    std::set<int> sent = Differing(read, expected);
+    const auto word = [](const TRawMemory &image, int at) {
+        return image[static_cast<size_t>(at)] | image[static_cast<size_t>(at) + 1] << 8;
+    };
+    for (int k = word(read, length); k < word(changed, length); ++k)
+        sent.insert(SlotOf(2) + k);
+    EXPECT_TRUE(SavedAs(panel, read, expected, sent));
 }
 
 } // namespace
