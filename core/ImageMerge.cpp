@@ -35,6 +35,15 @@ std::vector<std::uint8_t> TakenBits(const TReadImage *read, const TRawMemory &en
         if (all.IsForced(static_cast<int>(a)) || (diff & all.OwnedBits(static_cast<int>(a))) != 0)
             changed[static_cast<size_t>(root[a])] = true;
     }
+    // A bit field linked with a field of bytes: a change to either changes both.
+    std::vector<bool> linkedChanged(all.GetBitLinks().size(), false);
+    for (const TFieldLinks::TBitLink &link : all.GetBitLinks()) {
+        const auto at = static_cast<size_t>(link.Address);
+        if (all.IsForced(link.Address) || ((encoded[at] ^ read->Encoded[at]) & link.Mask) != 0)
+            changed[static_cast<size_t>(root[static_cast<size_t>(link.Byte)])] = true;
+    }
+    for (size_t k = 0; k < linkedChanged.size(); ++k)
+        linkedChanged[k] = changed[static_cast<size_t>(root[static_cast<size_t>(all.GetBitLinks()[k].Byte)])];
     std::vector<std::uint8_t> taken(size, 0);
     for (size_t a = 0; a < size; ++a) {
         const int at = static_cast<int>(a);
@@ -47,10 +56,15 @@ std::vector<std::uint8_t> TakenBits(const TReadImage *read, const TRawMemory &en
             taken[a] = changed[static_cast<size_t>(root[a])] ? owned : 0;
             continue;
         }
-        // A byte of bit fields standing alone: each bit field on its own.
+        // A byte of bit fields standing alone: each bit field on its own,
+        // or with the bytes it is linked with.
         const auto diff = static_cast<std::uint8_t>(encoded[a] ^ read->Encoded[a]);
+        std::uint8_t withBytes = 0;
+        for (size_t k = 0; k < linkedChanged.size(); ++k)
+            if (linkedChanged[k] && all.GetBitLinks()[k].Address == at)
+                withBytes = static_cast<std::uint8_t>(withBytes | all.GetBitLinks()[k].Mask);
         for (std::uint8_t mask : bitFields)
-            if (all.IsForced(at) || (diff & mask) != 0)
+            if (all.IsForced(at) || (diff & mask) != 0 || (withBytes & mask) != 0)
                 taken[a] = static_cast<std::uint8_t>(taken[a] | mask);
     }
     return taken;

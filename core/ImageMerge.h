@@ -18,8 +18,10 @@
 //    cannot represent included. A field with a changed or a forced byte
 //    takes the new encoding whole. A byte written only bit by bit holds bit
 //    fields: standing alone, each bit field is kept or taken on its own;
-//    linked into a larger field, its bit fields go with that field. Bits no
-//    encoder owns always keep what was read.
+//    linked into a larger field, its bit fields go with that field. A bit
+//    field of a byte standing alone may be linked with a field of bytes
+//    elsewhere (TFieldLinks::LinkBits): a change to either takes both. Bits
+//    no encoder owns always keep what was read.
 // 2. Model-only bytes (a value that only a command sets) hold the new
 //    encoding, never the byte read.
 // 3. Must-send bytes that took the new encoding get a snapshot byte that

@@ -156,6 +156,12 @@ void TFieldLinks::LinkWide(TWideField why, std::span<const TLayoutSpan> spans)
         m_named.push_back(std::move(named));
 }
 
+void TFieldLinks::LinkBits(int address, std::uint8_t mask, int byte)
+{
+    if (address >= 0 && address < GetSize() && byte >= 0 && byte < GetSize() && mask != 0)
+        m_bitLinks.push_back({address, mask, byte});
+}
+
 const TFieldLinks::TNamedField *TFieldLinks::NamedFieldHolding(std::span<const int> bytes) const
 {
     for (const TNamedField &named : m_named) {
@@ -190,6 +196,8 @@ void TFieldLinks::Join(const TFieldLinks &other)
                 Bits(address, mask);
     for (const TNamedField &named : other.m_named)
         LinkWide(named.Why, named.Spans);
+    for (const TBitLink &link : other.m_bitLinks)
+        LinkBits(link.Address, link.Mask, link.Byte);
 }
 
 TModuleMemory::~TModuleMemory()
@@ -238,6 +246,12 @@ void TModuleMemory::LinkWideField(TWideField why, std::initializer_list<TLayoutS
 {
     if (m_fieldRecord && m_fieldRecord->GetSize() == GetSize())
         m_fieldRecord->LinkWide(why, std::span(spans.begin(), spans.size()));
+}
+
+void TModuleMemory::LinkBitField(int address, std::uint8_t mask, int byte)
+{
+    if (m_fieldRecord && m_fieldRecord->GetSize() == GetSize())
+        m_fieldRecord->LinkBits(address, mask, byte);
 }
 
 void TModuleMemory::ForceField(int first, int last)

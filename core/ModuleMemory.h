@@ -87,6 +87,21 @@ public:
     // holds none or was written whole.
     std::vector<std::uint8_t> BitFieldsOf(int address) const;
 
+    // Bit field Mask of the byte at Address and the field of the byte at
+    // Byte are one field: a change to either takes both (the bit field as a
+    // bit field of a byte standing alone, the bytes whole). For a bit that
+    // tells whether the module reads bytes elsewhere at all (a page shown
+    // and its picture): the bytes of one just shown may encode as the bytes
+    // left unwritten did before, and must still go out with the bit.
+    struct TBitLink
+    {
+        int Address;
+        std::uint8_t Mask;
+        int Byte;
+    };
+    void LinkBits(int address, std::uint8_t mask, int byte);
+    const std::vector<TBitLink> &GetBitLinks() const { return m_bitLinks; }
+
     // A field wider than one declared value, named with why its bytes go
     // together (core/WideFields.h): Spans are linked into one field.
     struct TNamedField
@@ -109,6 +124,7 @@ private:
     // Bit fields by address, for the few bytes that hold any.
     std::map<int, std::vector<std::uint8_t>> m_bitFields;
     std::vector<TNamedField> m_named;
+    std::vector<TBitLink> m_bitLinks;
 };
 
 // A module image as its model read it: the bytes, the model's own encoding of
@@ -256,6 +272,8 @@ public:
     // Bytes that go out together although they hold more than one value,
     // for the reason core/WideFields.h gives.
     void LinkWideField(TWideField why, std::initializer_list<TLayoutSpan> spans);
+    // Bit field Mask of Address goes with the field of Byte (TFieldLinks::LinkBits).
+    void LinkBitField(int address, std::uint8_t mask, int byte);
     void ForceField(int first, int last);
     // Bytes First..Last go out with a changes-only write whenever the save
     // takes them from the encoding (TFieldLinks::MustSend).

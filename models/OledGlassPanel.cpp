@@ -282,25 +282,28 @@ bool TOledGlassPanel::DecodePagesFlags(std::uint8_t value)
 
 void TOledGlassPanel::EncodePages(TModuleMemory &memory)
 {
-    std::uint8_t visible = 0;
     for (int n = 0; n < PageCount; ++n) {
         TOledPage &page = m_pages->GetPage(n);
-        if (!page.Visible)
+        // One bit field a page: showing or hiding a page sends its bit alone.
+        memory.SetBits(VisibilityAddress, page.Visible, static_cast<std::uint8_t>(1u << n));
+        // A hidden page's picture the module holds stays there as it is.
+        if (!page.Visible && !page.HasReceivedData)
             continue;
-        visible |= static_cast<std::uint8_t>(1u << n);
         const int first = PictureAddress + PictureSize * n;
-        // A picture is read only while its page is visible: one field with
-        // the visibility byte (SaveToData writes the picture as one field).
+        // Each picture is a field of its own (SaveToData writes it as one),
+        // but goes with its page's bit: the module reads it only while the
+        // bit is set, and a picture just shown may hold the very bytes the
+        // hidden page left unwritten (all lit is 512 bytes 0xFF).
         page.Picture().SaveToData(memory, first);
-        memory.LinkFieldPair(VisibilityAddress, first);
-        // A picture the module does not hold yet goes out whole, even when
+        memory.LinkBitField(VisibilityAddress, static_cast<std::uint8_t>(1u << n), first);
+        // The module's picture is read only while its page is visible: one
+        // the model did not read (or never sent) goes out whole, even when
         // only changes are written; a protected one is not written at all.
-        if (!page.HasReceivedData && IsPageAssigned(n)) {
+        if (page.Visible && !page.HasReceivedData && IsPageAssigned(n)) {
             memory.ForceField(first, first + PictureSize - 1);
             memory.SendField(first, first + PictureSize - 1);
         }
     }
-    memory.SetByte(VisibilityAddress, visible);
 }
 
 void TOledGlassPanel::DecodePages(const TModuleMemory &memory)
@@ -310,12 +313,15 @@ void TOledGlassPanel::DecodePages(const TModuleMemory &memory)
         TOledPage &page = m_pages->GetPage(n);
         page.Visible = visible >> n & 1;
         page.HasReceivedData = page.Visible && IsPageAssigned(n);
-        if (page.HasReceivedData) {
-            const int first = PictureAddress + PictureSize * n;
-            memory.DeclareValue({{VisibilityAddress, VisibilityAddress}, {first, first + PictureSize - 1}});
-            page.Picture().LoadFromData(memory, first);
-        }
+        if (page.HasReceivedData)
+            page.Picture().LoadFromData(memory, PictureAddress + PictureSize * n);
     }
+}
+
+void TOledGlassPanel::DeclareCountedRemoteSensors(const TModuleMemory &memory, int listAddress) const
+{
+    const int last = listAddress + RemoteSensorRecordSize(*this) * m_remoteSensors->GetMaxCount() - 1;
+    memory.DeclareList({{RemoteCountAddress, RemoteCountAddress}, {listAddress, last}});
 }
 
 int TOledGlassPanel::GetFirstActionTableSize() const
@@ -371,9 +377,7 @@ void TOledGlassPanel::DecodeMemory(int build)
     DecodePagesFlags(memory.GetByte(PagesFlagsAddress));
     DecodeEnergyCounters(*this, EnergyCountersAddress);
     DecodeRemoteSensors(*this, FirstRemoteSensorsAddress);
-    // The panel's count of records is the list's: not read, but written with it.
-    memory.DeclareValue({{RemoteCountAddress, RemoteCountAddress},
-                         {FirstRemoteSensorsAddress, FirstRemoteSensorsAddress}});
+    DeclareCountedRemoteSensors(memory, FirstRemoteSensorsAddress);
     {
         // This layout keeps no such list: the bytes are the action table's.
         const TModuleMemory::TLayoutPause notTheirs(memory);
@@ -540,9 +544,7 @@ void TOledGlassPanel_V2::DecodeSecondLayout(const TModuleMemory &memory, int bui
     AnalogPages = DecodePagesFlags(memory.GetByte(PagesFlagsAddress));
     DecodeOledEnergyCounters(*this, EnergyCountersAddress);
     DecodeRemoteSensors(*this, SecondRemoteSensorsAddress);
-    // The panel's count of records is the list's: not read, but written with it.
-    memory.DeclareValue({{RemoteCountAddress, RemoteCountAddress},
-                         {SecondRemoteSensorsAddress, SecondRemoteSensorsAddress}});
+    DeclareCountedRemoteSensors(memory, SecondRemoteSensorsAddress);
     DecodeRemoteAnalogSensors(*this, RemoteAnalogAddress);
     LoadActions(SecondActionTableAddress);
     DecodeProgramSteps(memory, GetPrograms().Group(), StepsAddress);

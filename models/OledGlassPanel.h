@@ -19,7 +19,7 @@
 //   752       display: bit 0-2 start page 1-3, 3 group scroll, 4 action on
 //             wake, 5 infrared, 6 key beep, 7 model flag
 //   753       OLED intensity (15/31/63/127/255)   754 language (bits 0-2)
-//   755       bit n: page n visible
+//   755       bit n: page n visible (a bit field each)
 //   756       bits 0-3 counter n present, 4 clock page, 5 temperature pages,
 //             6 local sensor hidden, 7 zero
 //   757       number of remote temperature sensors
@@ -153,10 +153,16 @@ protected:
     bool DecodeDisplayByte(std::uint8_t value);
     std::uint8_t EncodePagesFlags(bool bit7) const;
     bool DecodePagesFlags(std::uint8_t value);
-    // Visibility at 755 and the pictures.
+    // Visibility at 755 and the pictures, each picture a field of its own.
+    // A hidden page whose picture the module holds keeps writing it, so
+    // that hiding a page changes its bit alone.
     void EncodePages(TModuleMemory &memory);
     void DecodePages(const TModuleMemory &memory);
     void ApplyPageProtection();
+    // The module counts its remote temperature sensors at 757 and shows
+    // that many records: the count (not read: the list ends at its marker)
+    // and the records at ListAddress are one list, kept or written together.
+    void DeclareCountedRemoteSensors(const TModuleMemory &memory, int listAddress) const;
     // Bytes of the first layout's action table at 1056: 480, less on a
     // panel whose other bytes follow sooner.
     virtual int GetFirstActionTableSize() const;

@@ -110,6 +110,8 @@ void TOledPicture::LoadFromData(const TModuleMemory &memory, int address)
     // Both ends first: a range that does not fit raises before anything changes.
     memory.GetByte(address);
     memory.GetByte(address + DataSize - 1);
+    // The 512 bytes are one picture, as SaveToData writes them.
+    memory.DeclareValue(address, DataSize);
     for (int i = 0; i < DataSize; ++i)
         data[static_cast<size_t>(i)] = memory.GetByte(address + i);
     DataToBitmap(m_bitmap, data);

@@ -54,8 +54,9 @@ public:
     // Makes Bitmap 128 x 32 (what lies outside is cut, what is missing
     // BackColor) and sets a bit exactly where the pixel is ForeColor.
     void BitmapToData(QImage &bitmap, std::span<std::uint8_t, DataSize> data) const;
-    // The 512 bytes at Address of the working image; both raise the image's
-    // range error when they do not fit, changing nothing.
+    // The 512 bytes at Address of the working image, one value (read) and
+    // one field (written); both raise the image's range error when they do
+    // not fit, changing nothing.
     void LoadFromData(const TModuleMemory &memory, int address);
     void SaveToData(TModuleMemory &memory, int address);
 

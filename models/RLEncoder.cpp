@@ -342,6 +342,11 @@ void DecodeEdgeLitOledPages(const TModuleMemory &memory, std::span<TEdgeLitOledP
     const int pages = std::min<int>(static_cast<int>(pictures.size()), OledPictureSlotCount);
     for (int i = 0; i < pages; ++i) {
         TEdgeLitOledPicture *picture = pictures[static_cast<size_t>(i)];
+        const int start = base + 16 + PlainLength * i;
+        // The length word tells how much of the slot the picture takes: the
+        // word and its slot are one picture, whatever the length (the rest
+        // of the slot holds nothing else).
+        memory.DeclareValue({{base + 2 * i, base + 2 * i + 1}, {start, start + PlainLength - 1}});
         const int length = memory.ReadWordLE(base + 2 * i);
         if (!picture || length == 0 || length == NoPicture)
             continue;
@@ -349,8 +354,6 @@ void DecodeEdgeLitOledPages(const TModuleMemory &memory, std::span<TEdgeLitOledP
             qCDebug(lcDebugOutput, "Page %d: invalid picture length %d, picture kept", i, length);
             continue;
         }
-        const int start = base + 16 + PlainLength * i;
-        memory.DeclareValue({{base + 2 * i, base + 2 * i + 1}, {start, start + length - 1}});
         std::vector<std::uint8_t> bytes(static_cast<size_t>(length));
         for (int k = 0; k < length; ++k)
             bytes[static_cast<size_t>(k)] = memory.GetByte(start + k);

@@ -77,7 +77,9 @@ QImage UnpackPicture(std::span<const std::uint8_t> data);
 QImage DecodePicture(std::span<const std::uint8_t> stream);
 
 // The picture area at Base. Pictures holds one entry per page (at most
-// eight); a null entry or a picture without bitmap is left out.
+// eight); a null entry or a picture without bitmap is left out. A page's
+// length word and its slot are one picture: one field written, one value
+// read, whatever part of the slot the length takes.
 // The encoder runs after the skip ranges were cleared and adds the unused
 // tail of each coded slot to them.
 void EncodeEdgeLitOledPages(TModuleMemory &memory, std::span<TEdgeLitOledPicture *const> pictures, int base,

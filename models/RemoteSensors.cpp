@@ -177,6 +177,19 @@ bool PutKeptRecord(TModuleMemory &memory, int at, const TRawMemory &bytes, int s
     return true;
 }
 
+// A kept sensor record at At: its first two bytes and its caption. Of a
+// wide record the two bytes between are no part of the list and stay where
+// they are, as for a record the list writes.
+bool PutKeptSensorRecord(TModuleMemory &memory, int at, const TRawMemory &bytes, int caption)
+{
+    const auto part = [&bytes](int from, int width) {
+        const auto size = static_cast<int>(bytes.size());
+        return TRawMemory(bytes.begin() + std::min(from, size), bytes.begin() + std::min(from + width, size));
+    };
+    return PutKeptRecord(memory, at, part(0, 2), 2)
+           && PutKeptRecord(memory, at + caption, part(caption, CaptionLength), CaptionLength);
+}
+
 void ReadSensorList(TModule &panel, TRemoteSensors &list, int address, TSensorResolver resolve, const QString &tag)
 {
     const int size = RemoteSensorRecordSize(panel);
@@ -242,7 +255,7 @@ void EncodeSensorList(TModule &panel, TRemoteSensors &list, int address, const Q
         }
         const int at = address + written * size;
         if (!entry) {
-            if (!PutKeptRecord(memory, at, list.Kept().GetRecord(slot.Index).Bytes, size)) {
+            if (!PutKeptSensorRecord(memory, at, list.Kept().GetRecord(slot.Index).Bytes, caption)) {
                 panel.LogMessage(tag, QStringLiteral("Kept record at address %1 lies outside the image").arg(at));
                 continue;
             }
@@ -635,8 +648,10 @@ void EncodeEnergyCounters(TModule &panel, int address)
 
 void DecodeOledEnergyCounters(TModule &panel, int address)
 {
-    // A kept record carries its factor and unit bits along.
+    // A kept record carries its factor and unit bits along: the records
+    // with the two bytes are one list.
     const TModuleMemory &memory = panel.Memory();
+    memory.DeclareList(address, UnitOffset + 1);
     DecodeEnergyCounterRecords(panel, address, RecordSize, [&memory, address](int slot) -> TRawMemory {
         if (address + UnitOffset >= memory.GetSize())
             return {};
@@ -650,9 +665,10 @@ void EncodeOledEnergyCounters(TModule &panel, int address)
 {
     TEnergyCounters &counters = EnergyCountersOf(panel);
     TModuleMemory &memory = panel.Memory();
-    // Two bits per counter in each byte.
-    memory.WriteFlags(address + FactorOffset, 0, {});
-    memory.WriteFlags(address + UnitOffset, 0xFF, {});
+    // Two bits per counter in each byte, the no-counter defaults in the
+    // others: the bytes go with the records, all their bits.
+    memory.SetByte(address + FactorOffset, 0);
+    memory.SetByte(address + UnitOffset, 0xFF);
     for (int i = 0; i < counters.GetMaxCount(); ++i)
         memory.SetByte(address + i * RecordSize + 1, 0);
     EncodeEnergyCounters(panel, address);

@@ -1,7 +1,8 @@
 // The merge of a save on small images, one rule per row: what the image
 // and the snapshot become from the image as read, the new encoding and its
-// fields, model-only and write-protected bytes and the end marker. Then the
-// recording side: what the memory's helpers put into the field record.
+// fields, bit fields alone or linked with bytes, model-only and
+// write-protected bytes and the end marker. Then the recording side: what
+// the memory's helpers put into the field record.
 
 #include "core/ImageMerge.h"
 
@@ -135,6 +136,41 @@ const std::vector<MergeCase> &Cases()
          Snap, {}, {}, false, {0x24, 0xB2, 0xC3, 0xD4}, Snap},
         {"without an image as read the filler bits are written", {}, {}, {}, {0x05, 2, 3, 4},
          [](TFieldLinks &f) { f.Bits(0, 0x01); }, Snap, {}, {}, false, {0x05, 2, 3, 4}, Snap},
+        // Bit fields linked with bytes: byte 0 holds two bits, each linked
+        // with bytes that the module reads only while the bit is set (bit
+        // 0x01 with bytes 1-2, bit 0x02 with byte 3). The bytes set with
+        // bit 0x01 encode as they did while it was clear (FF FF, never
+        // written then).
+        {"a changed bit field takes the bytes linked with it", {0xF0, 0xB2, 0xC3, 0xD4}, {0x00, 0xFF, 0xFF, 4},
+         [](TFieldLinks &f) {
+             f.Bits(0, 0x01);
+             f.Bits(0, 0x02);
+         },
+         {0x01, 0xFF, 0xFF, 4},
+         [](TFieldLinks &f) {
+             f.Bits(0, 0x01);
+             f.Bits(0, 0x02);
+             f.Link(1, 2);
+             f.LinkBits(0, 0x01, 1);
+         },
+         Snap, {}, {}, false, {0xF1, 0xFF, 0xFF, 0xD4}, Snap},
+        // Read 0 in both bits, encoded 1 after the read: bytes 1-2 changed
+        // take bit 0x01 along; bit 0x02 and byte 3, unchanged, stay.
+        {"changed bytes take the bit field linked with them", {0xF0, 0xB2, 0xC3, 0xD4}, {0x03, 2, 3, 4},
+         [](TFieldLinks &f) {
+             f.Bits(0, 0x01);
+             f.Bits(0, 0x02);
+             f.LinkBits(0, 0x02, 3);
+         },
+         {0x03, 9, 3, 4},
+         [](TFieldLinks &f) {
+             f.Bits(0, 0x01);
+             f.Bits(0, 0x02);
+             f.Link(1, 2);
+             f.LinkBits(0, 0x01, 1);
+             f.LinkBits(0, 0x02, 3);
+         },
+         Snap, {}, {}, false, {0xF1, 9, 3, 0xD4}, Snap},
     };
     return cases;
 }
@@ -193,6 +229,7 @@ TEST(ImageMerge, TheHelpersRecordWholeBytesBitFieldsAndBytesToSend)
     memory.Fill(4, 5, 0x22);
     memory.SetBits(5, false, 0x01);
     memory.SendField(6, 7);
+    memory.LinkBitField(1, 0x01, 6);
     const TFieldLinks fields = memory.TakeFieldRecord();
     EXPECT_EQ(memory.GetMemory(), (TRawMemory{0x00, 0xFB, 0x91, 0x00, 0x22, 0x22, 0xFF, 0xFF}));
     EXPECT_EQ(fields.OwnedBits(0), 0x40);
@@ -205,6 +242,10 @@ TEST(ImageMerge, TheHelpersRecordWholeBytesBitFieldsAndBytesToSend)
     EXPECT_FALSE(fields.IsMustSend(5));
     EXPECT_TRUE(fields.IsMustSend(6));
     EXPECT_TRUE(fields.IsMustSend(7));
+    ASSERT_EQ(fields.GetBitLinks().size(), 1u);
+    EXPECT_EQ(fields.GetBitLinks()[0].Address, 1);
+    EXPECT_EQ(fields.GetBitLinks()[0].Mask, 0x01);
+    EXPECT_EQ(fields.GetBitLinks()[0].Byte, 6);
 
     // Bit fields that share a bit become one; a join keeps both records'.
     TFieldLinks other(8);
@@ -216,6 +257,7 @@ TEST(ImageMerge, TheHelpersRecordWholeBytesBitFieldsAndBytesToSend)
     EXPECT_EQ(joined.BitFieldsOf(1), (std::vector<std::uint8_t>{0x01, 0x0E}));
     EXPECT_EQ(joined.OwnedBits(0), 0x40);
     EXPECT_TRUE(joined.IsMustSend(0));
+    EXPECT_EQ(joined.GetBitLinks().size(), 1u);
 }
 
 } // namespace

@@ -205,6 +205,43 @@ TEST(PanelEditorsKeepBytes, AButtonModeChangeKeepsWhatWasTypedOnThePage)
     }
 }
 
+// An OLED panel read with two pages shown and pictures of its own: the user
+// hides the first page on "Général" and closes the editor. Only the page's
+// bit changes; its picture stays in the module as it is.
+TEST(PanelEditorsKeepBytes, HidingAnOledPageChangesItsBitAlone)
+{
+    const std::pair<TModuleType, int> panels[] = {{XGL4D, 0x1300}, {XGL4H, 0x1700}, {XGL4E_2, 0x1700}};
+    for (const auto &[type, build] : panels) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(type));
+        kit::TKitEngine engine;
+        TModule *module = engine.AddModel(type, 0x40, build);
+        module->SaveToMemory();
+        TRawMemory image = module->Memory().GetMemory();
+        const std::vector<std::uint8_t> pictures = kit::SeededImage(8 * TOledGlassPanel::PictureSize, 3);
+        std::copy(pictures.begin(), pictures.end(), image.begin() + TOledGlassPanel::PictureAddress);
+        image[755] = 0x03;
+        module->Memory().RestoreImages(image, image);
+        module->LoadFromMemory();
+        const Bytes before = ImageOf(*module);
+        TScriptedUiServices ui;
+        RunEditor(module, [](TConfigForm &form) {
+            auto *visible = form.findChild<QCheckBox *>(QStringLiteral("chkShowPage"));
+            ASSERT_NE(visible, nullptr);
+            ASSERT_TRUE(visible->isChecked());
+            visible->setChecked(false);
+        });
+        EXPECT_FALSE(dynamic_cast<TOledGlassPanel &>(*module).Pages().GetPage(0).Visible);
+        Bytes expected = before;
+        expected[755] = 0x02;
+        const Bytes after = ImageOf(*module);
+        EXPECT_TRUE(after == expected) << Differences(expected, after);
+        int sent = 0;
+        for (int a = 0; a < module->Memory().GetSize() - 1; ++a)
+            sent += module->Memory().IsChanged(a) ? 1 : 0;
+        EXPECT_EQ(sent, 1) << "bytes a changes-only write sends besides the end marker";
+    }
+}
+
 // The display panel keeps blink colours per page. Blink colours of their own
 // on page 3 only put the colour frame in its advanced mode; closing the
 // editor while page 2 (whose blink colours equal its continuous ones) or
