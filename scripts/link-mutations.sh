@@ -3,7 +3,8 @@
 #
 # A save merges a new encoding with the image as read field by field, and the
 # encoders make the fields (TModuleMemory::LinkField, LinkFieldPair,
-# LinkWideField and the links inside the helpers that write several bytes). A link no test misses
+# LinkWideField, LinkBitField and the links inside the helpers that write
+# several bytes). A link no test misses
 # is a link the next change may drop unnoticed. For every link site in core/
 # and models/ (found by grep each run), this script neutralises that one call
 # in a scratch copy of the tree (its arguments still evaluated, the link
@@ -36,12 +37,12 @@ case "${1:-}" in
 esac
 
 # The sites: "file:line:column:function", one a line. A call to LinkField,
-# LinkFieldPair or LinkWideField in code (not a comment, not their own
-# definitions).
+# LinkFieldPair, LinkWideField or LinkBitField in code (not a comment, not
+# their own definitions).
 find_sites() {
   python3 - "$@" <<'EOF'
 import pathlib, re, sys
-call = re.compile(r'\bLink(Field(Pair)?|WideField)\s*\(')
+call = re.compile(r'\bLink(Field(Pair)?|WideField|BitField)\s*\(')
 # A definition starts at the line's first column; its parameters may go on.
 definition = re.compile(r'^[A-Za-z][\w:<>,*& ]*?\b([A-Za-z_][\w:~]*)\s*\((?!.*;\s*$)')
 for path in sorted(list(pathlib.Path('core').glob('*.cpp')) + list(pathlib.Path('core').glob('*.h'))
@@ -65,7 +66,7 @@ EOF
 # Rewrites the call at FILE:LINE:COLUMN so that it links nothing: its
 # arguments are still evaluated (no variable goes unused), then an empty
 # range (LinkField) or a byte with itself (LinkFieldPair) is passed; a wide
-# field keeps its name and loses its spans.
+# field keeps its name and loses its spans, a bit link its bits.
 neutralise() {
   python3 - "$1" "$2" "$3" <<'EOF'
 import sys
@@ -89,9 +90,11 @@ while True:
         args.append(text[start:i])
         start = i + 1
     i += 1
-if len(args) != 2:
+if len(args) != (3 if name == 'LinkBitField' else 2):
     sys.exit(f'{path}:{line}: {name} with {len(args)} arguments')
-if name == 'LinkWideField':
+if name == 'LinkBitField':
+    new = f'({args[0].strip()}, ((void)({args[1].strip()}), 0), {args[2].strip()})'
+elif name == 'LinkWideField':
     new = f'({args[0].strip()}, {{}})'
 else:
     empty = ('0', '-1') if name == 'LinkField' else ('0', '0')
