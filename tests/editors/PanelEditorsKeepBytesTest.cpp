@@ -445,6 +445,55 @@ TEST(PanelEditorsKeepBytes, ListRecordsOfModulesNotInTheProjectKeepTheirPages)
     }
 }
 
+// The panel of Case read from its list image, in Engine.
+TModule *ReadListPanel(kit::TKitEngine &engine, const ListPanelCase &c)
+{
+    const int page = c.Type == XEG4D ? int(elpClock) : int(scrsvrpClock);
+    const Bytes image = ListImage(c, page);
+    TModule *panel = engine.AddModel(c.Type, 0x40, c.Build);
+    const TRawMemory raw(image.begin(), image.end());
+    panel->Memory().RestoreImages(raw, raw);
+    panel->LoadFromMemory();
+    return panel;
+}
+
+// The modules of the kept records, joining the project after the read.
+struct JoinedSources
+{
+    explicit JoinedSources(kit::TKitEngine &engine)
+        : X(dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x23))),
+          CounterX(dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x31))),
+          AnalogX(dynamic_cast<TXAI4 *>(engine.AddModel(XAI4, 0x61)))
+    {
+        CounterX->Button(0)->GetPowerSettings()->Pulses = 100;
+    }
+
+    TXTM1 *X;
+    TXDI7 *CounterX;
+    TXAI4 *AnalogX;
+};
+
+// In the panel's editor, the user shows the joined modules' sensor,
+// analog input and counter in their lists.
+void ShowJoinedSources(TModule *panel, const JoinedSources &joined)
+{
+    RunEditor(panel, [&](TConfigForm &form) {
+        auto *remote = form.findChild<TRemoteSensorFrame *>();
+        auto *analog = form.findChild<TRemoteAnalogSensorFrame *>();
+        auto *counters = form.findChild<TEnergyCountersFrame *>();
+        ASSERT_TRUE(remote && analog && counters);
+        SelectRowsWhere(*remote, remote->Tree, [&](const auto &row) { return row.Sensor == joined.X->GetSensor(); });
+        remote->ShowSelected();
+        SelectRowsWhere(*analog, analog->Tree, [&](const auto &row) {
+            return row.Sensor == joined.AnalogX->AnalogInputs().GetItem(0);
+        });
+        analog->ShowSelected();
+        SelectRowsWhere(*counters, counters->VTC,
+                        [&](const auto &row) { return row.Channel == joined.CounterX->Button(0); });
+        counters->actShow->trigger();
+    });
+}
+
 // The modules of the kept records join the project and the user shows
 // their sensors and counter in the editor: each list names them once, and
 // the panel counts what it lists, as a panel that listed A and X from the
@@ -453,36 +502,15 @@ TEST(PanelEditorsKeepBytes, ListRecordsShownAgainAreWrittenOnce)
 {
     for (const ListPanelCase &c : ListPanelCases) {
         SCOPED_TRACE(std::string("type ") + std::to_string(c.Type));
-        const int page = c.Type == XEG4D ? int(elpClock) : int(scrsvrpClock);
-        const Bytes image = ListImage(c, page);
         kit::TKitEngine engine;
         ListSources sources(engine, false);
-        TModule *panel = engine.AddModel(c.Type, 0x40, c.Build);
-        const TRawMemory raw(image.begin(), image.end());
-        panel->Memory().RestoreImages(raw, raw);
-        panel->LoadFromMemory();
+        TModule *panel = ReadListPanel(engine, c);
         ASSERT_EQ(dynamic_cast<IEnergyCounters &>(*panel).GetEnergyCounters().Kept().GetCount(), 1);
-        auto *x = dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x23));
-        auto *counterX = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x31));
-        counterX->Button(0)->GetPowerSettings()->Pulses = 100;
-        auto *analogX = dynamic_cast<TXAI4 *>(engine.AddModel(XAI4, 0x61));
+        const JoinedSources joined(engine);
+        TXDI7 *counterX = joined.CounterX;
 
         TScriptedUiServices ui;
-        RunEditor(panel, [&](TConfigForm &form) {
-            auto *remote = form.findChild<TRemoteSensorFrame *>();
-            auto *analog = form.findChild<TRemoteAnalogSensorFrame *>();
-            auto *counters = form.findChild<TEnergyCountersFrame *>();
-            ASSERT_TRUE(remote && analog && counters);
-            SelectRowsWhere(*remote, remote->Tree, [x](const auto &row) { return row.Sensor == x->GetSensor(); });
-            remote->ShowSelected();
-            SelectRowsWhere(*analog, analog->Tree, [analogX](const auto &row) {
-                return row.Sensor == analogX->AnalogInputs().GetItem(0);
-            });
-            analog->ShowSelected();
-            SelectRowsWhere(*counters, counters->VTC,
-                            [counterX](const auto &row) { return row.Channel == counterX->Button(0); });
-            counters->actShow->trigger();
-        });
+        ShowJoinedSources(panel, joined);
         EXPECT_TRUE(ui.Questions().empty());
         const Bytes edited = ImageOf(*panel);
         EXPECT_EQ(Listed(edited, c.RemoteAddress, c.RecordSize), "21 23 FF ");
@@ -515,14 +543,9 @@ TEST(PanelEditorsKeepBytes, AFullListShowsTheSensorOfItsKeptRecord)
 {
     for (const ListPanelCase &c : ListPanelCases) {
         SCOPED_TRACE(std::string("type ") + std::to_string(c.Type));
-        const int page = c.Type == XEG4D ? int(elpClock) : int(scrsvrpClock);
-        const Bytes image = ListImage(c, page);
         kit::TKitEngine engine;
         ListSources sources(engine, false);
-        TModule *panel = engine.AddModel(c.Type, 0x40, c.Build);
-        const TRawMemory raw(image.begin(), image.end());
-        panel->Memory().RestoreImages(raw, raw);
-        panel->LoadFromMemory();
+        TModule *panel = ReadListPanel(engine, c);
         TRemoteSensors &remoteList = dynamic_cast<IRemoteSensors &>(*panel).GetRemoteSensors();
         TRemoteSensors &analogList = dynamic_cast<IRemoteAnalogSensors &>(*panel).GetRemoteAnalogSensors();
         TEnergyCounters &counterList = dynamic_cast<IEnergyCounters &>(*panel).GetEnergyCounters();
@@ -533,27 +556,13 @@ TEST(PanelEditorsKeepBytes, AFullListShowsTheSensorOfItsKeptRecord)
         for (std::uint8_t address = 0xA0; counterList.GetRoom() > 0; address += 8)
             counterList.Add(dynamic_cast<TXDI7 &>(*engine.AddModel(XDI7, address)).Button(0));
         panel->SaveToMemory();
-        auto *x = dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x23));
-        auto *counterX = dynamic_cast<TXDI7 *>(engine.AddModel(XDI7, 0x31));
-        counterX->Button(0)->GetPowerSettings()->Pulses = 100;
-        auto *analogX = dynamic_cast<TXAI4 *>(engine.AddModel(XAI4, 0x61));
+        const JoinedSources joined(engine);
+        TXTM1 *x = joined.X;
+        TXDI7 *counterX = joined.CounterX;
+        TXAI4 *analogX = joined.AnalogX;
 
         TScriptedUiServices ui;
-        RunEditor(panel, [&](TConfigForm &form) {
-            auto *remote = form.findChild<TRemoteSensorFrame *>();
-            auto *analog = form.findChild<TRemoteAnalogSensorFrame *>();
-            auto *counters = form.findChild<TEnergyCountersFrame *>();
-            ASSERT_TRUE(remote && analog && counters);
-            SelectRowsWhere(*remote, remote->Tree, [x](const auto &row) { return row.Sensor == x->GetSensor(); });
-            remote->ShowSelected();
-            SelectRowsWhere(*analog, analog->Tree, [analogX](const auto &row) {
-                return row.Sensor == analogX->AnalogInputs().GetItem(0);
-            });
-            analog->ShowSelected();
-            SelectRowsWhere(*counters, counters->VTC,
-                            [counterX](const auto &row) { return row.Channel == counterX->Button(0); });
-            counters->actShow->trigger();
-        });
+        ShowJoinedSources(panel, joined);
         EXPECT_TRUE(ui.MessageTexts().isEmpty()) << ui.MessageTexts().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(remoteList.ContainsSensor(x->GetSensor()));
         EXPECT_TRUE(analogList.ContainsSensor(analogX->AnalogInputs().GetItem(0)));
