@@ -108,7 +108,8 @@ std::vector<std::vector<TLayoutSpan>> TMemoryLayout::WideFields(const TFieldLink
             for (int a = std::max(span.First, 0); a <= span.Last && a < size; ++a)
                 holders[static_cast<size_t>(a)].push_back(i);
     std::vector<std::vector<TLayoutSpan>> wide;
-    for (const auto &[root, bytes] : members) {
+    for (const auto &member : members) {
+        const std::vector<int> &bytes = member.second;
         if (bytes.size() < 2)
             continue;
         std::vector<int> candidates = holders[static_cast<size_t>(bytes.front())];
