@@ -337,8 +337,17 @@ protected:
     void LogTableFull(const QString &tag, int address, int dropped);
     // Action records the model cannot place (an initiator not in the
     // project, a code it does not know), by the address of their table:
-    // kept as read and written back after the table's own records.
-    std::vector<TRawMemory> &KeptActionRecords(int tableAddress) { return m_keptActionRecords[tableAddress]; }
+    // kept as read (core/KeptRecords.h) and written back after the table's
+    // own records. Each is keyed by its bytes (a mask pair by its address
+    // and mask), and the table says which of them its records now hold: a
+    // kept record the user's actions write again goes out once, as theirs.
+    TKeptRecords &KeptActionRecords(int tableAddress) { return m_keptActionRecords[tableAddress]; }
+    // Null when the table keeps none.
+    const TKeptRecords *KeptActionRecordsOf(int tableAddress) const
+    {
+        const auto kept = m_keptActionRecords.find(tableAddress);
+        return kept == m_keptActionRecords.end() ? nullptr : &kept->second;
+    }
     // Records of a list the model cannot place, by the address of their list,
     // kept as read with their places among the list's entries
     // (core/KeptRecords.h): the atmosphere pairs, the meteo alarm conditions.
@@ -355,11 +364,15 @@ protected:
         const TKeptRecords *kept = KeptListRecordsOf(listAddress);
         return kept ? kept->GetWrittenCount() : 0;
     }
-    // Appends the kept records of the table at TableAddress from At, records
-    // of Size bytes, up to End (exclusive); returns the address after them
-    // and counts what did not fit in Dropped.
+    // Appends the kept records of the table at TableAddress that its own
+    // records do not hold, from At, records of Size bytes, up to End
+    // (exclusive); returns the address after them and counts what did not
+    // fit in Dropped.
     int PutKeptActionRecords(int tableAddress, int at, int end, int size, int &dropped);
     bool LoadActionTableRecord(int at);
+    // Whether an action of the module's channels writes Record into the
+    // five-byte table.
+    bool ActionTableHolds(const TRawMemory &record) const;
     // Size bytes of the image from At, fewer where the image ends (such a
     // short record is not written back).
     TRawMemory RecordAt(int at, int size) const;
@@ -431,7 +444,7 @@ private:
     std::uint8_t m_syncState = 0;
     TModuleMemory m_memory;
     std::unique_ptr<TReadImage> m_readImage;
-    std::map<int, std::vector<TRawMemory>> m_keptActionRecords;
+    std::map<int, TKeptRecords> m_keptActionRecords;
     std::map<int, TKeptRecords> m_keptListRecords;
     std::unique_ptr<TChannels> m_channels;
     TBrindo *m_brindo = nullptr;

@@ -44,6 +44,55 @@ constexpr int MaskPairSize = 2;
 constexpr int ActionRecordSize = 6;
 constexpr int ActionTableRecordSize = 5;
 
+// The channel bits of the initiators at InitiatorAddress of the actions of
+// code Group whose subject is Actions' channel: what its mask pair holds.
+std::uint8_t MaskOf(const TChannelActions &actions, int group, int initiatorAddress)
+{
+    std::uint8_t mask = 0;
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        const TChannelAction *action = actions.GetItem(i);
+        if (IsSubjectOf(action, actions.GetChannel()) && action->GetActionCode() == group && action->GetInitiator()
+            && action->GetInitiator()->GetAddress() == initiatorAddress)
+            mask = static_cast<std::uint8_t>(mask | action->GetInitiator()->GetId());
+    }
+    return mask;
+}
+
+// The six-byte record of Action: initiator address and Id, code, parameters.
+TRawMemory ActionRecordOf(const TChannelAction &action)
+{
+    return {action.GetInitiator()->GetAddress(), action.GetInitiator()->GetId(),
+            static_cast<std::uint8_t>(action.GetActionCode()), action.GetParam(0), action.GetParam(1),
+            action.GetParam(2)};
+}
+
+// The five-byte record of Action of Channel, its bytes 3 and 4 as the
+// catalogue says; raises when the catalogue does not allow the action for
+// the channel.
+TRawMemory ActionTableRecordOf(const TChannel &channel, const TChannelAction &action)
+{
+    const TBrindoAction catalogueAction = GetActionForChannel(channel, action.GetActionCode());
+    std::array<std::uint8_t, 2> bytes{0xFF, 0xFF};
+    const TParameterWritingMethods &methods = catalogueAction.Map->WriteMethods;
+    for (int p = 0; p < 2 && p < static_cast<int>(methods.size()); ++p) {
+        switch (methods[static_cast<std::size_t>(p)]) {
+        case pwmChannelId:
+            bytes[static_cast<std::size_t>(p)] = channel.GetInternalId();
+            break;
+        case pwmValue:
+            bytes[static_cast<std::size_t>(p)] = action.GetParam(p);
+            break;
+        case pwmValueToP1:
+            bytes[static_cast<std::size_t>(p)] = action.GetParam(0);
+            break;
+        case pwmFF:
+            break;
+        }
+    }
+    return {action.GetInitiator()->GetAddress(), action.GetInitiator()->GetId(),
+            static_cast<std::uint8_t>(action.GetActionCode()), bytes[0], bytes[1]};
+}
+
 } // namespace
 
 TChannel *TModule::FindInitiator(std::uint8_t address, std::uint8_t id) const
@@ -75,10 +124,12 @@ TRawMemory TModule::RecordAt(int at, int size) const
 
 int TModule::PutKeptActionRecords(int tableAddress, int at, int end, int size, int &dropped)
 {
-    const auto kept = m_keptActionRecords.find(tableAddress);
-    if (kept == m_keptActionRecords.end())
-        return at;
-    for (const TRawMemory &record : kept->second) {
+    const TKeptRecords *kept = KeptActionRecordsOf(tableAddress);
+    for (int k = 0; kept && k < kept->GetCount(); ++k) {
+        // A record the table's own records hold now is theirs: written once.
+        if (!kept->IsWritten(k))
+            continue;
+        const TRawMemory &record = kept->GetRecord(k).Bytes;
         if (static_cast<int>(record.size()) != size || at + size > end) {
             ++dropped;
             continue;
@@ -99,8 +150,16 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
     const TBrindo *engine = m_brindo;
     for (int g = 0; g < groupCount; ++g) {
         const int groupAddress = address + g * groupSize;
-        std::vector<TRawMemory> &kept = KeptActionRecords(groupAddress);
-        kept.clear();
+        // A kept pair is keyed by its address and mask. The bits of a mask
+        // are actions of their own: the pair the user's actions write for
+        // that address holds the bits it has, and only a pair whose every
+        // bit it holds is held whole.
+        TKeptRecords &kept = KeptActionRecords(groupAddress);
+        kept.Clear();
+        kept.SetHolds([&actions, g](const TRawMemory &key) {
+            return key.size() == MaskPairSize && (key[1] & ~MaskOf(actions, g, key[0])) == 0;
+        });
+        int placed = 0;
         const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
         // Each group is a packed list of pairs.
         m_memory.DeclareList(groupAddress, WholeRecordBytes(end - groupAddress, MaskPairSize));
@@ -113,7 +172,7 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
                 LogMessage(LoadActionsTag,
                            QCoreApplication::translate("TModule", "Référence incorrecte au module à l'adresse [%1]")
                                .arg(Hex2(initiatorAddress)));
-                kept.push_back({initiatorAddress, mask});
+                kept.Keep(placed, {initiatorAddress, mask}, {initiatorAddress, mask});
                 continue;
             }
             std::uint8_t unplaced = 0;
@@ -128,15 +187,18 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
                 LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
             }
             if (unplaced)
-                kept.push_back({initiatorAddress, unplaced});
+                kept.Keep(placed, {initiatorAddress, unplaced}, {initiatorAddress, unplaced});
+            else
+                ++placed;
         }
     }
+    for (int g = 0; g < groupCount; ++g)
+        KeptActionRecords(address + g * groupSize).Settle();
 }
 
 bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCount, int groupSize,
                               int lastGroupSize)
 {
-    const TChannel *channel = actions.GetChannel();
     int dropped = 0;
     for (int g = 0; g < groupCount; ++g) {
         const int end = MaskGroupEnd(address, g, groupCount, groupSize, lastGroupSize);
@@ -147,13 +209,7 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
         if (pairBytes > 0)
             m_memory.LinkField(at, at + pairBytes - 1);
         for (int initiatorAddress = 0; initiatorAddress <= 0xFF; ++initiatorAddress) {
-            std::uint8_t mask = 0;
-            for (int i = 0; i < actions.GetCount(); ++i) {
-                const TChannelAction *action = actions.GetItem(i);
-                if (IsSubjectOf(action, channel) && action->GetActionCode() == g && action->GetInitiator()
-                    && action->GetInitiator()->GetAddress() == initiatorAddress)
-                    mask = static_cast<std::uint8_t>(mask | action->GetInitiator()->GetId());
-            }
+            const std::uint8_t mask = MaskOf(actions, g, initiatorAddress);
             if (mask == 0)
                 continue;
             // A pair that does not fit would overwrite the next group.
@@ -165,7 +221,26 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
             m_memory.SetByte(at + 1, mask);
             at += MaskPairSize;
         }
-        PutKeptActionRecords(address + g * groupSize, at, end, MaskPairSize, dropped);
+        // The kept pairs, less the bits the pairs above now hold; a pair
+        // the group held as read stays whole (the module's own). No bit of
+        // a kept pair had an action as read, so the user's pair takes out
+        // only bits the user gave.
+        const TKeptRecords *kept = KeptActionRecordsOf(address + g * groupSize);
+        for (int k = 0; kept && k < kept->GetCount(); ++k) {
+            const TKeptRecords::TRecord &record = kept->GetRecord(k);
+            if (!kept->IsWritten(k) || record.Bytes.size() != MaskPairSize)
+                continue;
+            const std::uint8_t initiatorAddress = record.Bytes[0];
+            const auto mask = static_cast<std::uint8_t>(
+                record.HeldAtRead ? record.Bytes[1] : record.Bytes[1] & ~MaskOf(actions, g, initiatorAddress));
+            if (at + MaskPairSize > end) {
+                ++dropped;
+                continue;
+            }
+            m_memory.SetByte(at, initiatorAddress);
+            m_memory.SetByte(at + 1, mask);
+            at += MaskPairSize;
+        }
     }
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
@@ -177,8 +252,19 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
 void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
 {
     TChannel *channel = actions.GetChannel();
-    std::vector<TRawMemory> &kept = KeptActionRecords(address);
-    kept.clear();
+    // A kept record is keyed by its bytes: the user's action that writes
+    // the very same record holds it.
+    TKeptRecords &kept = KeptActionRecords(address);
+    kept.Clear();
+    kept.SetHolds([&actions](const TRawMemory &key) {
+        for (int i = 0; i < actions.GetCount(); ++i) {
+            const TChannelAction *action = actions.GetItem(i);
+            if (IsSubjectOf(action, actions.GetChannel()) && action->GetInitiator() && ActionRecordOf(*action) == key)
+                return true;
+        }
+        return false;
+    });
+    int placed = 0;
     m_memory.DeclareList(address, WholeRecordBytes(size, ActionRecordSize));
     for (int at = address; at + ActionRecordSize <= address + size; at += ActionRecordSize) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
@@ -190,12 +276,15 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
             initiator && initiator != channel ? actions.Add(initiator, m_memory.GetByte(at + 2)) : nullptr;
         if (!action) {
             LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
-            kept.push_back(RecordAt(at, ActionRecordSize));
+            const TRawMemory record = RecordAt(at, ActionRecordSize);
+            kept.Keep(placed, record, record);
             continue;
         }
         for (int p = 0; p < 3; ++p)
             action->SetParam(p, m_memory.GetByte(at + 3 + p));
+        ++placed;
     }
+    kept.Settle();
 }
 
 bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
@@ -217,11 +306,9 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
             ++dropped;
             continue;
         }
-        m_memory.SetByte(at, action->GetInitiator()->GetAddress());
-        m_memory.SetByte(at + 1, action->GetInitiator()->GetId());
-        m_memory.SetByte(at + 2, static_cast<std::uint8_t>(action->GetActionCode()));
-        for (int p = 0; p < 3; ++p)
-            m_memory.SetByte(at + 3 + p, action->GetParam(p));
+        const TRawMemory record = ActionRecordOf(*action);
+        for (int k = 0; k < ActionRecordSize; ++k)
+            m_memory.SetByte(at + k, record[static_cast<std::size_t>(k)]);
         at += ActionRecordSize;
     }
     PutKeptActionRecords(address, at, address + size, ActionRecordSize, dropped);
@@ -346,16 +433,45 @@ void TModule::LoadActionTable(int address, int size)
 {
     for (TChannel *channel : *m_channels)
         channel->Actions().ClearSubjectActions();
-    std::vector<TRawMemory> &kept = KeptActionRecords(address);
-    kept.clear();
+    // A kept record is keyed by its bytes: the user's action that writes
+    // the very same record holds it.
+    TKeptRecords &kept = KeptActionRecords(address);
+    kept.Clear();
+    kept.SetHolds([this](const TRawMemory &key) { return ActionTableHolds(key); });
+    int placed = 0;
     m_memory.DeclareList(address, WholeRecordBytes(size, ActionTableRecordSize));
     for (int at = address; at + ActionTableRecordSize <= address + size; at += ActionTableRecordSize) {
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
         if (initiatorAddress == 0xFF)
             break;
-        if (!LoadActionTableRecord(at))
-            kept.push_back(RecordAt(at, ActionTableRecordSize));
+        if (LoadActionTableRecord(at)) {
+            ++placed;
+            continue;
+        }
+        const TRawMemory record = RecordAt(at, ActionTableRecordSize);
+        kept.Keep(placed, record, record);
     }
+    kept.Settle();
+}
+
+bool TModule::ActionTableHolds(const TRawMemory &record) const
+{
+    for (TChannel *channel : *m_channels) {
+        const TChannelActions &actions = channel->Actions();
+        for (int i = 0; i < actions.GetCount(); ++i) {
+            const TChannelAction *action = actions.GetItem(i);
+            if (!IsSubjectOf(action, channel) || !action->GetInitiator())
+                continue;
+            // An action the catalogue refuses the channel writes no record
+            // (the save raises).
+            try {
+                if (ActionTableRecordOf(*channel, *action) == record)
+                    return true;
+            } catch (const Exception &) {
+            }
+        }
+    }
+    return false;
 }
 
 // One record of the five-byte table at At; false when the model cannot
@@ -437,29 +553,9 @@ bool TModule::SaveActionTable(int address, int size)
                 ++dropped;
                 continue;
             }
-            const TBrindoAction catalogueAction = GetActionForChannel(*channel, action->GetActionCode());
-            std::array<std::uint8_t, 2> bytes{0xFF, 0xFF};
-            const TParameterWritingMethods &methods = catalogueAction.Map->WriteMethods;
-            for (int p = 0; p < 2 && p < static_cast<int>(methods.size()); ++p) {
-                switch (methods[static_cast<std::size_t>(p)]) {
-                case pwmChannelId:
-                    bytes[static_cast<std::size_t>(p)] = channel->GetInternalId();
-                    break;
-                case pwmValue:
-                    bytes[static_cast<std::size_t>(p)] = action->GetParam(p);
-                    break;
-                case pwmValueToP1:
-                    bytes[static_cast<std::size_t>(p)] = action->GetParam(0);
-                    break;
-                case pwmFF:
-                    break;
-                }
-            }
-            m_memory.SetByte(at, action->GetInitiator()->GetAddress());
-            m_memory.SetByte(at + 1, action->GetInitiator()->GetId());
-            m_memory.SetByte(at + 2, static_cast<std::uint8_t>(action->GetActionCode()));
-            m_memory.SetByte(at + 3, bytes[0]);
-            m_memory.SetByte(at + 4, bytes[1]);
+            const TRawMemory record = ActionTableRecordOf(*channel, *action);
+            for (int k = 0; k < ActionTableRecordSize; ++k)
+                m_memory.SetByte(at + k, record[static_cast<std::size_t>(k)]);
             at += ActionTableRecordSize;
         }
     }

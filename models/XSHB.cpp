@@ -178,19 +178,26 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
     const int listEnd = address + size / RecordSize * RecordSize - 1;
     bool positions = false;
     // Records the model cannot place stay in the module: kept as read and
-    // written back after the block's own.
-    std::vector<TRawMemory> &kept = KeptActionRecords(address);
-    kept.clear();
+    // written back after the block's own, unless one of the block's own
+    // records is now the very same record.
+    TKeptRecords &kept = KeptActionRecords(address);
+    kept.Clear();
+    kept.SetHolds([this, &actions](const TRawMemory &key) { return BlockHolds(actions, key); });
+    int placed = 0;
     for (int at = address; at + RecordSize <= address + size; at += RecordSize) {
         const std::uint8_t initiatorAddress = Memory().GetByte(at);
         if (initiatorAddress == 0xFF)
             break;
+        const auto keep = [&] {
+            const TRawMemory record = RecordAt(at, RecordSize);
+            kept.Keep(placed, record, record);
+        };
         const std::uint8_t id = Memory().GetByte(at + 1);
         const std::uint8_t code = Memory().GetByte(at + 2);
         TChannel *initiator = FindInitiator(initiatorAddress, id);
         if (!initiator) {
             LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
-            kept.push_back(RecordAt(at, RecordSize));
+            keep();
             continue;
         }
         const std::optional<TBrindoAction> row = GetModuleAction(*this, code);
@@ -200,14 +207,14 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
                                            .arg(code)
                                            .arg(id, 2, 16, QLatin1Char('0'))
                                            .arg(initiatorAddress, 2, 16, QLatin1Char('0')));
-            kept.push_back(RecordAt(at, RecordSize));
+            keep();
             continue;
         }
         TChannel *subject = row->ChannelType == chHub ? static_cast<TChannel *>(m_hub) : actions.GetChannel();
         TChannelAction *action = subject->Actions().Add(initiator, row->Code);
         if (!action) {
             LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
-            kept.push_back(RecordAt(at, RecordSize));
+            keep();
             continue;
         }
         const std::uint8_t second = Memory().GetByte(at + 4);
@@ -219,6 +226,7 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
         }
         action->SetParam(0, Memory().GetByte(at + 3));
         action->SetParam(1, blind && IsPositionAction(code) ? GetByte0(blind->PositionFromModule(second)) : second);
+        ++placed;
     }
     // A packed list; one that holds a position reads it through the blind's
     // delays, which makes them part of the list as it is read.
@@ -230,6 +238,30 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
         Memory().DeclareList(address, listEnd - address + 1);
     }
     m_hub->Actions().RemoveDuplicates();
+    kept.Settle();
+}
+
+TRawMemory TXSHB::BlockRecord(const TChannelActions &actions, const TChannelAction &action)
+{
+    const auto *blind = dynamic_cast<const TBlind_V2 *>(actions.GetChannel());
+    const int code = action.GetActionCode();
+    const std::uint8_t second = action.GetParam(1);
+    return {action.GetInitiator()->GetAddress(), action.GetInitiator()->GetId(), GetByte0(code), action.GetParam(0),
+            blind && IsPositionAction(code) ? GetByte0(blind->PositionToModule(second)) : second};
+}
+
+bool TXSHB::BlockHolds(const TChannelActions &actions, const TRawMemory &record) const
+{
+    const TChannelActions &hub = m_hub->Actions();
+    for (const TChannelActions *list : {&actions, &hub}) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const TChannelAction *action = list->GetItem(i);
+            if (action->GetSubject() == list->GetChannel() && action->GetInitiator()
+                && BlockRecord(actions, *action) == record)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
@@ -253,12 +285,9 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
                 continue;
             }
             const int code = action->GetActionCode();
-            const std::uint8_t second = action->GetParam(1);
-            Memory().SetByte(at, action->GetInitiator()->GetAddress());
-            Memory().SetByte(at + 1, action->GetInitiator()->GetId());
-            Memory().SetByte(at + 2, GetByte0(code));
-            Memory().SetByte(at + 3, action->GetParam(0));
-            Memory().SetByte(at + 4, blind && IsPositionAction(code) ? GetByte0(blind->PositionToModule(second)) : second);
+            const TRawMemory record = BlockRecord(actions, *action);
+            for (int k = 0; k < RecordSize; ++k)
+                Memory().SetByte(at + k, record[static_cast<std::size_t>(k)]);
             if (blind && IsPositionAction(code)) {
                 // A position is stored through the blind's delays: one field with them.
                 const int b = (address - ActionBlocksAddress) / BlockSize;

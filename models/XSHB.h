@@ -122,6 +122,12 @@ protected:
 
 private:
     const TXSHBLayout &Layout(int build) const { return Layouts[LayoutIndexOf(BuildLayouts, build)]; }
+    // The record Action takes in the block of Actions' blind (a position
+    // through that blind's delays).
+    static TRawMemory BlockRecord(const TChannelActions &actions, const TChannelAction &action);
+    // Whether the block of Actions' blind writes Record for one of its
+    // actions or the hub's.
+    bool BlockHolds(const TChannelActions &actions, const TRawMemory &record) const;
 
     int m_sunriseOffset = 0;
     int m_sunsetOffset = 0;

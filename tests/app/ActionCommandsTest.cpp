@@ -420,6 +420,58 @@ TEST_F(ActionCommandsTest, AddStoresTheDialogsChoiceAndEncodesTheSubjectsModule)
     EXPECT_EQ(relays->Memory().GetMemory(), withOne);
 }
 
+// The relay module holds an action of a button module that is not in the
+// project: the record is kept as read. The installer adds that module and
+// gives the same action through the dialog: the module gets it once. An
+// action with other parameters is another record beside the kept one.
+TEST_F(ActionCommandsTest, AddingAnActionTheModuleKeptAsReadWritesItOnce)
+{
+    Link(Button(0), Relay(2), 101, 7)->SetParam(1, 8);
+    relays->SaveToMemory();
+    TRawMemory image = relays->Memory().GetMemory();
+    // That record, moved to a button module at 0x20.
+    const std::vector<std::uint8_t> record = {0x01, Button(0)->GetId(),
+                                              static_cast<std::uint8_t>(GetActionCode(*relays, 101)), 7, 8, 0};
+    const auto at = std::search(image.begin(), image.end(), record.begin(), record.end());
+    ASSERT_NE(at, image.end());
+    *at = 0x20;
+
+    struct TCase
+    {
+        const char *Name;
+        std::array<int, 3> Parameters;
+        bool KeptStays;
+    };
+    const TCase cases[] = {{"the same action", {7, 8, 0}, false}, {"other parameters", {7, 9, 0}, true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        relays->Memory().RestoreImages(image, image);
+        relays->LoadFromMemory();
+        ASSERT_EQ(Relay(2)->Actions().GetCount(), 0);
+        TModule *joined = AddModule(XBT8B, "20", 0x1000);
+        TChannel *button = ChannelOf(*joined, chPushButton, 0);
+        ASSERT_EQ(button->GetId(), Button(0)->GetId());
+
+        selection.Channels = {button};
+        dialogs.ActionAnswers.push_back(TStandInDialogs::Act(mrOk, Relay(2), nullptr, 101, c.Parameters));
+        commands.actAddActionExecute();
+        ASSERT_EQ(Relay(2)->Actions().GetCount(), 1);
+
+        // Read back: the kept action and the user's, each once.
+        relays->LoadFromMemory();
+        const int code = GetActionCode(*relays, 101);
+        std::vector<TActionFacts> expected = {{button, Relay(2), code, 7}};
+        if (c.KeptStays)
+            expected.push_back({button, Relay(2), code, 7});
+        EXPECT_EQ(SubjectActions(Relay(2)), expected);
+        if (!c.KeptStays) {
+            EXPECT_TRUE(relays->Memory().GetMemory() == image) << "the module's table as it was";
+        }
+        project.Modules().Remove(joined);
+        selection.Clear();
+    }
+}
+
 TEST_F(ActionCommandsTest, AddRefusesAnUnaddressedModuleAndStoresNothingForAnInitiatorThatCannotInitiate)
 {
     TModule *unaddressed = AddModule(XBT8B, "FF", 0x1000);

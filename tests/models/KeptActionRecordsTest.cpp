@@ -1,9 +1,11 @@
 // Action records a model cannot place (an initiator that is not in the
 // project) stay in the module when the user changes the same table: they
-// are written back after the table's own records.
+// are written back after the table's own records, unless the user's own
+// records now hold them.
 
 #include "ModelKit.h"
 
+#include "core/ActionLookup.h"
 #include "core/Channel.h"
 #include "core/ChannelActions.h"
 #include "core/Module.h"
@@ -11,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 namespace kept_action_records_test {
 namespace {
@@ -140,6 +145,225 @@ TEST(KeptActionRecords, TheModuleTableKeepsWhatItCannotPlace)
     module->ResetToDefaults();
     module->SaveToMemory();
     EXPECT_TRUE(ImageHas(module->Memory(), {{256, "FF FF FF FF FF FF FF FF FF FF FF"}})) << "defaults hold nothing read";
+}
+
+// A record kept because its initiator's module was not in the project
+// stands for an action the user may give again once that module joins: the
+// table then holds it once. What the user gives beside it (another button,
+// another code, other parameters) leaves it in the table.
+
+constexpr std::uint8_t Joining = 0x77; // the initiators' module, joined after the read
+
+struct TableCase
+{
+    const char *Name;
+    TModuleType Type;
+    int Build;
+    // The subject channel by position, and two codes of its actions: -1 and
+    // -2 for the first and second the catalogue offers the channel.
+    int Channel;
+    int Code;
+    int OtherCode;
+    // A mask table: one pair per initiator address and code.
+    bool Masks;
+    // The table stores the first parameter (not where only the catalogue
+    // says which parameters a record holds).
+    bool StoresParameter;
+};
+
+const TableCase TableCases[] = {
+    {"masks XSH1", XSH1, 0, 0, 1, 2, true, false},
+    {"masks XRL4", XRL4, 0, 0, 1, 2, true, false},
+    {"masks XRL4 8 x 28", XRL4, 2071, 1, 3, 0, true, false},
+    {"six-byte records XRL4", XRL4, 4133, 0, 1, 2, false, true},
+    {"six-byte records XDV4", XDV4, 6421, 2, 1, 2, false, true},
+    {"five-byte table XBT8B", XBT8B, 0x1409, 1, -1, -2, false, false},
+    // The hub's actions go into the block of every blind.
+    {"blind block XSH1C", XSH1C, 6452, 1, -1, -2, false, true},
+    {"second blind's block XSH2B", XSH2B, 6452, 2, -1, -2, false, true},
+    {"hub XSH2B", XSH2B, 6452, 0, -1, -2, false, true},
+};
+
+// One action as the model holds it: initiator address and Id, code, parameters.
+using Act = std::array<int, 6>;
+
+struct Given
+{
+    int Button; // of the joining module
+    int Code;
+    std::uint8_t Parameter;
+    bool operator==(const Given &) const = default;
+};
+
+int CodeOf(const TModule &module, const TableCase &c, int code)
+{
+    if (code >= 0)
+        return code;
+    const TBrindoActionsList offered = GetChannelActions(*module.Channels().GetItem(c.Channel));
+    const int index = -code - 1;
+    return index < offered.GetCount() ? offered.GetItem(index).Code : -1;
+}
+
+// Joins the initiators' module to Engine.
+TModule &Join(TKitEngine &engine)
+{
+    TModule *module = engine.AddModel(XBT8, Joining);
+    return *module;
+}
+
+TChannel *ButtonOf(const TModule &initiators, int button)
+{
+    return initiators.FindChannel(Joining, static_cast<std::uint8_t>(1u << button), atInitiator);
+}
+
+void Give(TModule &module, const TModule &initiators, const TableCase &c, const std::vector<Given> &actions)
+{
+    for (const Given &given : actions) {
+        TChannelAction *action =
+            module.Channels().GetItem(c.Channel)->Actions().Add(ButtonOf(initiators, given.Button), given.Code);
+        ASSERT_NE(action, nullptr);
+        action->SetParam(0, given.Parameter);
+        action->SetParam(1, 0x06);
+        action->SetParam(2, 0x07);
+    }
+}
+
+// The actions whose subject is a channel of the model that reads Image in
+// a project with the initiators' module, sorted.
+std::vector<Act> ReadBack(const TableCase &c, const TRawMemory &image)
+{
+    TKitEngine engine;
+    Join(engine);
+    TModule *module = engine.AddModel(c.Type, Address, c.Build);
+    module->Memory().RestoreImages(image, image);
+    module->LoadFromMemory();
+    std::vector<Act> found;
+    for (int ch = 0; ch < module->Channels().GetCount(); ++ch) {
+        TChannel *channel = module->Channels().GetItem(ch);
+        for (int i = 0; i < channel->Actions().GetCount(); ++i) {
+            const TChannelAction *action = channel->Actions().GetItem(i);
+            if (action->GetSubject() == channel)
+                found.push_back({action->GetInitiator()->GetAddress(), action->GetInitiator()->GetId(),
+                                 action->GetActionCode(), action->GetParam(0), action->GetParam(1),
+                                 action->GetParam(2)});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The image of a fresh model that holds Actions.
+TRawMemory ImageWith(const TableCase &c, const std::vector<Given> &actions)
+{
+    TKitEngine engine;
+    const TModule &initiators = Join(engine);
+    TModule *module = engine.AddModel(c.Type, Address, c.Build);
+    Give(*module, initiators, c, actions);
+    module->SaveToMemory();
+    return module->Memory().GetMemory();
+}
+
+TEST(KeptActionRecords, ARecordTheUserGivesAgainIsWrittenOnce)
+{
+    for (const TableCase &c : TableCases) {
+        SCOPED_TRACE(c.Name);
+        TKitEngine probe;
+        const TModule *model = probe.AddModel(c.Type, Address, c.Build);
+        const int code = CodeOf(*model, c, c.Code);
+        const int otherCode = CodeOf(*model, c, c.OtherCode);
+        ASSERT_GE(code, 0);
+        ASSERT_GE(otherCode, 0);
+        ASSERT_NE(code, otherCode);
+        SCOPED_TRACE(testing::Message() << "codes " << code << " and " << otherCode);
+
+        // The module holds the actions of buttons 1 and 2 of the module at
+        // 0x77 (in a mask table, one pair of both bits).
+        const std::vector<Given> held = {{0, code, 0x05}, {1, code, 0x05}};
+        const TRawMemory image = ImageWith(c, held);
+        ASSERT_EQ(ReadBack(c, image).size(), held.size()) << "the module does not hold both";
+
+        struct Variant
+        {
+            const char *Name;
+            std::vector<Given> Added;
+            // The actions the image saved holds besides those held.
+            std::vector<Given> Beside;
+        };
+        std::vector<Variant> variants = {
+            {"the first again", {held[0]}, {}},
+            {"both again", held, {}},
+            {"another button", {{2, code, 0x05}}, {{2, code, 0x05}}},
+            {"another code", {{0, otherCode, 0x05}}, {{0, otherCode, 0x05}}},
+        };
+        if (c.StoresParameter)
+            variants.push_back({"another parameter", {{0, code, 0x21}}, {{0, code, 0x21}}});
+
+        for (const Variant &v : variants) {
+            SCOPED_TRACE(v.Name);
+            // Read while the module at 0x77 is not in the project: nothing
+            // to show, all kept.
+            TKitEngine engine;
+            TModule *module = engine.AddModel(c.Type, Address, c.Build);
+            module->Memory().RestoreImages(image, image);
+            module->LoadFromMemory();
+            for (int ch = 0; ch < module->Channels().GetCount(); ++ch)
+                ASSERT_EQ(module->Channels().GetItem(ch)->Actions().GetCount(), 0);
+
+            // The installer adds the module, then the action.
+            const TModule &initiators = Join(engine);
+            Give(*module, initiators, c, v.Added);
+            module->SaveToMemory();
+            const TRawMemory saved = module->Memory().GetMemory();
+
+            std::vector<Given> expected = held;
+            expected.insert(expected.end(), v.Beside.begin(), v.Beside.end());
+            EXPECT_EQ(ReadBack(c, saved), ReadBack(c, ImageWith(c, expected)));
+            if (v.Added == held) {
+                EXPECT_TRUE(saved == image) << "the user's actions as the module held them";
+            }
+            if (!c.Masks) {
+                // Record by record: the user's, then what is left of the
+                // records kept (the model cannot see a record of the hub twice).
+                std::vector<Given> written = v.Added;
+                for (const Given &given : held)
+                    if (std::find(v.Added.begin(), v.Added.end(), given) == v.Added.end())
+                        written.push_back(given);
+                EXPECT_TRUE(saved == ImageWith(c, written)) << "not the user's records, then the kept ones left";
+            }
+        }
+    }
+}
+
+// The bits of a mask pair are actions of their own: the user's pair for the
+// same address and code takes over the bits it has, and the kept pair goes
+// out with the rest (XSH1, group 1 of the first blind at 28).
+TEST(KeptActionRecords, AMaskPairGivesUpTheBitsTheUserGivesOnly)
+{
+    struct Case
+    {
+        std::vector<int> Buttons;
+        const char *Group;
+    };
+    const Case cases[] = {
+        {{0}, "77 01 77 02 FF"},
+        {{1, 0}, "77 03 FF FF"},
+        {{2}, "77 04 77 03 FF"},
+        {{0, 2}, "77 05 77 02 FF"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Group);
+        TKitEngine engine;
+        TModule *module = engine.AddModel(XSH1, Address, 0);
+        module->SaveToMemory();
+        PutRows(module->Memory(), {{28, "77 03 FF"}});
+        module->Memory().RestoreImages(module->Memory().GetMemory(), module->Memory().GetMemory());
+        module->LoadFromMemory();
+        const TModule &initiators = Join(engine);
+        for (int button : c.Buttons)
+            ASSERT_NE(module->Channels().GetItem(0)->Actions().Add(ButtonOf(initiators, button), 1), nullptr);
+        module->SaveToMemory();
+        EXPECT_TRUE(ImageHas(module->Memory(), {{28, c.Group}}));
+    }
 }
 
 } // namespace
