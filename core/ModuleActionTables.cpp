@@ -21,11 +21,6 @@ QString Hex2(int value)
 
 const QString LoadActionsTag = QStringLiteral("LoadActions");
 
-bool IsSubjectOf(const TChannelAction *action, const TChannel *channel)
-{
-    return action->GetSubject() == channel;
-}
-
 // End (exclusive) of mask group G.
 int MaskGroupEnd(int address, int g, int groupCount, int groupSize, int lastGroupSize)
 {
@@ -44,17 +39,28 @@ constexpr int MaskPairSize = 2;
 constexpr int ActionRecordSize = 6;
 constexpr int ActionTableRecordSize = 5;
 
+// The actions of Actions that the tables of its channel's module store:
+// those whose subject is that channel and that have an initiator, in list
+// order.
+std::vector<const TChannelAction *> StoredActions(const TChannelActions &actions)
+{
+    std::vector<const TChannelAction *> stored;
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        const TChannelAction *action = actions.GetItem(i);
+        if (action->GetSubject() == actions.GetChannel() && action->GetInitiator())
+            stored.push_back(action);
+    }
+    return stored;
+}
+
 // The channel bits of the initiators at InitiatorAddress of the actions of
 // code Group whose subject is Actions' channel: what its mask pair holds.
 std::uint8_t MaskOf(const TChannelActions &actions, int group, int initiatorAddress)
 {
     std::uint8_t mask = 0;
-    for (int i = 0; i < actions.GetCount(); ++i) {
-        const TChannelAction *action = actions.GetItem(i);
-        if (IsSubjectOf(action, actions.GetChannel()) && action->GetActionCode() == group && action->GetInitiator()
-            && action->GetInitiator()->GetAddress() == initiatorAddress)
+    for (const TChannelAction *action : StoredActions(actions))
+        if (action->GetActionCode() == group && action->GetInitiator()->GetAddress() == initiatorAddress)
             mask = static_cast<std::uint8_t>(mask | action->GetInitiator()->GetId());
-    }
     return mask;
 }
 
@@ -257,12 +263,9 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
     TKeptRecords &kept = KeptActionRecords(address);
     kept.Clear();
     kept.SetHolds([&actions](const TRawMemory &key) {
-        for (int i = 0; i < actions.GetCount(); ++i) {
-            const TChannelAction *action = actions.GetItem(i);
-            if (IsSubjectOf(action, actions.GetChannel()) && action->GetInitiator() && ActionRecordOf(*action) == key)
-                return true;
-        }
-        return false;
+        const std::vector<const TChannelAction *> stored = StoredActions(actions);
+        return std::any_of(stored.begin(), stored.end(),
+                           [&key](const TChannelAction *action) { return ActionRecordOf(*action) == key; });
     });
     int placed = 0;
     m_memory.DeclareList(address, WholeRecordBytes(size, ActionRecordSize));
@@ -289,7 +292,6 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
 
 bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
 {
-    const TChannel *channel = actions.GetChannel();
     // A table is a packed list: its records are kept as read or written
     // whole (bytes past the last whole record are no record).
     if (size > 0)
@@ -298,10 +300,7 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
         m_memory.LinkField(address, address + recordBytes - 1);
     int at = address;
     int dropped = 0;
-    for (int i = 0; i < actions.GetCount(); ++i) {
-        const TChannelAction *action = actions.GetItem(i);
-        if (!IsSubjectOf(action, channel) || !action->GetInitiator())
-            continue;
+    for (const TChannelAction *action : StoredActions(actions)) {
         if (at + ActionRecordSize > address + size) {
             ++dropped;
             continue;
@@ -325,12 +324,8 @@ namespace {
 // list order.
 std::vector<const TChannelAction *> AtmosphereEntries(const TChannelActions &actions, int actionCode)
 {
-    std::vector<const TChannelAction *> entries;
-    for (int i = 0; i < actions.GetCount(); ++i) {
-        const TChannelAction *action = actions.GetItem(i);
-        if (action->GetActionCode() == actionCode && IsSubjectOf(action, actions.GetChannel()) && action->GetInitiator())
-            entries.push_back(action);
-    }
+    std::vector<const TChannelAction *> entries = StoredActions(actions);
+    std::erase_if(entries, [actionCode](const TChannelAction *action) { return action->GetActionCode() != actionCode; });
     return entries;
 }
 
@@ -457,11 +452,7 @@ void TModule::LoadActionTable(int address, int size)
 bool TModule::ActionTableHolds(const TRawMemory &record) const
 {
     for (TChannel *channel : *m_channels) {
-        const TChannelActions &actions = channel->Actions();
-        for (int i = 0; i < actions.GetCount(); ++i) {
-            const TChannelAction *action = actions.GetItem(i);
-            if (!IsSubjectOf(action, channel) || !action->GetInitiator())
-                continue;
+        for (const TChannelAction *action : StoredActions(channel->Actions())) {
             // An action the catalogue refuses the channel writes no record
             // (the save raises).
             try {
@@ -544,11 +535,7 @@ bool TModule::SaveActionTable(int address, int size)
     if (const int recordBytes = WholeRecordBytes(size, ActionTableRecordSize); recordBytes > 0)
         m_memory.LinkField(address, address + recordBytes - 1);
     for (TChannel *channel : *m_channels) {
-        const TChannelActions &actions = channel->Actions();
-        for (int i = 0; i < actions.GetCount(); ++i) {
-            const TChannelAction *action = actions.GetItem(i);
-            if (!IsSubjectOf(action, channel) || !action->GetInitiator())
-                continue;
+        for (const TChannelAction *action : StoredActions(channel->Actions())) {
             if (at + ActionTableRecordSize > address + size) {
                 ++dropped;
                 continue;
