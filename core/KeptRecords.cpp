@@ -6,25 +6,43 @@
 
 void TKeptRecords::Keep(int before, TRawMemory bytes, TRawMemory key)
 {
-    m_records.push_back({std::max(before, 0), std::move(bytes), std::move(key), false});
+    m_records.push_back({std::max(before, 0), std::move(bytes), std::move(key), false, std::nullopt});
+}
+
+void TKeptRecords::KeepAction(int before, TKeptAction action, TRawMemory key)
+{
+    TRawMemory bytes = action.Bytes;
+    m_records.push_back({std::max(before, 0), std::move(bytes), std::move(key), false, std::move(action)});
 }
 
 void TKeptRecords::Settle()
 {
     for (TRecord &record : m_records)
-        record.HeldAtRead = m_holds && !record.Key.empty() && m_holds(record.Key);
+        record.HeldAtRead = m_holds && !record.Key.empty() && m_holds(record.Key) > 0;
 }
 
-bool TKeptRecords::StandsFor(int index, const TRawMemory &key) const
+bool TKeptRecords::IsWrittenWith(int index, const TRawMemory &key, int extra) const
 {
-    const TRecord &record = m_records[static_cast<size_t>(index)];
-    return !record.HeldAtRead && !record.Key.empty() && record.Key == key;
+    const TRecord &record = GetRecord(index);
+    if (record.Key.empty() || !m_holds)
+        return true;
+    const int holding = m_holds(record.Key) + (record.Key == key ? extra : 0);
+    // The module's own second record goes with the last entry of its key.
+    if (record.HeldAtRead)
+        return holding > 0;
+    // Each entry added for the key stands for one record, the first first:
+    // no entry held the key as read, so every entry holding it now is one.
+    int rank = 0;
+    for (int i = 0; i < index; ++i) {
+        const TRecord &before = m_records[static_cast<size_t>(i)];
+        rank += !before.HeldAtRead && before.Key == record.Key ? 1 : 0;
+    }
+    return rank >= holding;
 }
 
 bool TKeptRecords::IsWritten(int index) const
 {
-    const TRecord &record = GetRecord(index);
-    return record.HeldAtRead || record.Key.empty() || !m_holds || !m_holds(record.Key);
+    return IsWrittenWith(index, {}, 0);
 }
 
 int TKeptRecords::GetWrittenCount() const
@@ -39,7 +57,7 @@ bool TKeptRecords::HasRoomFor(int entries, int maxCount, const TRawMemory &key) 
 {
     int kept = 0;
     for (int i = 0; i < GetCount(); ++i)
-        kept += IsWritten(i) && !StandsFor(i, key) ? 1 : 0;
+        kept += IsWrittenWith(i, key, 1) ? 1 : 0;
     return entries + 1 + kept <= maxCount;
 }
 

@@ -22,15 +22,52 @@
 // record keeps the key the list names its entries by (the sensor's module,
 // a channel's address and Id, ...); the list tells which keys its entries
 // hold now (SetHolds), and a record whose key an entry holds is left out
-// of the list as written, of its count and of its room. A record whose key
+// of the list as written, of its count and of its room. Each entry stands
+// for one record: of two records with one key, an entry added for that key
+// takes the place of the first, and the second stays. A record whose key
 // the list held already as read (a second record for one sensor) is the
-// module's own and stays.
+// module's own: it stays while an entry holds its key, and goes with the
+// last of them (the user took what it stands for out of the list).
 
 #include "core/ModuleMemory.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
+
+// What a kept action record stands for, as far as the table it was read
+// from tells: the subject channel, the action code, the initiator and the
+// parameters. A record keeps it so that it can go with a change of the
+// module's memory layout (a firmware upgrade, a replacement at a newer
+// build) to the table that holds that channel's actions of that code in the
+// new layout, as the model's own actions do.
+struct TKeptAction
+{
+    // The kinds of table a record comes from; each has its own record.
+    enum TForm {
+        kfMaskPair,    // (initiator address, Id bits) in the group of its code
+        kfRecord,      // [address, Id, code, P0, P1, P2]
+        kfAtmosphere,  // (address, Id) with its first and second parameter
+        kfTableRecord, // [address, Id, code, B3, B4] of the whole module
+        kfBlock,       // a blind's five-byte block record
+    };
+
+    TForm Form = kfRecord;
+    // Index of the subject channel among the module's channels; -1 where
+    // the record does not tell (a module record of an unknown code).
+    int Channel = -1;
+    // The code at the build the record was read at, or converted since.
+    int Code = 0;
+    std::uint8_t Address = 0xFF;
+    // The initiator's Id, or its Id bits (a mask pair).
+    std::uint8_t Ids = 0;
+    std::array<std::uint8_t, 3> Params{};
+    // The record as read.
+    TRawMemory Bytes;
+};
 
 class TKeptRecords
 {
@@ -47,10 +84,12 @@ public:
         TRawMemory Key;
         // An entry of the list as read held the key already.
         bool HeldAtRead = false;
+        // An action record: what it stands for.
+        std::optional<TKeptAction> Action;
     };
 
-    // Whether the list's entries, as they are now, hold one for Key.
-    using THolds = std::function<bool(const TRawMemory &key)>;
+    // How many of the list's entries, as they are now, hold one for Key.
+    using THolds = std::function<int(const TRawMemory &key)>;
 
     // One slot of the list as written: an entry of the model (Index into the
     // entries) or a kept record (Index into the kept records).
@@ -68,6 +107,8 @@ public:
     // A record read after Before entries of the list, standing for Key;
     // records are kept in the order they were read.
     void Keep(int before, TRawMemory bytes, TRawMemory key = {});
+    // The same for an action record, with what it stands for.
+    void KeepAction(int before, TKeptAction action, TRawMemory key);
     // Once the whole list is read: marks the records whose key an entry of
     // the list as read holds.
     void Settle();
@@ -96,8 +137,9 @@ public:
     bool HasRoomFor(int entries, int maxCount, const TRawMemory &key) const;
 
 private:
-    // Record Index stands for Key and is not the module's own duplicate.
-    bool StandsFor(int index, const TRawMemory &key) const;
+    // Whether record Index is written when Extra more entries than now
+    // hold Key.
+    bool IsWrittenWith(int index, const TRawMemory &key, int extra) const;
 
     std::vector<TRecord> m_records;
     THolds m_holds;

@@ -471,9 +471,142 @@ void TModule::SetTerminator(bool value)
 
 void TModule::SetBuild(int value)
 {
+    const int oldBuild = m_build;
     m_build = value;
     m_memory.SetSize(GetMemorySize());
     BuildChanged();
+    if (oldBuild != value && (!m_keptActionRecords.empty() || !m_keptListRecords.empty() || !m_movedActions.empty()))
+        MoveKeptActions(oldBuild);
+}
+
+int TModule::ConvertKeptActionCode(const TChannel &, int code, int, int) const
+{
+    return code;
+}
+
+namespace {
+
+QString DescribeKeptAction(const TModule &module, const TKeptAction &action)
+{
+    const TChannel *channel = action.Channel >= 0 && action.Channel < module.Channels().GetCount()
+                                  ? module.Channels().GetItem(action.Channel)
+                                  : nullptr;
+    const QString subject = channel ? channel->GetCaption() : module.GetFullCaption();
+    return QCoreApplication::translate("TModule", "action de l'initiateur [%1] à l'adresse [%2], code %3, sur %4")
+        .arg(action.Ids, 2, 16, QLatin1Char('0'))
+        .arg(action.Address, 2, 16, QLatin1Char('0'))
+        .arg(action.Code)
+        .arg(subject);
+}
+
+} // namespace
+
+void TModule::MoveKeptActions(int oldBuild)
+{
+    const TBuildLayouts layouts = TModuleFactory::BuildLayoutsOf(m_typeId);
+    if (LayoutIndexOf(layouts, oldBuild) == LayoutIndexOf(layouts, m_build))
+        return; // the tables are where they were read
+    // What each record the module holds beside its own actions stands for;
+    // the tables it was filed by are another layout's.
+    std::vector<TKeptAction> moving;
+    for (const TMovedAction &moved : m_movedActions)
+        moving.push_back(moved.Action);
+    const auto collect = [&moving](std::map<int, TKeptRecords> &stores) {
+        for (auto store = stores.begin(); store != stores.end();) {
+            const TKeptRecords &kept = store->second;
+            bool actions = false;
+            for (int k = 0; k < kept.GetCount(); ++k) {
+                const TKeptRecords::TRecord &record = kept.GetRecord(k);
+                actions = actions || record.Action.has_value();
+                if (record.Action && kept.IsWritten(k))
+                    moving.push_back(*record.Action);
+            }
+            store = actions ? stores.erase(store) : std::next(store);
+        }
+    };
+    collect(m_keptActionRecords);
+    collect(m_keptListRecords);
+    m_movedActions.clear();
+    std::vector<TKeptAction> leftOut;
+    for (TKeptAction &action : moving) {
+        if (action.Channel >= 0 && action.Channel < m_channels->GetCount()) {
+            const int code = ConvertKeptActionCode(*m_channels->GetItem(action.Channel), action.Code, oldBuild, m_build);
+            if (code < 0) {
+                leftOut.push_back(std::move(action)); // named by its code as read
+                continue;
+            }
+            action.Code = code;
+        }
+        m_movedActions.push_back({std::move(action), false});
+    }
+    // The new layout's tables tell which of them they place: an encode
+    // that leaves the image as it is.
+    if (!m_movedActions.empty() && WeighTables() >= 0) {
+        for (const TMovedAction &moved : m_movedActions)
+            if (!moved.Placed)
+                leftOut.push_back(moved.Action);
+        std::erase_if(m_movedActions, [](const TMovedAction &moved) { return !moved.Placed; });
+    }
+    for (TKeptAction &action : leftOut) {
+        LogMessage(QStringLiteral("SetBuild"),
+                   QCoreApplication::translate("TModule", "Version %1 : %2, gardée telle que lue, n'a pas de place "
+                                                          "dans la nouvelle disposition de la mémoire et n'est pas "
+                                                          "réécrite")
+                       .arg(BuildToStr(m_build), DescribeKeptAction(*this, action)));
+        m_leftOutActions.push_back(std::move(action));
+    }
+}
+
+QStringList TModule::TakeLeftOutActionTexts()
+{
+    QStringList texts;
+    for (const TKeptAction &action : m_leftOutActions)
+        texts << QCoreApplication::translate("TModule", "%1 : %2").arg(GetFullCaption(), DescribeKeptAction(*this, action));
+    m_leftOutActions.clear();
+    return texts;
+}
+
+int TModule::WeighTables()
+{
+    if (m_memory.GetSize() == 0)
+        return 0;
+    const TRawMemory memory = m_memory.GetMemory();
+    const TRawMemory snapshot = m_memory.GetSnapshot();
+    m_droppedActions = 0;
+    m_weighingTables = true;
+    std::unique_ptr<TReadImage> encoded;
+    try {
+        encoded = EncodeHeld(memory, snapshot);
+    } catch (...) {
+        m_weighingTables = false;
+        m_memory.RestoreImages(memory, snapshot);
+        throw;
+    }
+    m_weighingTables = false;
+    return encoded ? m_droppedActions : -1;
+}
+
+bool TModule::HasRoomForAction(TChannel &subject, TChannel &initiator, int code,
+                               const std::array<std::uint8_t, 3> &parameters)
+{
+    if (subject.GetParent() != this)
+        return true;
+    const int before = WeighTables();
+    TChannelAction *action = subject.Actions().Add(&initiator, code);
+    if (!action)
+        return true;
+    for (int p = 0; p < 3; ++p)
+        action->SetParam(p, parameters[static_cast<size_t>(p)]);
+    int after = 0;
+    try {
+        after = WeighTables();
+    } catch (...) {
+        subject.Actions().Delete(action);
+        throw;
+    }
+    subject.Actions().Delete(action);
+    // An encode that raises says nothing of room: the save reports it.
+    return before < 0 || after < 0 || after <= before;
 }
 
 // Channels and actions
@@ -554,6 +687,8 @@ void TModule::ResetToDefaults()
     m_readImage.reset();
     m_keptActionRecords.clear();
     m_keptListRecords.clear();
+    m_movedActions.clear();
+    m_leftOutActions.clear();
     for (TChannel *channel : *m_channels)
         channel->Reset();
     m_layer = 0;
@@ -576,6 +711,9 @@ void TModule::LoadFromMemory()
 {
     TRawMemory read = m_memory.GetMemory();
     m_readImage.reset();
+    // The records the module holds are filed anew by the decode.
+    m_movedActions.clear();
+    m_leftOutActions.clear();
     // The decode states where it finds values, records and lists.
     m_memory.StartLayoutRecord();
     try {
@@ -650,6 +788,8 @@ void TModule::TakeEditedImage()
 
 TFieldLinks TModule::EncodeImage(int build)
 {
+    for (TMovedAction &moved : m_movedActions)
+        moved.Placed = false;
     m_memory.Clear();
     m_memory.StartFieldRecord();
     try {

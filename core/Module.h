@@ -9,6 +9,8 @@
 #include "core/ModuleMemory.h"
 
 #include <QString>
+#include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +21,16 @@ class QTimer;
 class TBrindo;
 class TModule;
 class TPacket;
+
+// A kept action record after a change of the module's memory layout: filed
+// by what it stands for instead of by the address of its table, until the
+// module is read again. Placed tells that the last encode wrote it (or that
+// the module's own actions now hold it).
+struct TMovedAction
+{
+    TKeptAction Action;
+    bool Placed = false;
+};
 
 // State of the current memory transfer of a module.
 struct TTransfer
@@ -321,6 +333,24 @@ public:
     void LoadActions(int address) { LoadActionTable(address, GetMaxActions() * 5); }
     bool SaveActions(int address) { return SaveActionTable(address, GetMaxActions() * 5); }
 
+    // Whether the module's tables still take one more action of Subject
+    // (one of its channels) by Initiator with Code and Parameters, beside
+    // everything they hold, the records kept as read among it: a table
+    // that is full refuses the action rather than drop what it holds.
+    bool HasRoomForAction(TChannel &subject, TChannel &initiator, int code, const std::array<std::uint8_t, 3> &parameters);
+
+    // Kept action records (actions of initiators the project lacks, codes
+    // the model does not know) that a change of build to another memory
+    // layout left out: the new layout has no table for their channel and
+    // code, or no room. Each was named in the log when it was left out.
+    // Cleared by a read and by the defaults.
+    const std::vector<TKeptAction> &GetLeftOutActions() const { return m_leftOutActions; }
+    // One line a record left out, for the summary of an upgrade or a
+    // replacement; then forgets them.
+    QStringList TakeLeftOutActionTexts();
+    // The kept action records that went with the last change of layout.
+    const std::vector<TMovedAction> &GetMovedActions() const { return m_movedActions; }
+
     // Clock frames from address 0.
     void DateReceived(const TPacket &packet);
     void DaylightSavingReceived(const TPacket &packet);
@@ -370,9 +400,20 @@ protected:
     // fit in Dropped.
     int PutKeptActionRecords(int tableAddress, int at, int end, int size, int &dropped);
     bool LoadActionTableRecord(int at);
-    // Whether an action of the module's channels writes Record into the
+    // How many actions of the module's channels write Record into the
     // five-byte table.
-    bool ActionTableHolds(const TRawMemory &record) const;
+    int ActionTableHolds(const TRawMemory &record) const;
+    // What a kept record stands for: a mask pair of Channel's group Code; a
+    // record of a table (of Channel, nil where the table does not tell).
+    TKeptAction MaskPairAction(const TChannel &channel, int code, std::uint8_t address, std::uint8_t ids) const;
+    TKeptAction RecordAction(TKeptAction::TForm form, const TChannel *channel, TRawMemory bytes) const;
+    // The kept records moved by a change of layout whose subject is the
+    // channel of Actions; the writers mark those they place.
+    std::vector<TMovedAction *> MovedActionsOf(const TChannelActions &actions);
+    // The code a kept record of an action of Subject takes when the build
+    // goes from OldBuild to NewBuild (another layout), as the model's own
+    // actions are recoded; -1 where that code has no equal. Base: the same.
+    virtual int ConvertKeptActionCode(const TChannel &subject, int code, int oldBuild, int newBuild) const;
     // Size bytes of the image from At, fewer where the image ends (such a
     // short record is not written back).
     TRawMemory RecordAt(int at, int size) const;
@@ -422,6 +463,14 @@ private:
     TFieldLinks EncodeImage(int build);
     void RememberReadImage(TRawMemory read);
     std::unique_ptr<TReadImage> EncodeHeld(const TRawMemory &memory, const TRawMemory &snapshot);
+    // After a change of build from OldBuild to another layout: the kept
+    // action records go by what they stand for, their codes converted, and
+    // those the new layout cannot place are left out and named.
+    void MoveKeptActions(int oldBuild);
+    // The records the model's tables drop in an encode at the module's
+    // build (nothing logged, the image left as it was); -1 when the encode
+    // raises.
+    int WeighTables();
 
     TModuleType m_typeId = XBT8;
     TBusAddresses m_addresses;
@@ -446,6 +495,11 @@ private:
     std::unique_ptr<TReadImage> m_readImage;
     std::map<int, TKeptRecords> m_keptActionRecords;
     std::map<int, TKeptRecords> m_keptListRecords;
+    std::vector<TMovedAction> m_movedActions;
+    std::vector<TKeptAction> m_leftOutActions;
+    // Counted by the table writers; WeighTables keeps them from the log.
+    int m_droppedActions = 0;
+    bool m_weighingTables = false;
     std::unique_ptr<TChannels> m_channels;
     TBrindo *m_brindo = nullptr;
     TModuleLinks m_links;

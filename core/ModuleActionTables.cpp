@@ -72,6 +72,42 @@ TRawMemory ActionRecordOf(const TChannelAction &action)
             action.GetParam(2)};
 }
 
+// How many of the actions Actions stores write Record.
+int CountRecord(const TChannelActions &actions, const TRawMemory &record)
+{
+    const std::vector<const TChannelAction *> stored = StoredActions(actions);
+    return static_cast<int>(std::count_if(stored.begin(), stored.end(), [&record](const TChannelAction *action) {
+        return ActionRecordOf(*action) == record;
+    }));
+}
+
+// The six-byte records a moved kept action stands for: its own bytes with
+// its code (converted) where it was one, one record a bit of its Ids where
+// it was a mask pair or an atmosphere pair.
+std::vector<TRawMemory> MovedRecords(const TKeptAction &action)
+{
+    if (action.Form == TKeptAction::kfRecord && action.Bytes.size() == 6) {
+        TRawMemory record = action.Bytes;
+        record[2] = static_cast<std::uint8_t>(action.Code);
+        return {record};
+    }
+    std::vector<TRawMemory> records;
+    for (int k = 0; k < 8; ++k)
+        if (action.Ids & 1u << k)
+            records.push_back({action.Address, static_cast<std::uint8_t>(1u << k), static_cast<std::uint8_t>(action.Code),
+                               action.Params[0], action.Params[1], action.Params[2]});
+    return records;
+}
+
+// Forms whose records name their subject channel and code: they go to any
+// table of that channel that stores that code.
+bool NamesChannelAndCode(const TKeptAction &action)
+{
+    return action.Channel >= 0
+           && (action.Form == TKeptAction::kfMaskPair || action.Form == TKeptAction::kfRecord
+               || action.Form == TKeptAction::kfAtmosphere);
+}
+
 // The five-byte record of Action of Channel, its bytes 3 and 4 as the
 // catalogue says; raises when the catalogue does not allow the action for
 // the channel.
@@ -114,6 +150,9 @@ void TModule::LogBadChannelReference(const QString &tag, std::uint8_t id, std::u
 
 void TModule::LogTableFull(const QString &tag, int address, int dropped)
 {
+    m_droppedActions += dropped;
+    if (m_weighingTables)
+        return;
     LogMessage(tag, QCoreApplication::translate("TModule",
                                                 "Table d'actions pleine à l'adresse %1 : %2 action(s) non enregistrée(s)")
                         .arg(address)
@@ -126,6 +165,44 @@ TRawMemory TModule::RecordAt(int at, int size) const
     for (int k = 0; k < size && at + k < m_memory.GetSize(); ++k)
         record.push_back(m_memory.GetByteRaw(at + k));
     return record;
+}
+
+TKeptAction TModule::MaskPairAction(const TChannel &channel, int code, std::uint8_t address, std::uint8_t ids) const
+{
+    TKeptAction action;
+    action.Form = TKeptAction::kfMaskPair;
+    action.Channel = m_channels->IndexOf(&channel);
+    action.Code = code;
+    action.Address = address;
+    action.Ids = ids;
+    action.Bytes = {address, ids};
+    return action;
+}
+
+TKeptAction TModule::RecordAction(TKeptAction::TForm form, const TChannel *channel, TRawMemory bytes) const
+{
+    TKeptAction action;
+    action.Form = form;
+    action.Channel = channel ? m_channels->IndexOf(channel) : -1;
+    if (bytes.size() >= 3) {
+        action.Address = bytes[0];
+        action.Ids = bytes[1];
+        action.Code = bytes[2];
+        for (size_t p = 0; p < 3 && 3 + p < bytes.size(); ++p)
+            action.Params[p] = bytes[3 + p];
+    }
+    action.Bytes = std::move(bytes);
+    return action;
+}
+
+std::vector<TMovedAction *> TModule::MovedActionsOf(const TChannelActions &actions)
+{
+    const int channel = m_channels->IndexOf(actions.GetChannel());
+    std::vector<TMovedAction *> moved;
+    for (TMovedAction &action : m_movedActions)
+        if (action.Action.Channel == channel && channel >= 0)
+            moved.push_back(&action);
+    return moved;
 }
 
 int TModule::PutKeptActionRecords(int tableAddress, int at, int end, int size, int &dropped)
@@ -178,7 +255,7 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
                 LogMessage(LoadActionsTag,
                            QCoreApplication::translate("TModule", "Référence incorrecte au module à l'adresse [%1]")
                                .arg(Hex2(initiatorAddress)));
-                kept.Keep(placed, {initiatorAddress, mask}, {initiatorAddress, mask});
+                kept.KeepAction(placed, MaskPairAction(*channel, g, initiatorAddress, mask), {initiatorAddress, mask});
                 continue;
             }
             std::uint8_t unplaced = 0;
@@ -193,7 +270,8 @@ void TModule::LoadActionMasks(TChannelActions &actions, int address, int groupCo
                 LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
             }
             if (unplaced)
-                kept.Keep(placed, {initiatorAddress, unplaced}, {initiatorAddress, unplaced});
+                kept.KeepAction(placed, MaskPairAction(*channel, g, initiatorAddress, unplaced),
+                                {initiatorAddress, unplaced});
             else
                 ++placed;
         }
@@ -247,6 +325,26 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
             m_memory.SetByte(at + 1, mask);
             at += MaskPairSize;
         }
+        // Kept pairs and records of this channel's actions of code G that
+        // came with a change of layout, less the bits the pairs above hold.
+        for (TMovedAction *moved : MovedActionsOf(actions)) {
+            const TKeptAction &action = moved->Action;
+            if (!NamesChannelAndCode(action) || action.Code != g)
+                continue;
+            const auto mask = static_cast<std::uint8_t>(action.Ids & ~MaskOf(actions, g, action.Address));
+            if (mask == 0) {
+                moved->Placed = true;
+                continue;
+            }
+            if (at + MaskPairSize > end) {
+                ++dropped;
+                continue;
+            }
+            m_memory.SetByte(at, action.Address);
+            m_memory.SetByte(at + 1, mask);
+            at += MaskPairSize;
+            moved->Placed = true;
+        }
     }
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
@@ -262,11 +360,7 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
     // the very same record holds it.
     TKeptRecords &kept = KeptActionRecords(address);
     kept.Clear();
-    kept.SetHolds([&actions](const TRawMemory &key) {
-        const std::vector<const TChannelAction *> stored = StoredActions(actions);
-        return std::any_of(stored.begin(), stored.end(),
-                           [&key](const TChannelAction *action) { return ActionRecordOf(*action) == key; });
-    });
+    kept.SetHolds([&actions](const TRawMemory &key) { return CountRecord(actions, key); });
     int placed = 0;
     m_memory.DeclareList(address, WholeRecordBytes(size, ActionRecordSize));
     for (int at = address; at + ActionRecordSize <= address + size; at += ActionRecordSize) {
@@ -280,7 +374,7 @@ void TModule::LoadActionRecords(TChannelActions &actions, int address, int size)
         if (!action) {
             LogBadChannelReference(LoadActionsTag, id, initiatorAddress);
             const TRawMemory record = RecordAt(at, ActionRecordSize);
-            kept.Keep(placed, record, record);
+            kept.KeepAction(placed, RecordAction(TKeptAction::kfRecord, channel, record), record);
             continue;
         }
         for (int p = 0; p < 3; ++p)
@@ -310,7 +404,26 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
             m_memory.SetByte(at + k, record[static_cast<std::size_t>(k)]);
         at += ActionRecordSize;
     }
-    PutKeptActionRecords(address, at, address + size, ActionRecordSize, dropped);
+    at = PutKeptActionRecords(address, at, address + size, ActionRecordSize, dropped);
+    // Kept actions of this channel that came with a change of layout, as
+    // records, but those the records above hold.
+    for (TMovedAction *moved : MovedActionsOf(actions)) {
+        if (!NamesChannelAndCode(moved->Action))
+            continue;
+        bool whole = true;
+        for (const TRawMemory &record : MovedRecords(moved->Action)) {
+            if (CountRecord(actions, record) > 0)
+                continue;
+            if (at + ActionRecordSize > address + size) {
+                ++dropped;
+                whole = false;
+                continue;
+            }
+            m_memory.WriteBytes(at, record);
+            at += ActionRecordSize;
+        }
+        moved->Placed = moved->Placed || whole;
+    }
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;
@@ -327,6 +440,15 @@ std::vector<const TChannelAction *> AtmosphereEntries(const TChannelActions &act
     std::vector<const TChannelAction *> entries = StoredActions(actions);
     std::erase_if(entries, [actionCode](const TChannelAction *action) { return action->GetActionCode() != actionCode; });
     return entries;
+}
+
+// How many of those entries name the initiator Pair (address, Id).
+int CountPairs(const TChannelActions &actions, int actionCode, const TRawMemory &pair)
+{
+    int count = 0;
+    for (const TChannelAction *action : AtmosphereEntries(actions, actionCode))
+        count += TRawMemory{action->GetInitiator()->GetAddress(), action->GetInitiator()->GetId()} == pair ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -348,12 +470,7 @@ void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSec
     kept.Clear();
     // A pair names its initiator: once the user gives that initiator an
     // atmosphere of this channel, it is the user's pair.
-    kept.SetHolds([&actions, actionCode](const TRawMemory &key) {
-        for (const TChannelAction *action : AtmosphereEntries(actions, actionCode))
-            if (TRawMemory{action->GetInitiator()->GetAddress(), action->GetInitiator()->GetId()} == key)
-                return true;
-        return false;
-    });
+    kept.SetHolds([&actions, actionCode](const TRawMemory &key) { return CountPairs(actions, actionCode, key); });
     for (int n = 0; 2 * n + 2 <= size; ++n) {
         const int at = address + 2 * n;
         const std::uint8_t initiatorAddress = m_memory.GetByte(at);
@@ -368,7 +485,15 @@ void TModule::LoadAtmospheres(TChannelActions &actions, int address, bool hasSec
         TChannelAction *action = initiator && initiator != channel ? actions.Add(initiator, actionCode) : nullptr;
         if (!action) {
             LogBadChannelReference(QStringLiteral("LoadAtmospheres"), id, initiatorAddress);
-            kept.Keep(before, {initiatorAddress, id, first, second}, {initiatorAddress, id});
+            TKeptAction pair;
+            pair.Form = TKeptAction::kfAtmosphere;
+            pair.Channel = m_channels->IndexOf(channel);
+            pair.Code = actionCode;
+            pair.Address = initiatorAddress;
+            pair.Ids = id;
+            pair.Params = {first, second, 0};
+            pair.Bytes = {initiatorAddress, id, first, second};
+            kept.KeepAction(before, std::move(pair), {initiatorAddress, id});
             continue;
         }
         action->SetParam(0, first);
@@ -417,6 +542,31 @@ bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSec
             m_memory.SetByte(secondParameterAddress + n, record[3]);
         ++n;
     }
+    // Kept actions of this channel and code that came with a change of
+    // layout: a pair a bit of their Ids, but those the pairs above name.
+    for (TMovedAction *moved : MovedActionsOf(actions)) {
+        const TKeptAction &action = moved->Action;
+        if (!NamesChannelAndCode(action) || action.Code != actionCode)
+            continue;
+        bool whole = true;
+        for (int k = 0; k < 8; ++k) {
+            const auto id = static_cast<std::uint8_t>(1u << k);
+            if (!(action.Ids & id) || CountPairs(actions, actionCode, {action.Address, id}) > 0)
+                continue;
+            if (n >= capacity) {
+                ++dropped;
+                whole = false;
+                continue;
+            }
+            m_memory.SetByte(address + 2 * n, action.Address);
+            m_memory.SetByte(address + 2 * n + 1, id);
+            m_memory.SetByte(firstParameterAddress + n, action.Params[0]);
+            if (hasSecondParameter)
+                m_memory.SetByte(secondParameterAddress + n, action.Params[1]);
+            ++n;
+        }
+        moved->Placed = moved->Placed || whole;
+    }
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveAtmospheres"), address, dropped);
     return dropped == 0;
@@ -444,25 +594,25 @@ void TModule::LoadActionTable(int address, int size)
             continue;
         }
         const TRawMemory record = RecordAt(at, ActionTableRecordSize);
-        kept.Keep(placed, record, record);
+        kept.KeepAction(placed, RecordAction(TKeptAction::kfTableRecord, nullptr, record), record);
     }
     kept.Settle();
 }
 
-bool TModule::ActionTableHolds(const TRawMemory &record) const
+int TModule::ActionTableHolds(const TRawMemory &record) const
 {
+    int count = 0;
     for (TChannel *channel : *m_channels) {
         for (const TChannelAction *action : StoredActions(channel->Actions())) {
             // An action the catalogue refuses the channel writes no record
             // (the save raises).
             try {
-                if (ActionTableRecordOf(*channel, *action) == record)
-                    return true;
+                count += ActionTableRecordOf(*channel, *action) == record ? 1 : 0;
             } catch (const Exception &) {
             }
         }
     }
-    return false;
+    return count;
 }
 
 // One record of the five-byte table at At; false when the model cannot
@@ -546,7 +696,26 @@ bool TModule::SaveActionTable(int address, int size)
             at += ActionTableRecordSize;
         }
     }
-    PutKeptActionRecords(address, at, address + size, ActionTableRecordSize, dropped);
+    at = PutKeptActionRecords(address, at, address + size, ActionTableRecordSize, dropped);
+    // Records of the module's table that came with a change of layout: the
+    // table keeps one form in every layout, so they go as read.
+    for (TMovedAction &moved : m_movedActions) {
+        const TKeptAction &action = moved.Action;
+        // Once an encode: a module has one such table.
+        if (moved.Placed || action.Form != TKeptAction::kfTableRecord || action.Bytes.size() != ActionTableRecordSize)
+            continue;
+        if (ActionTableHolds(action.Bytes) > 0) {
+            moved.Placed = true;
+            continue;
+        }
+        if (at + ActionTableRecordSize > address + size) {
+            ++dropped;
+            continue;
+        }
+        m_memory.WriteBytes(at, action.Bytes);
+        at += ActionTableRecordSize;
+        moved.Placed = true;
+    }
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;

@@ -28,9 +28,9 @@ TProgramSteps_V2::TProgramSteps_V2(int maxCount)
     : m_maxCount(maxCount)
 {
     m_kept.SetHolds([this](const TRawMemory &key) {
-        return std::any_of(m_steps.begin(), m_steps.end(), [&key](const auto &step) {
+        return static_cast<int>(std::count_if(m_steps.begin(), m_steps.end(), [&key](const auto &step) {
             return StepKey(StepRecord(*step)) == key;
-        });
+        }));
     });
 }
 

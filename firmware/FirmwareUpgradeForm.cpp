@@ -765,11 +765,22 @@ void TFirmwareUpgradeForm::Complete()
     m_clockTimer.stop();
     if (!m_configurationWritten)
         m_errorText = WriteBackFailedText();
+    // Records the module kept for initiators the project lacks that the new
+    // build's layout has no place for (each is in the log as well).
+    const QStringList leftOut = module ? module->TakeLeftOutActionTexts() : QStringList();
+    const QString leftOutText =
+        leftOut.isEmpty() ? QString()
+                          : QStringLiteral("\n\n")
+                                + tr("Ces actions, gardées telles que lues, n'ont pas de place dans la mémoire de la "
+                                     "nouvelle version et n'ont pas été réécrites :")
+                                + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n'));
     if (!(m_options & foSilent)) {
-        if (m_configurationWritten)
+        if (m_configurationWritten && leftOut.isEmpty())
             ShowInfoMessage(tr("Mise à jour terminée"));
+        else if (m_configurationWritten)
+            ShowWarningMessage(tr("Mise à jour terminée") + leftOutText);
         else
-            ShowWarningMessage(m_errorText);
+            ShowWarningMessage(m_errorText + leftOutText);
     }
     if (OnExit)
         OnExit(this);

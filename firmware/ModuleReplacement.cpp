@@ -123,6 +123,13 @@ TModule *TModuleReplacement::Replace(TModule &defective, TModule &replacement)
     }
     replacement.SetCaption(defective.GetCaption());
     EncodeTouched();
+    // Records the module kept for initiators the project lacks that the new
+    // build's layout has no place for: the installer is told before the write.
+    if (const QStringList leftOut = staying->TakeLeftOutActionTexts(); !leftOut.isEmpty())
+        ShowWarningMessage(Tr(QT_TRANSLATE_NOOP("TReplacementDialog",
+                                                "Ces actions, gardées telles que lues, n'ont pas de place dans la "
+                                                "mémoire du nouveau module et ne lui seront pas écrites :"))
+                           + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')));
     m_project.SendModuleReplaced(address, oldSerial, replacement.GetSerial());
     // The leaving module goes before the write: until then both objects own
     // the address, and the module's answers would reach the wrong one.

@@ -276,9 +276,9 @@ TRemoteSensors::TRemoteSensors(TModule *owner, int maxCount, TRemoteSensorKey ke
     : m_owner(owner), m_maxCount(maxCount), m_key(key)
 {
     m_kept.SetHolds([this](const TRawMemory &key) {
-        return std::any_of(m_items.begin(), m_items.end(), [this, &key](const auto &item) {
+        return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [this, &key](const auto &item) {
             return KeyOf(item->Sensor) == key;
-        });
+        }));
     });
 }
 
@@ -414,9 +414,9 @@ bool TRemoteSensors::DropModule(const TModule &module)
 TEnergyCounters::TEnergyCounters(TModule *owner, int maxCount) : m_owner(owner), m_maxCount(maxCount)
 {
     m_kept.SetHolds([this](const TRawMemory &key) {
-        return std::any_of(m_items.begin(), m_items.end(), [&key](const TChannel *channel) {
+        return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [&key](const TChannel *channel) {
             return channel && KeyOf(channel) == key;
-        });
+        }));
     });
 }
 

@@ -278,7 +278,7 @@ void TXTM1C::DecodeSensorPrograms()
     TKeptRecords &kept = KeptListRecords(AddrSensorPrograms);
     kept.Clear();
     // A record names its sensor by address.
-    kept.SetHolds([this](const TRawMemory &key) { return key.size() == 1 && WritesProgramFor(key[0]); });
+    kept.SetHolds([this](const TRawMemory &key) { return key.size() == 1 && WritesProgramFor(key[0]) ? 1 : 0; });
     const TBrindo *engine = GetBrindo();
     // Each record is read with its steps; the end of the list and the
     // places after it go together.

@@ -173,6 +173,19 @@ int TXRL4::ConvertActionCode(int code, int oldBuild, int newBuild)
     return code;
 }
 
+int TXRL4::ConvertKeptActionCode(const TChannel &subject, int code, int oldBuild, int newBuild) const
+{
+    if (oldBuild == 0 || newBuild == 0 || !dynamic_cast<const TRelay *>(&subject))
+        return code;
+    const bool wasMasks = oldBuild < XRL4FirstRecordBuild;
+    const bool isMasks = newBuild < XRL4FirstRecordBuild;
+    if (wasMasks && !isMasks && (code < 0 || code > 2))
+        return -1;
+    if (!wasMasks && isMasks && (code < 1 || code > 12))
+        return -1;
+    return ConvertActionCode(code, oldBuild, newBuild);
+}
+
 void TXRL4::ConvertActionCodes(int oldBuild, int newBuild)
 {
     for (TChannel *channel : Channels()) {

@@ -92,4 +92,9 @@ public:
     void ConvertActionCodes(int oldBuild, int newBuild);
     // The code conversion itself.
     static int ConvertActionCode(int code, int oldBuild, int newBuild);
+
+protected:
+    // A kept record's code goes as the relays' own codes do, but only a code
+    // the conversion has an equal for: any other has none.
+    int ConvertKeptActionCode(const TChannel &subject, int code, int oldBuild, int newBuild) const override;
 };

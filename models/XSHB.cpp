@@ -190,7 +190,7 @@ void TXSHB::LoadActionRecords(TChannelActions &actions, int address, int size)
             break;
         const auto keep = [&] {
             const TRawMemory record = RecordAt(at, RecordSize);
-            kept.Keep(placed, record, record);
+            kept.KeepAction(placed, RecordAction(TKeptAction::kfBlock, actions.GetChannel(), record), record);
         };
         const std::uint8_t id = Memory().GetByte(at + 1);
         const std::uint8_t code = Memory().GetByte(at + 2);
@@ -250,18 +250,19 @@ TRawMemory TXSHB::BlockRecord(const TChannelActions &actions, const TChannelActi
             blind && IsPositionAction(code) ? GetByte0(blind->PositionToModule(second)) : second};
 }
 
-bool TXSHB::BlockHolds(const TChannelActions &actions, const TRawMemory &record) const
+int TXSHB::BlockHolds(const TChannelActions &actions, const TRawMemory &record) const
 {
     const TChannelActions &hub = m_hub->Actions();
+    int count = 0;
     for (const TChannelActions *list : {&actions, &hub}) {
         for (int i = 0; i < list->GetCount(); ++i) {
             const TChannelAction *action = list->GetItem(i);
             if (action->GetSubject() == list->GetChannel() && action->GetInitiator()
                 && BlockRecord(actions, *action) == record)
-                return true;
+                ++count;
         }
     }
-    return false;
+    return count;
 }
 
 bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
@@ -297,7 +298,24 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
             at += RecordSize;
         }
     }
-    PutKeptActionRecords(address, at, address + size, RecordSize, dropped);
+    at = PutKeptActionRecords(address, at, address + size, RecordSize, dropped);
+    // The block keeps its form in every layout: the records that came with
+    // a change of layout go as read, but those the block's own hold.
+    for (TMovedAction *moved : MovedActionsOf(actions)) {
+        if (moved->Action.Form != TKeptAction::kfBlock || moved->Action.Bytes.size() != RecordSize)
+            continue;
+        if (BlockHolds(actions, moved->Action.Bytes) > 0) {
+            moved->Placed = true;
+            continue;
+        }
+        if (at + RecordSize > address + size) {
+            ++dropped;
+            continue;
+        }
+        Memory().WriteBytes(at, moved->Action.Bytes);
+        at += RecordSize;
+        moved->Placed = true;
+    }
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;

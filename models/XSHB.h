@@ -125,9 +125,9 @@ private:
     // The record Action takes in the block of Actions' blind (a position
     // through that blind's delays).
     static TRawMemory BlockRecord(const TChannelActions &actions, const TChannelAction &action);
-    // Whether the block of Actions' blind writes Record for one of its
-    // actions or the hub's.
-    bool BlockHolds(const TChannelActions &actions, const TRawMemory &record) const;
+    // How many of its actions and the hub's the block of Actions' blind
+    // writes Record for.
+    int BlockHolds(const TChannelActions &actions, const TRawMemory &record) const;
 
     int m_sunriseOffset = 0;
     int m_sunsetOffset = 0;

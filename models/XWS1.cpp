@@ -301,13 +301,13 @@ void TXWS1::DecodeAlarmConditions()
     // A kept condition the user states again, record for record, is the
     // user's now.
     kept.SetHolds([this](const TRawMemory &key) {
+        int holding = 0;
         for (int i = 0; i < m_outputs->GetCount(); ++i) {
             const TMeteoAlarmConditions &conditions = m_outputs->GetItem(i)->AlarmConditions();
             for (int c = 0; c < conditions.Count(); ++c)
-                if (AlarmConditionKey(EncodeMeteoAlarmRecord(*conditions.Items(c), i)) == key)
-                    return true;
+                holding += AlarmConditionKey(EncodeMeteoAlarmRecord(*conditions.Items(c), i)) == key ? 1 : 0;
         }
-        return false;
+        return holding;
     });
     for (int r = 0; r < m_maxAlarmConditions; ++r) {
         const int address = AlarmConditionAddress + r * AlarmConditionRecordSize;

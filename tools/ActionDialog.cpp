@@ -32,6 +32,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 // The catalogue action that a blind in slat mode cannot execute.
@@ -430,7 +432,7 @@ bool TActionDialog::Validate()
                                   "désactiver le mode lamelles dans la fenêtre de configuration du module."));
             return false;
         }
-        return true;
+        return HasRoom(replacing);
     }
     const int parameters[] = {GetParameter1(), GetParameter2(), GetParameter3()};
     const TChannelActions &actions = m_subject->Actions();
@@ -444,7 +446,26 @@ bool TActionDialog::Validate()
             return false;
         }
     }
-    return true;
+    return HasRoom(replacing);
+}
+
+bool TActionDialog::HasRoom(bool replacing)
+{
+    TModule *module = m_subject->GetParent();
+    // An edited action gives its place to what replaces it.
+    if (!module || replacing)
+        return true;
+    const std::array<std::uint8_t, 3> parameters{static_cast<std::uint8_t>(GetParameter1()),
+                                                 static_cast<std::uint8_t>(GetParameter2()),
+                                                 static_cast<std::uint8_t>(GetParameter3())};
+    if (module->HasRoomForAction(*m_subject, *m_initiator, GetActionCode(), parameters))
+        return true;
+    // The module's table is full with what it holds, the records kept for
+    // initiators the project lacks among it: one of them would be lost.
+    ShowErrorMessage(tr("La table d'actions de %1 est pleine : cette action n'y tient plus sans effacer une de celles "
+                        "que le module garde déjà.")
+                         .arg(module->GetFullCaption()));
+    return false;
 }
 
 void TActionDialog::OKClick()

@@ -99,11 +99,40 @@ TEST(KeptRecords, ARecordGivesWayToTheEntryThatHoldsItsKey)
     EXPECT_EQ(kept.SlotOf(1, 2), 3);
     EXPECT_EQ(kept.EntryAt(0, 2), 0);
 
+    // The module's own second record goes with the last entry of its key:
+    // the user took what it stands for out of the list.
+    held = {{0x23}};
+    EXPECT_FALSE(kept.IsWritten(1));
+    EXPECT_EQ(Written(kept, 1), "e0 k2");
+
     // Without a way to tell, every record is written.
     TKeptRecords plain;
     plain.Keep(0, {0x23}, {0x23});
     plain.Settle();
     EXPECT_EQ(Written(plain, 1), "k0 e0");
+}
+
+// Two records of one key read while nothing held it: each entry the list
+// gets for the key stands for one record, the first first; the other stays,
+// as it would had the key been known at the read.
+TEST(KeptRecords, AnEntryStandsForOneRecordOfItsKey)
+{
+    std::vector<TRawMemory> held;
+    TKeptRecords kept;
+    kept.SetHolds([&held](const TRawMemory &key) { return static_cast<int>(std::count(held.begin(), held.end(), key)); });
+    kept.Keep(0, {0x23, 0x07}, {0x23});
+    kept.Keep(0, {0x23, 0x08}, {0x23});
+    kept.Keep(0, {0x24}, {0x24});
+    kept.Settle();
+    EXPECT_TRUE(kept.HasRoomFor(0, 3, {0x23})) << "the entry takes the first record's room";
+    EXPECT_FALSE(kept.HasRoomFor(0, 2, {0x23})) << "the second record stays";
+    held = {{0x23}};
+    EXPECT_EQ(Written(kept, 1), "k1 k2 e0");
+    EXPECT_EQ(kept.GetWrittenCount(), 2);
+    held = {{0x23}, {0x23}};
+    EXPECT_EQ(Written(kept, 2), "k2 e0 e1");
+    held = {};
+    EXPECT_EQ(Written(kept, 0), "k0 k1 k2");
 }
 
 } // namespace

@@ -22,6 +22,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+#include <iterator>
+
 namespace firmware_upgrade_form_test {
 
 constexpr std::uint8_t Address = 0x2A;
@@ -886,6 +889,44 @@ TEST_F(FirmwareUpgradeForm, AWriteBackWithinOneLayoutKeepsWhatTheModelCannotShow
         if (after[a] != before[a] && !module->Memory().KeepsModelValue(static_cast<int>(a)))
             ++changed;
     EXPECT_EQ(changed, 0);
+}
+
+// Across a layout (XRL1C 0x1400: 39 six-byte records a relay; 0x1422: 36),
+// records the module held for an initiator the project lacks go to the new
+// layout's table of their relay as they were read; the two the smaller
+// table has no room for are named in the summary.
+TEST_F(FirmwareUpgradeForm, AWriteBackAcrossALayoutMovesTheKeptRecordsAndNamesThoseLeftOut)
+{
+    sim::Module &simModule = AddBootModule(XRL1C, Address, 0x1400);
+    Connect();
+    TModule *module = AddModule(XRL1C, Address, 0x2000 + Address, 0x1400);
+    module->SaveToMemory();
+    TRawMemory read = module->Memory().GetMemory();
+    constexpr int Records = 38;
+    for (int k = 0; k < Records; ++k) {
+        const std::uint8_t record[] = {0x77, static_cast<std::uint8_t>(1u << (k % 8)), 0x05,
+                                       static_cast<std::uint8_t>(k), 0x00, 0x00};
+        std::copy(std::begin(record), std::end(record), read.begin() + 6 * k);
+    }
+    module->Memory().RestoreImages(read, read);
+    module->LoadFromMemory();
+    ASSERT_EQ(module->Channels().GetItem(0)->Actions().GetCount(), 0) << "0x77 is not in the project";
+
+    ui.Answer(mrOk, QStringLiteral("Mise à jour terminée"));
+    TFirmwareUpgradeForm window(nullptr, loader.get());
+    window.SetModule(module);
+    Record record;
+    record.Watch(window);
+    window.Execute(TFirmwareUpgradeForm::foStartAtOnce | TFirmwareUpgradeForm::foHidden);
+    ASSERT_TRUE(sim::SpinUntil([&] { return record.ended(); }, 60000));
+    EXPECT_TRUE(record.aborts.empty());
+    EXPECT_EQ(module->GetBuild(), 0x1422);
+    for (int k = 0; k < 36; ++k)
+        EXPECT_EQ(simModule.memory[static_cast<size_t>(6 * k + 3)], k) << "record " << k;
+    ASSERT_FALSE(ui.MessageTexts().isEmpty());
+    const QString summary = ui.MessageTexts().back();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("Mise à jour terminée"))) << summary.toStdString();
+    EXPECT_EQ(summary.count(QStringLiteral("à l'adresse [77], code 5")), Records - 36) << summary.toStdString();
 }
 
 // The configuration cannot be written back after a good flash: the run ends

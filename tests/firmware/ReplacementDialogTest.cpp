@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <iterator>
+
 namespace replacement_dialog_test {
 namespace {
 
@@ -227,6 +230,50 @@ TEST_F(ReplacementTest, SameTypeWithinOneLayoutWritesWhatWasRead)
         if (simModule.memory[a] != read[a] && !defective->Memory().KeepsModelValue(static_cast<int>(a)))
             ++changed;
     EXPECT_EQ(changed, 0);
+}
+
+// The same type at a build of another layout (XRL4B: 39 six-byte records a
+// relay up to 5128, 36 from 5129): what the defective module held for an
+// initiator the project lacks goes to the new layout's table of its relay
+// as it was read; the record the smaller table has no room for is named
+// before the write, and not written.
+TEST_F(ReplacementTest, SameTypeAcrossALayoutMovesTheRecordsKeptAsRead)
+{
+    sim::Module &simModule = AddSimModule(XRL4B, 0xFF, 0x4444, 0x1800);
+    Connect();
+    auto *defective = AddModule(XRL4B, 0x30, 0x3333, 0x1400, false);
+    defective->SaveToMemory();
+    TRawMemory read = defective->Memory().GetMemory();
+    constexpr int Records = 37;
+    for (int k = 0; k < Records; ++k) {
+        const std::uint8_t record[] = {0x77, static_cast<std::uint8_t>(1u << (k % 8)), 0x05,
+                                       static_cast<std::uint8_t>(k), 0x00, 0x00};
+        std::copy(std::begin(record), std::end(record), read.begin() + 6 * k);
+    }
+    defective->Memory().RestoreImages(read, read);
+    defective->LoadFromMemory();
+    ASSERT_TRUE(Actions(Channel(defective, 0)).empty()) << "0x77 is not in the project";
+    auto *replacement = AddModule(XRL4B, 0xFF, 0x4444, 0x1800);
+
+    ui.Answer(mrYes, QStringLiteral("microprogrammes différents. Le remplacement peut avoir l’altération"));
+    ui.Acknowledge(QStringLiteral("n'ont pas de place"));
+    ui.Answer(mrYes, QStringLiteral("Le module a été remplacé."));
+    ui.Acknowledge(QStringLiteral("Complété avec succès"));
+    OpenThrough<TReplacementDialog>("actReplaceModule", [&](TReplacementDialog &dialog) {
+        Select(dialog.treeDefective, defective);
+        Select(dialog.treeReplacement, replacement);
+        ClickReplaceAndWait(dialog, [&] { return !project().Modules().Contains(replacement) && ui.PendingAnswers() == 0; });
+    });
+    ASSERT_TRUE(project().Modules().Contains(defective));
+    EXPECT_EQ(defective->GetBuild(), 0x1800);
+    ASSERT_TRUE(sim::SpinUntil([&] { return defective->GetSyncState() == 1; }, 10000));
+    for (int k = 0; k < 36; ++k)
+        EXPECT_EQ(simModule.memory[static_cast<size_t>(6 * k + 3)], k) << "record " << k;
+    const QStringList texts = ui.MessageTexts();
+    const auto named = std::find_if(texts.begin(), texts.end(),
+                                    [](const QString &text) { return text.contains(QStringLiteral("n'ont pas de place")); });
+    ASSERT_NE(named, texts.end());
+    EXPECT_EQ(named->count(QStringLiteral("à l'adresse [77], code 5")), Records - 36) << named->toStdString();
 }
 
 TEST_F(ReplacementTest, ReplacementThatNeverTakesTheAddressWaits)

@@ -126,13 +126,53 @@ TEST_F(ControllerRecords, ASecondRecordOfOneSensorStaysAsRead)
     EXPECT_EQ(RecordBytes(0), Padded("21 0C FF 00 2A 09 0F 00"));
     EXPECT_EQ(RecordBytes(1), Padded("21 0C FF 00 1A 07 00 00"));
 
-    // Without the program the module still holds the second record, after
-    // the one program left.
+    // Removing the sensor's program removes every record of the sensor: the
+    // second one would bring the program back at the next read.
     controller->SensorPrograms().Remove(controller->SensorPrograms().GetItem(0));
     controller->SaveToMemory();
     EXPECT_EQ(RecordBytes(0), Padded("22 0C 40 00"));
-    EXPECT_EQ(RecordBytes(1), Padded("21 0C FF 00 1A 07 00 00"));
-    EXPECT_EQ(RecordBytes(2), Padded("FF"));
+    EXPECT_EQ(RecordBytes(1), Padded("FF"));
+}
+
+// Two records of 0x23 read while 0x23 is not in the project: once it joins
+// and the user gives it its program, that program stands for one record,
+// and the other stays, as it would had 0x23 been there at the read.
+TEST_F(ControllerRecords, TheProgramTheUserGivesStandsForOneOfTwoRecords)
+{
+    AddSensor(0x21);
+    Read({{Record(0), "23 0C 40 00 0A 07 00 00"},
+          {Record(1), "23 0C 40 00 0A 08 00 00"},
+          {Record(2), "21 0C 40 00 1A 08 00 00"},
+          {Record(3), "FF"}});
+    ASSERT_EQ(controller->SensorPrograms().GetCount(), 1);
+    controller->SensorPrograms().FindOrCreate(&AddSensor(0x23));
+    controller->SaveToMemory();
+    int records = 0;
+    for (int k = 0; k < 4; ++k)
+        records += RecordBytes(k)[0] == 0x23 ? 1 : 0;
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(RecordBytes(0), Padded("23 0C 40 00 0A 08 00 00")) << "the second record as read";
+    EXPECT_EQ(RecordBytes(3)[0], 0xFF);
+}
+
+// Read with 0x23 in the project, the second record is the module's own and
+// stays; the user's removing the program removes both.
+TEST_F(ControllerRecords, RemovingASensorsProgramRemovesEveryRecordOfIt)
+{
+    AddSensor(0x21);
+    AddSensor(0x23);
+    Read({{Record(0), "23 0C 40 00 0A 07 00 00"},
+          {Record(1), "23 0C 40 00 0A 08 00 00"},
+          {Record(2), "21 0C 40 00 1A 08 00 00"},
+          {Record(3), "FF"}});
+    ASSERT_EQ(controller->SensorPrograms().GetCount(), 2);
+    EXPECT_TRUE(UnchangedSaveKeeps());
+    TSensorProgram *program = controller->SensorPrograms().GetItem(0);
+    ASSERT_EQ(program->GetSensor()->GetMainAddress(), 0x23);
+    controller->SensorPrograms().Remove(program);
+    controller->SaveToMemory();
+    EXPECT_EQ(RecordBytes(0), Padded("21 0C 40 00 1A 08 00 00"));
+    EXPECT_EQ(RecordBytes(1), Padded("FF"));
 }
 
 // Sensor 0x21's program lives in controller 0x50: its steps are not read,

@@ -329,6 +329,53 @@ TEST_P(KeptListRecords, ListWithoutItsLastEntryKeepsTheRecordAndEnds)
     EXPECT_EQ(ModulesListed(panel->Memory().GetMemory()), HexText({AddressesOf(c.Kind)[0]}));
 }
 
+// XGL4D's remote list (832, 18-byte records, the count in 757) names 0x23,
+// 0x21, 0x23 and is read without 0x23: the user's listing 0x23 once stands
+// for one of its records; the other stays. Removing the entry again brings
+// both back as read.
+TEST(KeptListRecordsOfOneKey, AnEntryStandsForOneOfTwoRecords)
+{
+    constexpr int List = 832;
+    constexpr int Size = 18;
+    TRawMemory image;
+    {
+        TKitEngine engine;
+        const TSources sources(engine, TList::Remote, {0x23, 0x21});
+        TModule *panel = engine.AddModel(XGL4D, PanelAddress, 5696);
+        const TListView list{TList::Remote, panel};
+        list.Add(sources.Channels[0]);
+        list.Add(sources.Channels[1]);
+        panel->SaveToMemory();
+        image = panel->Memory().GetMemory();
+        std::copy_n(image.begin() + List, Size, image.begin() + List + 2 * Size);
+        image[757] = 3;
+    }
+    const auto listed = [](const TRawMemory &bytes) {
+        std::string text;
+        for (int i = 0; i < bytes[757]; ++i)
+            text += (text.empty() ? "" : " ") + HexText({bytes[static_cast<size_t>(List + i * Size)]});
+        return text;
+    };
+    ASSERT_EQ(listed(image), "23 21 23");
+
+    TKitEngine engine;
+    const TSources known(engine, TList::Remote, {0x21});
+    TModule *panel = engine.AddModel(XGL4D, PanelAddress, 5696);
+    panel->Memory().RestoreImages(image, image);
+    panel->LoadFromMemory();
+    const TListView list{TList::Remote, panel};
+    ASSERT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.Kept(), 2);
+    TChannel *joined = TSources(engine, TList::Remote, {0x23}).Channels[0];
+    list.Add(joined);
+    panel->SaveToMemory();
+    EXPECT_EQ(listed(panel->Memory().GetMemory()), "21 23 23");
+
+    list.Remove(joined);
+    panel->SaveToMemory();
+    EXPECT_EQ(listed(panel->Memory().GetMemory()), "23 21 23");
+}
+
 // XEG4D records are 20 bytes (a counter's factor and unit at +2 and +3);
 // the page bits of its lists lie in the page mask from 676 (codes 8-11
 // counters, 13-24 remote, 25-28 analog). The OLED panels count the remote
