@@ -366,6 +366,68 @@ TEST(KeptActionRecords, AMaskPairGivesUpTheBitsTheUserGivesOnly)
     }
 }
 
+// A table full of records kept for an initiator the project lacks takes no
+// more actions: the module refuses the add rather than drop one of them on
+// the save. Another table of the module still has room; asking changes
+// nothing, and the save holds every record.
+TEST(KeptActionRecords, AFullTableRefusesAnActionRatherThanDropAKeptRecord)
+{
+    struct Case
+    {
+        const char *Name;
+        TModuleType Type;
+        int Build;
+        int At; // the table, full of Records records of Size bytes
+        int Records;
+        int Size;
+        const char *Record;
+        int Channel; // the subject of the refused action; -1: the first the catalogue offers
+        int Code;
+        int FreeChannel; // and of one another table takes; -1: none
+        int FreeCode;
+    };
+    const Case cases[] = {
+        {"six-byte records XRL4B", XRL4B, 0xFFFF, 0, 36, 6, "77 08 05 00 00 00", 0, 1, 1, 1},
+        {"mask group XSH1", XSH1, 0, 28, 14, 2, "77 01", 0, 1, 0, 2},
+        {"five-byte table XBT8B", XBT8B, 0x1409, 256, 51, 5, "77 01 10 00 FF", 1, -1, -1, -1},
+        {"blind block XSH1C", XSH1C, 6452, 256, 25, 5, "77 01 01 00 FF", 1, -1, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKitEngine engine;
+        TModule *module = engine.AddModel(c.Type, Address, c.Build);
+        module->SaveToMemory();
+        TRawMemory image = module->Memory().GetMemory();
+        const Bytes record = Hex(c.Record);
+        ASSERT_EQ(static_cast<int>(record.size()), c.Size);
+        ASSERT_LE(c.At + c.Records * c.Size, static_cast<int>(image.size()));
+        for (int k = 0; k < c.Records; ++k)
+            std::copy(record.begin(), record.end(), image.begin() + c.At + k * c.Size);
+        module->Memory().RestoreImages(image, image);
+        module->LoadFromMemory();
+        const auto count = [&](const TRawMemory &bytes) {
+            int found = 0;
+            for (int k = 0; k < c.Records; ++k)
+                found += std::equal(record.begin(), record.end(), bytes.begin() + c.At + k * c.Size) ? 1 : 0;
+            return found;
+        };
+        TChannel *subject = module->Channels().GetItem(c.Channel);
+        const TableCase offered{c.Name, c.Type, c.Build, c.Channel, c.Code, -2, false, false};
+        const int code = CodeOf(*module, offered, c.Code);
+        ASSERT_GE(code, 0);
+        EXPECT_FALSE(module->HasRoomForAction(*subject, *engine.Button(0, 0), code, {0x05, 0x06, 0x07}));
+        if (c.FreeChannel >= 0) {
+            EXPECT_TRUE(module->HasRoomForAction(*module->Channels().GetItem(c.FreeChannel), *engine.Button(0, 0),
+                                                 c.FreeCode, {0x05, 0x06, 0x07}));
+        }
+        EXPECT_EQ(subject->Actions().GetCount(), 0) << "asking adds nothing";
+        EXPECT_EQ(module->Memory().GetMemory(), image) << "asking changes no byte";
+        module->ForgetReadImage();
+        module->SaveToMemory();
+        EXPECT_EQ(count(module->Memory().GetMemory()), c.Records);
+    }
+}
+
 } // namespace
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <deque>
+#include <iterator>
 
 namespace action_dialog_test {
 namespace {
@@ -290,6 +291,47 @@ TEST_F(ActionDialogTest, FullModuleRefusesEveryNewActionButTakesAnEdit)
                       }),
               mrOk)
         << "the edited action makes room for its replacement";
+}
+
+// A relay whose table is full of records the module holds for an initiator
+// the project lacks (0x77): the new action is refused, with the reason,
+// rather than written in place of one of them; the relay beside it, whose
+// table has room, takes it.
+TEST_F(ActionDialogTest, AFullTableRefusesTheActionRatherThanDropWhatTheModuleHolds)
+{
+    TModule *full = AddModule(project, XRL4B, "30");
+    TRawMemory image = full->Memory().GetMemory();
+    for (int k = 0; k < 36; ++k) {
+        const std::uint8_t record[] = {0x77, 0x08, 0x05, static_cast<std::uint8_t>(k), 0x00, 0x00};
+        std::copy(std::begin(record), std::end(record), image.begin() + 6 * k);
+    }
+    full->Memory().RestoreImages(image, image);
+    full->LoadFromMemory();
+    TChannel *fullRelay = FirstOfType(full, chRelay);
+    TChannel *otherRelay = FirstOfType(full, chRelay, 1);
+
+    for (const bool next : {false, true}) {
+        SCOPED_TRACE(next ? "Suivant" : "OK");
+        auto dialog = Open();
+        dialog->SetSubject(fullRelay);
+        dialog->SetInitiator(button);
+        ClickAction(*dialog->VTA2, Map(SwitchOn));
+        ui.Acknowledge(QStringLiteral("est pleine"));
+        QTest::mouseClick(next ? dialog->btnNext : dialog->btnOK, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(ui.MessageTexts().back().contains(full->GetFullCaption())) << ui.MessageTexts().back().toStdString();
+        EXPECT_EQ(ui.Questions().back().Message.Icon, TMessageIcon::Error);
+        EXPECT_EQ(fullRelay->Actions().GetCount(), 0);
+        EXPECT_EQ(full->Memory().GetMemory(), image) << "what the module holds stays";
+    }
+
+    auto dialog = Open();
+    dialog->SetSubject(otherRelay);
+    dialog->SetInitiator(button);
+    ClickAction(*dialog->VTA2, Map(SwitchOn));
+    QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), mrOk);
 }
 
 TEST_F(ActionDialogTest, BlindInSlatModeRefusesGoToPositionOnly)
