@@ -767,7 +767,8 @@ void TFirmwareUpgradeForm::Complete()
         m_errorText = WriteBackFailedText();
     // Records the module kept for initiators the project lacks that the new
     // build's layout has no place for (each is in the log as well).
-    const QStringList leftOut = module ? module->TakeLeftOutActionTexts() : QStringList();
+    m_leftOutActions = module ? module->TakeLeftOutActionTexts() : QStringList();
+    const QStringList &leftOut = m_leftOutActions;
     const QString leftOutText =
         leftOut.isEmpty() ? QString()
                           : QStringLiteral("\n\n")

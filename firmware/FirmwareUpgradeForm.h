@@ -36,6 +36,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -160,6 +161,9 @@ public:
     // The text of the last failure that was no bootloader abort (or of a
     // configuration that could not be written back).
     const QString &ErrorText() const { return m_errorText; }
+    // The records kept as read that the new build's layout had no place
+    // for, one line each (TModule::TakeLeftOutActionTexts); set at the end.
+    const QStringList &LeftOutActions() const { return m_leftOutActions; }
     // False when the run flashed the module but could not write its
     // configuration back.
     bool ConfigurationWritten() const { return m_configurationWritten; }
@@ -229,6 +233,7 @@ private:
     TWritePasses m_passes;
     bool m_configurationWritten = true;
     QString m_errorText;
+    QStringList m_leftOutActions;
     QElapsedTimer m_startTime;
     QTimer m_preparationTimer;
     QTimer m_preparationPoll;

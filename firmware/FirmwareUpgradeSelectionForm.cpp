@@ -599,7 +599,17 @@ void TFirmwareUpgradeSelectionForm::StartRow(int index)
     raw->OnExit = [this](TFirmwareUpgradeForm *sender) {
         const bool written = sender->ConfigurationWritten();
         const QString text = sender->ErrorText();
-        QMetaObject::invokeMethod(this, [this, written, text] { RowExit(written, text); }, Qt::QueuedConnection);
+        const QStringList leftOut = sender->LeftOutActions();
+        QMetaObject::invokeMethod(
+            this,
+            [this, written, text, leftOut] {
+                // What the new layout had no place for, in the row's log.
+                if (m_current >= 0 && !m_ended)
+                    for (const QString &line : leftOut)
+                        AddLog(tr("Non réécrite : %1").arg(line), &m_queue[static_cast<size_t>(m_current)]);
+                RowExit(written, text);
+            },
+            Qt::QueuedConnection);
     };
     // Each whole write of an image starts here; a module that falls back
     // into its bootloader after the exit command has its image written again.

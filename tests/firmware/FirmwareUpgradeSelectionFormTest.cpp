@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <iterator>
+
 namespace firmware_upgrade_selection_form_test {
 
 using TWizard = TFirmwareUpgradeSelectionForm;
@@ -212,6 +215,39 @@ TEST_F(FirmwareUpgradeSelectionForm, RetriesATimedOutModuleAndUpgradesTheNext)
     EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
     EXPECT_FALSE(wizard.button(QWizard::CancelButton)->isVisible());
     wizard.hide();
+}
+
+// XRL1C from 0x1400 (39 records a relay) to 0x1422 (36): of the 37 records
+// relay 0 held for an initiator the project lacks, the one the new table
+// has no room for is named in the row's log before its result.
+TEST_F(FirmwareUpgradeSelectionForm, TheLogNamesAKeptRecordTheNewLayoutLeftOut)
+{
+    Connect();
+    TModule *module = Peer(XRL1C, 0x33, 0x1400);
+    TRawMemory image = module->Memory().GetMemory();
+    for (int k = 0; k < 37; ++k) {
+        const std::uint8_t record[] = {0x77, 0x01, 0x05, static_cast<std::uint8_t>(k), 0x00, 0x00};
+        std::copy(std::begin(record), std::end(record), image.begin() + 6 * k);
+    }
+    module->Memory().RestoreImages(image, image);
+    module->LoadFromMemory();
+    TWizard wizard(project(), nullptr, loader.get());
+    QTreeWidgetItem *row = RowOf(wizard, module);
+    ASSERT_NE(row, nullptr);
+    row->setCheckState(0, Qt::Checked); // an optional upgrade: the installer ticks it
+    Start(wizard);
+    ASSERT_EQ(wizard.Queue().size(), 1u);
+    ASSERT_TRUE(sim::SpinUntil([&] { return wizard.Ended(); }, 60000));
+    QStringList plain;
+    for (const QString &line : LogLines(wizard))
+        plain << line.mid(11);
+    const QString prefix = QStringLiteral("[%1] [#1] ").arg(module->GetFullCaption());
+    ASSERT_EQ(plain.size(), 4) << plain.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(plain[0], prefix + QStringLiteral("Démarrage de la mise à jour"));
+    EXPECT_TRUE(plain[1].startsWith(prefix + QStringLiteral("Non réécrite : "))) << plain[1].toStdString();
+    EXPECT_TRUE(plain[1].contains(QStringLiteral("[01] à l'adresse [77], code 5"))) << plain[1].toStdString();
+    EXPECT_EQ(plain[2], prefix + QStringLiteral("Mise à jour terminée"));
+    EXPECT_EQ(bus.installation.ModuleAt(0x33)->memory[6 * 35 + 3], 35);
 }
 
 // Modules that leave their bootloader only while their write ranges hold a

@@ -329,6 +329,50 @@ TEST_P(KeptListRecords, ListWithoutItsLastEntryKeepsTheRecordAndEnds)
     EXPECT_EQ(ModulesListed(panel->Memory().GetMemory()), HexText({AddressesOf(c.Kind)[0]}));
 }
 
+// A list whose place changes with the layout (XGL4D's remote sensors at 830
+// up to 4944, at 832 from 5696; its counters stay at 758 and gain their
+// factor and unit bytes): read at the old layout without X, the build set
+// to the new one and saved, read back with X it lists X and A as the
+// module did, X's record carried to the list's new place.
+TEST(KeptListRecordsAcrossLayouts, AKeptRecordGoesWithItsList)
+{
+    for (const TList kind : {TList::Remote, TList::Energy}) {
+        SCOPED_TRACE(kind == TList::Remote ? "remote sensors" : "energy counters");
+        const std::vector<std::uint8_t> addresses = AddressesOf(kind);
+        TRawMemory image;
+        {
+            TKitEngine engine;
+            const TSources xa(engine, kind, {addresses[0], addresses[1]});
+            TModule *panel = engine.AddModel(XGL4D, PanelAddress, 4944);
+            const TListView list{kind, panel};
+            list.Add(xa.Channels[0]);
+            list.Add(xa.Channels[1]);
+            panel->SaveToMemory();
+            image = panel->Memory().GetMemory();
+        }
+        TKitEngine engine;
+        const TSources a(engine, kind, {addresses[1]});
+        TModule *panel = engine.AddModel(XGL4D, PanelAddress, 4944);
+        panel->Memory().RestoreImages(image, image);
+        panel->LoadFromMemory();
+        ASSERT_EQ((TListView{kind, panel}.Kept()), 1);
+        panel->SetBuild(5696);
+        panel->SaveToMemory();
+        const TRawMemory saved = panel->Memory().GetMemory();
+
+        TKitEngine full;
+        const TSources xa(full, kind, {addresses[0], addresses[1]});
+        TModule *back = full.AddModel(XGL4D, PanelAddress, 5696);
+        back->Memory().RestoreImages(saved, saved);
+        back->LoadFromMemory();
+        const TListView backList{kind, back};
+        ASSERT_EQ(backList.Count(), 2);
+        EXPECT_EQ(backList.Entry(0), xa.Channels[0]);
+        EXPECT_EQ(backList.Entry(1), xa.Channels[1]);
+        EXPECT_EQ(backList.Kept(), 0);
+    }
+}
+
 // XGL4D's remote list (832, 18-byte records, the count in 757) names 0x23,
 // 0x21, 0x23 and is read without 0x23: the user's listing 0x23 once stands
 // for one of its records; the other stays. Removing the entry again brings
