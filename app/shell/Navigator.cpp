@@ -542,15 +542,22 @@ void TNavigator::RevealNode(const NavigatorNode &node)
 void TNavigator::RenameNode(const NavigatorNode &node, const QString &text)
 {
     TModule *module = nullptr;
+    TChannel *channel = nullptr;
     if ((module = node.Module()))
         module->SetCaption(text);
-    else if (TChannel *channel = node.Channel()) {
+    else if ((channel = node.Channel())) {
         channel->SetCaption(text);
         module = channel->GetParent();
     }
     RefreshNavigator();
     if (module)
         Guarded([module] { module->SaveToMemory(); });
+    // Whoever shows the name (a live-control tile) learns of the rename as
+    // of any other change of the module or channel.
+    if (channel)
+        channel->Changed();
+    else if (module)
+        module->Changed();
     RefreshViews();
 }
 
