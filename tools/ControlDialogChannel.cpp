@@ -37,6 +37,15 @@ public:
         setToolTip(caption);
         Elide();
     }
+    void SetCaption(const QString &caption)
+    {
+        if (caption == m_caption)
+            return;
+        m_caption = caption;
+        setToolTip(caption);
+        updateGeometry();
+        Elide();
+    }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
     QSize sizeHint() const override
     {
@@ -116,7 +125,12 @@ TControlDialogChannel::TControlDialogChannel(QWidget *owner, TChannel &channel)
     inner->addWidget(pnlCheckbox);
     connect(chkUse, &QCheckBox::clicked, this, [this] { Changed(); });
 
-    m_link->OnChange = [this](TChannel *) { ShowStatus(); };
+    // A rename (in the navigator, say) comes as a change of the channel
+    // too: the tile shows the caption of now, not the one it opened with.
+    m_link->OnChange = [this](TChannel *) {
+        ShowCaption();
+        ShowStatus();
+    };
     channel.AddLink(m_link.get());
     ShowStatus();
 }
@@ -147,6 +161,12 @@ void TControlDialogChannel::SetExtraText(const QString &text)
 {
     m_extraText = text;
     ShowStatus();
+}
+
+void TControlDialogChannel::ShowCaption()
+{
+    if (m_channel)
+        static_cast<TElidedCaption *>(lblName)->SetCaption(m_channel->GetCaption());
 }
 
 void TControlDialogChannel::ShowStatus()

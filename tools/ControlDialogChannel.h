@@ -4,7 +4,8 @@
 // picture, name (elided with "…" when the tile is too narrow for it, whole
 // in its tooltip) and live state, and a box that ticks it for operation. A
 // click anywhere on the tile ticks or unticks it; the tile follows the
-// channel's changes through a channel link until it lets go of it.
+// channel's changes (its state and its name) through a channel link until
+// it lets go of it.
 
 #include <QFrame>
 #include <functional>
@@ -34,6 +35,8 @@ public:
     // Shown in brackets after the state ("Pression"); empty: nothing.
     QString ExtraText() const { return m_extraText; }
     void SetExtraText(const QString &text);
+    // Shows the channel's caption again.
+    void ShowCaption();
     // Shows the channel's state again.
     void ShowStatus();
 

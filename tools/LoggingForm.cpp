@@ -398,7 +398,13 @@ void TLoggingForm::CreateControls()
     VTL->setSelectionMode(QAbstractItemView::SingleSelection);
     VTL->setSelectionBehavior(QAbstractItemView::SelectRows);
     VTL->setAlternatingRowColors(true);
-    VTL->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); border-bottom: 1px solid palette(midlight); }"));
+    // A style sheet that draws the lines between the cells draws the cells
+    // itself, selection included: without colours of its own for it, a
+    // selected line would take the selection's text colour (white) on the
+    // plain background. It gets the selection colours the other lists show.
+    VTL->setStyleSheet(QStringLiteral(
+        "QTreeView::item { border-right: 1px solid palette(midlight); border-bottom: 1px solid palette(midlight); }"
+        "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
     VTL->setContextMenuPolicy(Qt::CustomContextMenu);
     const int widths[] = {80, 85, 95, 55, 150, 224, 70, 100, 80};
     for (int c = 0; c < 9; ++c)

@@ -248,7 +248,8 @@ bool TPacketCreatorForm::RefuseOutOfRange()
     int address = 0;
     if (ReadNotation(txtAddress->text(), address, m_decimal) && !IsByteValue(address)) {
         ShowErrorMessage(Tr(QT_TRANSLATE_NOOP("TPacketCreatorForm",
-                                              "Seulement les adresses 00-FF (hex) ou 0-255 (dec) sont permis")));
+                                              "Seulement les adresses 00-FF (hex) ou 0-255 (dec) sont permis")),
+                         this);
         txtAddress->setText(QStringLiteral("0"));
         txtAddress->setFocus();
         return true;
@@ -256,7 +257,8 @@ bool TPacketCreatorForm::RefuseOutOfRange()
     // The data bytes (the command first) are refused like the address.
     if (const int outside = OutOfRangeDataByte(); outside >= 0) {
         ShowErrorMessage(Tr(QT_TRANSLATE_NOOP("TPacketCreatorForm",
-                                              "Seulement les valeurs 00-FF (hex) ou 0-255 (dec) sont permises")));
+                                              "Seulement les valeurs 00-FF (hex) ou 0-255 (dec) sont permises")),
+                         this);
         txtDataBytes[static_cast<size_t>(outside)]->setFocus();
         txtDataBytes[static_cast<size_t>(outside)]->selectAll();
         return true;
@@ -273,7 +275,7 @@ void TPacketCreatorForm::btnSendClick()
         const std::unique_ptr<TPacket> packet = BuildPacket();
         m_bus.Send(*packet);
     } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
     }
 }
 
@@ -293,7 +295,7 @@ void TPacketCreatorForm::btnChecksumClick()
         else
             ExecModal(calculator);
     } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
     }
 }
 

@@ -20,7 +20,8 @@ class TBusWrapper;
 // single-byte memory write and a block memory write. It stays on top of the
 // other windows and is not modal; the packet monitor owns the one instance.
 // Addresses and data bytes follow the address notation: decimal (at most 3
-// digits) or two hexadecimal digits.
+// digits) or two hexadecimal digits. Its message boxes name it as their
+// owner, so that they open over it and not beneath it.
 class TPacketCreatorForm : public QDialog
 {
     Q_OBJECT

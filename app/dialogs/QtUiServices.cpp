@@ -3,10 +3,12 @@
 #include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <utility>
 #include <vector>
@@ -49,8 +51,8 @@ QMessageBox::StandardButton ToQtButton(int result)
     return QMessageBox::NoButton;
 }
 
-// Runs the dialog modally over the main window and its dialogs (ModalRun.h):
-// the window active before gets the focus back.
+// Runs the dialog modally over its owner, else over the main window and its
+// dialogs (ModalRun.h): the window active before gets the focus back.
 template <typename Run>
 auto RunModal(QWidget &dialog, Run run)
 {
@@ -58,12 +60,34 @@ auto RunModal(QWidget &dialog, Run run)
     return run();
 }
 
+// The window a message box opens over: the one it names; else the active
+// window when that one stays on top of the others (a box of the main window
+// would open beneath it, out of reach, and leave it blocked); else none, and
+// the modal-run rules pick the main window or the modal dialog running.
+QWidget *OwnerOf(const TMessageBox &box)
+{
+    if (box.Owner)
+        return box.Owner;
+    QWidget *active = QApplication::activeWindow();
+    return active && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? active : nullptr;
+}
+
 class TQtUiServices final : public TUiServices
 {
 public:
     int ShowMessageBox(const TMessageBox &box) override
     {
-        QMessageBox dialog(ToQtIcon(box.Icon), box.Caption, box.Text);
+        // The box belongs to its owner, which may go while it is open (a
+        // live-control window closes with its module): the owner then takes
+        // the box with it, and the box counts as closed without a button.
+        QWidget *owner = OwnerOf(box);
+        const QPointer<QMessageBox> dialog =
+            new QMessageBox(ToQtIcon(box.Icon), box.Caption, box.Text, QMessageBox::NoButton, owner);
+        // The box of a window that stays on top stays on top too: beneath
+        // it, the box could not be reached and its window, blocked by it,
+        // would take no click.
+        if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
         std::vector<std::pair<QAbstractButton *, int>> buttons;
         QMessageBox::StandardButtons used;
         for (const TMessageButton &button : box.Buttons) {
@@ -71,23 +95,26 @@ public:
             QAbstractButton *added = nullptr;
             if (standard != QMessageBox::NoButton && !used.testFlag(standard)) {
                 used |= standard;
-                added = dialog.addButton(standard);
+                added = dialog->addButton(standard);
                 if (!button.Label.isEmpty())
                     added->setText(button.Label);
             } else {
-                added = dialog.addButton(button.Label, QMessageBox::AcceptRole);
+                added = dialog->addButton(button.Label, QMessageBox::AcceptRole);
             }
             buttons.emplace_back(added, button.Result);
         }
         if (!buttons.empty())
-            dialog.setDefaultButton(qobject_cast<QPushButton *>(buttons.front().first));
-        return RunModal(dialog, [&] {
-            dialog.exec();
-            for (const auto &[button, result] : buttons)
-                if (dialog.clickedButton() == button)
-                    return result;
+            dialog->setDefaultButton(qobject_cast<QPushButton *>(buttons.front().first));
+        const int answer = RunModal(*dialog, [&] {
+            dialog->exec();
+            if (dialog)
+                for (const auto &[button, result] : buttons)
+                    if (dialog->clickedButton() == button)
+                        return result;
             return int(mrCancel); // closed without a button
         });
+        delete dialog.data(); // null when the owner took it along
+        return answer;
     }
 
     QString InputText(const QString &caption, const QString &prompt) override

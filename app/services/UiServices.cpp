@@ -38,9 +38,10 @@ public:
     }
 };
 
-int Ask(TMessageIcon icon, const QString &caption, const QString &text, std::vector<TMessageButton> buttons)
+int Ask(TMessageIcon icon, const QString &caption, const QString &text, std::vector<TMessageButton> buttons,
+        QWidget *owner = nullptr)
 {
-    return UiServices().ShowMessageBox(TMessageBox{icon, caption, text, std::move(buttons)});
+    return UiServices().ShowMessageBox(TMessageBox{icon, caption, text, std::move(buttons), owner});
 }
 
 QString Caption(const char *text)
@@ -117,19 +118,19 @@ QString ToQtNameFilters(const QString &filter)
     return filters.join(QStringLiteral(";;"));
 }
 
-void ShowInfoMessage(const QString &text)
+void ShowInfoMessage(const QString &text, QWidget *owner)
 {
-    Ask(TMessageIcon::Information, Caption(QT_TRANSLATE_NOOP("UiServices", "Information")), text, {{mrOk, {}}});
+    Ask(TMessageIcon::Information, Caption(QT_TRANSLATE_NOOP("UiServices", "Information")), text, {{mrOk, {}}}, owner);
 }
 
-void ShowErrorMessage(const QString &text)
+void ShowErrorMessage(const QString &text, QWidget *owner)
 {
-    Ask(TMessageIcon::Error, Caption(QT_TRANSLATE_NOOP("UiServices", "Error")), text, {{mrOk, {}}});
+    Ask(TMessageIcon::Error, Caption(QT_TRANSLATE_NOOP("UiServices", "Error")), text, {{mrOk, {}}}, owner);
 }
 
-void ShowWarningMessage(const QString &text)
+void ShowWarningMessage(const QString &text, QWidget *owner)
 {
-    Ask(TMessageIcon::Warning, Caption(QT_TRANSLATE_NOOP("UiServices", "Warning")), text, {{mrOk, {}}});
+    Ask(TMessageIcon::Warning, Caption(QT_TRANSLATE_NOOP("UiServices", "Warning")), text, {{mrOk, {}}}, owner);
 }
 
 int AskConfirmation(const QString &text, bool withCancel)

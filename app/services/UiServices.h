@@ -14,6 +14,7 @@
 //     ui.AnswerFile(path);             // the next file dialog returns Path
 //     ... drive the code ...
 //     EXPECT_EQ(ui.Questions()[0].Message.Caption, "Confirm");
+//     EXPECT_EQ(ui.Questions()[0].Message.Owner, &window); // opened over it
 //
 // Unused answers left at the end also fail the test.
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 class QUrl;
+class QWidget;
 
 // Modal results, as numbered by the message boxes.
 enum TModalResult : int {
@@ -52,12 +54,18 @@ struct TMessageButton
 // One message box: what it shows and which buttons it offers, in order.
 // The answer is the Result of the button pressed; closing the box without a
 // button gives the Cancel button's result when it has one, else mrCancel.
+// Owner is the window the box belongs to: it opens over that window and
+// blocks it. A window that stays on top of the others names itself, or its
+// boxes would open beneath it. Null: the active window when that one stays
+// on top, else the modal dialog running, else the main window
+// (app/dialogs/QtUiServices.h, app/dialogs/ModalRun.h).
 struct TMessageBox
 {
     TMessageIcon Icon = TMessageIcon::Information;
     QString Caption;
     QString Text;
     std::vector<TMessageButton> Buttons;
+    QWidget *Owner = nullptr;
     bool HasButton(int result) const;
 };
 
@@ -121,9 +129,10 @@ QUrl WebLinkUrl(const QString &address);
 QString ToQtNameFilters(const QString &filter);
 
 // The standard boxes. Captions: "Information", "Error", "Warning", "Confirm".
-void ShowInfoMessage(const QString &text);
-void ShowErrorMessage(const QString &text);
-void ShowWarningMessage(const QString &text);
+// Owner as in TMessageBox.
+void ShowInfoMessage(const QString &text, QWidget *owner = nullptr);
+void ShowErrorMessage(const QString &text, QWidget *owner = nullptr);
+void ShowWarningMessage(const QString &text, QWidget *owner = nullptr);
 // Yes and No, and Cancel when WithCancel; returns mrYes, mrNo or mrCancel.
 int AskConfirmation(const QString &text, bool withCancel = false);
 // A warning with Yes and No; returns mrYes or mrNo.

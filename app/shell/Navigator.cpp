@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -54,6 +55,17 @@ void Guarded(F &&handler)
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
+}
+
+// The most characters the caption of Node holds (its setter cuts the rest),
+// or -1 where nothing cuts it.
+int CaptionLength(const NavigatorNode &node)
+{
+    if (const TModule *module = node.Module())
+        return module->GetCaptionSize() > 0 ? module->GetCaptionSize() : -1;
+    if (const TChannel *channel = node.Channel())
+        return std::max(0, channel->GetCaptionSize());
+    return -1;
 }
 
 } // namespace
@@ -113,6 +125,18 @@ void TIndicatorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int size = TNavigatorImages::OptionsImageWidth;
     for (std::size_t i = 0; i < indicators.size(); ++i)
         TNavigatorImages::OptionsImage(indicators[i]).paint(painter, QRect(positions[i], option.rect.top(), size, size));
+}
+
+QWidget *TIndicatorDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // The editor takes no more than the caption holds, as the editors' name
+    // fields do: a longer name would be cut without a word when stored.
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        if (const int length = CaptionLength(NodeOfIndex(index)); length >= 0)
+            line->setMaxLength(length);
+    return editor;
 }
 
 QSize TIndicatorDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -542,15 +566,22 @@ void TNavigator::RevealNode(const NavigatorNode &node)
 void TNavigator::RenameNode(const NavigatorNode &node, const QString &text)
 {
     TModule *module = nullptr;
+    TChannel *channel = nullptr;
     if ((module = node.Module()))
         module->SetCaption(text);
-    else if (TChannel *channel = node.Channel()) {
+    else if ((channel = node.Channel())) {
         channel->SetCaption(text);
         module = channel->GetParent();
     }
     RefreshNavigator();
     if (module)
         Guarded([module] { module->SaveToMemory(); });
+    // Whoever shows the name (a live-control tile) learns of the rename as
+    // of any other change of the module or channel.
+    if (channel)
+        channel->Changed();
+    else if (module)
+        module->Changed();
     RefreshViews();
 }
 

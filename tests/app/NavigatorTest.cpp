@@ -2,6 +2,7 @@
 // search, driven through the main window offscreen; the detector against the
 // simulated installation over a real pseudo-terminal.
 
+#include "DialogTesting.h"
 #include "ProjectTesting.h"
 #include "app/shell/ActionCommands.h"
 #include "app/shell/MainForm.h"
@@ -580,6 +581,58 @@ TEST_F(NavigatorTest, RenamingToEmptyRestoresTheDefaultCaptionAndMarksTheProject
     EXPECT_TRUE(found->setData(channelRow, QStringLiteral("Lustre")));
     EXPECT_EQ(relay->Channels().GetItem(0)->GetCaption(), QStringLiteral("Lustre"));
     EXPECT_EQ(Rows(nav.Proxy(), nav.ViewIndexOf(NavigatorNode::ForModule(relay))).value(0), QStringLiteral("Lustre"));
+}
+
+// The rename editor takes no more characters than the caption holds, as the
+// editors' name fields do, so that what is typed is what is stored; where
+// nothing cuts the caption it takes the whole text.
+TEST_F(NavigatorTest, TheRenameEditorTakesNoMoreThanTheCaptionHolds)
+{
+    TMainForm form;
+    ASSERT_NO_FATAL_FAILURE(OpenHouse(form));
+    TNavigator &nav = *form.Navigator();
+    TModule *relay = ModuleAt(form, 0x10);
+    TModule *buttons = ModuleAt(form, 0x01);
+    TModule *panel = AddModule(form.Project(), XGL4, "20", 4);
+    nav.RebuildNavigator();
+    const QString longText = QStringLiteral("Salon grand lustre central au-dessus de la table de la salle a manger");
+
+    const struct
+    {
+        const char *What;
+        NavigatorNode Node;
+        int Kept; // -1: the whole text
+    } cases[] = {
+        {"relay channel", NavigatorNode::ForChannel(relay->Channels().GetItem(0)), 16},
+        {"button channel", NavigatorNode::ForChannel(buttons->Channels().GetItem(1)), 15},
+        {"glass panel", NavigatorNode::ForModule(panel), 63},
+        {"relay module", NavigatorNode::ForModule(relay), -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString kept = c.Kept < 0 ? longText : longText.left(c.Kept);
+        if (const TModule *module = c.Node.Module())
+            nav.SelectModuleNode(module);
+        else
+            nav.SelectChannelNode(c.Node.Channel());
+        nav.Tree()->setFocus();
+        nav.Rename();
+        auto *editor = nav.Tree()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, longText);
+        EXPECT_EQ(editor->text(), kept);
+        if (c.Kept == 16 && !qEnvironmentVariableIsEmpty("TARNWELL_SCREENSHOTS")) {
+            form.resize(900, 500);
+            form.show();
+            Settle(100);
+            SaveScreenshot(form, "navigator-rename-editor");
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(c.Node.Module() ? c.Node.Module()->GetCaption() : c.Node.Channel()->GetCaption(), kept);
+        EXPECT_EQ(nav.Tree()->findChild<QLineEdit *>(), nullptr) << "the editor closed";
+    }
 }
 
 TEST_F(NavigatorTest, AModuleWithoutCaptionTakesItsModelNameAndCollapseKeepsTheProjectOpen)

@@ -1,4 +1,5 @@
 #include "app/services/AppServices.h"
+#include "app/dialogs/ModalRun.h"
 #include "app/dialogs/QtUiServices.h"
 #include "app/services/UiServices.h"
 #include "app/shell/Startup.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -17,8 +19,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <functional>
@@ -236,6 +240,77 @@ TEST(QtUiServices, MessageBoxAnswersTheButtonPressed)
     }
     WhenModalShows<QMessageBox>([](QMessageBox &box) { box.reject(); });
     EXPECT_EQ(AskConfirmation(QStringLiteral("?"), true), mrCancel);
+    SetUiServices(const_cast<TUiServices *>(previous));
+}
+
+// A box opens over the window that owns it: the one it names, else the
+// active window when that one stays on top of the others (a box of the main
+// window would open beneath it). Over its owner it is the owner's child,
+// blocks it, and stays on top when the owner does. Otherwise it keeps to
+// the main window's road (no parent).
+TEST(QtUiServices, AMessageBoxOpensOverTheWindowThatOwnsIt)
+{
+    const TUiServices *previous = SetUiServices(nullptr);
+    QWidget main;
+    const QPointer<QWidget> previousMain = ModalMainWindow();
+    SetModalMainWindow(&main);
+    main.show();
+    const struct
+    {
+        const char *What;
+        bool OnTop;
+        bool Named;
+        bool Owned;
+    } cases[] = {
+        {"named, on top", true, true, true},
+        {"named, plain", false, true, true},
+        {"active, on top", true, false, true},
+        {"active, plain", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QDialog window(&main, Qt::Dialog | (c.OnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget *parent = &main;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool boxOnTop = false;
+        WhenModalShows<QMessageBox>([&](QMessageBox &box) {
+            parent = box.parentWidget();
+            modality = box.windowModality();
+            boxOnTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box.accept();
+        });
+        ShowErrorMessage(QStringLiteral("Seulement les valeurs 00-FF (hex) ou 0-255 (dec) sont permises"),
+                         c.Named ? &window : nullptr);
+        EXPECT_EQ(parent, c.Owned ? &window : nullptr);
+        if (c.Owned) {
+            EXPECT_EQ(modality, Qt::WindowModal);
+        }
+        EXPECT_EQ(boxOnTop, c.Owned && c.OnTop);
+    }
+    SetModalMainWindow(previousMain);
+    SetUiServices(const_cast<TUiServices *>(previous));
+}
+
+// A window can go while its box is open (a live-control window closes with
+// its module): the box goes with it and counts as closed without a button.
+TEST(QtUiServices, ABoxWhoseOwnerGoesIsClosedWithoutAButton)
+{
+    const TUiServices *previous = SetUiServices(nullptr);
+    auto *owner = new QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
+    QPointer<QMessageBox> shown;
+    WhenModalShows<QMessageBox>([&](QMessageBox &box) {
+        shown = &box;
+        delete owner;
+    });
+    const TMessageBox question{TMessageIcon::Question, QStringLiteral("Confirm"), QStringLiteral("?"),
+                               {{mrYes, {}}, {mrNo, {}}}, owner};
+    EXPECT_EQ(QtUiServices().ShowMessageBox(question), mrCancel);
+    EXPECT_TRUE(shown.isNull());
     SetUiServices(const_cast<TUiServices *>(previous));
 }
 

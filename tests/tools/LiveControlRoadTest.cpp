@@ -6,6 +6,7 @@
 #include "LiveControlTesting.h"
 #include "app/dialogs/LiveControlHook.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/SelectionCommands.h"
 #include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -235,6 +238,60 @@ TEST_F(LiveControlRoad, RemovingAModuleClosesItsWindowOnly)
     // The main window goes with a window still open.
     form.reset();
     EXPECT_TRUE(relayWindow.isNull());
+}
+
+// A channel renamed in the navigator while its window is open: the tile
+// shows the new name at once, whole or elided to the tile with "…", and
+// whole as its tooltip.
+TEST_F(LiveControlRoad, ATileFollowsARenameInTheNavigator)
+{
+    TModule *relays = Add(XRL4, 0x10);
+    ConnectAndDetect();
+    TChannel *channel = ChannelAt(relays, 1);
+    SelectChannels({channel});
+    ASSERT_TRUE(Run("actOperateChannel"));
+    TNewControlDialog *window = WindowOf(relays);
+    ASSERT_NE(window, nullptr);
+    TControlDialogChannel *tile = window->Tile(channel);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->lblName->toolTip(), channel->GetCaption());
+
+    const struct
+    {
+        const char *Typed;
+        bool Elided;
+    } cases[] = {{"Lampe salon", false}, {"WWWWWWWWWWWWWWWW", true}, {"Lustre", false}};
+    // The user goes back to the main window; the live-control window stays
+    // open over it.
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TNavigator &navigator = *form->Navigator();
+    navigator.RebuildNavigator();
+    ASSERT_TRUE(navigator.ViewIndexOf(NavigatorNode::ForChannel(channel)).isValid());
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf8(c.Typed);
+        SCOPED_TRACE(c.Typed);
+        navigator.SelectChannelNode(channel);
+        navigator.Tree()->setFocus();
+        navigator.Rename();
+        QPointer<QLineEdit> editor = navigator.Tree()->findChild<QLineEdit *>();
+        ASSERT_FALSE(editor.isNull());
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The tree stores the text and closes the editor on the next turns
+        // of the event loop.
+        ASSERT_TRUE(sim::SpinUntil([&] { return channel->GetCaption() == typed && editor.isNull(); }, 2000));
+
+        QLabel *name = tile->lblName;
+        EXPECT_EQ(name->toolTip(), typed);
+        const QString shown = name->fontMetrics().elidedText(typed, Qt::ElideRight, name->contentsRect().width());
+        EXPECT_EQ(name->text(), shown);
+        EXPECT_EQ(name->text() != typed, c.Elided) << name->text().toStdString();
+        if (c.Elided)
+            SaveScreenshot(*window, "live-control-renamed-tile");
+    }
 }
 
 TEST_F(LiveControlRoad, TheOpenerCanPutTheWindowOverAnotherWindow)

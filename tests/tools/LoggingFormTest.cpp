@@ -24,7 +24,11 @@
 #include <QApplication>
 #include <QToolBar>
 #include <QTreeView>
+#include <QImage>
+#include <QColor>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <map>
 
 namespace logging_form_test {
 namespace {
@@ -318,6 +322,76 @@ TEST_F(LoggingFormTest, NewLinesShowAndTheListFollowsTheLastUnlessPaused)
     EXPECT_FALSE(lastRowShown());
 }
 
+// The contrast of two colours as readers see it: 1 for the same light, 21
+// for black on white.
+double Contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How a line of the list is drawn: the colour of most of its pixels (the
+// background) and the strongest contrast of any other pixel to it (the
+// text). The cells' edges, where the grid lines and the focus frame go, and
+// the first column's picture are left out.
+struct TDrawnLine
+{
+    QRgb Background = 0;
+    double TextContrast = 1;
+};
+
+TDrawnLine DrawnLine(QTreeView &list, int row)
+{
+    const QImage picture = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double scale = picture.devicePixelRatio();
+    QRect line;
+    for (int column = 1; column < list.model()->columnCount(); ++column)
+        line |= list.visualRect(list.model()->index(row, column)).adjusted(3, 3, -3, -3);
+    line = QRect(line.topLeft() * scale, line.size() * scale).intersected(picture.rect());
+    std::map<QRgb, int> counts;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    TDrawnLine drawn;
+    int most = 0;
+    for (const auto &[colour, count] : counts)
+        if (count > most) {
+            most = count;
+            drawn.Background = colour;
+        }
+    for (const auto &[colour, count] : counts)
+        drawn.TextContrast = std::max(drawn.TextContrast, Contrast(colour, drawn.Background));
+    return drawn;
+}
+
+// The selected line is drawn in the selection's colours: a background of its
+// own and its text readable on it, as in the navigator.
+TEST_F(LoggingFormTest, TheSelectedLineIsDrawnReadableOnTheSelectionBackground)
+{
+    auto form = NewForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTreeView *list = form->List();
+    for (const int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        const TDrawnLine plain = DrawnLine(*list, row);
+        Select(*form, row);
+        ASSERT_EQ(list->selectionModel()->selectedRows().value(0).row(), row);
+        const TDrawnLine selected = DrawnLine(*list, row);
+        EXPECT_NE(selected.Background, plain.Background) << "the selection shows";
+        EXPECT_GE(plain.TextContrast, 4.5);
+        EXPECT_GE(selected.TextContrast, 3.0) << "text on " << QColor(selected.Background).name().toStdString();
+    }
+}
+
 TEST_F(LoggingFormTest, PauseAddsLinesDisabledUntilTheListIsRefilled)
 {
     auto form = NewForm();
@@ -608,6 +682,9 @@ TEST_F(LoggingFormTest, Screenshots)
     QTest::qWait(100);
     SaveScreenshot(*form, "monitor-filter-rejected");
     TypeFilter(*form, QString());
+    Select(*form, 5);
+    QTest::qWait(100);
+    SaveScreenshot(*form, "monitor-selected-line");
     form->Pages()->setCurrentIndex(1);
     QTest::qWait(300);
     SaveScreenshot(*form, "monitor-traffic");

@@ -302,6 +302,50 @@ TEST_F(PacketCreatorTest, NumbersOutside0To255AreRefusedInEveryField)
     }
 }
 
+// The creator stays on top of the other windows: each of its refusals is a
+// box it owns, which opens over it. A box of the main window would open
+// beneath it and leave it blocked, taking no click.
+struct OwnedBoxCase
+{
+    const char *Button;
+    bool Decimal;
+    int Field; // -1 the address, else the data byte
+    const char *Text;
+    bool Pasted; // past the key filter
+    const char *Message;
+};
+
+TEST_F(PacketCreatorTest, EveryRefusalIsABoxOverTheCreator)
+{
+    const OwnedBoxCase cases[] = {
+        {"btnSend", true, 1, "300", false, "Seulement les valeurs 00-FF (hex) ou 0-255 (dec) sont permises"},
+        {"btnSend", true, -1, "300", false, "Seulement les adresses 00-FF (hex) ou 0-255 (dec) sont permis"},
+        {"btnSend", false, 0, "zz", true, "'zz' is not a valid integer value"},
+        {"btnChecksum", true, 0, "300", false, "Seulement les valeurs 00-FF (hex) ou 0-255 (dec) sont permises"},
+        {"btnChecksum", false, -1, "g1", true, "'g1' is not a valid integer value"},
+    };
+    TScriptedUiServices ui;
+    for (const OwnedBoxCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Button << " with '" << c.Text << "' in field " << c.Field);
+        UseDecimalAddresses = c.Decimal;
+        TPacketCreatorForm form(project.BusWrapper());
+        form.show();
+        form.DataSize()->setValue(2);
+        QLineEdit *field = c.Field < 0 ? form.Address() : form.DataByte(c.Field);
+        if (c.Pasted)
+            Paste(field, QString::fromLatin1(c.Text));
+        else
+            Type(field, QString::fromLatin1(c.Text));
+        ASSERT_EQ(field->text(), QString::fromLatin1(c.Text));
+        form.RunCalculator = [](QDialog &) { ADD_FAILURE() << "the calculator opened for a refused frame"; };
+        const std::size_t asked = ui.Questions().size();
+        ui.Acknowledge(QString::fromUtf8(c.Message));
+        QTest::mouseClick(Button(form, c.Button), Qt::LeftButton);
+        ASSERT_EQ(ui.Questions().size(), asked + 1);
+        EXPECT_EQ(ui.Questions().back().Message.Owner, &form);
+    }
+}
+
 // A template keeps an address outside 0-255 as typed, for Send to refuse,
 // instead of turning it into its low 8 bits.
 TEST_F(PacketCreatorTest, ATemplateKeepsAnAddressOutside0To255)
@@ -423,6 +467,14 @@ TEST_F(PacketCreatorTest, Screenshot)
         SaveScreenshot(dialog, "checksum-calculator");
     };
     QTest::mouseClick(Button(form, "btnChecksum"), Qt::LeftButton);
+    // A byte out of range: the refusal opens over the creator.
+    form.RunCalculator = nullptr;
+    form.move(200, 150);
+    UseDecimalAddresses = true;
+    form.ApplyNotation();
+    Type(form.DataByte(1), QStringLiteral("300"));
+    ScreenshotNextBox("packet-creator-refusal");
+    QTest::mouseClick(Button(form, "btnSend"), Qt::LeftButton);
 }
 
 } // namespace
