@@ -26,6 +26,7 @@
 #include <QWizard>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 class FirmwareWindowTest : public ::testing::Test
@@ -106,6 +107,22 @@ protected:
         auto *typed = dynamic_cast<T *>(module.get());
         project().Modules().Add(module.release());
         return typed;
+    }
+
+    // Module read as holding, in the six-byte table of its first relay
+    // (from 0), Count records of the module at 0x77, which the project
+    // lacks: [77, Id, 05, k, 00, 00] for k = 0, 1, ...
+    static void ReadWithForeignRecords(TModule &module, int count)
+    {
+        module.SaveToMemory();
+        TRawMemory image = module.Memory().GetMemory();
+        for (int k = 0; k < count; ++k) {
+            const std::uint8_t record[] = {0x77, static_cast<std::uint8_t>(1u << (k % 8)), 0x05,
+                                           static_cast<std::uint8_t>(k), 0x00, 0x00};
+            std::copy(std::begin(record), std::end(record), image.begin() + 6 * k);
+        }
+        module.Memory().RestoreImages(image, image);
+        module.LoadFromMemory();
     }
 
     // A test module whose configuration is its image, in sync with it.

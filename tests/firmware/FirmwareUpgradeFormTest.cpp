@@ -22,9 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <algorithm>
-#include <iterator>
-
 namespace firmware_upgrade_form_test {
 
 constexpr std::uint8_t Address = 0x2A;
@@ -900,16 +897,8 @@ TEST_F(FirmwareUpgradeForm, AWriteBackAcrossALayoutMovesTheKeptRecordsAndNamesTh
     sim::Module &simModule = AddBootModule(XRL1C, Address, 0x1400);
     Connect();
     TModule *module = AddModule(XRL1C, Address, 0x2000 + Address, 0x1400);
-    module->SaveToMemory();
-    TRawMemory read = module->Memory().GetMemory();
     constexpr int Records = 38;
-    for (int k = 0; k < Records; ++k) {
-        const std::uint8_t record[] = {0x77, static_cast<std::uint8_t>(1u << (k % 8)), 0x05,
-                                       static_cast<std::uint8_t>(k), 0x00, 0x00};
-        std::copy(std::begin(record), std::end(record), read.begin() + 6 * k);
-    }
-    module->Memory().RestoreImages(read, read);
-    module->LoadFromMemory();
+    ReadWithForeignRecords(*module, Records);
     ASSERT_EQ(module->Channels().GetItem(0)->Actions().GetCount(), 0) << "0x77 is not in the project";
 
     ui.Answer(mrOk, QStringLiteral("Mise à jour terminée"));

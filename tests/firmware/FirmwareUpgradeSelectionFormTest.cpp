@@ -17,9 +17,6 @@
 #include <QRegularExpression>
 #include <QTreeWidget>
 
-#include <algorithm>
-#include <iterator>
-
 namespace firmware_upgrade_selection_form_test {
 
 using TWizard = TFirmwareUpgradeSelectionForm;
@@ -224,13 +221,7 @@ TEST_F(FirmwareUpgradeSelectionForm, TheLogNamesAKeptRecordTheNewLayoutLeftOut)
 {
     Connect();
     TModule *module = Peer(XRL1C, 0x33, 0x1400);
-    TRawMemory image = module->Memory().GetMemory();
-    for (int k = 0; k < 37; ++k) {
-        const std::uint8_t record[] = {0x77, 0x01, 0x05, static_cast<std::uint8_t>(k), 0x00, 0x00};
-        std::copy(std::begin(record), std::end(record), image.begin() + 6 * k);
-    }
-    module->Memory().RestoreImages(image, image);
-    module->LoadFromMemory();
+    ReadWithForeignRecords(*module, 37);
     TWizard wizard(project(), nullptr, loader.get());
     QTreeWidgetItem *row = RowOf(wizard, module);
     ASSERT_NE(row, nullptr);
@@ -245,7 +236,7 @@ TEST_F(FirmwareUpgradeSelectionForm, TheLogNamesAKeptRecordTheNewLayoutLeftOut)
     ASSERT_EQ(plain.size(), 4) << plain.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(plain[0], prefix + QStringLiteral("Démarrage de la mise à jour"));
     EXPECT_TRUE(plain[1].startsWith(prefix + QStringLiteral("Non réécrite : "))) << plain[1].toStdString();
-    EXPECT_TRUE(plain[1].contains(QStringLiteral("[01] à l'adresse [77], code 5"))) << plain[1].toStdString();
+    EXPECT_TRUE(plain[1].contains(QStringLiteral("[10] à l'adresse [77], code 5"))) << plain[1].toStdString();
     EXPECT_EQ(plain[2], prefix + QStringLiteral("Mise à jour terminée"));
     EXPECT_EQ(bus.installation.ModuleAt(0x33)->memory[6 * 35 + 3], 35);
 }

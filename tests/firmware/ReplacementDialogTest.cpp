@@ -23,7 +23,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <iterator>
 
 namespace replacement_dialog_test {
 namespace {
@@ -70,6 +69,19 @@ protected:
     {
         QTest::mouseClick(dialog.btnReplace, Qt::LeftButton);
         EXPECT_TRUE(sim::SpinUntil(done, 8000));
+    }
+    // Replaces Defective by Replacement through the dialog, answering yes
+    // to the write (and OK to the result) after what is scripted already.
+    void ReplaceAndWrite(TModule *defective, TModule *replacement)
+    {
+        ui.Answer(mrYes, QStringLiteral("Le module a été remplacé."));
+        ui.Acknowledge(QStringLiteral("Complété avec succès"));
+        OpenThrough<TReplacementDialog>("actReplaceModule", [&](TReplacementDialog &dialog) {
+            Select(dialog.treeDefective, defective);
+            Select(dialog.treeReplacement, replacement);
+            ClickReplaceAndWait(dialog,
+                                [&] { return !project().Modules().Contains(replacement) && ui.PendingAnswers() == 0; });
+        });
     }
 };
 
@@ -215,13 +227,7 @@ TEST_F(ReplacementTest, SameTypeWithinOneLayoutWritesWhatWasRead)
     ASSERT_EQ(simModule.memory.size(), read.size());
 
     ui.Answer(mrYes, QStringLiteral("microprogrammes différents. Le remplacement peut avoir l’altération"));
-    ui.Answer(mrYes, QStringLiteral("Le module a été remplacé."));
-    ui.Acknowledge(QStringLiteral("Complété avec succès"));
-    OpenThrough<TReplacementDialog>("actReplaceModule", [&](TReplacementDialog &dialog) {
-        Select(dialog.treeDefective, defective);
-        Select(dialog.treeReplacement, replacement);
-        ClickReplaceAndWait(dialog, [&] { return !project().Modules().Contains(replacement) && ui.PendingAnswers() == 0; });
-    });
+    ReplaceAndWrite(defective, replacement);
     ASSERT_TRUE(project().Modules().Contains(defective));
     EXPECT_EQ(defective->GetBuild(), 0x1800);
     ASSERT_TRUE(sim::SpinUntil([&] { return defective->GetSyncState() == 1; }, 10000));
@@ -242,28 +248,14 @@ TEST_F(ReplacementTest, SameTypeAcrossALayoutMovesTheRecordsKeptAsRead)
     sim::Module &simModule = AddSimModule(XRL4B, 0xFF, 0x4444, 0x1800);
     Connect();
     auto *defective = AddModule(XRL4B, 0x30, 0x3333, 0x1400, false);
-    defective->SaveToMemory();
-    TRawMemory read = defective->Memory().GetMemory();
     constexpr int Records = 37;
-    for (int k = 0; k < Records; ++k) {
-        const std::uint8_t record[] = {0x77, static_cast<std::uint8_t>(1u << (k % 8)), 0x05,
-                                       static_cast<std::uint8_t>(k), 0x00, 0x00};
-        std::copy(std::begin(record), std::end(record), read.begin() + 6 * k);
-    }
-    defective->Memory().RestoreImages(read, read);
-    defective->LoadFromMemory();
+    ReadWithForeignRecords(*defective, Records);
     ASSERT_TRUE(Actions(Channel(defective, 0)).empty()) << "0x77 is not in the project";
     auto *replacement = AddModule(XRL4B, 0xFF, 0x4444, 0x1800);
 
     ui.Answer(mrYes, QStringLiteral("microprogrammes différents. Le remplacement peut avoir l’altération"));
     ui.Acknowledge(QStringLiteral("n'ont pas de place"));
-    ui.Answer(mrYes, QStringLiteral("Le module a été remplacé."));
-    ui.Acknowledge(QStringLiteral("Complété avec succès"));
-    OpenThrough<TReplacementDialog>("actReplaceModule", [&](TReplacementDialog &dialog) {
-        Select(dialog.treeDefective, defective);
-        Select(dialog.treeReplacement, replacement);
-        ClickReplaceAndWait(dialog, [&] { return !project().Modules().Contains(replacement) && ui.PendingAnswers() == 0; });
-    });
+    ReplaceAndWrite(defective, replacement);
     ASSERT_TRUE(project().Modules().Contains(defective));
     EXPECT_EQ(defective->GetBuild(), 0x1800);
     ASSERT_TRUE(sim::SpinUntil([&] { return defective->GetSyncState() == 1; }, 10000));
