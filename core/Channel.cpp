@@ -56,7 +56,7 @@ void TChannel::SetCaption(const TCaption &value)
     if (value.isEmpty())
         m_caption = m_defaultCaption;
     else
-        m_caption = value.left(std::max(0, m_captionSize));
+        m_caption = value.left(GetCaptionLimit());
 }
 
 void TChannel::InitCaption(const TCaption &value)

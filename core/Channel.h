@@ -4,6 +4,7 @@
 #include "core/Enums.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,7 +52,9 @@ public:
     void SetDefaultCaption(const TCaption &value) { m_defaultCaption = value; }
     int GetCaptionSize() const { return m_captionSize; }
     void SetCaptionSize(int value) { m_captionSize = value; }
-    // Empty restores DefaultCaption; anything else is cut to CaptionSize characters.
+    // The most characters SetCaption keeps (CaptionSize, at least 0).
+    int GetCaptionLimit() const { return std::max(0, m_captionSize); }
+    // Empty restores DefaultCaption; anything else is cut to CaptionLimit characters.
     void SetCaption(const TCaption &value);
     // SetCaption, then the result becomes DefaultCaption.
     void InitCaption(const TCaption &value);

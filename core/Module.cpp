@@ -445,8 +445,8 @@ void TModule::RequestStatus()
 void TModule::SetCaption(const QString &value)
 {
     QString caption = value.isEmpty() ? ModuleInfos[m_typeId].GetName() : value;
-    if (m_captionSize > 0)
-        caption = caption.left(m_captionSize);
+    if (const int limit = GetCaptionLimit(); limit >= 0)
+        caption = caption.left(limit);
     m_caption = caption;
 }
 

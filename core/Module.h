@@ -149,9 +149,13 @@ public:
     int GetSerial() const { return m_serial; }
     void SetSerial(int value) { m_serial = value; }
     QString GetCaption() const { return m_caption; }
+    // Empty restores the model's name; anything else is cut to CaptionLimit.
     void SetCaption(const QString &value);
     int GetCaptionSize() const { return m_captionSize; }
     void SetCaptionSize(int value) { m_captionSize = value; }
+    // The most characters SetCaption keeps, or -1 where it keeps any length
+    // (a CaptionSize of 0 sets no limit).
+    int GetCaptionLimit() const { return m_captionSize > 0 ? m_captionSize : -1; }
     QString GetFullCaption() const;
     QString GetFullCaptionWithSerial() const;
     QString GetRemark() const { return m_remark; }

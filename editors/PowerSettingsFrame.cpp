@@ -4,6 +4,7 @@
 #include "editors/DisplayTexts.h"
 #include "editors/PartGrids.h"
 
+#include "app/dialogs/CaptionDelegate.h"
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/ImageLookups.h"
@@ -425,6 +426,11 @@ TPowerSettingsFrame::TPowerSettingsFrame(QWidget *parent) : TConfigPart(parent)
                      true);
     VT->setColumnWidth(0, 150);
     VT->setColumnWidth(1, 300);
+    const auto captionLimit = [this](const QModelIndex &index) {
+        const auto at = static_cast<size_t>(index.row());
+        return at < m_inputs.size() ? m_inputs[at]->GetCaptionLimit() : -1;
+    };
+    VT->setItemDelegateForColumn(0, new TCaptionDelegate(captionLimit, VT));
     countersLayout->addWidget(VT, 1);
 
     auto *report = new QWidget;
@@ -585,6 +591,11 @@ TEnergyCountersFrame::TEnergyCountersFrame(QWidget *parent) : TConfigPart(parent
     VTC->setColumnWidth(0, 30);
     VTC->setColumnWidth(1, 70);
     VTC->setColumnWidth(2, 160);
+    const auto captionLimit = [this](const QModelIndex &index) {
+        const auto at = static_cast<size_t>(index.row());
+        return at < m_rows.size() ? m_rows[at].Channel->GetCaptionLimit() : -1;
+    };
+    VTC->setItemDelegateForColumn(2, new TCaptionDelegate(captionLimit, VTC));
     VTC->setColumnWidth(3, 300);
     row->addWidget(VTC, 1);
     auto *buttons = new QVBoxLayout;

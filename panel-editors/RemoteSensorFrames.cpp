@@ -3,6 +3,7 @@
 #include "editors/PartGrids.h"
 #include "editors/PowerSettingsFrame.h"
 
+#include "app/dialogs/CaptionDelegate.h"
 #include "app/services/ImageLookups.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -224,6 +225,11 @@ TRemoteSensorPart::TRemoteSensorPart(QWidget *parent, bool analog, const QString
     Tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_model = new TRemoteSensorModel(*this);
     Tree->setModel(m_model);
+    const auto captionLimit = [this](const QModelIndex &index) {
+        const auto at = static_cast<size_t>(index.row());
+        return at < m_model->Rows().size() ? m_model->Rows()[at].Sensor->GetCaptionLimit() : -1;
+    };
+    Tree->setItemDelegateForColumn(CaptionColumn(), new TCaptionDelegate(captionLimit, Tree));
     layout->addWidget(Tree, 1);
 
     auto run = [this](void (TRemoteSensorPart::*handler)()) {

@@ -1,5 +1,6 @@
 #include "app/dialogs/AddressDialog.h"
 
+#include "app/dialogs/CaptionDelegate.h"
 #include "app/dialogs/CategorySelectionFrame.h"
 #include "app/dialogs/ControlUtils.h"
 #include "app/dialogs/DialogParts.h"
@@ -292,6 +293,11 @@ TAddressDialog::TAddressDialog(TBrindo &engine, QWidget *owner) : QDialog(owner)
     VTM->setSelectionMode(QAbstractItemView::SingleSelection);
     VTM->setAllColumnsShowFocus(true);
     VTM->setEditTriggers(QAbstractItemView::SelectedClicked);
+    const auto captionLimit = [this](const QModelIndex &index) {
+        const TModule *module = m_model->ModuleAt(index.row());
+        return module ? module->GetCaptionLimit() : -1;
+    };
+    VTM->setItemDelegateForColumn(TAddressModuleModel::colName, new TCaptionDelegate(captionLimit, VTM));
     VTM->setSortingEnabled(true);
     VTM->sortByColumn(TAddressModuleModel::colAddress, Qt::AscendingOrder);
     VTM->header()->setStretchLastSection(false);

@@ -1,6 +1,7 @@
 #include "app/dialogs/ChannelSelectionDialog.h"
 
 #include "app/dialogs/DialogParts.h"
+#include "app/dialogs/CaptionDelegate.h"
 #include "app/dialogs/CategorySelectionFrame.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/ImageLookups.h"
@@ -380,6 +381,8 @@ void TChannelSelectionDialog::Build()
     VT->setSelectionMode(QAbstractItemView::SingleSelection);
     VT->setAllColumnsShowFocus(true);
     VT->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    VT->setItemDelegate(new TCaptionDelegate(
+        [this](const QModelIndex &index) { return CaptionLimit(m_model->NodeAt(m_proxy->mapToSource(index))); }, VT));
     VT->header()->setSectionsClickable(true);
     VT->header()->setSortIndicator(-1, Qt::AscendingOrder);
     VT->header()->setStretchLastSection(false);

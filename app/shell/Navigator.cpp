@@ -25,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -57,24 +56,14 @@ void Guarded(F &&handler)
     }
 }
 
-// The most characters the caption of Node holds (its setter cuts the rest),
-// or -1 where nothing cuts it.
-int CaptionLength(const NavigatorNode &node)
-{
-    if (const TModule *module = node.Module())
-        return module->GetCaptionSize() > 0 ? module->GetCaptionSize() : -1;
-    if (const TChannel *channel = node.Channel())
-        return std::max(0, channel->GetCaptionSize());
-    return -1;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // TIndicatorDelegate
 
 TIndicatorDelegate::TIndicatorDelegate(std::function<bool()> online, QObject *parent)
-    : QStyledItemDelegate(parent), m_online(std::move(online))
+    : TCaptionDelegate([](const QModelIndex &index) { return CaptionLimit(NodeOfIndex(index)); }, parent),
+      m_online(std::move(online))
 {
 }
 
@@ -125,18 +114,6 @@ void TIndicatorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int size = TNavigatorImages::OptionsImageWidth;
     for (std::size_t i = 0; i < indicators.size(); ++i)
         TNavigatorImages::OptionsImage(indicators[i]).paint(painter, QRect(positions[i], option.rect.top(), size, size));
-}
-
-QWidget *TIndicatorDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                                          const QModelIndex &index) const
-{
-    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-    // The editor takes no more than the caption holds, as the editors' name
-    // fields do: a longer name would be cut without a word when stored.
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        if (const int length = CaptionLength(NodeOfIndex(index)); length >= 0)
-            line->setMaxLength(length);
-    return editor;
 }
 
 QSize TIndicatorDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

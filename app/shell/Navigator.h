@@ -7,11 +7,11 @@
 // its menus; what belongs to the action views and action commands comes in
 // through the hooks below.
 
+#include "app/dialogs/CaptionDelegate.h"
 #include "app/project/NavigatorNode.h"
 #include "core/Enums.h"
 
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QWidget>
 #include <functional>
@@ -30,9 +30,9 @@ class TSelection;
 struct TProjectLink;
 
 // The cells of both trees: draws the indicator icons right-aligned in
-// column 0, measures every cell from its contents and makes the rename
-// editor.
-class TIndicatorDelegate : public QStyledItemDelegate
+// column 0 and measures every cell from its contents; the rename editor
+// takes no more characters than the module's or channel's caption holds.
+class TIndicatorDelegate : public TCaptionDelegate
 {
     Q_OBJECT
 public:
@@ -41,10 +41,6 @@ public:
     // The caption is drawn left of the marks (elided when the column is too
     // narrow for both), never under them.
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    // The rename editor, which takes no more characters than the module's
-    // or channel's caption holds.
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
     // Room for the caption and the marks side by side.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Over a mark, its meaning as the legend gives it; elsewhere the cell's own hint.

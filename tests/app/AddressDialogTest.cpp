@@ -277,6 +277,39 @@ TEST_F(AddressDialogTest, F2RenamesTheModuleAndEmptyGivesTheDefaultBack)
     EXPECT_EQ(module->GetCaption(), "XBT8");
 }
 
+// The rename editor of the list takes no more characters than the module's
+// caption holds, so that what is typed is what is stored; where nothing cuts
+// the caption it takes the whole text.
+TEST_F(AddressDialogTest, TheRenameEditorTakesNoMoreThanTheCaptionHolds)
+{
+    const QString longText = QStringLiteral("Salon grand lustre central au-dessus de la table de la salle a manger");
+    const struct
+    {
+        const char *What;
+        TModuleType Type;
+        const char *Address;
+        int Kept; // -1: the whole text
+    } cases[] = {
+        {"glass panel", XGL4, "20", 63},
+        {"relay module", XRL4, "21", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<TModule> made = TModuleFactory::CreateModule(c.Type);
+        made->Addresses().SetText(QString::fromLatin1(c.Address));
+        TModule *module = made.release();
+        engine.Modules().Add(module);
+        auto dialog = Open(module);
+        dialog->VTM->setFocus();
+        QTest::keyClick(dialog->VTM, Qt::Key_F2);
+        const std::optional<QString> held = TypeOverItemEditor(*dialog->VTM, longText);
+        ASSERT_TRUE(held) << "F2 opens an editor";
+        const QString kept = c.Kept < 0 ? longText : longText.left(c.Kept);
+        EXPECT_EQ(*held, kept);
+        EXPECT_EQ(module->GetCaption(), kept);
+    }
+}
+
 TEST_F(AddressDialogTest, HintsOfTheAddressColumn)
 {
     TEngineTestModule *unassigned = Add(XBT8, "FF", 0x0301);

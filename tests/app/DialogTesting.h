@@ -14,6 +14,7 @@
 #include "support/ScriptedUiServices.h"
 #include "support/SimWires.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -23,9 +24,12 @@
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <gtest/gtest.h>
 #include <memory>
@@ -288,4 +292,23 @@ T *Child(QWidget &parent, const char *name)
     T *child = parent.findChild<T *>(QLatin1String(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+// What a person does in the in-place editor open in View: types Text over
+// its whole text and presses Enter. Gives what the editor held before Enter;
+// nothing when no editor is open.
+inline std::optional<QString> TypeOverItemEditor(QAbstractItemView &view, const QString &text)
+{
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *open : view.viewport()->findChildren<QLineEdit *>())
+        if (open->isVisible())
+            editor = open;
+    if (!editor)
+        return std::nullopt;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    const QString held = editor->text();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits from a queued call
+    return held;
 }

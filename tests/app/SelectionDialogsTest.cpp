@@ -431,5 +431,44 @@ TEST_F(SelectionTest, ARenameInThePickerEncodesTheModuleSoTheProjectSeesIt)
     EXPECT_TRUE(project.IsModified());
 }
 
+// The rename editor takes no more characters than the caption holds, so
+// that what is typed is what is stored; a module whose caption nothing cuts
+// takes the whole text.
+TEST_F(SelectionTest, ChannelPickerRenameEditorTakesNoMoreThanTheCaptionHolds)
+{
+    TModule *panel = AddModule(project, XGL4, "50", 0x1050);
+    panel->SetCaption(QStringLiteral("Salon"));
+    const QString longText = QStringLiteral("Salon grand lustre central au-dessus de la table de la salle a manger");
+    const struct
+    {
+        const char *What;
+        TModule *Module; // the row of the module, or of its channel when one is given
+        TChannel *Channel;
+        int Kept; // -1: the whole text
+    } cases[] = {
+        {"relay channel", relays, ChannelOf(relays, chRelay, 1), 16},
+        {"push-button channel", buttons, ChannelOf(buttons, chPushButton, 2), 15},
+        {"glass panel", panel, nullptr, 63},
+        {"relay module", relays, nullptr, -1},
+    };
+    TChannelSelectionDialog dialog(project);
+    dialog.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(!c.Channel || c.Channel->GetOptions().Contains(coCanEditName));
+        const QModelIndex row = FindRow(*dialog.VT, c.Channel ? c.Channel->GetFullCaption() : c.Module->GetCaption());
+        ASSERT_TRUE(row.isValid());
+        // Click the row, F2, type over the name, Enter.
+        dialog.VT->scrollTo(row);
+        QTest::mouseClick(dialog.VT->viewport(), Qt::LeftButton, {}, dialog.VT->visualRect(row).center());
+        QTest::keyClick(dialog.VT, Qt::Key_F2);
+        const std::optional<QString> held = TypeOverItemEditor(*dialog.VT, longText);
+        ASSERT_TRUE(held) << "F2 opens an editor";
+        const QString kept = c.Kept < 0 ? longText : longText.left(c.Kept);
+        EXPECT_EQ(*held, kept);
+        EXPECT_EQ(c.Channel ? c.Channel->GetCaption() : c.Module->GetCaption(), kept);
+    }
+}
+
 } // namespace
 } // namespace selection_dialogs_test

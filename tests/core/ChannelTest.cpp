@@ -33,9 +33,13 @@ TEST(Channel, CaptionIsCutAndEmptyRestoresTheDefault)
     EXPECT_EQ(channel->GetCaption(), QStringLiteral("Hall"));
     channel->SetCaption(QString());
     EXPECT_EQ(channel->GetCaption(), QStringLiteral("Eclairage de la "));
+    EXPECT_EQ(channel->GetCaptionLimit(), 16);
     channel->SetCaptionSize(63);
+    EXPECT_EQ(channel->GetCaptionLimit(), 63);
     channel->SetCaption(QString(70, QLatin1Char('x')));
     EXPECT_EQ(channel->GetCaption().size(), 63);
+    channel->SetCaptionSize(-1);
+    EXPECT_EQ(channel->GetCaptionLimit(), 0) << "a channel always has a limit";
 }
 
 TEST(Channel, FullAndIndexedCaptions)

@@ -304,7 +304,11 @@ TEST(Module, CaptionsTakeTheModelNameAndTheAddressNotation)
     TTestModule module(XGL1_2, 0, 0);
     module.SetCaption(QString());
     EXPECT_EQ(module.GetCaption(), QStringLiteral("XGL1-2"));
+    EXPECT_EQ(module.GetCaptionLimit(), -1) << "no size, no limit";
+    module.SetCaption(QStringLiteral("Entrée principale"));
+    EXPECT_EQ(module.GetCaption(), QStringLiteral("Entrée principale"));
     module.SetCaptionSize(5);
+    EXPECT_EQ(module.GetCaptionLimit(), 5);
     module.SetCaption(QStringLiteral("Entrée principale"));
     EXPECT_EQ(module.GetCaption(), QStringLiteral("Entré"));
 

@@ -30,14 +30,18 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 namespace energy_counter_settings_test {
+
+const QString LongName = QStringLiteral("Compteur chaudiere et pompe a chaleur du sous-sol");
 
 constexpr int BuildWithAlarms = 4900;
 // The first build that takes a counter value with 0xAD.
@@ -449,6 +453,53 @@ TEST_F(EnergyCountersFrameTest, ARenameEncodesTheOtherModuleAndAModuleWithoutAdd
     }
     // The name lives in the input module's image: closing encoded it.
     EXPECT_TRUE(kit::ImageHas(inputs[0]->Memory(), {{16, "43 6F 6D 70 74 65 75 72 20 65 61 75"}}));
+}
+
+// Both name editors of counting inputs, the module's input list and the
+// panel's counters, take no more characters than the input's name holds, so
+// that what is typed is what is stored.
+TEST_F(EnergyCountersFrameTest, NameEditorsTakeNoMoreThanTheNameHolds)
+{
+    // Click the name, then the rename button, type the long name over it, Enter.
+    auto rename = [](QTreeView &view, QModelIndex name, QAbstractButton &button, const TChannel &input) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(name).center());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        const std::optional<QString> held = TypeOverItemEditor(view, LongName);
+        ASSERT_TRUE(held) << "the button opens an editor";
+        EXPECT_EQ(*held, LongName.left(16));
+        EXPECT_EQ(input.GetCaption(), LongName.left(16));
+    };
+    {
+        SCOPED_TRACE("the module's input list");
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *frame = new TPowerSettingsFrame(&host);
+        layout->addWidget(frame);
+        frame->BindModule(inputs[0]);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QToolButton *button = nullptr;
+        for (QToolButton *tool : frame->findChildren<QToolButton *>())
+            if (tool->defaultAction() == frame->actEditName)
+                button = tool;
+        ASSERT_NE(button, nullptr);
+        rename(*frame->VT, frame->VT->model()->index(1, 0), *button, *inputs[0]->Button(1));
+    }
+    {
+        SCOPED_TRACE("the panel's counters");
+        panel->GetEnergyCounters().Add(inputs[1]->Button(2));
+        auto form = OpenForm();
+        TEnergyCountersFrame &frame = *form->EnergyCounters;
+        ASSERT_EQ(frame.Rows()[0].Channel, inputs[1]->Button(2));
+        form->show();
+        for (int page = 0; page < form->pctrlConfiguration->count(); ++page)
+            if (form->pctrlConfiguration->widget(page)->isAncestorOf(&frame))
+                form->pctrlConfiguration->setCurrentIndex(page);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        rename(*frame.VTC, frame.VTC->model()->index(0, 2), *Child<QPushButton>(frame, "btnEditName"),
+               *inputs[1]->Button(2));
+        ASSERT_TRUE(form->CloseWith(mrOk));
+    }
 }
 
 TEST_F(EnergyCountersFrameTest, Screenshot)

@@ -192,6 +192,56 @@ TEST_F(RemoteSensorFramesTest, RenamingAnotherModulesSensorEncodesThatModule)
     EXPECT_NE(image(), before) << "the sensor module's image holds the new name";
 }
 
+// The name editor of both lists takes no more characters than the sensor's
+// name holds, so that what is typed is what is stored.
+TEST_F(RemoteSensorFramesTest, TheNameEditorTakesNoMoreThanTheSensorNameHolds)
+{
+    auto *panel = dynamic_cast<TOledGlassPanel *>(engine.AddModel(XGL4D, 0x10));
+    auto *thermometer = dynamic_cast<TXTM1 *>(engine.AddModel(XTM1, 0x40));
+    auto *meteo = dynamic_cast<TXWS1 *>(engine.AddModel(XWS1, 0x50));
+    const QString longName = QStringLiteral("Chambre d'amis au fond du couloir a droite de la salle de bains");
+    const struct
+    {
+        const char *What;
+        bool Analog; // the analog list, else the temperature list
+        TChannel *Sensor;
+        int Kept;
+    } cases[] = {
+        {"another module's thermometer", false, thermometer->GetSensor(), 16},
+        {"the panel's own sensor", false, panel->GetLocalSensor(), 15},
+        {"a meteo station's wind sensor", true, meteo->WindSensor(), 16},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<TPartsForm> form;
+        TRemoteSensorPart *part = nullptr;
+        if (c.Analog) {
+            TRemoteAnalogSensorFrame *analog = nullptr;
+            form = Host(panel, analog);
+            part = analog;
+        } else {
+            TRemoteSensorFrame *temperature = nullptr;
+            form = Host(panel, temperature);
+            part = temperature;
+        }
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        const auto row = std::find_if(part->Rows().begin(), part->Rows().end(),
+                                      [&](const TRemoteSensorModel::TRow &r) { return r.Sensor == c.Sensor; });
+        ASSERT_NE(row, part->Rows().end());
+        // Click the sensor's name, F2, type the long name over it, Enter.
+        const QModelIndex name = part->Model()->index(static_cast<int>(row - part->Rows().begin()), part->CaptionColumn());
+        part->Tree->scrollTo(name);
+        QTest::mouseClick(part->Tree->viewport(), Qt::LeftButton, {}, part->Tree->visualRect(name).center());
+        QTest::keyClick(part->Tree, Qt::Key_F2);
+        const std::optional<QString> held = TypeOverItemEditor(*part->Tree, longName);
+        ASSERT_TRUE(held) << "F2 opens an editor";
+        EXPECT_EQ(*held, longName.left(c.Kept));
+        EXPECT_EQ(c.Sensor->GetCaption(), longName.left(c.Kept));
+        ASSERT_TRUE(form->CloseWith(mrOk));
+    }
+}
+
 TEST_F(RemoteSensorFramesTest, ControlBoxesFollowTheirKind)
 {
     auto *panel = dynamic_cast<TXEG4D *>(engine.AddModel(XEG4D, 0x10, TRemoteSensorFrame::FirstBuildWithOwnControl));
