@@ -1,5 +1,6 @@
 #include "editors/ConfigFormXRX4.h"
 
+#include "app/dialogs/CaptionDelegate.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/dialogs/TransmitterDetectionForm.h"
 #include "app/project/ChannelTexts.h"
@@ -97,6 +98,9 @@ TConfigFormXRX4::TConfigFormXRX4(QWidget *owner, TModule *module) : TConfigForm(
     VTT->setHeaderLabels({tr("Nom"), tr("Code")});
     VTT->setColumnWidth(colName, 200);
     VTT->setItemDelegateForColumn(colCode, new TReadOnlyColumn(VTT));
+    // A name takes no more characters than the receiver keeps of it.
+    VTT->setItemDelegateForColumn(
+        colName, new TCaptionDelegate([](const QModelIndex &) { return TRFTransmitter::NameLength; }, VTT));
     VTT->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
     actRemoveTransmitter = new QAction(tr("Supp&rimer"), this);
     actEditTransmitter = new QAction(tr("&Renommer"), this);

@@ -23,7 +23,8 @@ constexpr int Alarm1Address = 72;
 constexpr int Alarm2Address = 76;
 constexpr int TransmittersAddress = 80;
 constexpr int TransmitterRecordSize = 16;
-constexpr int TransmitterNameSize = 11;
+// A record: kind, code, name.
+static_assert(1 + TRFTransmitter::CodeLength + TRFTransmitter::NameLength == TransmitterRecordSize);
 constexpr int TerminatorAddress = 243;
 constexpr int LayerAddress = 246;
 constexpr int FeedbackEnabledAddress = 248;
@@ -307,7 +308,7 @@ void TXRX4::DecodeMemory(int build)
         transmitter->Kind = memory.GetByte(record);
         for (int i = 0; i < TRFTransmitter::CodeLength; ++i)
             transmitter->Code.SetByte(i, memory.GetByte(record + 1 + i));
-        transmitter->Name = memory.ReadString(record + 1 + TRFTransmitter::CodeLength, TransmitterNameSize);
+        transmitter->Name = memory.ReadString(record + 1 + TRFTransmitter::CodeLength, TRFTransmitter::NameLength);
         m_transmitters.Add(std::move(transmitter));
     }
     // The serial number is written and never read: one value all the same.
@@ -355,7 +356,7 @@ void TXRX4::EncodeMemory(int build)
         memory.SetByte(record, transmitter->Kind);
         for (int i = 0; i < TRFTransmitter::CodeLength; ++i)
             memory.SetByte(record + 1 + i, transmitter->Code.GetByte(i));
-        memory.WriteString(transmitter->Name, record + 1 + TRFTransmitter::CodeLength, TransmitterNameSize);
+        memory.WriteString(transmitter->Name, record + 1 + TRFTransmitter::CodeLength, TRFTransmitter::NameLength);
     }
     memory.SetByte(ConstantAddress, ConstantValue);
     memory.SetByte(MainAddressAddress, GetMainAddress());

@@ -108,6 +108,8 @@ class TRFTransmitter
 {
 public:
     static constexpr int CodeLength = 4;
+    // The most characters of Name the module keeps; the rest is not written.
+    static constexpr int NameLength = 11;
 
     TRFTransmitter();
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// Renaming a module or a channel in place, in any view that lists them: the
-// editor takes no more characters than the caption holds, as the editors'
-// name fields do. The caption's setter would cut a longer name without a
-// word; with the limit, what is typed is what is stored.
+// Renaming a module, a channel or any other record with a name of fixed
+// length in place, in any view that lists them: the editor takes no more
+// characters than the name holds, as the editors' name fields do. The
+// setter or the encoder would cut a longer name without a word; with the
+// limit, what is typed is what is stored.
 
 #include <QStyledItemDelegate>
 
@@ -15,8 +16,8 @@ class TCaptionDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    // The most characters the caption a cell edits holds, or -1 where nothing
-    // cuts it (or the cell edits no caption).
+    // The most characters the name a cell edits holds, or -1 where nothing
+    // cuts it (or the cell edits no name).
     using TCaptionLimit = std::function<int(const QModelIndex &index)>;
 
     explicit TCaptionDelegate(TCaptionLimit limit, QObject *parent = nullptr);

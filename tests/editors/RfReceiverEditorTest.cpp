@@ -166,6 +166,8 @@ TEST_F(RfReceiverEditorTest, LearningNeedsTheBusAndRoomInTheList)
     ASSERT_TRUE(form->CloseWith(mrOk));
 }
 
+// Renaming in the list: the name editor takes no more characters than the
+// receiver keeps of a name, so that what is typed is what is stored.
 TEST_F(RfReceiverEditorTest, RenamingInTheList)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -175,18 +177,17 @@ TEST_F(RfReceiverEditorTest, RenamingInTheList)
     receiver->Transmitters().Add(std::move(first));
     auto form = Open();
     EXPECT_EQ(form->VTT->topLevelItem(0)->text(1), QStringLiteral("(1C) 00,00,00,00"));
-    form->VTT->setCurrentItem(form->VTT->topLevelItem(0));
+    // Click the transmitter, "Renommer", type a long name over it, Enter.
+    QTest::mouseClick(form->VTT->viewport(), Qt::LeftButton, {},
+                      form->VTT->visualItemRect(form->VTT->topLevelItem(0)).center());
     form->UpdateActions();
     ASSERT_TRUE(form->btnEditTransmitter->isEnabled());
-    form->btnEditTransmitter->click();
-    QApplication::processEvents();
-    auto *editor = form->VTT->viewport()->findChild<QLineEdit *>();
-    ASSERT_TRUE(editor) << "in-place editing of the name";
-    editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("Garage nord du jardin"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(receiver->Transmitters().GetItem(0)->Name, QStringLiteral("Garage nord du jardin"));
+    QTest::mouseClick(form->btnEditTransmitter, Qt::LeftButton);
+    const std::optional<QString> held = TypeOverItemEditor(*form->VTT, QStringLiteral("Garage nord du jardin"));
+    ASSERT_TRUE(held) << "in-place editing of the name";
+    EXPECT_EQ(*held, QStringLiteral("Garage nord")) << "a name keeps 11 characters";
+    EXPECT_EQ(receiver->Transmitters().GetItem(0)->Name, *held);
+    EXPECT_EQ(form->VTT->topLevelItem(0)->text(0), *held);
 
     // The code column has no editor.
     form->VTT->editItem(form->VTT->topLevelItem(0), 1);
@@ -194,6 +195,9 @@ TEST_F(RfReceiverEditorTest, RenamingInTheList)
     EXPECT_FALSE(form->VTT->viewport()->findChild<QLineEdit *>());
     EXPECT_EQ(form->VTT->topLevelItem(0)->text(1), QStringLiteral("(1C) 00,00,00,00"));
     ASSERT_TRUE(form->CloseWith(mrOk));
+    // The first record's name, after its kind and code.
+    EXPECT_TRUE(kit::ImageHas(receiver->Memory(), {{85, "47 61 72 61 67 65 20 6E 6F 72 64"}}));
+    EXPECT_EQ(receiver->Transmitters().GetItem(0)->Name, *held);
 }
 
 // In the program the shared detection window is shown, over the dialog, and
