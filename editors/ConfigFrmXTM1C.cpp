@@ -3,6 +3,7 @@
 #include "editors/DisplayTexts.h"
 #include "editors/ProgramStepDialog.h"
 
+#include "app/dialogs/CaptionDelegate.h"
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ModalRun.h"
 #include "app/services/UiServices.h"
@@ -404,6 +405,9 @@ TConfigFormXTM1C::TConfigFormXTM1C(QWidget *owner, TModule *module)
     VTZ->setHeaderLabels({tr("Zone"), tr("Etapes°")});
     VTZ->setColumnWidth(0, 170);
     VTZ->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A zone's name takes no more characters than the controller keeps of it.
+    VTZ->setItemDelegateForColumn(
+        0, new TCaptionDelegate([](const QModelIndex &) { return TXTM1C::ZoneNameLength; }, VTZ));
     zoneSide->addWidget(VTZ);
     zonesLayout->addLayout(zoneSide, 1);
     ZoneProgramSteps = new TProgramStepsOverviewFrame(zones);

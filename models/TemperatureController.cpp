@@ -14,7 +14,6 @@
 namespace {
 
 // Memory map.
-constexpr int ZoneNameLength = 16;
 constexpr int AddrDayTimer = 221;   // hour, minute, value
 constexpr int AddrNightTimer = 224; // hour, minute, value
 constexpr int AddrPinCode = 227;

@@ -43,6 +43,8 @@ public:
     static constexpr TBuildLayout BuildLayouts[] = {{0, "fixed address"}, {4098, "address by serial"}};
     enum { FixedAddressLayout, SerialAddressLayout };
     static constexpr int PinCodeLength = 4;
+    // The most characters of a zone's name the module keeps (zones 1 to 7).
+    static constexpr int ZoneNameLength = 16;
 
     TXTM1C();
     ~TXTM1C() override;

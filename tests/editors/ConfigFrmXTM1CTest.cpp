@@ -143,6 +143,45 @@ TEST_F(ConfigFrmXTM1CTest, EveryFieldEditedLandsInTheControllersBytes)
     EXPECT_EQ(controller->ZonePrograms().GetItem(2)->Name, QStringLiteral("Salon"));
 }
 
+// Renaming a zone through "Renommer": the editor takes no more characters
+// than the controller keeps of a zone's name, so that what is typed is what
+// is stored. The first and the last named zone.
+TEST_F(ConfigFrmXTM1CTest, TheZoneNameEditorTakesNoMoreThanTheNameHolds)
+{
+    const QString longName = QStringLiteral("Chambre d'amis au fond du couloir");
+    const QString kept = QStringLiteral("Chambre d'amis a");
+    const struct
+    {
+        int Zone;
+        int Address; // of the zone's name in the image
+    } cases[] = {{1, 0}, {7, 96}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Zone);
+        auto form = OpenForm();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->pcMain->setCurrentIndex(form->pcMain->indexOf(Child<QWidget>(*form, "tsZones")));
+        QTreeWidgetItem *row = form->VTZ->topLevelItem(c.Zone);
+        QTest::mouseClick(form->VTZ->viewport(), Qt::LeftButton, {}, form->VTZ->visualItemRect(row).center());
+        form->UpdateActions();
+        QToolButton *rename = nullptr;
+        for (QToolButton *button : form->findChildren<QToolButton *>())
+            if (button->defaultAction() == form->actRenameZoneProgram)
+                rename = button;
+        ASSERT_NE(rename, nullptr);
+        ASSERT_TRUE(rename->isEnabled());
+        QTest::mouseClick(rename, Qt::LeftButton);
+        const std::optional<QString> held = TypeOverItemEditor(*form->VTZ, longName);
+        ASSERT_TRUE(held) << "the button opens an editor";
+        EXPECT_EQ(*held, kept);
+        EXPECT_EQ(controller->ZonePrograms().GetItem(c.Zone)->Name, kept);
+        EXPECT_EQ(row->text(0), kept);
+        ASSERT_TRUE(form->CloseWith(mrOk));
+        EXPECT_TRUE(kit::ImageHas(controller->Memory(),
+                                  {{c.Address, "43 68 61 6D 62 72 65 20 64 27 61 6D 69 73 20 61"}}));
+    }
+}
+
 // The thermostat step dialog: its defaults, the time taken from the
 // controller's alarm times, and the load/save of every field, one row per case.
 TEST_F(ConfigFrmXTM1CTest, TheThermostatStepDialogLoadsAndSavesEveryField)
