@@ -1,10 +1,12 @@
 #include "editors/ColorPaletteFrame.h"
 
+#include "app/dialogs/CaptionDelegate.h"
 #include "app/dialogs/ModalRun.h"
 #include "core/ColorPalette.h"
 #include "editors/ColorPaletteFile.h"
 #include "editors/LedColorDialog.h"
 #include "editors/PartGrids.h"
+#include "models/ColorPalettes.h"
 #include "models/EdgeLit.h"
 
 #include <QAbstractTableModel>
@@ -177,6 +179,9 @@ TColorPaletteFrame::TColorPaletteFrame(QWidget *parent) : TConfigPart(parent)
     vstColors->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vstColors->setModel(m_model);
     vstColors->setItemDelegate(new TSwatchDelegate(m_model, vstColors));
+    // A name takes no more characters than the module keeps of it.
+    vstColors->setItemDelegateForColumn(
+        colName, new TCaptionDelegate([](const QModelIndex &) { return TColorPalettes::NameSize; }, vstColors));
     QHeaderView *header = vstColors->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(colIndex, QHeaderView::Fixed);

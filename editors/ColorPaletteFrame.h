@@ -3,8 +3,8 @@
 // The "Palette de couleurs" tab of the edge-lit editors: the module's
 // palette entries 1-31 as rows 0-30 of a list (row 0, "Off", greyed and
 // fixed; the fixed entry 31 is never listed), the colour picker for an
-// entry's colour, in-place edits of its name (cut to 16 characters) and
-// remark, and the palette saved to or read from a ".tcc" file. The frame
+// entry's colour, in-place edits of its name (no longer than the 16
+// characters the module keeps) and remark, and the palette saved to or read from a ".tcc" file. The frame
 // edits the module's palette objects directly; the module encodes them when
 // the editor closes.
 

@@ -3,6 +3,7 @@
 #include "core/Brindo.h"
 #include "core/ChannelCommands.h"
 #include "core/ColorPalette.h"
+#include "models/ColorPalettes.h"
 #include "models/EdgeLit.h"
 
 #include <QEvent>
@@ -252,6 +253,7 @@ TLedColorDialog::TLedColorDialog(QWidget *owner, int index, TEdgeLit *module)
     auto *texts = new QGridLayout;
     txtName = new QLineEdit(this);
     txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setMaxLength(TColorPalettes::NameSize);
     txtRemark = new QLineEdit(this);
     txtRemark->setObjectName(QStringLiteral("txtRemark"));
     texts->addWidget(new QLabel(tr("Nom"), this), 0, 0);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -159,17 +160,57 @@ TEST_F(ColorPaletteFrameTest, ThePickerSetsTheEntryOnOkOnly)
     EXPECT_EQ(Cell(6, 2), QStringLiteral("50%"));
 }
 
-TEST_F(ColorPaletteFrameTest, NamesAreCutToSixteenInPlaceRemarksAreNot)
+// Both name editors of an entry, in place ("Modifier nom") and in the colour
+// picker ("Modifier couleur"), take no more characters than the module keeps
+// of a name, so that what is typed is what is stored. The remark, kept in
+// the project only, takes any length.
+TEST_F(ColorPaletteFrameTest, NameEditorsTakeNoMoreThanTheNameHolds)
 {
-    SelectRow(8);
-    frame.actEditName->trigger();
-    TypeIntoEditor(QStringLiteral("Vingt caracteres ici"));
-    EXPECT_EQ(panel->ColorPalettes().GetItem(8).Name, QStringLiteral("Vingt caracteres"));
-    EXPECT_EQ(changes, 1);
+    const QString longName = QStringLiteral("Vingt caracteres ici");
+    const QString kept = QStringLiteral("Vingt caracteres");
+    const struct
+    {
+        const char *What;
+        QAction *TColorPaletteFrame::*Action;
+        int Row;
+        int NameAt; // the entry's name in the image
+        bool InPicker;
+    } cases[] = {
+        {"in place", &TColorPaletteFrame::actEditName, 8, 360, false},
+        {"in the colour picker", &TColorPaletteFrame::actEditColor, 5, 300, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const int before = changes;
+        // Click the entry, then the action's button; type the long name.
+        const QRect cell = frame.vstColors->visualRect(Model()->index(c.Row, TColorPaletteFrame::colName));
+        QTest::mouseClick(frame.vstColors->viewport(), Qt::LeftButton, {}, cell.center());
+        QWidget *button = frame.tbQuick->widgetForAction(frame.*c.Action);
+        ASSERT_NE(button, nullptr);
+        std::optional<QString> held;
+        if (c.InPicker) {
+            OnNextModal<TLedColorDialog>([&](TLedColorDialog &dialog) {
+                dialog.txtName->selectAll();
+                QTest::keyClicks(dialog.txtName, longName);
+                held = dialog.txtName->text();
+                QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+            held = TypeOverItemEditor(*frame.vstColors, longName);
+        }
+        ASSERT_TRUE(held) << "an editor opens";
+        EXPECT_EQ(*held, kept);
+        EXPECT_EQ(panel->ColorPalettes().GetItem(c.Row).Name, kept);
+        EXPECT_EQ(Cell(c.Row, TColorPaletteFrame::colName), kept);
+        EXPECT_EQ(changes, before + 1);
+        panel->SaveToMemory();
+        EXPECT_TRUE(kit::ImageHas(panel->Memory(), {{c.NameAt, "56 69 6E 67 74 20 63 61 72 61 63 74 65 72 65 73"}}));
+    }
     frame.actEditRemark->trigger();
     TypeIntoEditor(QStringLiteral("une remarque bien plus longue que seize"));
-    EXPECT_EQ(panel->ColorPalettes().GetItem(8).Remark, QStringLiteral("une remarque bien plus longue que seize"));
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(panel->ColorPalettes().GetItem(5).Remark, QStringLiteral("une remarque bien plus longue que seize"));
 }
 
 TEST_F(ColorPaletteFrameTest, DoubleClickActsByColumn)
