@@ -236,6 +236,7 @@ void TConfigFormXTM1::LoadFromModule()
     txtCalibrationFactor->setValue(sensor.CalibrationOffset);
     chkUnjamHeaterValve->setChecked(sensor.UnjamValve);
     chkUnjamPump->setChecked(sensor.UnjamPump);
+    SizeNameEdit(txtSensorName, sensor);
     txtSensorName->setText(sensor.GetCaption());
     // What the controls cannot show (an alarm below zero, a sleep time
     // beyond the three fields) stays as read until the user moves them.

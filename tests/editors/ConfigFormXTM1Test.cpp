@@ -138,6 +138,29 @@ TEST(ConfigFormXTM1, EditedFieldsLandInTheirBytes)
     EXPECT_EQ(SensorOf(module).GetCaption(), QStringLiteral("Chambre"));
 }
 
+// The sensor's name field takes no more characters than the sensor keeps of
+// its name, so that what is typed is what is stored.
+TEST(ConfigFormXTM1, TheNameFieldTakesNoMoreThanTheNameHolds)
+{
+    TTemporarySettings store;
+    store.Start();
+    TScriptedUiServices ui;
+    kit::TKitEngine engine;
+    TModule *module = engine.AddModel(XTM1, 0x31, 0x0102);
+    TConfigFormXTM1 form(nullptr, module);
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.txtSensorName, Qt::LeftButton);
+    QTest::keyClick(form.txtSensorName, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.txtSensorName, QStringLiteral("Chambre d'amis au fond du couloir"));
+    const QString held = form.txtSensorName->text();
+    EXPECT_EQ(held, QStringLiteral("Chambre d'amis a"));
+    ASSERT_TRUE(form.CloseWith(mrOk));
+    EXPECT_EQ(SensorOf(module).GetCaption(), held);
+    EXPECT_TRUE(kit::ImageHas(module->Memory(), {{240, "43 68 61 6D 62 72 65 20 64 27 61 6D 69 73 20 61"}}));
+}
+
 TEST(ConfigFormXTM1, OfflineTheTemperaturePollStopsAfterItsFirstTick)
 {
     TTemporarySettings store;
