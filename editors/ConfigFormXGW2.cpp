@@ -127,6 +127,10 @@ void TConfigFormXGW2::chkUseDSTClick()
 void TConfigFormXGW2::LoadFromModule()
 {
     TXGW2Base &gateway = Gateway();
+    // The name takes no more characters than the gateway keeps of it (Qt's
+    // default length where nothing cuts it).
+    const int limit = gateway.GetCaptionLimit();
+    txtModuleName->setMaxLength(limit >= 0 ? limit : 32767);
     txtModuleName->setText(gateway.GetCaption());
     chkMasterClockEnabled->setChecked(gateway.MasterClockEnabled);
     txtHour->setValue(gateway.MasterClockHour);

@@ -97,6 +97,41 @@ TEST_F(GatewayAndRelayEditorsTest, GatewayTimeZoneIsASignedByte)
     EXPECT_TRUE(kit::ImageHas(gateway->Memory(), {{66, "FB 1E"}}));
 }
 
+// The module name field takes no more characters than the gateway keeps of
+// its name, so that what is typed is what is stored; a gateway without an
+// image keeps its name in the project only, and whole.
+TEST_F(GatewayAndRelayEditorsTest, GatewayNameFieldTakesNoMoreThanTheNameHolds)
+{
+    const QString longName =
+        QStringLiteral("Passerelle du tableau electrique principal au sous-sol, cote garage nord");
+    const struct
+    {
+        int Build;
+        std::uint8_t Address;
+        int Kept; // -1: the whole name
+    } cases[] = {
+        {TXGW2Base::FirstBuildWithImage, 0x30, TXGW2Base::GatewayCaptionSize},
+        {TXGW2Base::FirstBuildWithImage - 1, 0x31, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Build);
+        auto *gateway = dynamic_cast<TXGW2Base *>(engine.AddModel(XGW2, c.Address, c.Build));
+        ASSERT_TRUE(gateway);
+        auto form = Open<TConfigFormXGW2>(gateway);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QTest::mouseClick(form->txtModuleName, Qt::LeftButton);
+        QTest::keyClick(form->txtModuleName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form->txtModuleName, longName);
+        const QString held = form->txtModuleName->text();
+        EXPECT_EQ(held, longName.left(c.Kept));
+        ASSERT_TRUE(form->CloseWith(mrOk));
+        EXPECT_EQ(gateway->GetCaption(), held);
+        if (c.Kept >= 0) {
+            EXPECT_EQ(gateway->Memory().ReadString(0, TXGW2Base::GatewayCaptionSize), held) << "the image's name";
+        }
+    }
+}
+
 TEST_F(GatewayAndRelayEditorsTest, GatewayMasterClockOffKeepsTheTime)
 {
     auto *gateway = dynamic_cast<TXGW2Base *>(engine.AddModel(XGW2, 0x30, 6472));
