@@ -403,6 +403,10 @@ protected:
     // (exclusive); returns the address after them and counts what did not
     // fit in Dropped.
     int PutKeptActionRecords(int tableAddress, int at, int end, int size, int &dropped);
+    // The same for the records of Form among Moved that came with a change
+    // of layout, as read, but those Held says the table's own records hold.
+    int PutMovedRecords(const std::vector<TMovedAction *> &moved, TKeptAction::TForm form, int at, int end, int size,
+                        int &dropped, const std::function<bool(const TRawMemory &)> &held);
     bool LoadActionTableRecord(int at);
     // How many actions of the module's channels write Record into the
     // five-byte table.

@@ -205,6 +205,28 @@ std::vector<TMovedAction *> TModule::MovedActionsOf(const TChannelActions &actio
     return moved;
 }
 
+int TModule::PutMovedRecords(const std::vector<TMovedAction *> &moved, TKeptAction::TForm form, int at, int end,
+                             int size, int &dropped, const std::function<bool(const TRawMemory &)> &held)
+{
+    for (TMovedAction *action : moved) {
+        // Once an encode: a table of this form takes each record it may.
+        if (action->Placed || action->Action.Form != form || static_cast<int>(action->Action.Bytes.size()) != size)
+            continue;
+        if (held(action->Action.Bytes)) {
+            action->Placed = true;
+            continue;
+        }
+        if (at + size > end) {
+            ++dropped;
+            continue;
+        }
+        m_memory.WriteBytes(at, action->Action.Bytes);
+        at += size;
+        action->Placed = true;
+    }
+    return at;
+}
+
 int TModule::PutKeptActionRecords(int tableAddress, int at, int end, int size, int &dropped)
 {
     const TKeptRecords *kept = KeptActionRecordsOf(tableAddress);
@@ -699,23 +721,11 @@ bool TModule::SaveActionTable(int address, int size)
     at = PutKeptActionRecords(address, at, address + size, ActionTableRecordSize, dropped);
     // Records of the module's table that came with a change of layout: the
     // table keeps one form in every layout, so they go as read.
-    for (TMovedAction &moved : m_movedActions) {
-        const TKeptAction &action = moved.Action;
-        // Once an encode: a module has one such table.
-        if (moved.Placed || action.Form != TKeptAction::kfTableRecord || action.Bytes.size() != ActionTableRecordSize)
-            continue;
-        if (ActionTableHolds(action.Bytes) > 0) {
-            moved.Placed = true;
-            continue;
-        }
-        if (at + ActionTableRecordSize > address + size) {
-            ++dropped;
-            continue;
-        }
-        m_memory.WriteBytes(at, action.Bytes);
-        at += ActionTableRecordSize;
-        moved.Placed = true;
-    }
+    std::vector<TMovedAction *> moved;
+    for (TMovedAction &action : m_movedActions)
+        moved.push_back(&action);
+    PutMovedRecords(moved, TKeptAction::kfTableRecord, at, address + size, ActionTableRecordSize, dropped,
+                    [this](const TRawMemory &record) { return ActionTableHolds(record) > 0; });
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;

@@ -149,41 +149,37 @@ void TXRL4::SetBuild(int value)
     TXRL::SetBuild(value);
 }
 
-int TXRL4::ConvertActionCode(int code, int oldBuild, int newBuild)
+namespace {
+
+// The code at NewBuild that means what Code means at OldBuild; -1 where the
+// other form of table has no such code.
+int EqualXRL4Code(int code, int oldBuild, int newBuild)
 {
     const bool wasMasks = oldBuild < XRL4FirstRecordBuild;
     const bool isMasks = newBuild < XRL4FirstRecordBuild;
-    if (wasMasks && !isMasks) {
-        switch (code) {
-        case 0:
-            return 1;
-        case 1:
-            return 5;
-        case 2:
-            return 9;
-        default:
-            return 0;
-        }
-    }
-    if (!wasMasks && isMasks) {
-        if (code >= 1 && code <= 12)
-            return (code - 1) / 4;
-        return 3;
-    }
+    if (wasMasks && !isMasks)
+        return code >= 0 && code <= 2 ? 4 * code + 1 : -1;
+    if (!wasMasks && isMasks)
+        return code >= 1 && code <= 12 ? (code - 1) / 4 : -1;
     return code;
+}
+
+} // namespace
+
+int TXRL4::ConvertActionCode(int code, int oldBuild, int newBuild)
+{
+    const int equal = EqualXRL4Code(code, oldBuild, newBuild);
+    if (equal >= 0)
+        return equal;
+    // Where there is none: no action to records, the last group to masks.
+    return newBuild < XRL4FirstRecordBuild ? 3 : 0;
 }
 
 int TXRL4::ConvertKeptActionCode(const TChannel &subject, int code, int oldBuild, int newBuild) const
 {
     if (oldBuild == 0 || newBuild == 0 || !dynamic_cast<const TRelay *>(&subject))
         return code;
-    const bool wasMasks = oldBuild < XRL4FirstRecordBuild;
-    const bool isMasks = newBuild < XRL4FirstRecordBuild;
-    if (wasMasks && !isMasks && (code < 0 || code > 2))
-        return -1;
-    if (!wasMasks && isMasks && (code < 1 || code > 12))
-        return -1;
-    return ConvertActionCode(code, oldBuild, newBuild);
+    return EqualXRL4Code(code, oldBuild, newBuild);
 }
 
 void TXRL4::ConvertActionCodes(int oldBuild, int newBuild)

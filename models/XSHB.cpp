@@ -301,21 +301,8 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
     at = PutKeptActionRecords(address, at, address + size, RecordSize, dropped);
     // The block keeps its form in every layout: the records that came with
     // a change of layout go as read, but those the block's own hold.
-    for (TMovedAction *moved : MovedActionsOf(actions)) {
-        if (moved->Action.Form != TKeptAction::kfBlock || moved->Action.Bytes.size() != RecordSize)
-            continue;
-        if (BlockHolds(actions, moved->Action.Bytes) > 0) {
-            moved->Placed = true;
-            continue;
-        }
-        if (at + RecordSize > address + size) {
-            ++dropped;
-            continue;
-        }
-        Memory().WriteBytes(at, moved->Action.Bytes);
-        at += RecordSize;
-        moved->Placed = true;
-    }
+    PutMovedRecords(MovedActionsOf(actions), TKeptAction::kfBlock, at, address + size, RecordSize, dropped,
+                    [this, &actions](const TRawMemory &record) { return BlockHolds(actions, record) > 0; });
     if (dropped > 0)
         LogTableFull(QStringLiteral("SaveActions"), address, dropped);
     return dropped == 0;
