@@ -5,6 +5,8 @@
 #include "core/Module.h"
 #include "core/ModuleInfo.h"
 
+#include <algorithm>
+
 namespace {
 
 const TBrindoActionsLoader &Catalogue()
@@ -72,6 +74,29 @@ TBrindoAction GetActionForChannel(const TChannel &channel, int code)
     const TModule &module = ParentOf(channel);
     return Catalogue().GetActionForChannel(module.GetTypeId(), module.GetBuild(), channel.GetTypeId(),
                                            channel.GetChannelIdx(), ModuleInfos[module.GetTypeId()].GetName(), code);
+}
+
+int EquivalentActionCode(TModuleType type, std::optional<TChannelType> channelType, int code, int oldBuild,
+                         int newBuild)
+{
+    // The catalogue's ranges end at 0x9999, the last build it knows: a
+    // later one does what that one does.
+    constexpr int LastKnownBuild = 0x9999;
+    oldBuild = std::min(oldBuild, LastKnownBuild);
+    newBuild = std::min(newBuild, LastKnownBuild);
+    const TBrindoActionsList rows = Catalogue().GetModuleTypeActions(type);
+    const auto find = [&rows, &channelType](int wanted, int build) {
+        return channelType ? rows.FindAction(*channelType, wanted, build) : rows.FindActionByCode(wanted, build);
+    };
+    const TBrindoAction *was = find(code, oldBuild);
+    if (!was || !was->Map)
+        return code;
+    if (const TBrindoAction *still = find(code, newBuild); still && still->Map == was->Map)
+        return code;
+    for (const TBrindoAction &row : rows)
+        if (row.Map == was->Map && row.ChannelType == was->ChannelType && row.HoldsBuild(newBuild))
+            return row.Code;
+    return -1;
 }
 
 void LimitBlindDelayParameters(TChannel &channel)

@@ -28,6 +28,14 @@ bool ChannelUsesActionMap(const TChannel &channel, const TBrindoActionMap *map);
 // The action with that code valid for the channel. Raises Exception "Could
 // not get action %d for channel %d in module %s." when there is none.
 TBrindoAction GetActionForChannel(const TChannel &channel, int code);
+// The code that does at NewBuild, on a module of Type, what Code does at
+// OldBuild, for a subject channel of ChannelType (of any type where none is
+// given): the same code where it still does it, else the first code of the
+// new build's table with the same action map. Code itself where the
+// catalogue does not know Code at OldBuild (nothing tells what it did); -1
+// where no code does it at NewBuild.
+int EquivalentActionCode(TModuleType type, std::optional<TChannelType> channelType, int code, int oldBuild,
+                         int newBuild);
 // For modules up to the last build with short blind delays: every blind-delay
 // parameter above 120 of the channel's actions is set to 120.
 void LimitBlindDelayParameters(TChannel &channel);

@@ -4,6 +4,7 @@
 #include "bus/Diagnostics.h"
 #include "bus/Packet.h"
 #include "bus/Utils.h"
+#include "core/ActionLookup.h"
 #include "core/Brindo.h"
 #include "core/Frame.h"
 #include "core/ImageMerge.h"
@@ -475,13 +476,17 @@ void TModule::SetBuild(int value)
     m_build = value;
     m_memory.SetSize(GetMemorySize());
     BuildChanged();
-    if (oldBuild != value && (!m_keptActionRecords.empty() || !m_keptListRecords.empty() || !m_movedActions.empty()))
-        MoveKeptActions(oldBuild);
+    if (oldBuild != value)
+        CarryActions(oldBuild);
 }
 
-int TModule::ConvertKeptActionCode(const TChannel &, int code, int, int) const
+int TModule::EquivalentActionCode(const TChannel *subject, int code, int oldBuild, int newBuild) const
 {
-    return code;
+    // Build 0 is no build: there is nothing to tell what a code did.
+    if (oldBuild == 0 || newBuild == 0 || oldBuild == newBuild || !ActionsLoader)
+        return code;
+    return ::EquivalentActionCode(m_typeId, subject ? std::optional(subject->GetTypeId()) : std::nullopt, code,
+                                  oldBuild, newBuild);
 }
 
 namespace {
@@ -499,15 +504,87 @@ QString DescribeKeptAction(const TModule &module, const TKeptAction &action)
         .arg(subject);
 }
 
+// One of the module's own actions as a record left out names it: subject,
+// initiator, code and parameters.
+TKeptAction OwnActionRecord(const TModule &module, const TChannelAction &action)
+{
+    TKeptAction record;
+    record.Form = TKeptAction::kfRecord;
+    record.Channel = module.Channels().IndexOf(action.GetSubject());
+    record.Code = action.GetActionCode();
+    record.Address = action.GetInitiator()->GetAddress();
+    record.Ids = action.GetInitiator()->GetId();
+    record.Params = {action.GetParam(0), action.GetParam(1), action.GetParam(2)};
+    record.Bytes = {record.Address, record.Ids, static_cast<std::uint8_t>(record.Code), record.Params[0],
+                    record.Params[1], record.Params[2]};
+    return record;
+}
+
+// The actions stored in Module: subject one of its channels, with an initiator.
+std::vector<TChannelAction *> OwnActions(const TModule &module)
+{
+    std::vector<TChannelAction *> own;
+    for (TChannel *channel : module.Channels()) {
+        const TChannelActions &actions = channel->Actions();
+        for (int i = 0; i < actions.GetCount(); ++i) {
+            TChannelAction *action = actions.GetItem(i);
+            if (action->GetSubject() == channel && action->GetInitiator())
+                own.push_back(action);
+        }
+    }
+    return own;
+}
+
 } // namespace
 
-void TModule::MoveKeptActions(int oldBuild)
+void TModule::CarryActions(int oldBuild)
 {
     const TBuildLayouts layouts = TModuleFactory::BuildLayoutsOf(m_typeId);
-    if (LayoutIndexOf(layouts, oldBuild) == LayoutIndexOf(layouts, m_build))
-        return; // the tables are where they were read
-    // What each record the module holds beside its own actions stands for;
-    // the tables it was filed by are another layout's.
+    const bool newLayout = LayoutIndexOf(layouts, oldBuild) != LayoutIndexOf(layouts, m_build);
+    const auto subjectOf = [this](const TKeptAction &action) -> const TChannel * {
+        return action.Channel >= 0 && action.Channel < m_channels->GetCount() ? m_channels->GetItem(action.Channel)
+                                                                             : nullptr;
+    };
+
+    // What the module's own actions and the kept records do at the new build.
+    std::vector<std::pair<TChannelAction *, int>> own;
+    bool recoded = false;
+    for (TChannelAction *action : OwnActions(*this)) {
+        const int code = EquivalentActionCode(action->GetSubject(), action->GetActionCode(), oldBuild, m_build);
+        recoded = recoded || code != action->GetActionCode();
+        own.emplace_back(action, code);
+    }
+    const auto keptRecoded = [&](const std::map<int, TKeptRecords> &stores) {
+        for (const auto &[address, kept] : stores)
+            for (int k = 0; k < kept.GetCount(); ++k) {
+                const std::optional<TKeptAction> &action = kept.GetRecord(k).Action;
+                if (action && kept.IsWritten(k)
+                    && EquivalentActionCode(subjectOf(*action), action->Code, oldBuild, m_build) != action->Code)
+                    return true;
+            }
+        return false;
+    };
+    for (const TMovedAction &moved : m_movedActions)
+        recoded = recoded
+                  || EquivalentActionCode(subjectOf(moved.Action), moved.Action.Code, oldBuild, m_build)
+                         != moved.Action.Code;
+    recoded = recoded || keptRecoded(m_keptActionRecords) || keptRecoded(m_keptListRecords);
+    // The same tables with the same codes: everything stays where it was read.
+    if (!newLayout && !recoded)
+        return;
+
+    std::vector<TKeptAction> leftOut;
+    for (auto &[action, code] : own) {
+        if (code >= 0) {
+            action->SetActionCode(code);
+            continue;
+        }
+        leftOut.push_back(OwnActionRecord(*this, *action)); // named by its code as it was
+        action->Delete();
+    }
+
+    // The kept records go by what they stand for; the tables they were
+    // filed by are another layout's, or hold another code's records.
     std::vector<TKeptAction> moving;
     for (const TMovedAction &moved : m_movedActions)
         moving.push_back(moved.Action);
@@ -527,21 +604,28 @@ void TModule::MoveKeptActions(int oldBuild)
     collect(m_keptActionRecords);
     collect(m_keptListRecords);
     m_movedActions.clear();
-    std::vector<TKeptAction> leftOut;
     for (TKeptAction &action : moving) {
-        if (action.Channel >= 0 && action.Channel < m_channels->GetCount()) {
-            const int code = ConvertKeptActionCode(*m_channels->GetItem(action.Channel), action.Code, oldBuild, m_build);
-            if (code < 0) {
-                leftOut.push_back(std::move(action)); // named by its code as read
-                continue;
-            }
-            action.Code = code;
+        const int code = EquivalentActionCode(subjectOf(action), action.Code, oldBuild, m_build);
+        if (code < 0) {
+            leftOut.push_back(std::move(action)); // named by its code as read
+            continue;
         }
+        action.Code = code;
+        // A record of the module's table goes as read, with its code.
+        if (action.Form == TKeptAction::kfTableRecord && action.Bytes.size() > 2)
+            action.Bytes[2] = static_cast<std::uint8_t>(code);
         m_movedActions.push_back({std::move(action), false});
     }
-    // The new layout's tables tell which of them they place: an encode
-    // that leaves the image as it is.
-    if (!m_movedActions.empty() && WeighTables() >= 0) {
+
+    // The new build's tables tell what they take: an encode that leaves
+    // the image as it is. The module's own first, as the writers put them.
+    const TTableWeight weight = WeighTables();
+    if (weight.Encoded) {
+        for (TChannelAction *action : OwnActions(*this))
+            if (weight.Unwritten.contains(action)) {
+                leftOut.push_back(OwnActionRecord(*this, *action));
+                action->Delete();
+            }
         for (const TMovedAction &moved : m_movedActions)
             if (!moved.Placed)
                 leftOut.push_back(moved.Action);
@@ -549,9 +633,8 @@ void TModule::MoveKeptActions(int oldBuild)
     }
     for (TKeptAction &action : leftOut) {
         LogMessage(QStringLiteral("SetBuild"),
-                   QCoreApplication::translate("TModule", "Version %1 : %2, gardée telle que lue, n'a pas de place "
-                                                          "dans la nouvelle disposition de la mémoire et n'est pas "
-                                                          "réécrite")
+                   QCoreApplication::translate("TModule", "Version %1 : %2 n'a pas de place dans la version du module "
+                                                          "et n'est pas réécrite")
                        .arg(BuildToStr(m_build), DescribeKeptAction(*this, action)));
         m_leftOutActions.push_back(std::move(action));
     }
@@ -566,10 +649,20 @@ QStringList TModule::TakeLeftOutActionTexts()
     return texts;
 }
 
-int TModule::WeighTables()
+std::set<const TChannelAction *> TModule::UnwrittenActions(bool noPlaceOnly) const
 {
+    std::set<const TChannelAction *> unwritten;
+    for (const TChannelAction *action : OwnActions(*this))
+        if (!m_writtenActions.contains(action) && !(noPlaceOnly && m_droppedOwnActions.contains(action)))
+            unwritten.insert(action);
+    return unwritten;
+}
+
+TModule::TTableWeight TModule::WeighTables()
+{
+    TTableWeight weight;
     if (m_memory.GetSize() == 0)
-        return 0;
+        return weight; // no image to encode: nothing to tell
     const TRawMemory memory = m_memory.GetMemory();
     const TRawMemory snapshot = m_memory.GetSnapshot();
     m_droppedActions = 0;
@@ -583,30 +676,69 @@ int TModule::WeighTables()
         throw;
     }
     m_weighingTables = false;
-    return encoded ? m_droppedActions : -1;
+    weight.Encoded = encoded != nullptr;
+    weight.Dropped = m_droppedActions;
+    if (weight.Encoded)
+        weight.Unwritten = UnwrittenActions();
+    return weight;
 }
 
-bool TModule::HasRoomForAction(TChannel &subject, TChannel &initiator, int code,
-                               const std::array<std::uint8_t, 3> &parameters)
+TActionRoom TModule::RoomForAction(TChannel &subject, TChannel &initiator, int code,
+                                   const std::array<std::uint8_t, 3> &parameters)
 {
     if (subject.GetParent() != this)
-        return true;
-    const int before = WeighTables();
+        return arRoom;
+    const TTableWeight before = WeighTables();
     TChannelAction *action = subject.Actions().Add(&initiator, code);
     if (!action)
-        return true;
+        return arRoom;
     for (int p = 0; p < 3; ++p)
         action->SetParam(p, parameters[static_cast<size_t>(p)]);
-    int after = 0;
+    TTableWeight after;
     try {
         after = WeighTables();
     } catch (...) {
         subject.Actions().Delete(action);
         throw;
     }
+    const bool written = after.Encoded && !after.Unwritten.contains(action);
+    after.Unwritten.erase(action);
     subject.Actions().Delete(action);
-    // An encode that raises says nothing of room: the save reports it.
-    return before < 0 || after < 0 || after <= before;
+    // A module that cannot be encoded as it is says nothing of room: the
+    // save reports it.
+    if (!before.Encoded)
+        return arRoom;
+    // The action itself makes the encode fail: the catalogue has no such
+    // action for the channel at this build.
+    if (!after.Encoded)
+        return arNoPlace;
+    const bool pushesOut = after.Dropped > before.Dropped
+                           || std::any_of(after.Unwritten.begin(), after.Unwritten.end(),
+                                          [&before](const TChannelAction *other) { return !before.Unwritten.contains(other); });
+    if (pushesOut)
+        return arTableFull;
+    return written ? arRoom : arNoPlace;
+}
+
+QString TModule::RoomRefusalText(TActionRoom room, const TChannel &subject)
+{
+    const TModule *module = subject.GetParent();
+    const QString caption = module ? module->GetFullCaption() : subject.GetCaption();
+    switch (room) {
+    case arTableFull:
+        // The module's table is full with what it holds, the records kept
+        // for initiators the project lacks among it: one of them would be lost.
+        return QCoreApplication::translate("TModule", "La table d'actions de %1 est pleine : cette action n'y tient "
+                                                      "plus sans effacer une de celles que le module garde déjà.")
+            .arg(caption);
+    case arNoPlace:
+        return QCoreApplication::translate("TModule", "%1 ne peut pas garder cette action pour %2 à sa version %3 : "
+                                                      "aucune de ses tables d'actions n'a de place pour elle.")
+            .arg(caption, subject.GetCaption(), BuildToStr(module ? module->GetBuild() : 0));
+    case arRoom:
+        break;
+    }
+    return {};
 }
 
 // Channels and actions
@@ -790,6 +922,8 @@ TFieldLinks TModule::EncodeImage(int build)
 {
     for (TMovedAction &moved : m_movedActions)
         moved.Placed = false;
+    m_writtenActions.clear();
+    m_droppedOwnActions.clear();
     m_memory.Clear();
     m_memory.StartFieldRecord();
     try {
@@ -850,6 +984,13 @@ void TModule::SaveToMemoryForBuild(int build)
     }
     input.Fields = EncodeImage(build);
     input.Encoded = m_memory.GetMemory();
+    // Actions no table of this build holds (the room check refuses them;
+    // a project may still bring some): named, as a full table's are.
+    for (const TChannelAction *action : UnwrittenActions(true))
+        LogMessage(QStringLiteral("SaveActions"),
+                   QCoreApplication::translate("TModule", "Version %1 : %2 n'a pas de place dans la mémoire du module "
+                                                          "et n'est pas enregistrée")
+                       .arg(BuildToStr(build), DescribeKeptAction(*this, OwnActionRecord(*this, *action))));
     if (!sameMeaning && !atReadBuild.empty())
         sameMeaning = atReadBuild == input.Encoded;
     input.Read = sameMeaning ? m_readImage.get() : nullptr;

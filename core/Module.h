@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QTimer;
@@ -30,6 +31,13 @@ struct TMovedAction
 {
     TKeptAction Action;
     bool Placed = false;
+};
+
+// What the module's tables say of one more action (TModule::RoomForAction).
+enum TActionRoom {
+    arRoom,      // written beside everything they hold
+    arTableFull, // its table is full: it, or something held, would be dropped
+    arNoPlace,   // no table of this build holds that action for that channel
 };
 
 // State of the current memory transfer of a module.
@@ -339,15 +347,37 @@ public:
 
     // Whether the module's tables still take one more action of Subject
     // (one of its channels) by Initiator with Code and Parameters, beside
-    // everything they hold, the records kept as read among it: a table
-    // that is full refuses the action rather than drop what it holds.
-    bool HasRoomForAction(TChannel &subject, TChannel &initiator, int code, const std::array<std::uint8_t, 3> &parameters);
+    // everything they hold, the records kept as read among it: the action
+    // is written, and nothing that was written before is dropped for it. A
+    // trial encode tells, so every reason the encode has not to write an
+    // action counts: a table that is full, a code no table of the build
+    // holds, a build whose layout keeps no actions. Changes nothing.
+    TActionRoom RoomForAction(TChannel &subject, TChannel &initiator, int code,
+                              const std::array<std::uint8_t, 3> &parameters);
+    bool HasRoomForAction(TChannel &subject, TChannel &initiator, int code, const std::array<std::uint8_t, 3> &parameters)
+    {
+        return RoomForAction(subject, initiator, code, parameters) == arRoom;
+    }
+    // The same for an action of the module moved to Subject with Code (an
+    // edit): asked with the action out of its table, which it leaves.
+    TActionRoom RoomForMovedAction(TChannelAction &action, TChannel &subject, int code,
+                                   const std::array<std::uint8_t, 3> &parameters);
+    // The user text of a refusal: why the action is not added.
+    static QString RoomRefusalText(TActionRoom room, const TChannel &subject);
 
-    // Kept action records (actions of initiators the project lacks, codes
-    // the model does not know) that a change of build to another memory
-    // layout left out: the new layout has no table for their channel and
-    // code, or no room. Each was named in the log when it was left out.
-    // Cleared by a read and by the defaults.
+    // The code that does at NewBuild what Code does at OldBuild, for a
+    // subject of Subject's channel type (any channel of the module where
+    // Subject is nil), as the action catalogue says; Code itself where
+    // either build is 0 (no build) or the catalogue does not know Code at
+    // OldBuild; -1 where no code does it at NewBuild.
+    int EquivalentActionCode(const TChannel *subject, int code, int oldBuild, int newBuild) const;
+
+    // Actions that a change of build left out: the module's own actions
+    // and the records kept as read (actions of initiators the project
+    // lacks, codes the model does not know) whose meaning no code of the
+    // new build has, or that the new layout has no table or no room for.
+    // The module's own are taken out of the project. Each was named in the
+    // log when it was left out. Cleared by a read and by the defaults.
     const std::vector<TKeptAction> &GetLeftOutActions() const { return m_leftOutActions; }
     // One line a record left out, for the summary of an upgrade or a
     // replacement; then forgets them.
@@ -418,10 +448,10 @@ protected:
     // The kept records moved by a change of layout whose subject is the
     // channel of Actions; the writers mark those they place.
     std::vector<TMovedAction *> MovedActionsOf(const TChannelActions &actions);
-    // The code a kept record of an action of Subject takes when the build
-    // goes from OldBuild to NewBuild (another layout), as the model's own
-    // actions are recoded; -1 where that code has no equal. Base: the same.
-    virtual int ConvertKeptActionCode(const TChannel &subject, int code, int oldBuild, int newBuild) const;
+    // The table writers tell which of the module's actions they wrote, and
+    // which they dropped for want of room.
+    void NoteActionWritten(const TChannelAction &action) { m_writtenActions.insert(&action); }
+    void NoteActionDropped(const TChannelAction &action) { m_droppedOwnActions.insert(&action); }
     // Size bytes of the image from At, fewer where the image ends (such a
     // short record is not written back).
     TRawMemory RecordAt(int at, int size) const;
@@ -471,14 +501,27 @@ private:
     TFieldLinks EncodeImage(int build);
     void RememberReadImage(TRawMemory read);
     std::unique_ptr<TReadImage> EncodeHeld(const TRawMemory &memory, const TRawMemory &snapshot);
-    // After a change of build from OldBuild to another layout: the kept
-    // action records go by what they stand for, their codes converted, and
-    // those the new layout cannot place are left out and named.
-    void MoveKeptActions(int oldBuild);
-    // The records the model's tables drop in an encode at the module's
-    // build (nothing logged, the image left as it was); -1 when the encode
-    // raises.
-    int WeighTables();
+    // After a change of build from OldBuild: every action stored in the
+    // module, its own and the records kept as read, goes by what it does.
+    // Codes are converted to those that do the same at the new build; where
+    // the layout or the codes changed, the kept records are filed by what
+    // they stand for, and what the new build cannot hold (no code does it,
+    // no table takes it, no room) is left out and named.
+    void CarryActions(int oldBuild);
+    // What an encode at the module's build would drop (nothing logged, the
+    // image left as it was).
+    struct TTableWeight
+    {
+        bool Encoded = false;  // false: the encode raised
+        int Dropped = 0;       // records the writers counted as not fitting
+        std::set<const TChannelAction *> Unwritten; // the module's own actions not written
+    };
+    TTableWeight WeighTables();
+    // The module's own actions (subject one of its channels, with an
+    // initiator) that the last encode did not write; without those a
+    // writer dropped for want of room where NoPlaceOnly: the actions no
+    // table of the build holds.
+    std::set<const TChannelAction *> UnwrittenActions(bool noPlaceOnly = false) const;
 
     TModuleType m_typeId = XBT8;
     TBusAddresses m_addresses;
@@ -507,6 +550,9 @@ private:
     std::vector<TKeptAction> m_leftOutActions;
     // Counted by the table writers; WeighTables keeps them from the log.
     int m_droppedActions = 0;
+    // Noted by the table writers during an encode.
+    std::set<const TChannelAction *> m_writtenActions;
+    std::set<const TChannelAction *> m_droppedOwnActions;
     bool m_weighingTables = false;
     std::unique_ptr<TChannels> m_channels;
     TBrindo *m_brindo = nullptr;

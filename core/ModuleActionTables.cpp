@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -318,14 +319,21 @@ bool TModule::SaveActionMasks(TChannelActions &actions, int address, int groupCo
             const std::uint8_t mask = MaskOf(actions, g, initiatorAddress);
             if (mask == 0)
                 continue;
-            // A pair that does not fit would overwrite the next group.
+            // A pair that does not fit would overwrite the next group; each
+            // of its bits is an action not written.
             if (at + MaskPairSize > end) {
-                ++dropped;
+                dropped += std::popcount(mask);
+                for (const TChannelAction *action : StoredActions(actions))
+                    if (action->GetActionCode() == g && action->GetInitiator()->GetAddress() == initiatorAddress)
+                        NoteActionDropped(*action);
                 continue;
             }
             m_memory.SetByte(at, static_cast<std::uint8_t>(initiatorAddress));
             m_memory.SetByte(at + 1, mask);
             at += MaskPairSize;
+            for (const TChannelAction *action : StoredActions(actions))
+                if (action->GetActionCode() == g && action->GetInitiator()->GetAddress() == initiatorAddress)
+                    NoteActionWritten(*action);
         }
         // The kept pairs, less the bits the pairs above now hold; a pair
         // the group held as read stays whole (the module's own). No bit of
@@ -419,12 +427,14 @@ bool TModule::SaveActionRecords(TChannelActions &actions, int address, int size)
     for (const TChannelAction *action : StoredActions(actions)) {
         if (at + ActionRecordSize > address + size) {
             ++dropped;
+            NoteActionDropped(*action);
             continue;
         }
         const TRawMemory record = ActionRecordOf(*action);
         for (int k = 0; k < ActionRecordSize; ++k)
             m_memory.SetByte(at + k, record[static_cast<std::size_t>(k)]);
         at += ActionRecordSize;
+        NoteActionWritten(*action);
     }
     at = PutKeptActionRecords(address, at, address + size, ActionRecordSize, dropped);
     // Kept actions of this channel that came with a change of layout, as
@@ -546,6 +556,8 @@ bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSec
     for (const TKeptRecords::TSlot &slot : kept.Order(static_cast<int>(entries.size()))) {
         if (n >= capacity) {
             ++dropped;
+            if (!slot.Kept)
+                NoteActionDropped(*entries[static_cast<size_t>(slot.Index)]);
             continue;
         }
         // Initiator address, Id, first and second parameter.
@@ -556,6 +568,7 @@ bool TModule::SaveAtmospheres(TChannelActions &actions, int address, bool hasSec
             const TChannelAction *action = entries[static_cast<size_t>(slot.Index)];
             record = {action->GetInitiator()->GetAddress(), action->GetInitiator()->GetId(), action->GetParam(0),
                       action->GetParam(1)};
+            NoteActionWritten(*action);
         }
         m_memory.SetByte(address + 2 * n, record[0]);
         m_memory.SetByte(address + 2 * n + 1, record[1]);
@@ -710,12 +723,14 @@ bool TModule::SaveActionTable(int address, int size)
         for (const TChannelAction *action : StoredActions(channel->Actions())) {
             if (at + ActionTableRecordSize > address + size) {
                 ++dropped;
+                NoteActionDropped(*action);
                 continue;
             }
             const TRawMemory record = ActionTableRecordOf(*channel, *action);
             for (int k = 0; k < ActionTableRecordSize; ++k)
                 m_memory.SetByte(at + k, record[static_cast<std::size_t>(k)]);
             at += ActionTableRecordSize;
+            NoteActionWritten(*action);
         }
     }
     at = PutKeptActionRecords(address, at, address + size, ActionTableRecordSize, dropped);

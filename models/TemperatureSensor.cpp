@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <array>
-#include <bit>
 
 namespace {
 
@@ -21,6 +20,8 @@ struct TMaskLayout
     int GroupCount;
     int GroupSize;
     int AreaEnd;
+
+    int LastGroupSize() const { return AreaEnd - (GroupCount - 1) * GroupSize; }
 };
 
 TMaskLayout MaskLayoutFor(int build)
@@ -273,17 +274,9 @@ void TXTM1::DecodeMemory(int build)
     TModuleMemory &memory = Memory();
     TSensor &sensor = *m_sensor;
 
-    // Pairs beyond the area's end are not the table's: the loader sees 0xFF there.
+    // The last group stops at the area's end: pairs beyond it are not the table's.
     const TMaskLayout layout = MaskLayoutFor(build);
-    const int tableEnd = layout.GroupCount * layout.GroupSize;
-    std::vector<std::uint8_t> beyond;
-    for (int a = layout.AreaEnd; a < tableEnd; ++a) {
-        beyond.push_back(memory.GetByteRaw(a));
-        memory.SetByteRaw(a, 0xFF);
-    }
-    LoadActionMasks(sensor.Actions(), 0, layout.GroupCount, layout.GroupSize);
-    for (int a = layout.AreaEnd; a < tableEnd; ++a)
-        memory.SetByteRaw(a, beyond[static_cast<size_t>(a - layout.AreaEnd)]);
+    LoadActionMasks(sensor.Actions(), 0, layout.GroupCount, layout.GroupSize, layout.LastGroupSize());
 
     const std::uint8_t minSwitching = memory.GetByte(AddrMinSwitchingTime);
     sensor.MinSwitchingTime = minSwitching == 0xFF ? 1 : minSwitching;
@@ -311,18 +304,9 @@ void TXTM1::EncodeMemory(int build)
     const TSensor &sensor = *m_sensor;
 
     const TMaskLayout layout = MaskLayoutFor(build);
-    SaveActionMasks(m_sensor->Actions(), 0, layout.GroupCount, layout.GroupSize);
-    // Pairs that ran beyond the area land on write-protected bytes, which
-    // the write restores; they are reported.
-    int dropped = 0;
-    for (int a = layout.AreaEnd; a + 1 < layout.GroupCount * layout.GroupSize; a += 2)
-        if (memory.GetByte(a) != 0xFF)
-            dropped += std::popcount(memory.GetByte(a + 1));
-    if (dropped > 0)
-        LogMessage(QStringLiteral("SaveActions"),
-                   QCoreApplication::translate("TModule", "Table d'actions pleine à l'adresse %1 : %2 action(s) non enregistrée(s)")
-                       .arg(layout.AreaEnd)
-                       .arg(dropped));
+    // A pair that would run into the write-protected bytes does not fit:
+    // the writer counts it as dropped, so the room check sees it too.
+    SaveActionMasks(m_sensor->Actions(), 0, layout.GroupCount, layout.GroupSize, layout.LastGroupSize());
 
     memory.SetByte(AddrMinSwitchingTime, static_cast<std::uint8_t>(sensor.MinSwitchingTime & 0xFF));
     memory.SetByte(AddrDifferentialSensor, sensor.DifferentialSensor);

@@ -16,8 +16,6 @@ constexpr int XRL4BlockSize = 256;
 constexpr int XRL4MarkerOffset = 239;
 constexpr std::uint8_t XRL4Marker = 0x05;
 constexpr int XRL4CaptionOffset = 240;
-// The first build of the record codes.
-constexpr int XRL4FirstRecordBuild = TXRL4::BuildLayouts[3].FirstBuild;
 
 QString RelayCaption(int index)
 {
@@ -139,60 +137,6 @@ TXRL4::TXRL4()
     Init(XRL4);
     CreateChannels(4);
     ResetToDefaults();
-}
-
-void TXRL4::SetBuild(int value)
-{
-    // Build 0 is no build: codes are converted only between two known ones.
-    if (GetBuild() != 0 && value != 0)
-        ConvertActionCodes(GetBuild(), value);
-    TXRL::SetBuild(value);
-}
-
-namespace {
-
-// The code at NewBuild that means what Code means at OldBuild; -1 where the
-// other form of table has no such code.
-int EqualXRL4Code(int code, int oldBuild, int newBuild)
-{
-    const bool wasMasks = oldBuild < XRL4FirstRecordBuild;
-    const bool isMasks = newBuild < XRL4FirstRecordBuild;
-    if (wasMasks && !isMasks)
-        return code >= 0 && code <= 2 ? 4 * code + 1 : -1;
-    if (!wasMasks && isMasks)
-        return code >= 1 && code <= 12 ? (code - 1) / 4 : -1;
-    return code;
-}
-
-} // namespace
-
-int TXRL4::ConvertActionCode(int code, int oldBuild, int newBuild)
-{
-    const int equal = EqualXRL4Code(code, oldBuild, newBuild);
-    if (equal >= 0)
-        return equal;
-    // Where there is none: no action to records, the last group to masks.
-    return newBuild < XRL4FirstRecordBuild ? 3 : 0;
-}
-
-int TXRL4::ConvertKeptActionCode(const TChannel &subject, int code, int oldBuild, int newBuild) const
-{
-    if (oldBuild == 0 || newBuild == 0 || !dynamic_cast<const TRelay *>(&subject))
-        return code;
-    return EqualXRL4Code(code, oldBuild, newBuild);
-}
-
-void TXRL4::ConvertActionCodes(int oldBuild, int newBuild)
-{
-    for (TChannel *channel : Channels()) {
-        TChannelActions &actions = channel->Actions();
-        for (int i = 0; i < actions.GetCount(); ++i) {
-            TChannelAction *action = actions.GetItem(i);
-            // Each stored action once: through its subject's list.
-            if (action->GetSubject() == channel && dynamic_cast<TRelay *>(channel))
-                action->SetActionCode(ConvertActionCode(action->GetActionCode(), oldBuild, newBuild));
-        }
-    }
 }
 
 void TXRL4::DecodeMemory(int build)

@@ -73,7 +73,9 @@ class TXRL4 : public TXRL
 {
 public:
     // Per 256-byte block. Up to 2066 the last mask group has 28 bytes: byte
-    // 239 is the module's 0x05. The action codes change with the records.
+    // 239 is the module's 0x05. The action codes change at 0x1019 and again
+    // with the records (the catalogue's three tables); a change of build
+    // carries every action to the code that does the same.
     static constexpr TBuildLayout BuildLayouts[] = {
         {0, "masks 8 x 30"}, {2067, "caption only"}, {2071, "masks 8 x 28"}, {4133, "records 224"}};
     static const TXRLLayout Layouts[];
@@ -81,20 +83,6 @@ public:
     TXRL4();
 
     int GetMemorySize() const override { return 1024; }
-    // Converts the action codes when the build crosses 4132/4133 (between
-    // two known builds: 0 is none), then sets it.
-    void SetBuild(int value) override;
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;
-
-    // Recodes every action stored in this module (subject one of its relays)
-    // from the codes of OldBuild to those of NewBuild.
-    void ConvertActionCodes(int oldBuild, int newBuild);
-    // The code conversion itself.
-    static int ConvertActionCode(int code, int oldBuild, int newBuild);
-
-protected:
-    // A kept record's code goes as the relays' own codes do, but only a code
-    // the conversion has an equal for: any other has none.
-    int ConvertKeptActionCode(const TChannel &subject, int code, int oldBuild, int newBuild) const override;
 };

@@ -283,6 +283,7 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
                 continue;
             if (at + RecordSize > address + size) {
                 ++dropped;
+                NoteActionDropped(*action);
                 continue;
             }
             const int code = action->GetActionCode();
@@ -296,6 +297,7 @@ bool TXSHB::SaveActionRecords(TChannelActions &actions, int address, int size)
                 Memory().LinkFieldPair(at + 4, CollapseAddress + b);
             }
             at += RecordSize;
+            NoteActionWritten(*action);
         }
     }
     at = PutKeptActionRecords(address, at, address + size, RecordSize, dropped);

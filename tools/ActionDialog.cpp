@@ -458,13 +458,12 @@ bool TActionDialog::HasRoom(bool replacing)
     const std::array<std::uint8_t, 3> parameters{static_cast<std::uint8_t>(GetParameter1()),
                                                  static_cast<std::uint8_t>(GetParameter2()),
                                                  static_cast<std::uint8_t>(GetParameter3())};
-    if (module->HasRoomForAction(*m_subject, *m_initiator, GetActionCode(), parameters))
+    // A full table (one of the records the module keeps would be lost), or
+    // no table of the module's build for this action: refused, with why.
+    const TActionRoom room = module->RoomForAction(*m_subject, *m_initiator, GetActionCode(), parameters);
+    if (room == arRoom)
         return true;
-    // The module's table is full with what it holds, the records kept for
-    // initiators the project lacks among it: one of them would be lost.
-    ShowErrorMessage(tr("La table d'actions de %1 est pleine : cette action n'y tient plus sans effacer une de celles "
-                        "que le module garde déjà.")
-                         .arg(module->GetFullCaption()));
+    ShowErrorMessage(TModule::RoomRefusalText(room, *m_subject));
     return false;
 }
 

@@ -10,12 +10,14 @@
 
 #include "ModelKit.h"
 
+#include "core/ActionLookup.h"
 #include "core/Module.h"
 #include "core/ModuleInfo.h"
 #include "models/ModelRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace build_change_merge_test {
@@ -53,6 +55,18 @@ std::vector<std::pair<int, int>> BuildsWithinLayouts(TBuildLayouts layouts)
         }
     }
     return pairs;
+}
+
+// Whether every action code the catalogue knows at either build does the
+// same at the other: where a code table changes within a layout, a change of
+// build carries the actions to other codes, which the save writes.
+bool OneCodeTable(TModuleType type, int from, int to)
+{
+    for (const TBrindoAction &row : ActionsLoader->GetModuleTypeActions(type))
+        for (const auto &[a, b] : {std::pair(from, to), std::pair(to, from)})
+            if (row.HoldsBuild(std::min(a, 0x9999)) && EquivalentActionCode(type, row.ChannelType, row.Code, a, b) != row.Code)
+                return false;
+    return true;
 }
 
 int ImageSize(TModuleType type, int build)
@@ -103,6 +117,8 @@ TEST(BuildChangeMerge, WithinOneLayoutAnUnchangedSaveKeepsEveryByte)
     int pairs = 0;
     for (const TModelClass &model : TModelClasses::All())
         for (const auto &[from, to] : BuildsWithinLayouts(model.Layouts)) {
+            if (!OneCodeTable(model.Type, from, to))
+                continue;
             ++pairs;
             for (unsigned seed : {1u, 2u})
                 EXPECT_TRUE(SaveKeepsTheImage(model.Type, from, to, seed));

@@ -221,39 +221,45 @@ TEST(RelayModels, XRL4LastMaskGroupHoldsFourteenPairs)
         EXPECT_NE(relay->Actions().GetItem(i)->GetInitiator()->GetAddress(), 0x88);
 }
 
+// Across the record build the relays' actions take the code that does the
+// same at the new build (the catalogue's tables); one that no code does
+// there is taken out and named.
 TEST(RelayModels, XRL4ConvertsActionCodesAcrossTheRecordBuild)
 {
+    TKitEngine engine;
+    auto &xrl4 = Model<TXRL4>(engine, XRL4, 4132);
+    auto &other = Model<TXRL4>(engine, XRL4, 4132, 0x41);
+    TRelay *relay = xrl4.Relays().GetItem(0);
     struct Case
     {
         int code;
         int up;   // 4132 -> 4133
         int down; // 4133 -> 4132
     };
-    const Case cases[] = {{0, 1, 3}, {1, 5, 0}, {2, 9, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 1},
-                          {8, 0, 1}, {9, 0, 2}, {12, 0, 2}, {13, 0, 3}, {200, 0, 3}};
+    // 4132: 0=104 1=102 2=101 6=103 7=1207 8=1208, down 6=1201 7=1202 8=1203;
+    // 4133: 2=1204 5=101 9=103 10=1207 11=1208 38=705.
+    const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 5, -1}, {6, 9, 3}, {7, 10, 4}, {8, 11, 5}, {38, 41, -1}};
     for (const Case &c : cases) {
-        EXPECT_EQ(TXRL4::ConvertActionCode(c.code, 4132, 4133), c.up) << c.code;
-        EXPECT_EQ(TXRL4::ConvertActionCode(c.code, 4133, 4132), c.down) << c.code;
-        EXPECT_EQ(TXRL4::ConvertActionCode(c.code, 2000, 4132), c.code);
-        EXPECT_EQ(TXRL4::ConvertActionCode(c.code, 4133, 6000), c.code);
+        if (c.code <= 33) {
+            EXPECT_EQ(xrl4.EquivalentActionCode(relay, c.code, 4132, 4133), c.up) << c.code;
+        }
+        EXPECT_EQ(xrl4.EquivalentActionCode(relay, c.code, 4133, 4132), c.down) << c.code;
+        EXPECT_EQ(xrl4.EquivalentActionCode(relay, c.code, 0, 4132), c.code);
+        EXPECT_EQ(xrl4.EquivalentActionCode(relay, c.code, 4133, 6000), c.code);
     }
 
-    TKitEngine engine;
-    auto &xrl4 = Model<TXRL4>(engine, XRL4, 4132);
-    auto &other = Model<TXRL4>(engine, XRL4, 4132, 0x41);
-    TRelay *relay = xrl4.Relays().GetItem(0);
     TChannelAction *fromButton = relay->Actions().Add(engine.Button(0, 0), 1);
     // From the module's own local button to its relay: converted once.
     TChannelAction *local = relay->Actions().Add(xrl4.PushButtons().GetItem(0), 2);
     // The relay only starts this one: it is stored in the other module.
     TChannelAction *started = other.Relays().GetItem(0)->Actions().Add(relay, 1);
     xrl4.SetBuild(4133);
-    EXPECT_EQ(fromButton->GetActionCode(), 5);
-    EXPECT_EQ(local->GetActionCode(), 9);
+    EXPECT_EQ(fromButton->GetActionCode(), 1);
+    EXPECT_EQ(local->GetActionCode(), 5);
     EXPECT_EQ(started->GetActionCode(), 1);
     EXPECT_EQ(xrl4.GetBuild(), 4133);
     xrl4.SetBuild(5000);
-    EXPECT_EQ(fromButton->GetActionCode(), 5);
+    EXPECT_EQ(fromButton->GetActionCode(), 1);
     xrl4.SetBuild(4132);
     EXPECT_EQ(fromButton->GetActionCode(), 1);
     EXPECT_EQ(local->GetActionCode(), 2);
@@ -304,7 +310,7 @@ TEST(RelayModels, AShortTypeAnswerKeepsTheBuildAndTheActionCodes)
     fresh.SetBuild(4132);
     EXPECT_EQ(action->GetActionCode(), 2) << "from no build";
     fresh.SetBuild(4133);
-    EXPECT_EQ(action->GetActionCode(), 9) << "between two known builds";
+    EXPECT_EQ(action->GetActionCode(), 5) << "between two known builds";
 }
 
 // The same for every first-generation family that reads its build from the

@@ -10,8 +10,10 @@
 #include "app/dialogs/DetectionDialog.h"
 #include "app/services/Settings.h"
 #include "app/services/VersionInfo.h"
+#include "bus/Utils.h"
 #include "catalogue/ParameterTexts.h"
 #include "core/ChannelActions.h"
+#include "core/ModuleInfo.h"
 #include "models/Blind.h"
 #include "models/EdgeLit.h"
 #include "support/SimLiveControl.h"
@@ -332,6 +334,38 @@ TEST_F(ActionDialogTest, AFullTableRefusesTheActionRatherThanDropWhatTheModuleHo
     QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), mrOk);
+}
+
+// Builds whose tables cannot hold an action the catalogue offers: an XRL4
+// of the second code table (codes 8 to 33 offered, eight mask groups), and
+// builds without an action area. The dialog refuses with why, and the
+// channel keeps what it had.
+TEST_F(ActionDialogTest, AnActionNoTableOfTheBuildHoldsIsRefusedWithTheReason)
+{
+    struct Case
+    {
+        TModuleType Type;
+        int Build;
+        int FullNumber; // the action picked
+    };
+    const Case cases[] = {
+        {XRL4, 0x1020, 405}, {XRL4, 2068, 101}, {XRL1, 1900, 101}, {XDV1, 1900, 101}, {XSH2, 2051, 106},
+    };
+    std::uint8_t address = 0x30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(ModuleInfos[c.Type].GetName().toStdString() + " " + std::to_string(c.Build));
+        TModule *module = AddModule(project, c.Type, QByteArray::number(address++, 16).constData(), c.Build);
+        TChannel *subject = module->Channels().GetItem(0);
+        auto dialog = Open();
+        dialog->SetSubject(subject);
+        dialog->SetInitiator(button);
+        ClickAction(*dialog->VTA2, Map(c.FullNumber));
+        ui.Acknowledge(QStringLiteral("ne peut pas garder cette action"));
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(ui.MessageTexts().back().contains(BuildToStr(c.Build))) << ui.MessageTexts().back().toStdString();
+        EXPECT_EQ(subject->Actions().GetCount(), 0);
+    }
 }
 
 TEST_F(ActionDialogTest, BlindInSlatModeRefusesGoToPositionOnly)
