@@ -271,6 +271,8 @@ TEST_F(AddModuleDialogTest, TheNameFieldStopsAtWhatTheModuleKeepsAtItsBuild)
         return dialog.txtModuleName->text();
     };
     EXPECT_EQ(type(), longName.left(65));
+    QCoreApplication::processEvents();
+    SaveScreenshot(dialog, "AddModuleDialog-name-limit");
     dialog.txtBuild->setCurrentIndex(0);
     EXPECT_EQ(type(), longName) << "a build that keeps no name takes any length";
     dialog.txtBuild->setCurrentIndex(1);
