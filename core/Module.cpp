@@ -451,6 +451,13 @@ void TModule::SetCaption(const QString &value)
     m_caption = caption;
 }
 
+void TModule::SetCaptionSize(int value)
+{
+    m_captionSize = value;
+    if (const int limit = GetCaptionLimit(); limit >= 0 && m_caption.size() > limit)
+        m_caption.truncate(limit);
+}
+
 QString TModule::GetFullCaption() const
 {
     return QStringLiteral("%1. %2").arg(m_addresses.GetDisplayText(true), m_caption);

@@ -160,7 +160,10 @@ public:
     // Empty restores the model's name; anything else is cut to CaptionLimit.
     void SetCaption(const QString &value);
     int GetCaptionSize() const { return m_captionSize; }
-    void SetCaptionSize(int value) { m_captionSize = value; }
+    // A model sets the size its layout keeps at its build (0: any length); a
+    // caption longer than the new limit is cut to it, so that the caption is
+    // never more than the module holds.
+    void SetCaptionSize(int value);
     // The most characters SetCaption keeps, or -1 where it keeps any length
     // (a CaptionSize of 0 sets no limit).
     int GetCaptionLimit() const { return m_captionSize > 0 ? m_captionSize : -1; }

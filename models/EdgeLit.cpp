@@ -119,6 +119,8 @@ void InstallPaletteColourNames()
 TEdgeLit::TEdgeLit(TModuleType type) : m_capParameters(std::make_unique<TAdvancedCapParameters>())
 {
     Init(type);
+    // Every panel's layout keeps the module caption.
+    SetCaptionSize(ModuleCaptionSize);
     Channels().Add(std::make_unique<THub>(&Channels(), 0));
     m_time = std::make_unique<TTimeCollection>(true);
 }

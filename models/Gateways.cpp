@@ -85,11 +85,9 @@ bool TXGW2Base::IsUnusedAddress(int address) const
 void TXGW2Base::ResetToDefaults()
 {
     TModule::ResetToDefaults();
-    // The display name whole, whatever the caption size.
-    const int captionSize = GetCaptionSize();
-    SetCaptionSize(0);
+    // The display name, through the setter as any caption: shorter than
+    // what the module keeps.
     SetCaption(ModuleInfos[GetTypeId()].GetDisplayName());
-    SetCaptionSize(captionSize);
     MasterClockEnabled = true;
     MasterClockHour = 3;
     MasterClockMinute = 0;

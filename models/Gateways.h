@@ -28,12 +28,13 @@ public:
     // firmware-upgrade permission of data byte 7, each only when the answer
     // holds its bytes.
     void ModuleTypeReceived(const TPacket &packet) override;
-    // The caption takes 64 characters from build 6408 on.
+    // The caption takes 64 characters from build 6408 on (a longer one is
+    // cut then); below, the size stays as it was.
     void SetBuild(int value) override;
     int GetMemorySize() const override;
     int GetReadSize() const override;
     bool IsUnusedAddress(int address) const override;
-    // The caption becomes the type's display name, uncut.
+    // The caption becomes the type's display name.
     void ResetToDefaults() override;
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;

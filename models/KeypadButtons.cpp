@@ -58,6 +58,7 @@ void TKeypadButtonsModule::InitKeypad(TModuleType type)
 {
     Init(type);
     SetDynamicAddress(true);
+    SetCaptionSize(CaptionSize);
     m_time = std::make_unique<TTimeCollection>(true);
     m_programs = std::make_unique<TProgramCollection>(m_layout.ProgramStepCapacity);
     m_hub = Channels().Add(std::make_unique<THub>(&Channels(), 0));

@@ -196,6 +196,12 @@ void TXBT_V2::RequestStatus()
 
 // TXBT_V2Tail
 
+void TXBT_V2Tail::BuildChanged()
+{
+    TXBT_V2::BuildChanged();
+    SetCaptionSize(GetBuild() > m_tail.LastBuildWithout ? TailCaptionSize : 0);
+}
+
 void TXBT_V2Tail::ResetToDefaults()
 {
     TXBT_V2::ResetToDefaults();
@@ -311,6 +317,7 @@ TXDI7::~TXDI7()
 void TXDI7::BuildChanged()
 {
     TXBT_V2::BuildChanged();
+    SetCaptionSize(GetBuild() >= FirstBuildWithCounters ? TailCaptionSize : 0);
     if (Memory().GetSize() < ImageSize)
         return;
     for (int i = 0; i < EnergyInputs; ++i)

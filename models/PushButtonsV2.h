@@ -135,6 +135,9 @@ private:
 class TXBT_V2Tail : public TXBT_V2
 {
 public:
+    // The caption takes the tail's 64 characters where the build has the
+    // tail, any length below.
+    void BuildChanged() override;
     void ResetToDefaults() override;
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;
@@ -205,6 +208,8 @@ public:
     int GetAutoSendParameter(int kind) const override { return kind == 8 ? 2 : IntervalAddress; }
     void SetAutoSendParameter(int, int) override {}
 
+    // As the family, and the counters' write protection; the caption takes
+    // 64 characters from the counters' build on, any length below.
     void BuildChanged() override;
     void ResetToDefaults() override;
     void DecodeMemory(int build) override;

@@ -78,6 +78,17 @@ void TXDVV::CreateChannels(int channelCount)
 
 TXDVV::~TXDVV() = default;
 
+void TXDVV::BuildChanged()
+{
+    TModule::BuildChanged();
+    const TVariableDimmerMap &map = MapFor(GetBuild());
+    // Init runs this before the channels exist: the blocks tell their number.
+    const int blocks = GetMemorySize() / BlockSize;
+    SetCaptionSize(map.ModuleCaption >= 0   ? ModuleCaptionSize
+                   : map.CaptionPieces >= 0 ? CaptionPieceSize * blocks
+                                            : 0);
+}
+
 void TXDVV::ModuleTypeReceived(const TPacket &packet)
 {
     if (!HasData(packet, 7))

@@ -54,6 +54,10 @@ public:
     // Serial from data bytes 2 and 3, build from 5 and 6; a shorter answer
     // changes nothing.
     void ModuleTypeReceived(const TPacket &packet) override;
+    // The caption takes the characters the build's map keeps of it (the
+    // pieces of every block, or the whole caption), any length where it
+    // keeps none.
+    void BuildChanged() override;
     void ResetToDefaults() override;
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;

@@ -85,6 +85,17 @@ void TXRL_V2::ModuleTypeReceived(const TPacket &packet)
     ReadTypeAnswer(packet);
 }
 
+bool TXRL_V2::KeepsModuleFields(int build) const
+{
+    return Layouts[LayoutIndexOf(BuildLayouts, build)].StoresModule;
+}
+
+void TXRL_V2::BuildChanged()
+{
+    TModule::BuildChanged();
+    SetCaptionSize(KeepsModuleFields(GetBuild()) ? ModuleCaptionSize : 0);
+}
+
 void TXRL_V2::ResetToDefaults()
 {
     TModule::ResetToDefaults();

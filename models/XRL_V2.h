@@ -31,6 +31,8 @@ public:
     static constexpr int RelayCount = 5;
     static constexpr int BlockSize = 256;
     static constexpr int ModuleCaptionPiece = 13;
+    // The module caption: a piece in each relay block.
+    static constexpr int ModuleCaptionSize = RelayCount * ModuleCaptionPiece;
 
     ~TXRL_V2() override;
 
@@ -39,6 +41,9 @@ public:
     // Serial from data bytes 2 and 3, build from 5 and 6; a shorter answer
     // changes nothing.
     void ModuleTypeReceived(const TPacket &packet) override;
+    // The caption takes ModuleCaptionSize characters where the build's
+    // layout stores it, any length elsewhere.
+    void BuildChanged() override;
     int GetMemorySize() const override { return RelayCount * BlockSize; }
     void ResetToDefaults() override;
     void DecodeMemory(int build) override;
@@ -52,6 +57,8 @@ protected:
 
     // Reads the serial and the build; false for an answer too short for them.
     bool ReadTypeAnswer(const TPacket &packet);
+    // Whether the layout of Build stores the module caption, terminator and layer.
+    virtual bool KeepsModuleFields(int build) const;
     // Per relay block: the action records at its start, the relay caption at
     // 240 and, at an offset of 0 or more, the Inverted flag; the encoder also
     // zeroes ZeroFirst..ZeroLast of each block when ZeroFirst is 0 or more.
@@ -105,6 +112,7 @@ public:
     // of data byte 7 (which this model does not keep).
     void ModuleTypeReceived(const TPacket &packet) override;
     int GetMaxActions() const override { return 175; }
+    bool KeepsModuleFields(int) const override { return true; }
     void DecodeMemory(int build) override;
     void EncodeMemory(int build) override;
     bool SupportsTerminator() const override { return false; }

@@ -203,6 +203,7 @@ void TXRX4::SetBuild(int value)
 void TXRX4::BuildChanged()
 {
     TModule::BuildChanged();
+    SetCaptionSize(GetBuild() > LastBuildWithoutTail ? CaptionSize : 0);
     if (Memory().GetSize() >= ImageSize)
         Memory().WriteProtect(ProtectedAddress, true);
 }

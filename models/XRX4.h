@@ -174,6 +174,8 @@ public:
     int GetMemorySize() const override { return ImageSize; }
     // Above 0x1408 the module keeps 32 program steps (the rest are dropped).
     void SetBuild(int value) override;
+    // Write-protects the module's own byte; the caption takes the tail's 64
+    // characters above 0x1408, any length below.
     void BuildChanged() override;
     void ModuleTypeReceived(const TPacket &packet) override;
     // 0xB4: the program bits of data 6 (not while the main address is

@@ -80,6 +80,7 @@ void TXRX8::SetLearnChannel(std::uint8_t value)
 void TXRX8::BuildChanged()
 {
     TModule::BuildChanged();
+    SetCaptionSize(CaptionSize);
     if (Memory().GetSize() < ImageSize)
         return;
     Memory().WriteProtectRange(138, 146, true);

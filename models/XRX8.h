@@ -69,6 +69,7 @@ public:
 
     int GetMemorySize() const override { return ImageSize; }
     int GetMaxActions() const override { return 51; }
+    // Write-protects the module's own bytes; the caption takes 64 characters.
     void BuildChanged() override;
     void ModuleTypeReceived(const TPacket &packet) override;
     // Data 7 of 0xED: 0 idle, 1-8 learning on button value - 1, 9 learning

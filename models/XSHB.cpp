@@ -135,6 +135,7 @@ void TXSHB::SendBlindMode(TBlind_V2 &blind)
 void TXSHB::BuildChanged()
 {
     TModule::BuildChanged();
+    SetCaptionSize(Layout(GetBuild()).LayerAndCaption ? ModuleCaptionLength : 0);
     TModuleMemory &memory = Memory();
     memory.WriteProtectRange(LedFeedbackAddress, 244, true);
     memory.WriteProtect(246, true);

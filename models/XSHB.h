@@ -89,7 +89,8 @@ public:
     // The bytes 228-244, 246 and 248-255 are the module's own; of them the
     // mode bytes (244 + 2i) and, with the layer layout, the terminator (229)
     // hold the model's values in the image, as the modes reach the module
-    // by command.
+    // by command. The caption takes 64 characters with the layer layout,
+    // any length before it.
     void BuildChanged() override;
     // A blind status of the first blind also reports the alarm and sunrise
     // and sunset switches (data byte 7).

@@ -164,6 +164,7 @@ TAddModuleDialog::TAddModuleDialog(const TBrindo &engine, QWidget *owner) : QDia
     });
     connect(VTT, &QTreeWidget::itemSelectionChanged, this, [this] { VTTChange(); });
     connect(VTT, &QTreeWidget::itemDoubleClicked, this, [this] { VTTDblClick(); });
+    connect(txtBuild, &QComboBox::currentIndexChanged, this, [this] { UpdateNameLimit(); });
     const int stored = ApplicationSettings ? ApplicationSettings->GetModuleCategory() : 0;
     if (QTreeWidgetItem *row = VTC->topLevelItem(stored))
         VTC->setCurrentItem(row);
@@ -219,7 +220,19 @@ void TAddModuleDialog::VTTChange()
     for (QWidget *row : m_pageRows)
         form->setRowVisible(row, pages);
     form->setRowVisible(m_sensorRow, sensor);
+    UpdateNameLimit();
     pnlModuleInfo->show();
+}
+
+void TAddModuleDialog::UpdateNameLimit()
+{
+    int limit = -1;
+    if (const int type = GetSelectedModuleType(); type >= 0)
+        if (std::unique_ptr<TModule> sample = TModuleFactory::CreateModule(type)) {
+            sample->SetBuild(GetBuild());
+            limit = sample->GetCaptionLimit();
+        }
+    txtModuleName->setMaxLength(limit >= 0 ? limit : 32767);
 }
 
 void TAddModuleDialog::VTTDblClick()

@@ -58,6 +58,9 @@ private:
     void VTCChange();
     void VTTChange();
     void VTTDblClick();
+    // The name field takes no more characters than a module of the selected
+    // type keeps of its name at the chosen build.
+    void UpdateNameLimit();
     bool Refuse(const QString &text, QWidget *focus);
 
     const TBrindo &m_engine;

@@ -251,6 +251,36 @@ TEST_F(AddModuleDialogTest, BuildAboveTheNewestKnownIsRefusedUnlessDeveloping)
     EXPECT_TRUE(dialog.FormCloseQuery());
 }
 
+// The name field takes no more than a module of the type keeps of its name at
+// the build it is added with, while typing: what is typed is what is stored.
+TEST_F(AddModuleDialogTest, TheNameFieldStopsAtWhatTheModuleKeepsAtItsBuild)
+{
+    catalogue.History[XRL4B] = {0x1408, 0x1927}; // no name kept, then 65 characters
+    settings.Raw()->setValue(QStringLiteral("AddModuleDialogShowModuleBuilds"), true);
+    settings.Start();
+    TAddModuleDialog dialog(engine);
+    dialog.show();
+    SelectType(dialog, XRL4B);
+    const QString longName =
+        QStringLiteral("Relais du garage et de l'atelier, cote jardin, pres de la porte de service nord");
+    ASSERT_GT(longName.size(), 65);
+    // Typed key by key (QTest types ASCII only).
+    const auto type = [&dialog, &longName] {
+        dialog.txtModuleName->selectAll();
+        QTest::keyClicks(dialog.txtModuleName, longName);
+        return dialog.txtModuleName->text();
+    };
+    EXPECT_EQ(type(), longName.left(65));
+    QCoreApplication::processEvents();
+    SaveScreenshot(dialog, "AddModuleDialog-name-limit");
+    dialog.txtBuild->setCurrentIndex(0);
+    EXPECT_EQ(type(), longName) << "a build that keeps no name takes any length";
+    dialog.txtBuild->setCurrentIndex(1);
+    EXPECT_EQ(dialog.txtModuleName->text(), longName.left(65)) << "the build that keeps 65 cuts what is shown";
+    SelectType(dialog, XRL4);
+    EXPECT_EQ(type(), longName) << "a model that keeps no name takes any length";
+}
+
 TEST_F(AddModuleDialogTest, CancelChecksNothingAndKeepsTheCategory)
 {
     {

@@ -594,8 +594,13 @@ TEST_F(NavigatorTest, TheRenameEditorTakesNoMoreThanTheCaptionHolds)
     TModule *relay = ModuleAt(form, 0x10);
     TModule *buttons = ModuleAt(form, 0x01);
     TModule *panel = AddModule(form.Project(), XGL4, "20", 4);
+    // A second-generation relay keeps 65 characters of its name from build
+    // 0x1409 on, and keeps none before.
+    TModule *newRelay = AddModule(form.Project(), XRL4B, "30", 5, 0x1927);
+    TModule *oldRelay = AddModule(form.Project(), XRL4B, "31", 6, 0x1408);
     nav.RebuildNavigator();
-    const QString longText = QStringLiteral("Salon grand lustre central au-dessus de la table de la salle a manger");
+    const QString longText =
+        QStringLiteral("Salon grand lustre central au-dessus de la table de la salle a manger, cote jardin");
 
     const struct
     {
@@ -607,6 +612,8 @@ TEST_F(NavigatorTest, TheRenameEditorTakesNoMoreThanTheCaptionHolds)
         {"button channel", NavigatorNode::ForChannel(buttons->Channels().GetItem(1)), 15},
         {"glass panel", NavigatorNode::ForModule(panel), 63},
         {"relay module", NavigatorNode::ForModule(relay), -1},
+        {"second-generation relay module", NavigatorNode::ForModule(newRelay), 65},
+        {"second-generation relay module at an older build", NavigatorNode::ForModule(oldRelay), -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);

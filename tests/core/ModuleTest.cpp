@@ -309,6 +309,12 @@ TEST(Module, CaptionsTakeTheModelNameAndTheAddressNotation)
     EXPECT_EQ(module.GetCaption(), QStringLiteral("Entrée principale"));
     module.SetCaptionSize(5);
     EXPECT_EQ(module.GetCaptionLimit(), 5);
+    EXPECT_EQ(module.GetCaption(), QStringLiteral("Entré")) << "a smaller size cuts the caption held";
+    module.SetCaptionSize(0);
+    module.SetCaption(QStringLiteral("Entrée principale"));
+    module.SetCaptionSize(20);
+    EXPECT_EQ(module.GetCaption(), QStringLiteral("Entrée principale")) << "a larger size cuts nothing";
+    module.SetCaptionSize(5);
     module.SetCaption(QStringLiteral("Entrée principale"));
     EXPECT_EQ(module.GetCaption(), QStringLiteral("Entré"));
 
