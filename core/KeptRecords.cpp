@@ -21,6 +21,13 @@ void TKeptRecords::Settle()
         record.HeldAtRead = m_holds && !record.Key.empty() && m_holds(record.Key) > 0;
 }
 
+void TKeptRecords::ForgetReleased()
+{
+    if (!m_holds)
+        return;
+    std::erase_if(m_records, [this](const TRecord &record) { return record.HeldAtRead && m_holds(record.Key) == 0; });
+}
+
 bool TKeptRecords::IsWrittenWith(int index, const TRawMemory &key, int extra) const
 {
     const TRecord &record = GetRecord(index);

@@ -27,7 +27,12 @@
 // takes the place of the first, and the second stays. A record whose key
 // the list held already as read (a second record for one sensor) is the
 // module's own: it stays while an entry holds its key, and goes with the
-// last of them (the user took what it stands for out of the list).
+// last of them (the user took what it stands for out of the list). It goes
+// for good: an entry the user gives that key afterwards is a new one, and
+// the module gets it alone. The records cannot see the list change, so a
+// list whose decoder keeps such records calls ForgetReleased whenever an
+// entry leaves it and before it writes itself; without that the record
+// would come back, in front of the new entry, with the next one given.
 
 #include "core/ModuleMemory.h"
 
@@ -112,6 +117,11 @@ public:
     // Once the whole list is read: marks the records whose key an entry of
     // the list as read holds.
     void Settle();
+    // Forgets, for good, each record marked by Settle whose key no entry
+    // holds now. The list calls it when an entry leaves it (and may at any
+    // moment its entries are whole, such as before it writes itself); never
+    // between taking an entry out and putting it back (a move).
+    void ForgetReleased();
     int GetCount() const { return static_cast<int>(m_records.size()); }
     bool IsEmpty() const { return m_records.empty(); }
     const TRecord &GetRecord(int index) const;

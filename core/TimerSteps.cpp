@@ -202,10 +202,12 @@ void TSensorPrograms::Remove(TSensorProgram *program)
     // Out of the list before it is freed.
     std::unique_ptr<TSensorProgram> removed = std::move(*it);
     m_items.erase(it);
+    m_kept.ForgetReleased();
 }
 
 void TSensorPrograms::Clear()
 {
+    m_kept.Clear();
     std::vector<std::unique_ptr<TSensorProgram>> removed = std::move(m_items);
     m_items.clear();
 }

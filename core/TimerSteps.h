@@ -7,6 +7,7 @@
 // decode and encode them.
 
 #include "core/Enums.h"
+#include "core/KeptRecords.h"
 #include "core/ProgramSteps.h"
 
 #include <QString>
@@ -179,12 +180,22 @@ public:
     TSensorProgram *FindOrCreate(TModule *module);
     // A new program without a sensor, appended at the end.
     TSensorProgram *Add();
-    // Removes and frees the program.
+    // Removes and frees the program. A record the controller held as read
+    // beside it for its sensor (a second one) goes with the sensor's last
+    // program, for good: a program given to that sensor afterwards is the
+    // only one the controller gets.
     void Remove(TSensorProgram *program);
+    // Every program, the kept records too.
     void Clear();
+
+    // The records the controller holds that no program of the list stands
+    // for (core/KeptRecords.h); the controller reads and writes them.
+    TKeptRecords &Kept() { return m_kept; }
+    const TKeptRecords &Kept() const { return m_kept; }
 
 private:
     TModule *m_controller;
     int m_maxCount;
     std::vector<std::unique_ptr<TSensorProgram>> m_items;
+    TKeptRecords m_kept;
 };

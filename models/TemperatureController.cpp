@@ -104,6 +104,9 @@ TXTM1C::TXTM1C()
     m_alarmButtons = std::make_unique<TPushButtons>(&Channels(), 0, 1);
     m_zonePrograms = std::make_unique<TZonePrograms>(this);
     m_sensorPrograms = std::make_unique<TSensorPrograms>(this, SensorProgramCapacity);
+    // A record names its sensor by address.
+    m_sensorPrograms->Kept().SetHolds(
+        [this](const TRawMemory &key) { return key.size() == 1 && WritesProgramFor(key[0]) ? 1 : 0; });
     ResetToDefaults();
 }
 
@@ -273,11 +276,9 @@ void TXTM1C::DecodeMemory(int build)
 void TXTM1C::DecodeSensorPrograms()
 {
     const TModuleMemory &memory = Memory();
+    // The programs and the records kept as read go.
     m_sensorPrograms->Clear();
-    TKeptRecords &kept = KeptListRecords(AddrSensorPrograms);
-    kept.Clear();
-    // A record names its sensor by address.
-    kept.SetHolds([this](const TRawMemory &key) { return key.size() == 1 && WritesProgramFor(key[0]) ? 1 : 0; });
+    TKeptRecords &kept = m_sensorPrograms->Kept();
     const TBrindo *engine = GetBrindo();
     // Each record is read with its steps; the end of the list and the
     // places after it go together.
@@ -326,11 +327,8 @@ bool TXTM1C::WritesProgramFor(std::uint8_t address) const
 
 bool TXTM1C::HasRoomForSensorProgram(const TModule &sensor) const
 {
-    const TKeptRecords *kept = KeptListRecordsOf(AddrSensorPrograms);
-    const int entries = m_sensorPrograms->GetCount();
-    if (!kept)
-        return entries < SensorProgramCapacity;
-    return kept->HasRoomFor(entries, SensorProgramCapacity, {sensor.GetMainAddress()});
+    return m_sensorPrograms->Kept().HasRoomFor(m_sensorPrograms->GetCount(), SensorProgramCapacity,
+                                               {sensor.GetMainAddress()});
 }
 
 void TXTM1C::EncodeMemory(int build)
@@ -384,7 +382,11 @@ void TXTM1C::EncodeSensorPrograms()
     TModuleMemory &memory = Memory();
     // The records kept as read go back in their places, but for one whose
     // sensor has a program of its own by now (it joined the project since).
-    const TKeptRecords &kept = KeptListRecords(AddrSensorPrograms);
+    // A second record of a sensor that has no program now (its sensor took
+    // another address, say) is not written, and so goes for good: the
+    // controller will not hold it.
+    TKeptRecords &kept = m_sensorPrograms->Kept();
+    kept.ForgetReleased();
     int k = 0;
     int dropped = 0;
     for (const TKeptRecords::TSlot &slot : kept.Order(m_sensorPrograms->GetCount())) {

@@ -15,7 +15,8 @@
 //              (read only when the location is this controller). A record
 //              the model cannot place (a sensor not in the project, a
 //              second record for one sensor) is kept as read in its place;
-//              each record is one field with its steps.
+//              a second record goes for good with its sensor's program.
+//              Each record is one field with its steps.
 // A step slot: schedule | mode shl 4 | time mode shl 6, hour, minute,
 // relative time / 15 (signed). Bytes 112-113, 236, 239 and 240-255 are
 // never written.

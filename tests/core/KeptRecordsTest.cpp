@@ -112,6 +112,44 @@ TEST(KeptRecords, ARecordGivesWayToTheEntryThatHoldsItsKey)
     EXPECT_EQ(Written(plain, 1), "k0 e0");
 }
 
+// Once no entry holds the key of the module's own second record, the list
+// forgets it for good (ForgetReleased): an entry given that key afterwards
+// is a new one and is written alone. While an entry holds the key the
+// record stays, and records read while nothing held their key keep coming
+// back when their entry goes.
+TEST(KeptRecords, AReleasedSecondRecordIsForgottenForGood)
+{
+    std::vector<TRawMemory> held;
+    TKeptRecords kept;
+    kept.SetHolds([&held](const TRawMemory &key) { return static_cast<int>(std::count(held.begin(), held.end(), key)); });
+    kept.Keep(1, {0x23, 0x08}, {0x23}); // [0x23, its second record, 0x21]
+    kept.Keep(2, {0x24, 0x09}, {0x24}); // a sensor not in the project
+    held = {{0x23}, {0x21}};
+    kept.Settle();
+    ASSERT_TRUE(kept.GetRecord(0).HeldAtRead);
+
+    kept.ForgetReleased();
+    EXPECT_EQ(kept.GetCount(), 2) << "an entry holds it";
+    EXPECT_EQ(Written(kept, 2), "e0 k0 e1 k1");
+
+    // 0x23's entry goes, 0x24 joins and is listed, then both go again.
+    held = {{0x21}, {0x24}};
+    kept.ForgetReleased();
+    EXPECT_EQ(kept.GetCount(), 1);
+    EXPECT_EQ(kept.GetRecord(0).Bytes, (TRawMemory{0x24, 0x09}));
+    EXPECT_EQ(Written(kept, 2), "e0 e1");
+    held = {{0x21}};
+    kept.ForgetReleased();
+    EXPECT_EQ(Written(kept, 1), "e0 k0") << "a record no entry held as read comes back";
+
+    // 0x23 is given an entry again: the forgotten record takes no room, and
+    // the entry is written alone.
+    EXPECT_TRUE(kept.HasRoomFor(1, 3, {0x23}));
+    held = {{0x21}, {0x23}};
+    EXPECT_EQ(Written(kept, 2), "e0 e1 k0");
+    EXPECT_EQ(kept.GetWrittenCount(), 1);
+}
+
 // Two records of one key read while nothing held it: each entry the list
 // gets for the key stands for one record, the first first; the other stays,
 // as it would had the key been known at the read.

@@ -348,6 +348,57 @@ TEST_F(ConfigFrmXTM1CTest, ASensorWhoseRecordWasKeptIsShownOnce)
     EXPECT_EQ(controller->Memory().GetByte(1280), 0x60);
 }
 
+// The controller holds two programs of sensor 0x23 and one of 0x21, all in
+// the project. The user hides 0x23 and shows it again before closing: its
+// program starts empty, and the controller gets that one program, not the
+// second one it held before.
+TEST_F(ConfigFrmXTM1CTest, ASensorHiddenAndShownAgainHasOneEmptyProgram)
+{
+    TModule *sensor = engine.AddModel(XTM1, 0x23);
+    engine.AddModel(XTM1, 0x21);
+    controller->SaveToMemory();
+    TRawMemory image = controller->Memory().GetMemory();
+    const std::pair<int, const char *> rows[] = {{1280, "23 0C 50 00 0A 07 00 00"},
+                                                 {1408, "23 0C 50 00 0A 08 00 00"},
+                                                 {1536, "21 0C 50 00 1A 08 00 00"},
+                                                 {1664, "FF"}};
+    for (const auto &[at, hex] : rows) {
+        const kit::Bytes bytes = kit::Hex(hex);
+        std::copy(bytes.begin(), bytes.end(), image.begin() + at);
+    }
+    controller->Memory().RestoreImages(image, image);
+    controller->LoadFromMemory();
+    ASSERT_EQ(controller->SensorPrograms().GetCount(), 2);
+
+    auto form = OpenForm();
+    int row = -1;
+    for (int r = 0; r < form->VTS->topLevelItemCount(); ++r)
+        if (form->VTS->topLevelItem(r)->text(0) == sensor->GetFullCaption())
+            row = r;
+    ASSERT_GE(row, 0);
+    Select(form->VTS, row);
+    form->UpdateActions();
+    ASSERT_EQ(form->SensorProgramSteps->Steps()->GetCount(), 1);
+    ui.Answer(mrYes, QStringLiteral("Êtes-vous sûr de vouloir masquer ce capteur?"));
+    form->actRemoveSensorProgram->trigger();
+    form->UpdateActions();
+    form->actAddSensorProgram->trigger();
+    ASSERT_NE(form->SensorProgramSteps->Steps(), nullptr);
+    EXPECT_EQ(form->SensorProgramSteps->Steps()->GetCount(), 0);
+    ASSERT_TRUE(form->CloseWith(mrOk));
+
+    // The first eight bytes of record K: sensor, type, location, zone, a step.
+    const auto record = [this](int k) {
+        kit::Bytes bytes;
+        for (int i = 0; i < 8; ++i)
+            bytes.push_back(controller->Memory().GetByte(1280 + 128 * k + i));
+        return kit::HexText(bytes);
+    };
+    EXPECT_EQ(record(0), "21 0C 50 00 1A 08 00 00");
+    EXPECT_EQ(record(1), "23 0C 50 00 FF FF FF FF");
+    EXPECT_EQ(controller->Memory().GetByte(1280 + 2 * 128), 0xFF);
+}
+
 // Online, a new zone goes to the sensor at once (0xC5); closing the dialog
 // encodes the sensor's image too.
 TEST(ConfigFrmXTM1CSim, AZoneChangeReachesTheSensorAndItsImage)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace controller_sensor_records_test {
@@ -277,6 +278,143 @@ TEST_F(ControllerRecords, AKeptRecordTheUserShowsAgainIsWrittenOnce)
     EXPECT_EQ(records, 1);
     EXPECT_EQ(RecordBytes(0)[0], 0x21);
     EXPECT_EQ(RecordBytes(31), Padded("23 0C 40 00"));
+}
+
+// The sensor 0x23 has two records (07:00, then 08:00), read with 0x21 and
+// 0x23 in the project; its program leaves the list, and the user gives 0x23
+// a program again (a step at 09:30, or none: the hidden sensor shown again
+// before a save). The controller then holds that program alone: the second
+// record as read went with the sensor's last program, for good, however the
+// program left.
+class ControllerProgramGivenAgain;
+
+struct TGivenAgain
+{
+    const char *Name;
+    // Takes 0x23's program out of the list; returns the sensor the user
+    // then gives a program.
+    TXTM1 &(*Leave)(ControllerProgramGivenAgain &test, TXTM1 &sensor);
+    // The program given has a step at 09:30 (day mode, every day).
+    bool Step;
+    const char *Record; // 0x23's record as written
+};
+
+class ControllerProgramGivenAgain : public ControllerRecords, public ::testing::WithParamInterface<TGivenAgain>
+{
+public:
+    TSensorPrograms &Programs() { return controller->SensorPrograms(); }
+    TKitEngine &Engine() { return engine; }
+    TXTM1 &AddSensorAt(std::uint8_t address) { return AddSensor(address); }
+};
+
+TXTM1 &RemoveProgram(ControllerProgramGivenAgain &test, TXTM1 &sensor)
+{
+    test.Programs().Remove(test.Programs().FindBySensor(&sensor));
+    return sensor;
+}
+
+// The sensor leaves the project (its program goes with it); another XTM1
+// takes its address.
+TXTM1 &ReplaceSensor(ControllerProgramGivenAgain &test, TXTM1 &sensor)
+{
+    test.Engine().Modules().Remove(&sensor);
+    return test.AddSensorAt(0x23);
+}
+
+TEST_P(ControllerProgramGivenAgain, IsTheOneTheControllerHolds)
+{
+    const TGivenAgain &c = GetParam();
+    const std::vector<std::pair<int, std::string>> rows = {{Record(0), "23 0C 40 00 0A 07 00 00"},
+                                                           {Record(1), "23 0C 40 00 0A 08 00 00"},
+                                                           {Record(2), "21 0C 40 00 1A 08 00 00"},
+                                                           {Record(3), "FF"}};
+    AddSensor(0x21);
+    TXTM1 &first = AddSensor(0x23);
+    Read(rows);
+    ASSERT_EQ(controller->SensorPrograms().GetCount(), 2);
+    ASSERT_EQ(controller->SensorPrograms().Kept().GetCount(), 1);
+    EXPECT_TRUE(UnchangedSaveKeeps());
+
+    TXTM1 &sensor = c.Leave(*this, first);
+    ASSERT_EQ(controller->SensorPrograms().FindBySensor(&sensor), nullptr);
+    EXPECT_EQ(controller->SensorPrograms().GetCount(), 1);
+    EXPECT_TRUE(controller->HasRoomForSensorProgram(sensor));
+    TSensorProgram *given = controller->SensorPrograms().FindOrCreate(&sensor);
+    if (c.Step) {
+        TProgramStep *step = given->Steps().Add();
+        step->Schedule = 10;
+        step->Time = QTime(9, 30);
+    }
+    controller->SaveToMemory();
+    EXPECT_EQ(RecordBytes(0), Padded("21 0C 40 00 1A 08 00 00"));
+    EXPECT_EQ(RecordBytes(1), Padded(c.Record));
+    EXPECT_EQ(RecordBytes(2), Padded("FF"));
+    const TRawMemory saved = controller->Memory().GetMemory();
+
+    // Read back where both sensors are known: 0x23's program is the one
+    // given, 0x21's as it was, and nothing else is kept.
+    TKitEngine other;
+    auto *back = dynamic_cast<TXTM1C *>(other.AddModel(XTM1C, Address, 0x1001));
+    ASSERT_NE(back, nullptr);
+    for (const std::uint8_t address : {std::uint8_t{0x21}, std::uint8_t{0x23}}) {
+        std::unique_ptr<TModule> created = TModuleFactory::CreateModule(XTM1);
+        PlaceModule(*created, address);
+        other.Modules().Add(created.release());
+    }
+    back->Memory().RestoreImages(saved, saved);
+    back->LoadFromMemory();
+    ASSERT_EQ(back->SensorPrograms().GetCount(), 2);
+    EXPECT_EQ(back->SensorPrograms().Kept().GetCount(), 0);
+    const TSensorProgram *program = back->SensorPrograms().FindBySensor(other.Modules().FindByAddress(0x23));
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->Steps().GetCount(), c.Step ? 1 : 0);
+    if (c.Step) {
+        EXPECT_EQ(program->Steps().GetItem(0)->Time, QTime(9, 30));
+    }
+    const TSensorProgram *kept = back->SensorPrograms().FindBySensor(other.Modules().FindByAddress(0x21));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->Steps().GetCount(), 1);
+    EXPECT_EQ(kept->Steps().GetItem(0)->Time, QTime(8, 0));
+    EXPECT_EQ(kept->Steps().GetItem(0)->Mode, 1);
+}
+
+void PrintTo(const TGivenAgain &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+std::string GivenAgainName(const ::testing::TestParamInfo<TGivenAgain> &info)
+{
+    return info.param.Name;
+}
+
+// The editor's "masquer" takes the program and its steps out.
+INSTANTIATE_TEST_SUITE_P(Ways, ControllerProgramGivenAgain,
+                         ::testing::Values(TGivenAgain{"removed", &RemoveProgram, true, "23 0C 40 00 2A 09 1E 00"},
+                                           TGivenAgain{"removed_and_shown_again", &RemoveProgram, false, "23 0C 40 00"},
+                                           TGivenAgain{"sensor_replaced", &ReplaceSensor, true, "23 0C 40 00 2A 09 1E 00"}),
+                         GivenAgainName);
+
+// 0x23's program follows its sensor to 0x25: the list written then holds no
+// record of 0x23, and its second record does not come back when the sensor
+// takes 0x23 again.
+TEST_F(ControllerRecords, ASecondRecordAWrittenListLeftOutStaysOut)
+{
+    AddSensor(0x21);
+    TXTM1 &sensor = AddSensor(0x23);
+    Read({{Record(0), "23 0C 40 00 0A 07 00 00"},
+          {Record(1), "23 0C 40 00 0A 08 00 00"},
+          {Record(2), "21 0C 40 00 1A 08 00 00"},
+          {Record(3), "FF"}});
+    sensor.SetMainAddress(0x25);
+    controller->SaveToMemory();
+    EXPECT_EQ(RecordBytes(0), Padded("25 0C 40 00 0A 07 00 00"));
+    EXPECT_EQ(RecordBytes(1), Padded("21 0C 40 00 1A 08 00 00"));
+    sensor.SetMainAddress(0x23);
+    controller->SaveToMemory();
+    EXPECT_EQ(RecordBytes(0), Padded("23 0C 40 00 0A 07 00 00"));
+    EXPECT_EQ(RecordBytes(1), Padded("21 0C 40 00 1A 08 00 00"));
+    EXPECT_EQ(RecordBytes(2), Padded("FF"));
 }
 
 } // namespace
