@@ -4,13 +4,19 @@
 // window goes with its module or with the project.
 
 #include "LiveControlTesting.h"
+#include "app/dialogs/ConfigForms.h"
 #include "app/dialogs/LiveControlHook.h"
+#include "app/dialogs/ModalRun.h"
+#include "app/dialogs/QtUiServices.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/SelectionCommands.h"
 #include "support/ScopedFlags.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
+#include "editors/ConfigForm.h"
+#include "editors/ConfigFormClasses.h"
+#include "tools/ActionDialogFactory.h"
 #include "tools/ControlDialogChannel.h"
 #include "tools/NewControlDialog.h"
 #include "models/TemperatureSensor.h"
@@ -23,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace live_control_road_test {
@@ -102,6 +109,30 @@ protected:
             if (window->Module() == module)
                 return window;
         return nullptr;
+    }
+
+    // Opens the module's live-control window through "&Piloter" and goes
+    // back to the main window, the live-control window staying open over it.
+    TNewControlDialog *OpenThenBackToTheMainWindow(TModule *module)
+    {
+        SelectModule(module);
+        EXPECT_TRUE(Run("actOperateModule"));
+        TNewControlDialog *window = WindowOf(module);
+        if (!window) {
+            ADD_FAILURE() << "no live-control window";
+            return nullptr;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(BackToTheMainWindow());
+        return window;
+    }
+    // The main window becomes the active window. (Its window handle counts
+    // as active already while a window it owns is: wait for the widget.)
+    bool BackToTheMainWindow()
+    {
+        form->show();
+        form->activateWindow();
+        return sim::SpinUntil([&] { return QApplication::activeWindow() == form.get(); }, 2000);
     }
 
     TScopedShellFlags shellFlags;
@@ -310,6 +341,94 @@ TEST_F(LiveControlRoad, TheOpenerCanPutTheWindowOverAnotherWindow)
         ui.Answer(mrNo);
     ASSERT_TRUE(form->Commands()->CloseProject());
     EXPECT_TRUE(open.isNull());
+}
+
+// The main window's modal windows while live control is open (it stays on
+// top of the other windows): each one opens above it, staying on top too
+// while it runs, and keeps its modality over the main window; live control
+// keeps its place. The same road for each kind the main window runs: the
+// module editor of F6, the action dialog, a dialog of its own, a window of
+// its registry, a message box and a file dialog of the program's services.
+TEST_F(LiveControlRoad, TheMainWindowsModalWindowsOpenAboveIt)
+{
+    const TConfigFormRegistry editorsBefore = ConfigFormRegistry();
+    RegisterConfigForms(ConfigFormRegistry());
+    const TActionDialogFactory actionDialogsBefore = InstallActionDialogs();
+    TModule *relays = Add(XRL4B, 0x10);
+    ConnectAndDetect();
+    TNewControlDialog *window = OpenThenBackToTheMainWindow(relays);
+    ASSERT_NE(window, nullptr);
+    TNavigator &navigator = *form->Navigator();
+    navigator.RebuildNavigator();
+    // The program's own boxes and file dialogs rather than scripted answers.
+    TUiServices *scripted = SetUiServices(&QtUiServices());
+
+    const struct
+    {
+        const char *Kind;
+        const char *Dialog;
+        std::function<void()> Open;
+    } cases[] = {
+        {"module editor (F6)", "TConfigFormXRL_V2",
+         [&] {
+             navigator.SelectModuleNode(relays);
+             EXPECT_TRUE(Enabled("actConfigureModule"));
+             QTest::keyClick(form.get(), Qt::Key_F6);
+         }},
+        {"action dialog", "TActionDialog",
+         [&] {
+             navigator.SelectChannelNode(ChannelAt(relays, 0));
+             EXPECT_TRUE(Run("actAddAction"));
+         }},
+        {"remark (F4)", "TRemarkDialog",
+         [&] {
+             navigator.SelectModuleNode(relays);
+             EXPECT_TRUE(Enabled("actEditRemark"));
+             QTest::keyClick(form.get(), Qt::Key_F4);
+         }},
+        {"window of the registry", "TTreeLegendForm", [&] { form->Action(QStringLiteral("actLegend"))->trigger(); }},
+        {"message box", "QMessageBox",
+         [&] {
+             Project().SetName(QStringLiteral("Maison modifiée"));
+             form->Action(QStringLiteral("actCloseProject"))->trigger();
+         }},
+        {"file dialog", "QFileDialog", [&] { form->Action(QStringLiteral("actOpenProject"))->trigger(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        ASSERT_TRUE(BackToTheMainWindow());
+        QString shown;
+        bool onTop = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool blocksTheMainWindow = false;
+        OnNextModal<QDialog>([&](QDialog &dialog) {
+            shown = QLatin1String(dialog.metaObject()->className());
+            // What the window system is told of the window's stacking.
+            onTop = dialog.windowHandle() && dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+            modality = dialog.windowModality();
+            blocksTheMainWindow = QApplication::activeModalWidget() == &dialog
+                                  && ModalOwnerOf(dialog) == form.get();
+            if (auto *editor = qobject_cast<TConfigForm *>(&dialog))
+                editor->CloseWith(mrCancel); // its only way out saves
+            else
+                dialog.reject();
+        });
+        c.Open();
+        EXPECT_EQ(shown, QLatin1String(c.Dialog));
+        EXPECT_TRUE(onTop) << "opened beneath the live-control window";
+        EXPECT_EQ(modality, Qt::WindowModal);
+        EXPECT_TRUE(blocksTheMainWindow);
+        // Closed: the project and the live-control window stay open.
+        EXPECT_TRUE(Project().GetOpened());
+        EXPECT_EQ(WindowOf(relays), window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(sim::SpinUntil([&] { return QApplication::activeWindow() == form.get(); }, 2000))
+            << "the main window did not get the focus back";
+    }
+    SetUiServices(scripted);
+    SetActionDialogFactory(actionDialogsBefore);
+    ConfigFormRegistry() = editorsBefore;
 }
 
 } // namespace live_control_road_test
