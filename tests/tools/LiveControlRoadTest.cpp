@@ -135,6 +135,27 @@ protected:
         return sim::SpinUntil([&] { return QApplication::activeWindow() == form.get(); }, 2000);
     }
 
+    // Renames Node in the navigator as a person does: the rename command,
+    // the new name typed over the old one, Enter.
+    void RenameInTheNavigator(const NavigatorNode &node, const QString &typed)
+    {
+        TNavigator &navigator = *form->Navigator();
+        if (const TChannel *channel = node.Channel())
+            navigator.SelectChannelNode(channel);
+        else
+            navigator.SelectModuleNode(node.Module());
+        navigator.Tree()->setFocus();
+        navigator.Rename();
+        QPointer<QLineEdit> editor = navigator.Tree()->findChild<QLineEdit *>();
+        ASSERT_FALSE(editor.isNull());
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The tree stores the text and closes the editor on the next turns
+        // of the event loop.
+        ASSERT_TRUE(sim::SpinUntil([&] { return editor.isNull(); }, 2000));
+    }
+
     TScopedShellFlags shellFlags;
     TTemporarySettings store;
     bool m_storeStarted = (store.Start(), true); // before the window reads the settings
@@ -428,6 +449,135 @@ TEST_F(LiveControlRoad, TheMainWindowsModalWindowsOpenAboveIt)
     }
     SetUiServices(scripted);
     SetActionDialogFactory(actionDialogsBefore);
+    ConfigFormRegistry() = editorsBefore;
+}
+
+// The window's title and module label follow a rename of the module in the
+// navigator: "Piloter 10. Salon".
+TEST_F(LiveControlRoad, TheTitleAndModuleLabelFollowARenameInTheNavigator)
+{
+    TModule *relays = Add(XRL4, 0x10);
+    ConnectAndDetect();
+    TNewControlDialog *window = OpenThenBackToTheMainWindow(relays);
+    ASSERT_NE(window, nullptr);
+    form->Navigator()->RebuildNavigator();
+    for (const char *name : {"Salon", "Cuisine et salle a manger, plafond et suspensions"}) {
+        const QString typed = QString::fromUtf8(name);
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(RenameInTheNavigator(NavigatorNode::ForModule(relays), typed));
+        ASSERT_EQ(relays->GetCaption(), typed);
+        const QString label = AddressToStr(0x10) + QStringLiteral(". ") + typed;
+        EXPECT_EQ(window->lblModuleName->text(), label);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Piloter ") + label);
+    }
+    SaveScreenshot(*window, "live-control-renamed-module");
+}
+
+// Records the name each change notification of a module and its channels
+// finds, while it lives.
+class TNotifiedNames
+{
+public:
+    explicit TNotifiedNames(TModule &module) : m_module(module)
+    {
+        m_moduleLink.OnChange = [this](TModule *sender) { Names << sender->GetCaption(); };
+        module.AddLink(&m_moduleLink);
+        for (TChannel *channel : module.Channels()) {
+            auto &link = m_channelLinks.emplace_back(channel, std::make_unique<TChannelLink>());
+            link.second->OnChange = [this](TChannel *sender) { Names << sender->GetCaption(); };
+            channel->AddLink(link.second.get());
+        }
+    }
+    ~TNotifiedNames()
+    {
+        m_module.RemoveLink(&m_moduleLink);
+        for (auto &[channel, link] : m_channelLinks)
+            channel->RemoveLink(link.get());
+    }
+    TNotifiedNames(const TNotifiedNames &) = delete;
+    TNotifiedNames &operator=(const TNotifiedNames &) = delete;
+
+    QStringList Names;
+
+private:
+    TModule &m_module;
+    TModuleLink m_moduleLink;
+    std::vector<std::pair<TChannel *, std::unique_ptr<TChannelLink>>> m_channelLinks;
+};
+
+// A rename made in a module editor reaches the live-control window as one
+// made in the navigator does: once the editor has saved, it notifies each
+// module and channel it renamed. Name fields of each kind: a channel's that
+// the editor sets when it closes (blind, sensor), one that it sets while it
+// is typed (push button), and the module's (gateway: live control has
+// nothing to operate there, so the notification alone is checked).
+TEST_F(LiveControlRoad, ARenameInAModuleEditorReachesTheWindow)
+{
+    const TConfigFormRegistry editorsBefore = ConfigFormRegistry();
+    RegisterConfigForms(ConfigFormRegistry());
+    const struct
+    {
+        const char *Kind;
+        TModuleType Type;
+        std::uint8_t Address;
+        int Build;
+        const char *Field;
+        bool Operable;
+    } cases[] = {
+        {"blind name", XSH2B, 0x20, 0x1800, "txtName", true},
+        {"sensor name", XTM1, 0x28, 0x1800, "txtSensorName", true},
+        {"push-button name", XBT8B, 0x40, 0x1800, "txtButton1", true},
+        {"module name", XGW2, 0x60, 0x1908, "txtModuleName", false},
+    };
+    for (const auto &c : cases)
+        AddModule(Project(), bus.installation, c.Type, c.Address, c.Build);
+    ConnectAndDetect();
+    TNavigator &navigator = *form->Navigator();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TModule *module = Project().Modules().FindByAddress(c.Address);
+        ASSERT_NE(module, nullptr);
+        ASSERT_EQ(CanOperateModuleLive(*module), c.Operable);
+        const QPointer<TNewControlDialog> window = c.Operable ? OpenThenBackToTheMainWindow(module) : nullptr;
+        ASSERT_EQ(window.isNull(), !c.Operable);
+        TNotifiedNames notified(*module);
+        const QString typed = QStringLiteral("Nouveau nom %1").arg(c.Address, 0, 16);
+        OnNextModal<TConfigForm>([&](TConfigForm &editor) {
+            // The module's answers to the editor's status request come first.
+            sim::SpinUntil([] { return false; }, 100);
+            notified.Names.clear();
+            auto *field = editor.findChild<QLineEdit *>(QLatin1String(c.Field));
+            if (!field) {
+                ADD_FAILURE() << "no field " << c.Field;
+            } else {
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClicks(field, typed);
+            }
+            editor.btnOK->click();
+        });
+        ASSERT_TRUE(BackToTheMainWindow());
+        navigator.RebuildNavigator();
+        navigator.SelectModuleNode(module);
+        ASSERT_TRUE(Enabled("actConfigureModule"));
+        QTest::keyClick(form.get(), Qt::Key_F6);
+
+        TChannel *renamed = nullptr;
+        for (TChannel *channel : module->Channels())
+            if (channel->GetCaption() == typed)
+                renamed = channel;
+        ASSERT_TRUE(renamed || module->GetCaption() == typed) << "nothing renamed";
+        EXPECT_TRUE(notified.Names.contains(typed))
+            << "no notification after the rename: " << notified.Names.join(QLatin1Char('|')).toStdString();
+        if (window && renamed) {
+            TControlDialogChannel *tile = window->Tile(renamed);
+            ASSERT_NE(tile, nullptr);
+            EXPECT_EQ(tile->lblName->toolTip(), typed);
+        } else if (window) {
+            EXPECT_EQ(window->lblModuleName->text(), AddressToStr(c.Address) + QStringLiteral(". ") + typed);
+        }
+        delete window.data();
+    }
     ConfigFormRegistry() = editorsBefore;
 }
 
