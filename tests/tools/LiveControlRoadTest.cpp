@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -578,6 +579,40 @@ TEST_F(LiveControlRoad, ARenameInAModuleEditorReachesTheWindow)
         }
         delete window.data();
     }
+    ConfigFormRegistry() = editorsBefore;
+}
+
+// Pictures of the screen as a person sees it (xvfb-run with a window
+// manager, TARNWELL_SCREENSHOTS set): the module editor opened with F6 over
+// live control, then live control after the module was renamed.
+TEST_F(LiveControlRoad, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TARNWELL_SCREENSHOTS"))
+        GTEST_SKIP() << "screenshots only under xvfb-run with TARNWELL_SCREENSHOTS set";
+    const TConfigFormRegistry editorsBefore = ConfigFormRegistry();
+    RegisterConfigForms(ConfigFormRegistry());
+    TModule *relays = Add(XRL4B, 0x10);
+    ConnectAndDetect();
+    form->resize(1000, 700);
+    form->move(0, 0);
+    TNewControlDialog *window = OpenThenBackToTheMainWindow(relays);
+    ASSERT_NE(window, nullptr);
+    TNavigator &navigator = *form->Navigator();
+    navigator.RebuildNavigator();
+    navigator.SelectModuleNode(relays);
+    ASSERT_TRUE(Enabled("actConfigureModule"));
+    OnNextModal<TConfigForm>([](TConfigForm &editor) {
+        QTimer::singleShot(800, &editor, [&editor] {
+            SaveScreenScreenshot("live-control-editor-above");
+            editor.CloseWith(mrCancel);
+        });
+    });
+    QTest::keyClick(form.get(), Qt::Key_F6);
+    ASSERT_TRUE(BackToTheMainWindow());
+    ASSERT_NO_FATAL_FAILURE(
+        RenameInTheNavigator(NavigatorNode::ForModule(relays), QStringLiteral("Cuisine et salle a manger")));
+    sim::SpinUntil([] { return false; }, 500);
+    SaveScreenScreenshot("live-control-renamed-module-screen");
     ConfigFormRegistry() = editorsBefore;
 }
 
