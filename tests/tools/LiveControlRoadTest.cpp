@@ -454,7 +454,7 @@ TEST_F(LiveControlRoad, TheMainWindowsModalWindowsOpenAboveIt)
 }
 
 // The window's title and module label follow a rename of the module in the
-// navigator: "Piloter 10. Salon".
+// navigator: "Piloter 10. Salon"; and a new address of the module.
 TEST_F(LiveControlRoad, TheTitleAndModuleLabelFollowARenameInTheNavigator)
 {
     TModule *relays = Add(XRL4, 0x10);
@@ -472,6 +472,10 @@ TEST_F(LiveControlRoad, TheTitleAndModuleLabelFollowARenameInTheNavigator)
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Piloter ") + label);
     }
     SaveScreenshot(*window, "live-control-renamed-module");
+    // A new main address shows as well (the address manager's, say).
+    relays->Addresses().SetAddress(0, 0x12);
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Piloter ") + AddressToStr(0x12) + QStringLiteral(". ") + relays->GetCaption());
 }
 
 // Records the name each change notification of a module and its channels
