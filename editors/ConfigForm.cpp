@@ -7,6 +7,8 @@
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
 #include "bus/Exception.h"
+#include "core/Brindo.h"
+#include "core/RenameNotice.h"
 #include "editors/ProgramsHeadForm.h"
 
 #include <QApplication>
@@ -163,6 +165,12 @@ TConfigForm::TConfigForm(QWidget *owner, TModule *module) : QDialog(owner, Close
         ReportExceptions([this, sender] { NotifyModuleChanged(sender); });
     };
     m_module->AddLink(&m_moduleLink);
+    // Editors name channels of other modules too (a sensor of another
+    // module, a copy of names): the whole project's names are taken.
+    if (TBrindo *engine = m_module->GetBrindo())
+        m_renames = std::make_unique<TRenameNotice>(engine->Modules());
+    else
+        m_renames = std::make_unique<TRenameNotice>(*m_module);
     // The answer comes later through the bus and the module link.
     m_module->RequestStatus();
 }
@@ -332,6 +340,8 @@ bool TConfigForm::CloseWith(int result)
         return false;
     }
     done(result);
+    // A name shown elsewhere (live control) follows the rename at once.
+    ReportExceptions([this] { m_renames->NotifyRenamed(); });
     return true;
 }
 

@@ -50,6 +50,7 @@ class TConfigForm;
 class TConfigPart;
 class TProgramsHeadForm;
 class TProject;
+class TRenameNotice;
 
 // Component ownership: Owner owns Component (appended in creation order);
 // Own returns Component. The list holds guarded pointers: a component Qt
@@ -186,8 +187,9 @@ public:
     }
 
     // Both ways out ("Fe&rmer": mrOk, the close box: mrCancel) validate, save
-    // and encode; a refusal or a failure keeps the dialog open. True when
-    // the dialog closed.
+    // and encode, then notify each module and channel the editor renamed (of
+    // its project, or its module alone); a refusal or a failure keeps the
+    // dialog open. True when the dialog closed.
     bool CloseWith(int result);
     // Escape does nothing: there is no way out that does not save.
     void reject() override {}
@@ -234,6 +236,9 @@ private:
     TConfigFormParts m_parts;
     TModuleLink m_moduleLink;
     std::vector<TModule *> m_changedModules;
+    // The names as the editor opened: closing tells whoever shows them of
+    // each module and channel it renamed.
+    std::unique_ptr<TRenameNotice> m_renames;
     QWidget *m_client = nullptr;
     QTimer *m_idleTimer = nullptr;
 };

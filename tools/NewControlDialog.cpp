@@ -353,12 +353,15 @@ TNewControlDialog::TNewControlDialog(QWidget *owner, TModule &module)
     connect(btnDeselectAll, &QPushButton::clicked, this,
             [this] { ReportExceptions([this] { btnDeselectAllClick(); }); });
 
-    // 1. The module.
-    const QString name = AddressToStr(module.GetMainAddress()) + QStringLiteral(". ") + module.GetCaption();
-    lblModuleName->setText(name);
+    // 1. The module. Its name and address, in the title and above the
+    // tiles, follow its changes: a rename notifies the module.
     lblModuleType->setText(GetModuleInfo(module.GetTypeId()).GetName());
     pnlNumChannelsSelected->setText(Tr(QT_TRANSLATE_NOOP("TNewControlDialog", "aucun canal sélectionné")));
-    setWindowTitle(Tr(QT_TRANSLATE_NOOP("TNewControlDialog", "Piloter")) + QLatin1Char(' ') + name);
+    ShowModule();
+    m_moduleLink = std::make_unique<TModuleLink>();
+    m_moduleLink->OnChange = [this](TModule *) { ShowModule(); };
+    m_moduleLink->OnAddressesChanged = [this](TModule *) { ShowModule(); };
+    module.AddLink(m_moduleLink.get());
 
     // 2. A tile per operable channel, in module order.
     for (TChannel *channel : module.Channels()) {
@@ -388,6 +391,8 @@ TNewControlDialog::~TNewControlDialog()
 {
     if (m_engine && m_projectLink)
         m_engine->RemoveProjectLink(m_projectLink.get());
+    if (m_module && m_moduleLink)
+        m_module->RemoveLink(m_moduleLink.get());
     // The panels and tiles unregister their links as they go.
     for (TBaseOperationDialog *panel : m_panels)
         panel->OnOperated = nullptr;
@@ -418,6 +423,15 @@ void TNewControlDialog::SetSelectedChannels(const std::vector<TChannel *> &chann
     chkShowOnlySelectedChannels->setChecked(any);
     chkShowOnlySelectedChannels->setVisible(any);
     ApplyFilter();
+}
+
+void TNewControlDialog::ShowModule()
+{
+    if (!m_module)
+        return;
+    const QString name = AddressToStr(m_module->GetMainAddress()) + QStringLiteral(". ") + m_module->GetCaption();
+    lblModuleName->setText(name);
+    setWindowTitle(Tr(QT_TRANSLATE_NOOP("TNewControlDialog", "Piloter")) + QLatin1Char(' ') + name);
 }
 
 void TNewControlDialog::showEvent(QShowEvent *event)
@@ -679,6 +693,8 @@ void TNewControlDialog::ModuleRemoved()
     for (TBaseOperationDialog *panel : m_panels)
         panel->ReleaseLinks();
     m_selection.Clear();
+    if (m_moduleLink)
+        m_module->RemoveLink(m_moduleLink.get());
     m_module = nullptr;
     setEnabled(false);
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -4,7 +4,8 @@
 // the module's operable channels as tiles to tick; the right side shows the
 // operation panels that the ticked channels support, one per kind of
 // operation, in the order the channels were ticked. The window is modeless
-// and stays on top; it closes by itself when its module leaves the project.
+// and stays on top; its title and label follow the module's name and
+// address; it closes by itself when its module leaves the project.
 
 #include "core/Channel.h"
 
@@ -23,6 +24,7 @@ class TBaseOperationDialog;
 class TBrindo;
 class TControlDialogChannel;
 class TModule;
+struct TModuleLink;
 struct TProjectLink;
 
 class TNewControlDialog : public QWidget
@@ -83,6 +85,8 @@ protected:
 
 private:
     void FormShow();
+    // Shows the module's address and name of now in the title and the label.
+    void ShowModule();
     void ChannelChange(TControlDialogChannel *tile);
     void btnSelectAllClick();
     void btnDeselectAllClick();
@@ -99,6 +103,7 @@ private:
     TModule *m_module;
     TBrindo *m_engine;
     std::unique_ptr<TProjectLink> m_projectLink;
+    std::unique_ptr<TModuleLink> m_moduleLink;
     TChannelArray m_selection;
     QStringList m_keys;
     std::vector<TBaseOperationDialog *> m_panels;

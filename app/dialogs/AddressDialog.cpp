@@ -217,6 +217,8 @@ bool TAddressModuleModel::setData(const QModelIndex &index, const QVariant &valu
         return false;
     module->SetCaption(value.toString());
     emit dataChanged(index, index);
+    // Whoever shows the name (a live-control window) follows the rename.
+    module->Changed();
     return true;
 }
 

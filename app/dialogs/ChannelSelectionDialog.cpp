@@ -156,6 +156,12 @@ void TChannelTreeModel::VTNewText(const NavigatorNode &node, const QString &text
     // the project would not see the rename as a change and could lose it.
     if (module)
         module->SaveToMemory();
+    // Whoever shows the name (a live-control window) learns of the rename
+    // as of any other change of the channel or module.
+    if (TChannel *channel = node.Channel())
+        channel->Changed();
+    else if (module)
+        module->Changed();
 }
 
 QVariant TChannelTreeModel::data(const QModelIndex &index, int role) const

@@ -4,9 +4,41 @@
 #include <QDialog>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<QWidget> MainWindow;
+
+bool StaysOnTop(const QWidget &window)
+{
+    return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// Whether a window of the program other than Dialog is on screen and stays
+// on top of the others (live control, the packet creator).
+bool OnTopWindowShown(const QWidget &dialog)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [&dialog](const QWidget *window) {
+        return window != &dialog && window->isVisible() && StaysOnTop(*window);
+    });
+}
+
+// Sets or clears the stay-on-top flag of Window without hiding it and
+// without making its platform window anew: a window that has one is told of
+// the new flags in place.
+void SetStaysOnTop(QWidget &window, bool onTop)
+{
+    Qt::WindowFlags flags = window.windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (QWindow *handle = window.windowHandle()) {
+        window.overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        window.setWindowFlags(flags);
+    }
+}
 
 } // namespace
 
@@ -36,6 +68,13 @@ QWidget *ModalOwnerOf(const QWidget &dialog)
 
 TModalRun::TModalRun(QWidget &dialog) : m_dialog(&dialog), m_previous(QApplication::activeWindow())
 {
+    // A window of the program that stays on top (live control) would cover
+    // the dialog, which would seem not to open while it blocks its owner: the
+    // dialog stays on top too while it runs, and so opens above it.
+    if (!StaysOnTop(dialog) && OnTopWindowShown(dialog)) {
+        SetStaysOnTop(dialog, true);
+        m_raisedOnTop = true;
+    }
     QWidget *owner = ModalOwnerOf(dialog);
     if (!owner) {
         dialog.setWindowModality(Qt::ApplicationModal);
@@ -54,6 +93,9 @@ TModalRun::TModalRun(QWidget &dialog) : m_dialog(&dialog), m_previous(QApplicati
 
 TModalRun::~TModalRun()
 {
+    // A dialog run again (or shown modeless) decides anew.
+    if (m_raisedOnTop && m_dialog)
+        SetStaysOnTop(*m_dialog, false);
     if (!m_previous || m_previous == m_dialog || !m_previous->isVisible())
         return;
     // The user may have gone on in a window the dialog did not block (the

@@ -25,6 +25,11 @@
 // exec() does. Results are exec()'s own; afterwards the window that was
 // active before gets the focus back, unless the user went on in another
 // window meanwhile.
+//
+// While a window of the program that stays on top of the others is on screen
+// (live control, the packet creator), the dialog stays on top as well for
+// its run: it opens above that window instead of beneath it, where it would
+// seem not to open while it blocks its owner.
 
 #include <QPointer>
 
@@ -42,6 +47,7 @@ public:
 private:
     QPointer<QWidget> m_dialog;
     QPointer<QWidget> m_previous;
+    bool m_raisedOnTop = false;
 };
 
 // Runs Dialog modally (its own exec(), overrides included) as above and

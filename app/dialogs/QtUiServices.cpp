@@ -83,11 +83,9 @@ public:
         QWidget *owner = OwnerOf(box);
         const QPointer<QMessageBox> dialog =
             new QMessageBox(ToQtIcon(box.Icon), box.Caption, box.Text, QMessageBox::NoButton, owner);
-        // The box of a window that stays on top stays on top too: beneath
-        // it, the box could not be reached and its window, blocked by it,
-        // would take no click.
-        if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+        // The box of a window that stays on top stays on top too (the modal
+        // run sees to it): beneath it, the box could not be reached and its
+        // window, blocked by it, would take no click.
         std::vector<std::pair<QAbstractButton *, int>> buttons;
         QMessageBox::StandardButtons used;
         for (const TMessageButton &button : box.Buttons) {

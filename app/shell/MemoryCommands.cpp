@@ -217,7 +217,11 @@ int ImportModuleNames(const TModules &modules)
         const auto found = names.constFind(AddressToStr(module->GetMainAddress()).toLower());
         if (found == names.constEnd())
             continue;
+        const QString before = module->GetCaption();
         module->SetCaption(found.value());
+        // Whoever shows the name (a live-control window) follows the rename.
+        if (module->GetCaption() != before)
+            module->Changed();
         ++count;
     }
     if (count > 0)

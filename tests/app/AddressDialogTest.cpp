@@ -271,10 +271,17 @@ TEST_F(AddressDialogTest, F2RenamesTheModuleAndEmptyGivesTheDefaultBack)
         // The list takes the text on its next turn.
         QCoreApplication::processEvents();
     };
+    // Whoever shows the name (a live-control window) is told of each rename.
+    QStringList notified;
+    TModuleLink link;
+    link.OnChange = [&notified](TModule *sender) { notified << sender->GetCaption(); };
+    module->AddLink(&link);
     rename(QStringLiteral("Cuisine"));
     EXPECT_EQ(module->GetCaption(), "Cuisine");
     rename(QString());
     EXPECT_EQ(module->GetCaption(), "XBT8");
+    EXPECT_EQ(notified, QStringList({"Cuisine", "XBT8"}));
+    module->RemoveLink(&link);
 }
 
 // The rename editor of the list takes no more characters than the module's

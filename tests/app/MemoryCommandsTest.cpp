@@ -141,11 +141,17 @@ TEST(ImportNames, MatchesKeysInTheNotationInUse)
         TScopedDecimalAddresses notation(c.Decimal);
         TModules modules(nullptr, true);
         const std::uint8_t addresses[] = {0x3A, 0x0B, 0x40};
+        // Each renamed module is notified (a live-control window shows its
+        // name), with its new name; the others are not.
+        QStringList notified;
+        TModuleLink link;
+        link.OnChange = [&notified](TModule *sender) { notified << sender->GetCaption(); };
         for (std::uint8_t address : addresses) {
             auto *m = new TStandInModule(XRL4);
             m->SetMainAddress(address);
             m->SetCaption(address == 0x3A ? "a" : address == 0x0B ? "b" : "c");
             modules.Add(m);
+            m->AddLink(&link);
         }
         TScriptedUiServices ui;
         ui.AnswerFile(path).Acknowledge(QString::fromUtf8("a correctement importé %1 noms").arg(c.Count));
@@ -154,6 +160,12 @@ TEST(ImportNames, MatchesKeysInTheNotationInUse)
         for (std::uint8_t address : addresses)
             captions << modules.FindByAddress(address)->GetCaption();
         EXPECT_EQ(captions, c.Captions);
+        QStringList renamed = c.Captions.mid(0, c.Count);
+        renamed.sort();
+        notified.sort();
+        EXPECT_EQ(notified, renamed);
+        for (TModule *m : modules)
+            m->RemoveLink(&link);
         EXPECT_EQ(ui.Questions().front().File.DefaultSuffix, "tp");
     }
 

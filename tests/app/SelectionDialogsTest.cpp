@@ -414,6 +414,12 @@ TEST_F(SelectionTest, ARenameInThePickerEncodesTheModuleSoTheProjectSeesIt)
     TChannel *channel = ChannelOf(loaded, chPushButton, 0);
     ASSERT_TRUE(channel->GetOptions().Contains(coCanEditName));
 
+    // Whoever shows the name (a live-control tile) is told.
+    QStringList notified;
+    TChannelLink link;
+    link.OnChange = [&notified](TChannel *sender) { notified << sender->GetCaption(); };
+    channel->AddLink(&link);
+
     TChannelSelectionDialog dialog(project);
     dialog.show();
     const QModelIndex row = FindRow(*dialog.VT, channel->GetFullCaption());
@@ -429,6 +435,8 @@ TEST_F(SelectionTest, ARenameInThePickerEncodesTheModuleSoTheProjectSeesIt)
     QCoreApplication::processEvents(); // the delegate commits from a queued call
     EXPECT_EQ(channel->GetCaption(), QStringLiteral("Porte"));
     EXPECT_TRUE(project.IsModified());
+    EXPECT_EQ(notified, QStringList{QStringLiteral("Porte")});
+    channel->RemoveLink(&link);
 }
 
 // The rename editor takes no more characters than the caption holds, so

@@ -370,4 +370,52 @@ TEST(ModalRunFlags, ChangingTheFlagsOfARunningDialogKeepsItsRun)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// A dialog run while a window of the program that stays on top is on screen
+// stays on top for its run, told to the window system in place (a running
+// dialog is not hidden for it), and is as it was afterwards; without such a
+// window nothing changes, and a dialog on top by itself stays so.
+TEST(ModalRunFlags, ADialogStaysOnTopWhileAnOnTopWindowIsShown)
+{
+    const struct
+    {
+        const char *What;
+        bool OnTopWindowShown;
+        bool DialogOnTop;
+        bool OnTopDuring;
+    } cases[] = {
+        {"plain dialog, on-top window shown", true, false, true},
+        {"plain dialog, on-top window hidden", false, false, false},
+        {"on-top dialog, on-top window shown", true, true, true},
+        {"on-top dialog alone", false, true, true},
+    };
+    QWidget main;
+    main.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QWidget onTop(&main, Qt::Window | Qt::WindowStaysOnTopHint);
+        if (c.OnTopWindowShown) {
+            onTop.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&onTop));
+        }
+        QDialog dialog(&main, Qt::Dialog | (c.DialogOnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
+        // Run twice: the second run decides anew from the same dialog.
+        for (int run = 0; run < 2; ++run) {
+            bool during = !c.OnTopDuring;
+            bool shownDuring = false;
+            QTimer::singleShot(0, &dialog, [&] {
+                during = dialog.windowHandle() && dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)
+                         && dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                shownDuring = dialog.isVisible();
+                dialog.done(5);
+            });
+            EXPECT_EQ(ExecModal(dialog), 5);
+            EXPECT_EQ(during, c.OnTopDuring);
+            EXPECT_TRUE(shownDuring);
+            EXPECT_EQ(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.DialogOnTop) << "afterwards";
+            EXPECT_EQ(dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), c.DialogOnTop);
+            EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+        }
+    }
+}
+
 } // namespace modal_runs_test
