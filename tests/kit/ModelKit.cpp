@@ -415,6 +415,16 @@ void RegisterRoundTripTests()
     }
 }
 
+TModule *ReadModel(TKitEngine &engine, TModuleType type, std::uint8_t address, int build, const Bytes &image)
+{
+    TModule *module = engine.AddModel(type, address, build);
+    if (module->Memory().GetSize() != static_cast<int>(image.size()))
+        return nullptr;
+    module->Memory().RestoreImages(image, image);
+    module->LoadFromMemory();
+    return module;
+}
+
 // TModelRig
 
 TModelRig::TModelRig(sim::LinkKind kind)

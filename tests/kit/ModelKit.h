@@ -174,6 +174,11 @@ private:
     std::vector<SentFrame> m_sent;
 };
 
+// A module of Type at Build and Address joined to Engine and read from
+// Image (decoded as a read leaves it); null where the model's image at Build
+// is not Image's size.
+TModule *ReadModel(TKitEngine &engine, TModuleType type, std::uint8_t address, int build, const Bytes &image);
+
 // Gives every address slot of Module an address: Main, then Main + 1, ...
 void PlaceModule(TModule &module, std::uint8_t main);
 

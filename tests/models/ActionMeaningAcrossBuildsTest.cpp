@@ -179,12 +179,8 @@ Outcome Rebuild(TModuleType type, int from, int to, const TRawMemory &image, boo
 
     TKitEngine reader;
     JoinInitiators(reader);
-    TModule *again = reader.AddModel(type, Address, to);
-    if (again->Memory().GetSize() != static_cast<int>(saved.size()))
-        return outcome;
-    again->Memory().RestoreImages(saved, saved);
-    again->LoadFromMemory();
-    outcome.Meanings = MeaningsOf(*again);
+    if (const TModule *again = ReadModel(reader, type, Address, to, saved))
+        outcome.Meanings = MeaningsOf(*again);
     return outcome;
 }
 
@@ -233,11 +229,9 @@ TEST(ActionMeaningAcrossBuilds, EveryActionDoesWhatItDidOrIsLeftOutAndNamed)
             const TRawMemory image = ImageWithEveryAction(model.Type, from);
             TKitEngine engine;
             JoinInitiators(engine);
-            TModule *module = engine.AddModel(model.Type, Address, from);
-            if (module->Memory().GetSize() != static_cast<int>(image.size()))
+            const TModule *module = ReadModel(engine, model.Type, Address, from, image);
+            if (!module)
                 continue;
-            module->Memory().RestoreImages(image, image);
-            module->LoadFromMemory();
             const std::map<Key, int> before = MeaningsOf(*module);
             if (before.empty())
                 continue; // no action at From
@@ -355,10 +349,8 @@ TEST(ActionMeaningAcrossBuilds, AnXRL4ThatAnswersAtANewBuildIsWrittenItsActionsB
     TKitEngine reader;
     JoinInitiators(reader);
     reader.AddModel(XBT8, Absent);
-    TModule *again = reader.AddModel(XRL4, Address, 0x1026);
-    const TRawMemory written(peer.memory.begin(), peer.memory.end());
-    again->Memory().RestoreImages(written, written);
-    again->LoadFromMemory();
+    const TModule *again = ReadModel(reader, XRL4, Address, 0x1026, peer.memory);
+    ASSERT_NE(again, nullptr);
     std::map<Key, int> expected = before;
     expected[{0, Absent, 0x01}] = 101; // "Allumer"
     expected[{0, Absent, 0x02}] = 103; // "Basculer"

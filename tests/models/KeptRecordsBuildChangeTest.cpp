@@ -148,12 +148,8 @@ Outcome Rebuild(TModuleType type, int from, int to, const TRawMemory &image, boo
 
     TKitEngine reader;
     JoinInitiators(reader);
-    TModule *again = reader.AddModel(type, Address, to);
-    if (again->Memory().GetSize() != static_cast<int>(saved.size()))
-        return outcome;
-    again->Memory().RestoreImages(saved, saved);
-    again->LoadFromMemory();
-    outcome.Actions = ActionsOf(*again);
+    if (const TModule *again = ReadModel(reader, type, Address, to, saved))
+        outcome.Actions = ActionsOf(*again);
     return outcome;
 }
 

@@ -325,17 +325,8 @@ TEST_F(LiveControlRoad, ATileFollowsARenameInTheNavigator)
     for (const auto &c : cases) {
         const QString typed = QString::fromUtf8(c.Typed);
         SCOPED_TRACE(c.Typed);
-        navigator.SelectChannelNode(channel);
-        navigator.Tree()->setFocus();
-        navigator.Rename();
-        QPointer<QLineEdit> editor = navigator.Tree()->findChild<QLineEdit *>();
-        ASSERT_FALSE(editor.isNull());
-        editor->selectAll();
-        QTest::keyClicks(editor, typed);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The tree stores the text and closes the editor on the next turns
-        // of the event loop.
-        ASSERT_TRUE(sim::SpinUntil([&] { return channel->GetCaption() == typed && editor.isNull(); }, 2000));
+        ASSERT_NO_FATAL_FAILURE(RenameInTheNavigator(NavigatorNode::ForChannel(channel), typed));
+        ASSERT_EQ(channel->GetCaption(), typed);
 
         QLabel *name = tile->lblName;
         EXPECT_EQ(name->toolTip(), typed);
