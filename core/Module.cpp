@@ -576,8 +576,10 @@ void TModule::CarryActions(int oldBuild)
                   || EquivalentActionCode(subjectOf(moved.Action), moved.Action.Code, oldBuild, m_build)
                          != moved.Action.Code;
     recoded = recoded || keptRecoded(m_keptActionRecords) || keptRecoded(m_keptListRecords);
-    // The same tables with the same codes: everything stays where it was read.
-    if (!newLayout && !recoded)
+    // The same tables with the same codes: everything stays where it was
+    // read. Nothing stored: nothing to carry (a module made or loaded).
+    if ((!newLayout && !recoded)
+        || (own.empty() && m_keptActionRecords.empty() && m_keptListRecords.empty() && m_movedActions.empty()))
         return;
 
     std::vector<TKeptAction> leftOut;
