@@ -342,6 +342,11 @@ public:
     // everything they hold, the records kept as read among it: a table
     // that is full refuses the action rather than drop what it holds.
     bool HasRoomForAction(TChannel &subject, TChannel &initiator, int code, const std::array<std::uint8_t, 3> &parameters);
+    // The same question for an action that takes the place of Standing (an
+    // action edited, or moved to another channel or code): asked while
+    // Standing is out of its lists, which get it back where it stood.
+    bool HasRoomForActionInPlaceOf(const TChannelAction &standing, TChannel &subject, TChannel &initiator, int code,
+                                   const std::array<std::uint8_t, 3> &parameters);
 
     // Kept action records (actions of initiators the project lacks, codes
     // the model does not know) that a change of build to another memory
