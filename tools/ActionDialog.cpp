@@ -452,13 +452,16 @@ bool TActionDialog::Validate()
 bool TActionDialog::HasRoom(bool replacing)
 {
     TModule *module = m_subject->GetParent();
-    // An edited action gives its place to what replaces it.
-    if (!module || replacing)
+    if (!module)
         return true;
     const std::array<std::uint8_t, 3> parameters{static_cast<std::uint8_t>(GetParameter1()),
                                                  static_cast<std::uint8_t>(GetParameter2()),
                                                  static_cast<std::uint8_t>(GetParameter3())};
-    if (module->HasRoomForAction(*m_subject, *m_initiator, GetActionCode(), parameters))
+    // An edited action gives its place to what replaces it, in whichever
+    // table of the module that one goes (another channel, another code).
+    if (replacing ? module->HasRoomForActionInPlaceOf(*m_editedAction, *m_subject, *m_initiator, GetActionCode(),
+                                                      parameters)
+                  : module->HasRoomForAction(*m_subject, *m_initiator, GetActionCode(), parameters))
         return true;
     // The module's table is full with what it holds, the records kept for
     // initiators the project lacks among it: one of them would be lost.
