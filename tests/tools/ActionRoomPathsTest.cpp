@@ -11,6 +11,7 @@
 #include "tests/app/CommandTesting.h"
 
 #include "app/dialogs/ChannelSelectionDialog.h"
+#include "app/dialogs/QtUiServices.h"
 #include "app/shell/ActionCommands.h"
 #include "app/shell/ActionViews.h"
 #include "app/shell/MainForm.h"
@@ -465,6 +466,25 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
             EXPECT_NE(Find(scene, link), nullptr) << "button " << link.Button << " on relay " << link.Relay;
         EXPECT_EQ(ui.PendingAnswers(), 0u);
     }
+}
+
+// As a person sees it: the program's own warning over the main window, after
+// "Tout allumer" from two buttons onto a full relay.
+TEST_F(ActionRoomPathsTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TARNWELL_SCREENSHOTS"))
+        GTEST_SKIP() << "screenshots only under xvfb-run with TARNWELL_SCREENSHOTS set";
+    TUiServices *previous = SetUiServices(&QtUiServices());
+    {
+        TScene scene(0);
+        scene.form->resize(1100, 650);
+        scene.form->show();
+        Settle(200);
+        scene.Select({scene.Button(0), scene.Button(1)});
+        ScreenshotNextBox("actions-not-added");
+        FinishTheWizard(scene, "actMacroAllOn");
+    }
+    SetUiServices(previous);
 }
 
 } // namespace
