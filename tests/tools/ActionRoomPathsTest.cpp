@@ -43,6 +43,9 @@ namespace {
 
 constexpr int SwitchOn = 101;
 constexpr int SwitchOff = 102;
+constexpr int BlindUp = 109;
+constexpr int BlindDown = 113;
+constexpr int Monitor = 135;
 const QString NotAdded = QStringLiteral("n'ont pas été ajoutées");
 const QString TableFull = QStringLiteral("est pleine");
 
@@ -55,26 +58,67 @@ void Settle(int ms = 0)
     while (timer.elapsed() < ms);
 }
 
-// The project: push buttons (XBT8B) at 01 and an XRL4B at 30 whose relay 0 holds a
-// table of records of the buttons at 60 and on, full or with Room records
-// to spare; the main window over it.
+// One end of an action: the n-th push button, relay or blind.
+struct TEnd
+{
+    TChannelType Kind;
+    int N;
+};
+constexpr TEnd Bt(int n) { return {chPushButton, n}; }
+constexpr TEnd Rl(int n) { return {chRelay, n}; }
+constexpr TEnd Bl(int n) { return {chBlindV2, n}; }
+
+// The action of Initiator on Subject with the map's code in Subject's module.
+struct TLink
+{
+    TEnd Initiator;
+    TEnd Subject;
+    int MapNumber;
+};
+
+// The project: push buttons (XBT8B) at 01, an XRL4B at 30 and an XSH2B at
+// 20, one channel of which (relay 0 unless told otherwise) holds a table of
+// records of the buttons at 60 and on, full or with Room to spare; the
+// main window over it.
 struct TScene
 {
-    explicit TScene(int room)
+    TScene(int room, TEnd full, int fullMap)
     {
         form = std::make_unique<TMainForm>();
         form->Project().CreateNew();
         buttons = AddModule(form->Project(), XBT8B, "01");
         relays = AddModule(form->Project(), XRL4B, "30");
-        held = FillWithKeptActions(*Relay(0), GetActionCode(*relays, SwitchOn), room);
-        kept = KeptActionsOf(*relays);
+        blinds = AddModule(form->Project(), XSH2B, "20", 6452);
+        TChannel *table = Channel(full);
+        fullModule = table->GetParent();
+        held = FillWithKeptActions(*table, GetActionCode(*fullModule, fullMap), room);
+        for (TModule *module : {buttons, relays, blinds})
+            kept.emplace_back(module, KeptActionsOf(*module));
         form->Navigator()->RebuildNavigator();
     }
-    TChannel *Button(int n) const { return FirstOfType(buttons, chPushButton, n); }
-    TChannel *Relay(int n) const { return FirstOfType(relays, chRelay, n); }
-    TChannelAction *Link(int button, int relay, int mapNumber) const
+    TChannel *Channel(TEnd end) const
     {
-        return Relay(relay)->Actions().AddIfRoom(Button(button), GetActionCode(*relays, mapNumber), {});
+        const TModule *module = end.Kind == chPushButton ? buttons : end.Kind == chRelay ? relays : blinds;
+        return FirstOfType(module, end.Kind, end.N);
+    }
+    TChannel *Button(int n) const { return Channel(Bt(n)); }
+    TChannel *Relay(int n) const { return Channel(Rl(n)); }
+    int CodeOf(const TLink &link) const { return GetActionCode(*Channel(link.Subject)->GetParent(), link.MapNumber); }
+    TChannelAction *Link(const TLink &link) const
+    {
+        return Channel(link.Subject)->Actions().AddIfRoom(Channel(link.Initiator), CodeOf(link), {});
+    }
+    const TChannelAction *Find(const TLink &link) const
+    {
+        const TChannel *subject = Channel(link.Subject);
+        const TChannelActions &actions = subject->Actions();
+        for (int i = 0; i < actions.GetCount(); ++i) {
+            const TChannelAction *action = actions.GetItem(i);
+            if (action->GetSubject() == subject && action->GetInitiator() == Channel(link.Initiator)
+                && action->GetActionCode() == CodeOf(link))
+                return action;
+        }
+        return nullptr;
     }
     // Triggers the command as its button would; false when it was disabled.
     bool Run(const char *name) const
@@ -95,29 +139,11 @@ struct TScene
     std::unique_ptr<TMainForm> form;
     TModule *buttons = nullptr;
     TModule *relays = nullptr;
+    TModule *blinds = nullptr;
+    TModule *fullModule = nullptr;
     int held = 0;
-    std::multiset<TKeptFacts> kept;
+    std::vector<std::pair<TModule *, std::multiset<TKeptFacts>>> kept;
 };
-
-// The action of Button on Relay with the map's code.
-struct TLink
-{
-    int Button;
-    int Relay;
-    int MapNumber;
-};
-
-const TChannelAction *Find(const TScene &scene, const TLink &link)
-{
-    const TChannelActions &actions = scene.Relay(link.Relay)->Actions();
-    for (int i = 0; i < actions.GetCount(); ++i) {
-        const TChannelAction *action = actions.GetItem(i);
-        if (action->GetSubject() == scene.Relay(link.Relay) && action->GetInitiator() == scene.Button(link.Button)
-            && action->GetActionCode() == GetActionCode(*scene.relays, link.MapNumber))
-            return action;
-    }
-    return nullptr;
-}
 
 // After a person's steps: a dialog that did not close as they expected
 // fails the case and is closed, so that the command goes on.
@@ -231,7 +257,7 @@ void Drop(const TScene &scene, TChannel *source, TChannel *target, Qt::DropActio
 struct TPathCase
 {
     const char *Name;
-    int Room; // records relay 0's table has to spare
+    int Room; // actions the full table has room for
     std::vector<TLink> Given;
     std::function<void(TScene &scene, TScriptedUiServices &ui)> Run;
     // The box that tells of the refusal: the dialog's (TableFull) or the
@@ -239,6 +265,8 @@ struct TPathCase
     QString Refusal;
     std::vector<TLink> LeftOut; // named in the command's list, and not made
     std::vector<TLink> Made;    // there afterwards
+    TEnd Full = Rl(0);          // the channel whose table is full
+    int FullMap = SwitchOn;     // of the records the table holds
 };
 
 class ActionRoomPathsTest : public ::testing::Test
@@ -259,7 +287,7 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
     const TPathCase cases[] = {
         {"the action dialog moves an action onto the full relay",
          0,
-         {{0, 1, SwitchOn}},
+         {{Bt(0), Rl(1), SwitchOn}},
          [](TScene &scene, TScriptedUiServices &ui) {
              EditThroughTheViews(scene, scene.Relay(1)->Actions().GetItem(0), [&](TActionDialog &dialog) {
                  dialog.SetSubject(scene.Relay(0));
@@ -269,10 +297,10 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
          },
          TableFull,
          {},
-         {{0, 1, SwitchOn}}},
+         {{Bt(0), Rl(1), SwitchOn}}},
         {"the action dialog moves an action onto a relay with room",
          0,
-         {{0, 1, SwitchOn}},
+         {{Bt(0), Rl(1), SwitchOn}},
          [](TScene &scene, TScriptedUiServices &) {
              EditThroughTheViews(scene, scene.Relay(1)->Actions().GetItem(0), [&](TActionDialog &dialog) {
                  dialog.SetSubject(scene.Relay(2));
@@ -282,10 +310,10 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
          },
          {},
          {},
-         {{0, 2, SwitchOn}}},
+         {{Bt(0), Rl(2), SwitchOn}}},
         {"the action dialog changes the action that fills the table",
          1,
-         {{0, 0, SwitchOn}},
+         {{Bt(0), Rl(0), SwitchOn}},
          [](TScene &scene, TScriptedUiServices &) {
              EditThroughTheViews(scene, scene.Relay(0)->Actions().GetItem(0), [&](TActionDialog &dialog) {
                  ClickAction(*dialog.VTA2, Map(SwitchOff));
@@ -294,7 +322,7 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
          },
          {},
          {},
-         {{0, 0, SwitchOff}}},
+         {{Bt(0), Rl(0), SwitchOff}}},
         {"a button dropped on the full relay",
          0,
          {},
@@ -323,8 +351,8 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
              FinishTheWizard(scene, "actMacroAllOn");
          },
          NotAdded,
-         {{1, 0, SwitchOn}},
-         {{0, 0, SwitchOn}, {0, 1, SwitchOn}, {1, 1, SwitchOn}, {0, 3, SwitchOn}, {1, 3, SwitchOn}}},
+         {{Bt(1), Rl(0), SwitchOn}},
+         {{Bt(0), Rl(0), SwitchOn}, {Bt(0), Rl(1), SwitchOn}, {Bt(1), Rl(1), SwitchOn}, {Bt(0), Rl(3), SwitchOn}, {Bt(1), Rl(3), SwitchOn}}},
         {"\"Tout éteindre\"",
          0,
          {},
@@ -334,8 +362,68 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
              FinishTheWizard(scene, "actMacroAllOff");
          },
          NotAdded,
-         {{2, 0, SwitchOff}},
-         {{2, 1, SwitchOff}, {2, 2, SwitchOff}, {2, 3, SwitchOff}}},
+         {{Bt(2), Rl(0), SwitchOff}},
+         {{Bt(2), Rl(1), SwitchOff}, {Bt(2), Rl(2), SwitchOff}, {Bt(2), Rl(3), SwitchOff}}},
+        {"\"Monter tous les volets\" onto a full blind",
+         0,
+         {},
+         [](TScene &scene, TScriptedUiServices &ui) {
+             scene.Select({scene.Button(0)});
+             ui.Acknowledge(NotAdded);
+             FinishTheWizard(scene, "actMacroBlindsUp");
+         },
+         NotAdded,
+         {{Bt(0), Bl(0), BlindUp}},
+         {{Bt(0), Bl(1), BlindUp}},
+         Bl(0),
+         BlindUp},
+        {"\"Descendre tous les volets\" onto a full blind",
+         0,
+         {},
+         [](TScene &scene, TScriptedUiServices &ui) {
+             scene.Select({scene.Button(1)});
+             ui.Acknowledge(NotAdded);
+             FinishTheWizard(scene, "actMacroBlindsDown");
+         },
+         NotAdded,
+         {{Bt(1), Bl(0), BlindDown}},
+         {{Bt(1), Bl(1), BlindDown}},
+         Bl(0),
+         BlindUp},
+        {"\"Surveiller état\" onto a button whose module's table is full",
+         0,
+         {},
+         [](TScene &scene, TScriptedUiServices &ui) {
+             scene.Select({scene.Button(5)});
+             int wizards = 0;
+             TShownWatcher<TMultipleActionsDialog> watcher([&](TMultipleActionsDialog &wizard) {
+                 ++wizards;
+                 QTimer::singleShot(0, &wizard, [&] {
+                     Tick(*wizard.Initiators, scene.Relay(1));
+                     QTest::mouseClick(wizard.button(QWizard::FinishButton), Qt::LeftButton);
+                     ClosedAfter(wizard);
+                 });
+             });
+             ui.Acknowledge(NotAdded);
+             ASSERT_TRUE(scene.Run("actMacroMonitoring"));
+             EXPECT_EQ(wizards, 1);
+         },
+         NotAdded,
+         {{Rl(1), Bt(5), Monitor}},
+         {},
+         Bt(5),
+         Monitor},
+        {"\"Tout éteindre avec surveillance des états\"",
+         0,
+         {},
+         [](TScene &scene, TScriptedUiServices &ui) {
+             scene.Select({scene.Button(5)});
+             ui.Acknowledge(NotAdded);
+             FinishTheWizard(scene, "actMacroAllOffAndMonitoring");
+         },
+         NotAdded,
+         {{Bt(5), Rl(0), SwitchOff}},
+         {{Bt(5), Rl(1), SwitchOff}, {Rl(1), Bt(5), Monitor}, {Rl(0), Bt(5), Monitor}}},
         {"the macro wizard",
          0,
          {},
@@ -358,11 +446,11 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
              EXPECT_EQ(wizards, 1);
          },
          NotAdded,
-         {{3, 0, SwitchOn}},
-         {{3, 2, SwitchOn}}},
+         {{Bt(3), Rl(0), SwitchOn}},
+         {{Bt(3), Rl(2), SwitchOn}}},
         {"a relay's actions copied to the full relay and another",
          0,
-         {{0, 1, SwitchOn}, {1, 1, SwitchOff}},
+         {{Bt(0), Rl(1), SwitchOn}, {Bt(1), Rl(1), SwitchOff}},
          [](TScene &scene, TScriptedUiServices &ui) {
              scene.Select({scene.Relay(1)});
              const auto destinations = Destinations({scene.Relay(0), scene.Relay(2)});
@@ -371,11 +459,11 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
              EXPECT_EQ(destinations.Shown, 1);
          },
          NotAdded,
-         {{0, 0, SwitchOn}, {1, 0, SwitchOff}},
-         {{0, 2, SwitchOn}, {1, 2, SwitchOff}}},
+         {{Bt(0), Rl(0), SwitchOn}, {Bt(1), Rl(0), SwitchOff}},
+         {{Bt(0), Rl(2), SwitchOn}, {Bt(1), Rl(2), SwitchOff}}},
         {"a button's actions copied to another button",
          1,
-         {{0, 0, SwitchOn}, {0, 1, SwitchOn}},
+         {{Bt(0), Rl(0), SwitchOn}, {Bt(0), Rl(1), SwitchOn}},
          [](TScene &scene, TScriptedUiServices &ui) {
              scene.Select({scene.Button(0)});
              const auto destinations = Destinations({scene.Button(4)});
@@ -384,32 +472,32 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
              EXPECT_EQ(destinations.Shown, 1);
          },
          NotAdded,
-         {{4, 0, SwitchOn}},
-         {{0, 0, SwitchOn}, {4, 1, SwitchOn}}},
+         {{Bt(4), Rl(0), SwitchOn}},
+         {{Bt(0), Rl(0), SwitchOn}, {Bt(4), Rl(1), SwitchOn}}},
         {"a relay dropped with its actions on the full relay",
          0,
-         {{0, 1, SwitchOn}},
+         {{Bt(0), Rl(1), SwitchOn}},
          [](TScene &scene, TScriptedUiServices &ui) {
              ui.Answer(mrYes, QStringLiteral("copier 1 action(s)"));
              ui.Acknowledge(NotAdded);
              Drop(scene, scene.Relay(1), scene.Relay(0), Qt::CopyAction);
          },
          NotAdded,
-         {{0, 0, SwitchOn}},
-         {{0, 1, SwitchOn}}},
+         {{Bt(0), Rl(0), SwitchOn}},
+         {{Bt(0), Rl(1), SwitchOn}}},
         {"a relay dropped with its actions on a relay with room",
          0,
-         {{0, 1, SwitchOn}},
+         {{Bt(0), Rl(1), SwitchOn}},
          [](TScene &scene, TScriptedUiServices &ui) {
              ui.Answer(mrYes, QStringLiteral("copier 1 action(s)"));
              Drop(scene, scene.Relay(1), scene.Relay(3), Qt::CopyAction);
          },
          {},
          {},
-         {{0, 1, SwitchOn}, {0, 3, SwitchOn}}},
+         {{Bt(0), Rl(1), SwitchOn}, {Bt(0), Rl(3), SwitchOn}}},
         {"relay 1 exchanged with the full relay",
          0,
-         {{0, 1, SwitchOn}, {1, 2, SwitchOn}},
+         {{Bt(0), Rl(1), SwitchOn}, {Bt(1), Rl(2), SwitchOn}},
          [](TScene &scene, TScriptedUiServices &ui) {
              scene.Select({scene.Relay(1)});
              TAnswerDialogs<TChannelSelectionDialog> chosen(
@@ -422,25 +510,28 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
              EXPECT_EQ(chosen.Shown, 1);
          },
          NotAdded,
-         {{0, 0, SwitchOn}},
-         {{1, 2, SwitchOn}}},
+         {{Bt(0), Rl(0), SwitchOn}},
+         {{Bt(1), Rl(2), SwitchOn}}},
     };
     for (const TPathCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TScriptedUiServices ui;
-        TScene scene(c.Room);
+        TScene scene(c.Room, c.Full, c.FullMap);
         ASSERT_GT(scene.held, 0);
-        ASSERT_EQ(static_cast<int>(scene.kept.size()), scene.held) << "the module holds every record as read";
         for (const TLink &link : c.Given)
-            ASSERT_NE(scene.Link(link.Button, link.Relay, link.MapNumber), nullptr);
-        scene.relays->SaveToMemory();
+            ASSERT_NE(scene.Link(link), nullptr);
+        for (TModule *module : {scene.buttons, scene.relays, scene.blinds})
+            module->SaveToMemory();
 
         c.Run(scene, ui);
         Settle();
 
-        // The save after the command holds every record the module kept.
-        scene.relays->SaveToMemory();
-        EXPECT_EQ(KeptActionsOf(*scene.relays), scene.kept) << "a record the module kept was lost";
+        // The save after the command holds every record the modules kept.
+        for (const auto &[module, facts] : scene.kept) {
+            module->SaveToMemory();
+            EXPECT_EQ(KeptActionsOf(*module), facts)
+                << "a record " << module->GetFullCaption().toStdString() << " kept was lost";
+        }
 
         const QStringList boxes = ui.MessageTexts();
         const auto refusals = std::count_if(boxes.begin(), boxes.end(), [&](const QString &text) {
@@ -448,22 +539,23 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
         });
         EXPECT_EQ(refusals, c.Refusal.isEmpty() ? 0 : 1) << boxes.join(QStringLiteral("\n---\n")).toStdString();
         if (c.Refusal == TableFull) {
-            EXPECT_TRUE(boxes.join(QString()).contains(scene.relays->GetFullCaption()));
+            EXPECT_TRUE(boxes.join(QString()).contains(scene.fullModule->GetFullCaption()));
         }
+        const QString list = boxes.filter(NotAdded).value(0);
+        EXPECT_EQ(list.count(QStringLiteral(" → ")), static_cast<int>(c.LeftOut.size())) << list.toStdString();
         for (const TLink &link : c.LeftOut) {
-            EXPECT_EQ(Find(scene, link), nullptr) << "button " << link.Button << " on relay " << link.Relay;
+            const TChannel *subject = scene.Channel(link.Subject);
+            EXPECT_EQ(scene.Find(link), nullptr) << subject->GetFullCaption().toStdString();
             // One line of the one list names it: the ends, the action and why.
             const QString named = QStringLiteral("%1 → %2 : %3. %4")
-                                      .arg(scene.Button(link.Button)->GetFullCaption(),
-                                           scene.Relay(link.Relay)->GetFullCaption())
+                                      .arg(scene.Channel(link.Initiator)->GetFullCaption(), subject->GetFullCaption())
                                       .arg(link.MapNumber)
                                       .arg(Map(link.MapNumber)->Name);
-            const QString list = boxes.isEmpty() ? QString() : boxes.back();
-            EXPECT_TRUE(list.contains(named) && list.contains(scene.relays->GetFullCaption()))
+            EXPECT_TRUE(list.contains(named) && list.contains(subject->GetParent()->GetFullCaption()))
                 << named.toStdString() << " in " << list.toStdString();
         }
         for (const TLink &link : c.Made)
-            EXPECT_NE(Find(scene, link), nullptr) << "button " << link.Button << " on relay " << link.Relay;
+            EXPECT_NE(scene.Find(link), nullptr) << scene.Channel(link.Subject)->GetFullCaption().toStdString();
         EXPECT_EQ(ui.PendingAnswers(), 0u);
     }
 }
@@ -476,7 +568,7 @@ TEST_F(ActionRoomPathsTest, Screenshots)
         GTEST_SKIP() << "screenshots only under xvfb-run with TARNWELL_SCREENSHOTS set";
     TUiServices *previous = SetUiServices(&QtUiServices());
     {
-        TScene scene(0);
+        TScene scene(0, Rl(0), SwitchOn);
         scene.form->resize(1100, 650);
         scene.form->show();
         Settle(200);
