@@ -353,6 +353,16 @@ TEST_F(ActionRoomPathsTest, EveryCommandAsksTheTableAndKeepsWhatTheModuleHolds)
          NotAdded,
          {{Bt(1), Rl(0), SwitchOn}},
          {{Bt(0), Rl(0), SwitchOn}, {Bt(0), Rl(1), SwitchOn}, {Bt(1), Rl(1), SwitchOn}, {Bt(0), Rl(3), SwitchOn}, {Bt(1), Rl(3), SwitchOn}}},
+        {"\"Tout allumer\" again onto the full relay that has it already",
+         1,
+         {{Bt(0), Rl(0), SwitchOn}},
+         [](TScene &scene, TScriptedUiServices &) {
+             scene.Select({scene.Button(0)});
+             FinishTheWizard(scene, "actMacroAllOn");
+         },
+         {},
+         {},
+         {{Bt(0), Rl(0), SwitchOn}, {Bt(0), Rl(1), SwitchOn}, {Bt(0), Rl(2), SwitchOn}, {Bt(0), Rl(3), SwitchOn}}},
         {"\"Tout éteindre\"",
          0,
          {},
