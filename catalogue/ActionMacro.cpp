@@ -14,6 +14,20 @@ void CheckParameterIndex(int index, const char *message)
         throw Exception(QString::fromLatin1(message).arg(index));
 }
 
+bool HasEqualAction(const TChannel &subject, const TChannel &initiator, int code,
+                    const std::array<std::uint8_t, 3> &parameters)
+{
+    const TChannelActions &actions = subject.Actions();
+    for (int i = 0; i < actions.GetCount(); ++i) {
+        const TChannelAction *action = actions.GetItem(i);
+        if (action->GetSubject() == &subject && action->GetInitiator() == &initiator
+            && action->GetActionCode() == code && action->GetParam(0) == parameters[0]
+            && action->GetParam(1) == parameters[1] && action->GetParam(2) == parameters[2])
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int TBrindoActionMacro::GetParameter(int index) const
@@ -63,7 +77,7 @@ TBrindoActionMacro *TBrindoActionMacroList::GetItem(int index) const
     return m_items[static_cast<std::size_t>(index)].get();
 }
 
-int ApplyActionMacro(const TBrindoActionMacro &macro, TModuleArray *changedModules)
+int ApplyActionMacro(const TBrindoActionMacro &macro, TModuleArray *changedModules, std::vector<TActionLeftOut> *leftOut)
 {
     if (!macro.Map)
         return 0;
@@ -83,11 +97,16 @@ int ApplyActionMacro(const TBrindoActionMacro &macro, TModuleArray *changedModul
             const int code = GetActionCode(*module, macro.Map->GetFullNumber());
             if (code < 0)
                 continue;
-            TChannelAction *action = subject->Actions().Add(initiator, code);
-            if (!action)
+            const std::array<std::uint8_t, 3> parameters{static_cast<std::uint8_t>(macro.GetParameter(0)),
+                                                         static_cast<std::uint8_t>(macro.GetParameter(1)),
+                                                         static_cast<std::uint8_t>(macro.GetParameter(2))};
+            // The subject has it already: a second one would only go with
+            // the duplicates, yet weigh on the room the next ones ask for.
+            if (HasEqualAction(*subject, *initiator, code, parameters))
                 continue;
-            for (int i = 0; i < 3; ++i)
-                action->SetParam(i, static_cast<std::uint8_t>(macro.GetParameter(i)));
+            // Asked with the actions made before it already in the tables.
+            if (!subject->Actions().AddIfRoom(initiator, code, parameters, leftOut))
+                continue;
             ++created;
             if (changedModules && !changedModules->Contains(module))
                 changedModules->Add(module);

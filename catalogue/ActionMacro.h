@@ -67,7 +67,12 @@ private:
 // initiator I other than S, an action of the macro's map (the code of the map
 // in S's module) with I as initiator on S's list, carrying the macro's three
 // parameters. Pairs where S's module has no code for the map, or where I
-// cannot initiate actions, create nothing. Every module that got an action is
-// appended once to ChangedModules (when given), in the order first met.
-// Returns the number of actions created.
-int ApplyActionMacro(const TBrindoActionMacro &macro, TModuleArray *changedModules = nullptr);
+// cannot initiate actions, create nothing; nor does a pair whose action S
+// has already (the same code and parameters). Each action is asked of S's
+// module first, with the ones made before it in place
+// (TChannelActions::AddIfRoom): one its tables have no room for is not
+// made, and is appended to LeftOut (when given). Every module that got an
+// action is appended once to ChangedModules (when given), in the order first
+// met. Returns the number of actions created.
+int ApplyActionMacro(const TBrindoActionMacro &macro, TModuleArray *changedModules = nullptr,
+                     std::vector<TActionLeftOut> *leftOut = nullptr);

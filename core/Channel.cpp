@@ -156,7 +156,7 @@ void TChannel::Reset()
     SetCaption(m_defaultCaption);
 }
 
-void TChannel::Exchange(TChannel *other)
+void TChannel::Exchange(TChannel *other, std::vector<TActionLeftOut> *leftOut)
 {
     if (!other || other == this)
         return;
@@ -208,9 +208,9 @@ void TChannel::Exchange(TChannel *other)
         // A meaning the subject's module cannot store is not turned into a code.
         if (code < 0)
             continue;
-        if (TChannelAction *action = subject->Actions().Add(initiator, code))
-            for (int p = 0; p < 3; ++p)
-                action->SetParam(p, record.Params[static_cast<size_t>(p)]);
+        // Another channel may hold its actions in another table, and that
+        // one may be full with what the module keeps.
+        subject->Actions().AddIfRoom(initiator, code, record.Params, leftOut);
     }
 }
 

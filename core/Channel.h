@@ -102,7 +102,10 @@ public:
     // Swaps captions and actions with another channel of the same type (the
     // panel editors swap display pages with it). Raises, changing nothing,
     // for a channel of another type or an action the catalogue does not know.
-    virtual void Exchange(TChannel *other);
+    // Each action is made again on its new channel only when its module has
+    // room for it there (TChannelActions::AddIfRoom), asked in turn; those
+    // that found none are appended to LeftOut (when given).
+    virtual void Exchange(TChannel *other, std::vector<TActionLeftOut> *leftOut = nullptr);
 
 private:
     TChannels *m_owner;

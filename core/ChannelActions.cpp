@@ -2,6 +2,7 @@
 
 #include "bus/Exception.h"
 #include "core/Channel.h"
+#include "core/Module.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -85,6 +86,25 @@ TChannelAction *TChannelActions::Add(TChannel *initiator, int actionCode)
     return action.release();
 }
 
+TChannelAction *TChannelActions::AddIfRoom(TChannel *initiator, int actionCode,
+                                           const std::array<std::uint8_t, 3> &parameters,
+                                           std::vector<TActionLeftOut> *leftOut)
+{
+    if (!initiator || !initiator->HasActionType(atInitiator))
+        return nullptr;
+    if (TModule *module = m_channel->GetParent()) {
+        if (const TActionRoom room = module->RoomForAction(*m_channel, *initiator, actionCode, parameters);
+            room != arRoom) {
+            if (leftOut)
+                leftOut->push_back({initiator, m_channel, actionCode, parameters, room});
+            return nullptr;
+        }
+    }
+    TChannelAction *action = Add(initiator, actionCode);
+    action->m_param = parameters;
+    return action;
+}
+
 void TChannelActions::AddAction(TChannelAction *action)
 {
     if (!action)
@@ -135,7 +155,7 @@ void TChannelActions::ClearSubjectActions()
         Delete(action);
 }
 
-int TChannelActions::CopyTo(TChannel *target)
+int TChannelActions::CopyTo(TChannel *target, std::vector<TActionLeftOut> *leftOut)
 {
     if (!target)
         return 0;
@@ -147,13 +167,11 @@ int TChannelActions::CopyTo(TChannel *target)
         // first entry is copied in its subject role, the second as initiator.
         const bool secondEntry = std::find(seen.begin(), seen.end(), action) != seen.end();
         seen.push_back(action);
-        TChannelAction *copy = nullptr;
+        // Each copy is asked with the ones before it already made.
         if (action->m_actions == this && !secondEntry)
-            copy = target->Actions().Add(action->m_initiator, action->m_actionCode);
+            target->Actions().AddIfRoom(action->m_initiator, action->m_actionCode, action->m_param, leftOut);
         else
-            copy = action->m_actions->Add(target, action->m_actionCode);
-        if (copy)
-            copy->m_param = action->m_param;
+            action->m_actions->AddIfRoom(target, action->m_actionCode, action->m_param, leftOut);
     }
     return target->Actions().GetCount();
 }
@@ -176,5 +194,30 @@ void TChannelActions::RemoveDuplicates()
                 break;
             }
         }
+    }
+}
+
+// TActionStandAside
+
+TActionStandAside::TActionStandAside(const TChannelAction &action)
+    // Only the lists change; the action is the same object all along.
+    : m_action(const_cast<TChannelAction *>(&action))
+{
+    std::vector<TChannelActions *> lists{m_action->GetActions()};
+    if (TChannel *initiator = m_action->GetInitiator(); initiator && &initiator->Actions() != lists.front())
+        lists.push_back(&initiator->Actions());
+    for (TChannelActions *list : lists) {
+        for (std::size_t i = 0; i < list->m_items.size(); ++i)
+            if (list->m_items[i] == m_action)
+                m_places.push_back({list, i});
+        std::erase(list->m_items, m_action);
+    }
+}
+
+TActionStandAside::~TActionStandAside()
+{
+    for (const TPlace &place : m_places) {
+        std::vector<TChannelAction *> &items = place.List->m_items;
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(place.Index, items.size())), m_action);
     }
 }

@@ -1,11 +1,32 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class TChannel;
 class TChannelActions;
+
+// An action a command did not make, or did not move, because its subject's
+// module has no room for it (TModule::HasRoomForAction): what it would have
+// been, for the message that names it.
+// What a module's tables say of one more action (TModule::RoomForAction).
+enum TActionRoom {
+    arRoom,      // written beside everything they hold
+    arTableFull, // its table is full: it, or something held, would be dropped
+    arNoPlace,   // no table of the module's build holds that action for that channel
+};
+
+struct TActionLeftOut
+{
+    TChannel *Initiator = nullptr;
+    TChannel *Subject = nullptr;
+    int Code = -1;
+    std::array<std::uint8_t, 3> Parameters{};
+    // Why it was left out.
+    TActionRoom Room = arTableFull;
+};
 
 // One action: when the initiator channel does something, the subject channel
 // executes ActionCode with three parameter bytes. The action is owned by the
@@ -67,6 +88,12 @@ public:
     // New action with this list's channel as subject; nil, creating nothing,
     // when Initiator cannot initiate actions.
     TChannelAction *Add(TChannel *initiator, int actionCode);
+    // Add with Parameters, asked first: when the module of this list's
+    // channel has no room for the action beside everything the lists hold
+    // now (TModule::HasRoomForAction), nothing is added and the action is
+    // appended to LeftOut (when given). Nil when nothing was added.
+    TChannelAction *AddIfRoom(TChannel *initiator, int actionCode, const std::array<std::uint8_t, 3> &parameters,
+                              std::vector<TActionLeftOut> *leftOut = nullptr);
     // Appends an existing action: as an initiator entry when this is the
     // action's initiator's list and the action is not listed here yet;
     // otherwise the action moves here as to a new subject ("Cannot link
@@ -81,16 +108,43 @@ public:
     void Clear();
     // Deletes the actions whose subject is the channel; initiator entries stay.
     void ClearSubjectActions();
-    // Copies every action of the list onto Target (in the same role); returns
-    // Target's action count.
-    int CopyTo(TChannel *target);
+    // Copies every action of the list onto Target (in the same role), each
+    // asked of its subject's module as AddIfRoom does; returns Target's
+    // action count. The copies that found no room are appended to LeftOut
+    // (when given).
+    int CopyTo(TChannel *target, std::vector<TActionLeftOut> *leftOut = nullptr);
     // Deletes later copies of equal actions (same ends, code and parameters).
     void RemoveDuplicates();
 
 private:
     friend class TChannelAction;
+    friend class TActionStandAside;
     void Append(TChannelAction *action) { m_items.push_back(action); }
 
     TChannel *m_channel;
     std::vector<TChannelAction *> m_items; // not owning: see Delete
+};
+
+// Takes an action out of the lists it stands in (its subject's and its
+// initiator's) and, when it goes, puts it back where it stood in each: a
+// question asked of the lists without the action leaves them exactly as they
+// were (TModule::HasRoomForActionInPlaceOf). The action itself is not
+// touched; nothing else may change the lists meanwhile but what the question
+// adds and deletes again.
+class TActionStandAside
+{
+public:
+    explicit TActionStandAside(const TChannelAction &action);
+    ~TActionStandAside();
+    TActionStandAside(const TActionStandAside &) = delete;
+    TActionStandAside &operator=(const TActionStandAside &) = delete;
+
+private:
+    struct TPlace
+    {
+        TChannelActions *List;
+        std::size_t Index;
+    };
+    TChannelAction *m_action;
+    std::vector<TPlace> m_places; // by list, each list's places in rising order
 };

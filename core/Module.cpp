@@ -792,6 +792,13 @@ int TModule::GetActionCount() const
     return count;
 }
 
+TActionRoom TModule::RoomForActionInPlaceOf(const TChannelAction &standing, TChannel &subject, TChannel &initiator,
+                                            int code, const std::array<std::uint8_t, 3> &parameters)
+{
+    const TActionStandAside aside(standing);
+    return RoomForAction(subject, initiator, code, parameters);
+}
+
 void TModule::LogMessage(const QString &tag, const QString &message)
 {
     if (m_brindo)

@@ -33,13 +33,6 @@ struct TMovedAction
     bool Placed = false;
 };
 
-// What the module's tables say of one more action (TModule::RoomForAction).
-enum TActionRoom {
-    arRoom,      // written beside everything they hold
-    arTableFull, // its table is full: it, or something held, would be dropped
-    arNoPlace,   // no table of this build holds that action for that channel
-};
-
 // State of the current memory transfer of a module.
 struct TTransfer
 {
@@ -361,10 +354,16 @@ public:
     {
         return RoomForAction(subject, initiator, code, parameters) == arRoom;
     }
-    // The same for an action of the module moved to Subject with Code (an
-    // edit): asked with the action out of its table, which it leaves.
-    TActionRoom RoomForMovedAction(TChannelAction &action, TChannel &subject, int code,
-                                   const std::array<std::uint8_t, 3> &parameters);
+    // The same question for an action that takes the place of Standing (an
+    // action edited, or moved to another channel or code): asked while
+    // Standing is out of its lists, which get it back where it stood.
+    TActionRoom RoomForActionInPlaceOf(const TChannelAction &standing, TChannel &subject, TChannel &initiator,
+                                       int code, const std::array<std::uint8_t, 3> &parameters);
+    bool HasRoomForActionInPlaceOf(const TChannelAction &standing, TChannel &subject, TChannel &initiator, int code,
+                                   const std::array<std::uint8_t, 3> &parameters)
+    {
+        return RoomForActionInPlaceOf(standing, subject, initiator, code, parameters) == arRoom;
+    }
     // The user text of a refusal: why the action is not added.
     static QString RoomRefusalText(TActionRoom room, const TChannel &subject);
 

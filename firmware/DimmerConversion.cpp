@@ -92,31 +92,30 @@ const QStringList &TDimmerConversion::Run()
             }
             TChannel *target = m_new.Channels().GetItem(i);
             TChannelAction *added = nullptr;
+            // Each action is asked of the table it goes to, with the ones
+            // before it made and the old dimmer's still there: the old
+            // dimmer may stay in the project.
             try {
                 if (action->GetSubject() == channel) {
-                    added = target->Actions().Add(action->GetInitiator(), *code);
-                    if (added) {
-                        const int old = action->GetActionCode();
-                        if (old == TimedCode && m_time != 0) {
-                            added->SetParam(0, delay);
-                            if (m_mode == 4 || m_mode == 12)
-                                added->SetParam(1, 0);
-                            else if (m_mode == 7 || m_mode == 15)
-                                added->SetParam(1, delay);
-                        } else if (old == 5 || old == 6) {
-                            added->SetParam(0, delay);
-                        } else if (old == 7) {
-                            added->SetParam(0, delay);
-                            added->SetParam(1, 0);
-                            added->SetParam(2, action->GetParam(0));
-                        }
+                    std::array<std::uint8_t, 3> parameters{};
+                    const int old = action->GetActionCode();
+                    if (old == TimedCode && m_time != 0) {
+                        parameters[0] = delay;
+                        if (m_mode == 7 || m_mode == 15)
+                            parameters[1] = delay;
+                    } else if (old == 5 || old == 6) {
+                        parameters[0] = delay;
+                    } else if (old == 7) {
+                        parameters[0] = delay;
+                        parameters[2] = action->GetParam(0);
                     }
+                    added = target->Actions().AddIfRoom(action->GetInitiator(), *code, parameters, &m_leftOut);
                 } else {
                     TChannel *subject = action->GetSubject();
-                    added = subject->Actions().Add(target, action->GetActionCode());
+                    added = subject->Actions().AddIfRoom(
+                        target, action->GetActionCode(), {action->GetParam(0), action->GetParam(1), action->GetParam(2)},
+                        &m_leftOut);
                     if (added) {
-                        for (int p = 0; p < 3; ++p)
-                            added->SetParam(p, action->GetParam(p));
                         if (TModule *module = subject->GetParent();
                             module && std::find(touched.begin(), touched.end(), module) == touched.end())
                             touched.push_back(module);

@@ -9,9 +9,12 @@
 // as initiator and keeps its code and parameters. The old dimmer's actions
 // stay; its caption goes to the new one. Every step is logged.
 
+#include "core/ChannelActions.h"
+
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <vector>
 
 class TModule;
 
@@ -27,9 +30,12 @@ class TDimmerConversion
 public:
     TDimmerConversion(TModule &oldDimmer, TModule &newDimmer, int time, int mode);
 
-    // Runs the conversion, appending to the log; returns the log.
+    // Runs the conversion, appending to the log; returns the log. An action
+    // whose table has no room for it is not made ("Skipped action" in the
+    // log) and is listed in LeftOut.
     const QStringList &Run();
     const QStringList &Log() const { return m_log; }
+    const std::vector<TActionLeftOut> &LeftOut() const { return m_leftOut; }
 
 private:
     TModule &m_old;
@@ -37,4 +43,5 @@ private:
     int m_time;
     int m_mode;
     QStringList m_log;
+    std::vector<TActionLeftOut> m_leftOut;
 };

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/MemoryTransferDialog.h"
 #include "app/dialogs/ModalRun.h"
+#include "app/project/ChannelTexts.h"
 #include "app/project/Project.h"
 #include "app/services/UiServices.h"
 #include "bus/Diagnostics.h"
@@ -201,6 +202,8 @@ void TDimmerReplacementWizard::Convert()
     try {
         conversion.Run();
         memoLog->setPlainText(conversion.Log().join(QLatin1Char('\n')));
+        if (!conversion.LeftOut().empty())
+            ShowWarningMessage(ActionsNotAddedText(conversion.LeftOut()), this);
     } catch (const std::exception &e) {
         memoLog->setPlainText(conversion.Log().join(QLatin1Char('\n')));
         memoLog->appendPlainText(QString::fromUtf8(e.what()));

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/MemoryTransferDialog.h"
 #include "app/dialogs/ModalRun.h"
+#include "app/project/ChannelTexts.h"
 #include "app/project/Project.h"
 #include "app/services/AppServices.h"
 #include "app/services/Settings.h"
@@ -87,6 +88,7 @@ TModuleReplacement::TModuleReplacement(TProject &project)
 TModule *TModuleReplacement::Replace(TModule &defective, TModule &replacement)
 {
     m_touched.clear();
+    std::vector<TActionLeftOut> notMoved;
     // The broadcast names D's serial number as it is before D may take R's.
     const int oldSerial = defective.GetSerial();
     const std::uint8_t address = defective.GetMainAddress();
@@ -116,20 +118,29 @@ TModule *TModuleReplacement::Replace(TModule &defective, TModule &replacement)
         // The default preset, which the module's reset installs too.
         if (touch)
             touch->SetCapParameters(touch->GetPresetMedium());
-        MoveActions(defective, replacement);
+        MoveActions(defective, replacement, notMoved);
     } else {
         throw Exception(QStringLiteral("Module %1 cannot replace module %2")
                             .arg(replacement.GetFullCaption(), defective.GetFullCaption()));
     }
     replacement.SetCaption(defective.GetCaption());
     EncodeTouched();
-    // Records the module kept for initiators the project lacks that the new
-    // build's layout has no place for: the installer is told before the write.
+    // The installer is told before the write, in one message, of the actions
+    // that found no room where they were to move, and of the records the
+    // module kept for initiators the project lacks that the new build's
+    // layout has no place for.
+    QStringList warnings;
+    if (!notMoved.empty())
+        warnings << ActionsNotAddedText(
+            notMoved, Tr(QT_TRANSLATE_NOOP("TReplacementDialog", "Ces actions n'ont pas été reportées sur le "
+                                                                 "nouveau module et partent avec l'ancien :")));
     if (const QStringList leftOut = staying->TakeLeftOutActionTexts(); !leftOut.isEmpty())
-        ShowWarningMessage(Tr(QT_TRANSLATE_NOOP("TReplacementDialog",
-                                                "Ces actions, gardées telles que lues, n'ont pas de place dans la "
-                                                "mémoire du nouveau module et ne lui seront pas écrites :"))
-                           + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')));
+        warnings << Tr(QT_TRANSLATE_NOOP("TReplacementDialog",
+                                         "Ces actions, gardées telles que lues, n'ont pas de place dans la "
+                                         "mémoire du nouveau module et ne lui seront pas écrites :"))
+                            + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n'));
+    if (!warnings.isEmpty())
+        ShowWarningMessage(warnings.join(QStringLiteral("\n\n")));
     m_project.SendModuleReplaced(address, oldSerial, replacement.GetSerial());
     // The leaving module goes before the write: until then both objects own
     // the address, and the module's answers would reach the wrong one.
@@ -144,7 +155,7 @@ TModule *TModuleReplacement::Replace(TModule &defective, TModule &replacement)
     return staying;
 }
 
-void TModuleReplacement::MoveActions(TModule &defective, TModule &replacement)
+void TModuleReplacement::MoveActions(TModule &defective, TModule &replacement, std::vector<TActionLeftOut> &notMoved)
 {
     for (int i = 0; i < replacement.Channels().GetCount(); ++i)
         replacement.Channels().GetItem(i)->Actions().Clear();
@@ -166,11 +177,31 @@ void TModuleReplacement::MoveActions(TModule &defective, TModule &replacement)
                 continue;
             }
             TChannel *to = replacement.Channels().GetItem(i);
+            // Each move is asked of the table it goes to, the action out of
+            // the one it leaves, with the moves before it made.
+            const int code = action->GetActionCode();
+            const std::array<std::uint8_t, 3> parameters{action->GetParam(0), action->GetParam(1), action->GetParam(2)};
             try {
                 if (action->GetInitiator() == from) {
-                    Touch(action->GetSubject());
+                    TChannel *subject = action->GetSubject();
+                    TModule *module = subject->GetParent();
+                    // A subject of the leaving module is asked for when it moves itself.
+                    const TActionRoom room = module && module != &defective
+                                                 ? module->RoomForActionInPlaceOf(*action, *subject, *to, code, parameters)
+                                                 : arRoom;
+                    if (room != arRoom) {
+                        notMoved.push_back({to, subject, code, parameters, room});
+                        continue;
+                    }
+                    Touch(subject);
                     action->SetInitiator(to);
                 } else {
+                    if (const TActionRoom room =
+                            replacement.RoomForActionInPlaceOf(*action, *to, *action->GetInitiator(), code, parameters);
+                        room != arRoom) {
+                        notMoved.push_back({action->GetInitiator(), to, code, parameters, room});
+                        continue;
+                    }
                     action->SetSubject(to);
                 }
             } catch (const std::exception &e) {
@@ -185,6 +216,7 @@ void TModuleReplacement::MoveActions(TModule &defective, TModule &replacement)
 bool TModuleReplacement::Copy(TModule &source, TModule &target)
 {
     m_touched.clear();
+    std::vector<TActionLeftOut> notCopied;
     if (source.GetBuild() != target.GetBuild()) {
         ShowErrorMessage(Tr(QT_TRANSLATE_NOOP(
             "TReplacementDialog", "Le module d'origine et le module à copier ont des microprogrammes différents. Veuillez "
@@ -195,8 +227,11 @@ bool TModuleReplacement::Copy(TModule &source, TModule &target)
         return false;
     source.Memory().CopyTo(target.Memory());
     target.LoadFromMemory();
-    CopyActions(source, target);
+    CopyActions(source, target, notCopied);
     EncodeTouched();
+    if (!notCopied.empty())
+        ShowWarningMessage(ActionsNotAddedText(
+            notCopied, Tr(QT_TRANSLATE_NOOP("TReplacementDialog", "Ces actions n'ont pas été copiées :"))));
     if (m_project.GetOnline()
         && AskConfirmation(Tr(QT_TRANSLATE_NOOP("TReplacementDialog",
                                                 "La copie est terminée. Voulez-vous écrire la mémoire du module?")))
@@ -206,7 +241,7 @@ bool TModuleReplacement::Copy(TModule &source, TModule &target)
     return true;
 }
 
-void TModuleReplacement::CopyActions(TModule &source, TModule &target)
+void TModuleReplacement::CopyActions(TModule &source, TModule &target, std::vector<TActionLeftOut> &notCopied)
 {
     for (int i = 0; i < target.Channels().GetCount(); ++i)
         target.Channels().GetItem(i)->Actions().Clear();
@@ -228,9 +263,14 @@ void TModuleReplacement::CopyActions(TModule &source, TModule &target)
             TChannel *to = target.Channels().GetItem(i);
             TChannelAction *copy = nullptr;
             TChannel *subject = action->GetInitiator() == from ? action->GetSubject() : to;
+            TChannel *initiator = action->GetInitiator() == from ? to : action->GetInitiator();
+            const std::size_t refused = notCopied.size();
             try {
-                copy = action->GetInitiator() == from ? subject->Actions().Add(to, action->GetActionCode())
-                                                      : to->Actions().Add(action->GetInitiator(), action->GetActionCode());
+                // Asked with the copies before it made: another module's
+                // table may be full with what that module keeps.
+                copy = subject->Actions().AddIfRoom(initiator, action->GetActionCode(),
+                                                    {action->GetParam(0), action->GetParam(1), action->GetParam(2)},
+                                                    &notCopied);
             } catch (const std::exception &e) {
                 qCDebug(lcDebugOutput).noquote() << QStringLiteral("Copy: action %1 of %2 not copied: %3")
                                                         .arg(action->GetActionCode())
@@ -238,13 +278,13 @@ void TModuleReplacement::CopyActions(TModule &source, TModule &target)
                 continue;
             }
             if (!copy) {
-                qCDebug(lcDebugOutput).noquote() << QStringLiteral("Copy: action %1 of %2 could not be added")
-                                                        .arg(action->GetActionCode())
-                                                        .arg(from->GetFullCaption());
+                qCDebug(lcDebugOutput).noquote()
+                    << QStringLiteral("Copy: action %1 of %2 could not be added%3")
+                           .arg(action->GetActionCode())
+                           .arg(from->GetFullCaption(),
+                                notCopied.size() > refused ? QStringLiteral(": no room in its table") : QString());
                 continue;
             }
-            for (int p = 0; p < 3; ++p)
-                copy->SetParam(p, action->GetParam(p));
             Touch(subject);
         }
     }

@@ -17,6 +17,9 @@
 // Then R's caption becomes D's, the module-replaced broadcast (0xA8) names
 // D's serial number from before the replacement, the memory of the module
 // that stays may be written, the other module leaves and the clock is sent.
+// An action moved or copied goes only where its new table has room for it,
+// beside what that module keeps (TModule::HasRoomForAction); the ones that
+// find none are named in one warning before the write.
 
 #include "core/Enums.h"
 
@@ -27,6 +30,7 @@ class TChannel;
 class TChannelAction;
 class TModule;
 class TProject;
+struct TActionLeftOut;
 
 // R can replace D: the same type, or one of the pairs above.
 bool CanReplaceModule(TModuleType defective, TModuleType replacement);
@@ -56,9 +60,13 @@ public:
     std::function<void(TModule &module)> WriteMemory;
 
 private:
-    // Moves each action of Defective's channel i onto Replacement's channel i.
-    void MoveActions(TModule &defective, TModule &replacement);
-    void CopyActions(TModule &source, TModule &target);
+    // Moves each action of Defective's channel i onto Replacement's channel
+    // i; one whose new table has no room for it stays behind and is
+    // appended to NotMoved.
+    void MoveActions(TModule &defective, TModule &replacement, std::vector<TActionLeftOut> &notMoved);
+    // Copies each action of Source's channel i onto Target's channel i; one
+    // whose table has no room for it is appended to NotCopied.
+    void CopyActions(TModule &source, TModule &target, std::vector<TActionLeftOut> &notCopied);
     void EncodeTouched();
     void Touch(TChannel *channel);
 

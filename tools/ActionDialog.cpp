@@ -452,15 +452,18 @@ bool TActionDialog::Validate()
 bool TActionDialog::HasRoom(bool replacing)
 {
     TModule *module = m_subject->GetParent();
-    // An edited action gives its place to what replaces it.
-    if (!module || replacing)
+    if (!module)
         return true;
     const std::array<std::uint8_t, 3> parameters{static_cast<std::uint8_t>(GetParameter1()),
                                                  static_cast<std::uint8_t>(GetParameter2()),
                                                  static_cast<std::uint8_t>(GetParameter3())};
     // A full table (one of the records the module keeps would be lost), or
-    // no table of the module's build for this action: refused, with why.
-    const TActionRoom room = module->RoomForAction(*m_subject, *m_initiator, GetActionCode(), parameters);
+    // no table of the module's build for this action: refused, with why. An
+    // edited action gives its place to what replaces it, in whichever table
+    // of the module that one goes (another channel, another code).
+    const TActionRoom room =
+        replacing ? module->RoomForActionInPlaceOf(*m_editedAction, *m_subject, *m_initiator, GetActionCode(), parameters)
+                  : module->RoomForAction(*m_subject, *m_initiator, GetActionCode(), parameters);
     if (room == arRoom)
         return true;
     ShowErrorMessage(TModule::RoomRefusalText(room, *m_subject));

@@ -58,8 +58,9 @@ public:
 
     // The checks of OK and "&Suivant"; the first failing one shows its box.
     bool Validate();
-    // Whether the subject's module takes the action beside all it holds;
-    // says so when it does not.
+    // Whether the subject's module takes the action beside all it holds
+    // (in place of the edited action when Replacing); says so when it does
+    // not.
     bool HasRoom(bool replacing);
     bool IsEditMode() const { return m_editMode; }
     TActionDialogsHelper &Helper() const { return *m_helper; }

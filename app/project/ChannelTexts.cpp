@@ -1,6 +1,7 @@
 #include "app/project/ChannelTexts.h"
 
 #include "app/project/Formatting.h"
+#include "bus/Utils.h"
 #include "catalogue/BrindoActions.h"
 #include "catalogue/ParameterTexts.h"
 #include "core/ActionLookup.h"
@@ -462,18 +463,48 @@ QString FormatChannelActionDescription(const TChannelAction &action)
 
 QString FormatActionViewText(const TChannelAction &action)
 {
-    const TChannel *subject = action.GetSubject();
-    const TChannel *initiator = action.GetInitiator();
-    const TBrindoAction found = GetActionForChannel(*subject, action.GetActionCode());
+    return FormatActionViewText(*action.GetSubject(), action.GetInitiator(), action.GetActionCode(),
+                                {action.GetParam(0), action.GetParam(1), action.GetParam(2)});
+}
+
+QString FormatActionViewText(const TChannel &subject, const TChannel *initiator, int code,
+                             const std::array<std::uint8_t, 3> &parameters)
+{
+    const TBrindoAction found = GetActionForChannel(subject, code);
     const QString name = found.Map->Name;
-    const QString displayName = GetActionDisplayName(*found.Map, subject);
+    const QString displayName = GetActionDisplayName(*found.Map, &subject);
     // Whatever the display name adds to the catalogue name is plain text.
     const QString added = displayName.startsWith(name) ? displayName.mid(name.size()) : QString();
-    const QStringList arguments = {subject ? subject->GetFullCaption() : QString(),
-                                   initiator ? initiator->GetFullCaption() : QString(),
-                                   QString::number(action.GetParam(0)), QString::number(action.GetParam(1)),
-                                   QString::number(action.GetParam(2))};
+    const QStringList arguments = {subject.GetFullCaption(), initiator ? initiator->GetFullCaption() : QString(),
+                                   QString::number(parameters[0]), QString::number(parameters[1]),
+                                   QString::number(parameters[2])};
     return QStringLiteral("%1. ").arg(found.Map->GetFullNumber()) + FillPlaceholders(name, arguments) + added;
+}
+
+QString ActionsNotAddedText(const std::vector<TActionLeftOut> &actions, const QString &heading)
+{
+    QStringList lines{heading.isEmpty() ? Tr(QT_TRANSLATE_NOOP("ChannelTexts", "Ces actions n'ont pas été ajoutées :"))
+                                        : heading};
+    for (const TActionLeftOut &action : actions) {
+        QString name;
+        try {
+            name = FormatActionViewText(*action.Subject, action.Initiator, action.Code, action.Parameters);
+        } catch (const std::exception &) {
+            name = FillPlaceholders(QCoreApplication::translate("TMainForm", "Action inconnue (%d)"),
+                                    {QString::number(action.Code)});
+        }
+        const TModule *module = action.Subject->GetParent();
+        const QString moduleCaption = module ? module->GetFullCaption() : action.Subject->GetFullCaption();
+        const QString reason =
+            action.Room == arNoPlace
+                ? Tr(QT_TRANSLATE_NOOP("ChannelTexts", "%1 ne peut pas la garder à sa version %2"))
+                      .arg(moduleCaption, BuildToStr(module ? module->GetBuild() : 0))
+                : Tr(QT_TRANSLATE_NOOP("ChannelTexts", "la table d'actions de %1 est pleine")).arg(moduleCaption);
+        lines << Tr(QT_TRANSLATE_NOOP("ChannelTexts", "%1 → %2 : %3 — %4"))
+                     .arg(action.Initiator ? action.Initiator->GetFullCaption() : QString(),
+                          action.Subject->GetFullCaption(), name, reason);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void FillResponseTimeItems(const TChannel *channel, QStringList &items, bool allowDisabled)

@@ -8,7 +8,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class ITemperatureReading;
 class ITemperatureTarget;
@@ -16,6 +19,7 @@ class TBrindoActionMap;
 class TChannel;
 class TChannelAction;
 class TPowerSettings;
+struct TActionLeftOut;
 
 // Value texts of the display-text unit. Numbers take the decimal separator
 // of the user's locale and are rounded half to even.
@@ -101,6 +105,14 @@ QString GetActionDisplayName(const TBrindoActionMap &map, const TChannel *channe
 // behind the name (a unit, say) is appended as plain text and never read as
 // a placeholder. Raises like FormatChannelActionDescription.
 QString FormatActionViewText(const TChannelAction &action);
+// The same for an action Subject does not hold (one left out, say).
+QString FormatActionViewText(const TChannel &subject, const TChannel *initiator, int code,
+                             const std::array<std::uint8_t, 3> &parameters);
+// The one message of a command that left out actions for want of room in
+// their subject's module (TChannelActions::AddIfRoom): Heading (empty: "Ces
+// actions n'ont pas été ajoutées :"), then a line each that names the
+// initiator, the subject, the action and why.
+QString ActionsNotAddedText(const std::vector<TActionLeftOut> &actions, const QString &heading = {});
 // Fills Items with the response-time choices of Channel: codes 1-3 only for
 // a channel that is not virtual, code 4 ("Désactivé") only when AllowDisabled.
 void FillResponseTimeItems(const TChannel *channel, QStringList &items, bool allowDisabled);

@@ -1,5 +1,7 @@
 #include "app/shell/ActionChanges.h"
 
+#include "app/project/ChannelTexts.h"
+#include "app/services/UiServices.h"
 #include "core/Channel.h"
 #include "core/ChannelActions.h"
 #include "core/Module.h"
@@ -27,4 +29,10 @@ void EncodeModules(const TModuleArray &modules)
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void ReportActionsNotAdded(const std::vector<TActionLeftOut> &leftOut)
+{
+    if (!leftOut.empty())
+        ShowWarningMessage(ActionsNotAddedText(leftOut));
 }

@@ -8,10 +8,12 @@
 
 #include <QList>
 #include <functional>
+#include <vector>
 
 class TChannel;
 class TChannelAction;
 class TModuleArray;
+struct TActionLeftOut;
 
 // What the action commands use of the action views and of the navigator.
 // Each hook does nothing until the window sets it.
@@ -40,3 +42,7 @@ void AddSubjectModule(TModuleArray &modules, const TChannelAction *action);
 // encode fails keeps its old image; the others are still encoded and the
 // first failure is raised afterwards.
 void EncodeModules(const TModuleArray &modules);
+
+// The one warning of a command that left out actions for want of room in
+// their subject's module, naming each; nothing when there are none.
+void ReportActionsNotAdded(const std::vector<TActionLeftOut> &leftOut);

@@ -317,15 +317,17 @@ void TActionCommands::CopyChannelActions(TChannel *source, TChannel *target)
         macro->InitiatorChoices.Add(initiator);
         macro->Initiators.Add(initiator);
     }
+    std::vector<TActionLeftOut> leftOut;
     if (macros.GetCount() > 0) {
         const QString question = Tr(QT_TRANSLATE_NOOP("TMainForm", "Êtes-vous sûr de vouloir copier %d action(s) vers ce canal?"))
                                      .replace(QLatin1String("%d"), QString::number(macros.GetCount()));
         if (IsPositiveResult(AskConfirmation(question)))
             for (int i = 0; i < macros.GetCount(); ++i)
-                m_macros->ApplyMacro(*macros.GetItem(i));
+                m_macros->ApplyMacro(*macros.GetItem(i), &leftOut);
     }
     if (macros.GetCount() < actions.GetCount())
         ShowInfoMessage(Tr(QT_TRANSLATE_NOOP("TMainForm", "Toutes les actions n'ont pas pu être copiées, le canal de "
                                                           "destination n'est pas compatible avec certaines actions")));
     Conclude({});
+    ReportActionsNotAdded(leftOut);
 }

@@ -114,14 +114,14 @@ bool TMacroCommands::RunMacroWizard(std::unique_ptr<TBrindoActionMacro> &macro)
     return true;
 }
 
-void TMacroCommands::ApplyMacro(const TBrindoActionMacro &macro)
+void TMacroCommands::ApplyMacro(const TBrindoActionMacro &macro, std::vector<TActionLeftOut> *leftOut)
 {
     TModuleArray changed;
     // A refused action stops the macro; the actions made before it stay and
     // reach the memory images all the same.
     std::exception_ptr failure;
     try {
-        ApplyActionMacro(macro, &changed);
+        ApplyActionMacro(macro, &changed, leftOut);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -142,8 +142,11 @@ void TMacroCommands::ApplyMacro(const TBrindoActionMacro &macro)
 void TMacroCommands::actMacroWizardExecute()
 {
     std::unique_ptr<TBrindoActionMacro> macro;
-    if (RunMacroWizard(macro))
-        ApplyMacro(*macro);
+    if (!RunMacroWizard(macro))
+        return;
+    std::vector<TActionLeftOut> leftOut;
+    ApplyMacro(*macro, &leftOut);
+    ReportActionsNotAdded(leftOut);
 }
 
 std::unique_ptr<TBrindoActionMacro> TMacroCommands::SwitchMacro(const char *name, int fullNumber,
@@ -161,8 +164,11 @@ std::unique_ptr<TBrindoActionMacro> TMacroCommands::SwitchMacro(const char *name
 void TMacroCommands::RunSwitchMacro(const char *name, int fullNumber)
 {
     std::unique_ptr<TBrindoActionMacro> macro = SwitchMacro(name, fullNumber, ChannelsForAction(m_project, fullNumber));
-    if (RunMacroWizard(macro))
-        ApplyMacro(*macro);
+    if (!RunMacroWizard(macro))
+        return;
+    std::vector<TActionLeftOut> leftOut;
+    ApplyMacro(*macro, &leftOut);
+    ReportActionsNotAdded(leftOut);
 }
 
 void TMacroCommands::actMacroAllOnExecute()
@@ -188,12 +194,14 @@ void TMacroCommands::RunBlindsMacro(const char *name, int fullNumber, int firstG
     TChannelArray others;
     for (TChannel *subject : macro->Subjects)
         (IsFirstGenerationBlind(*subject) ? firstGeneration : others).Add(subject);
+    std::vector<TActionLeftOut> leftOut;
     macro->Map = MapOf(firstGenerationNumber);
     macro->SetSubjects(firstGeneration);
-    ApplyMacro(*macro);
+    ApplyMacro(*macro, &leftOut);
     macro->Map = MapOf(fullNumber);
     macro->SetSubjects(others);
-    ApplyMacro(*macro);
+    ApplyMacro(*macro, &leftOut);
+    ReportActionsNotAdded(leftOut);
 }
 
 void TMacroCommands::actMacroBlindsUpExecute()
@@ -230,8 +238,10 @@ void TMacroCommands::actMacroMonitoringExecute()
     macro->SetSubjects(Among(SelectedChannels(), macro->SubjectChoices));
     if (!RunMacroWizard(macro))
         return;
-    ApplyMacro(*macro);
+    std::vector<TActionLeftOut> leftOut;
+    ApplyMacro(*macro, &leftOut);
     SetMonitoringFeedback(macro->Subjects);
+    ReportActionsNotAdded(leftOut);
 }
 
 void TMacroCommands::actMacroAllOffAndMonitoringExecute()
@@ -254,9 +264,11 @@ void TMacroCommands::actMacroAllOffAndMonitoringExecute()
     monitor.Map = MapOf(MapMonitorInitiator);
     monitor.SetInitiators(macro->Subjects);
     monitor.SetSubjects(macro->Initiators);
-    ApplyMacro(*macro);
-    ApplyMacro(monitor);
+    std::vector<TActionLeftOut> leftOut;
+    ApplyMacro(*macro, &leftOut);
+    ApplyMacro(monitor, &leftOut);
     SetMonitoringFeedback(monitor.Subjects);
+    ReportActionsNotAdded(leftOut);
 }
 
 void TMacroCommands::actCopyChannelActionsExecute()
@@ -321,6 +333,7 @@ void TMacroCommands::CopyActionsToChannels(TChannel *channel)
 
     dialog->SetAllowedChannels(&candidates);
     dialog->SetMultiSelect(true);
+    std::vector<TActionLeftOut> leftOut;
     if (IsPositiveResult(dialog->ExecuteForDestination())) {
         const std::unique_ptr<TChannelArray> destinations = dialog->GetCheckedChannels();
         for (TChannel *destination : *destinations)
@@ -328,9 +341,10 @@ void TMacroCommands::CopyActionsToChannels(TChannel *channel)
                 (subjectRole[static_cast<std::size_t>(i)] ? macros.GetItem(i)->Subjects : macros.GetItem(i)->Initiators)
                     .Add(destination);
         for (int i = 0; i < macros.GetCount(); ++i)
-            ApplyMacro(*macros.GetItem(i));
+            ApplyMacro(*macros.GetItem(i), &leftOut);
     }
     RemoveDuplicateActions(m_project);
     m_hooks.RebuildActionViews();
     m_hooks.RefreshViews();
+    ReportActionsNotAdded(leftOut);
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -20,6 +21,7 @@ class TChannelAction;
 class TChannelArray;
 class TProject;
 class TSelection;
+struct TActionLeftOut;
 struct TActionViewsHooks;
 
 // The action map of a stored action, found from its subject and code; nil
@@ -70,8 +72,11 @@ public:
     // action map and parameters. Returns whether OK was pressed.
     bool RunMacroWizard(std::unique_ptr<TBrindoActionMacro> &macro);
     // Creates the macro's actions, removes duplicates project-wide, encodes
-    // the modules that got actions and rebuilds the views.
-    void ApplyMacro(const TBrindoActionMacro &macro);
+    // the modules that got actions and rebuilds the views. The actions whose
+    // module has no room for them are not made; they are appended to
+    // LeftOut (when given), for the one message of the command
+    // (ReportActionsNotAdded).
+    void ApplyMacro(const TBrindoActionMacro &macro, std::vector<TActionLeftOut> *leftOut = nullptr);
     // Asks for destination channels and gives each of them Channel's actions
     // in Channel's role.
     void CopyActionsToChannels(TChannel *channel);

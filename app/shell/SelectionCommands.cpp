@@ -8,6 +8,7 @@
 #include "app/shell/Selection.h"
 #include "app/project/Project.h"
 #include "app/dialogs/RemarkDialog.h"
+#include "app/shell/ActionChanges.h"
 #include "app/services/UiServices.h"
 #include "core/BusAddresses.h"
 #include "core/Channel.h"
@@ -308,6 +309,7 @@ void TSelectionCommands::actSwapChannelExecute()
         return;
     TModule *module = channel->GetParent();
     TChannelArray candidates;
+    std::vector<TActionLeftOut> leftOut;
     for (int i = 0; i < module->Channels().GetCount(); ++i) {
         TChannel *other = module->Channels().GetItem(i);
         if (other != channel && typeid(*other) == typeid(*channel))
@@ -323,13 +325,14 @@ void TSelectionCommands::actSwapChannelExecute()
                 "configurations à leurs valeurs par défaut (par exemple mode bouton, mode de retour, étapes de "
                 "programme, compteur d’impulsions, ...).\r\n\r\nSouhaitez-vous continuer?"))) == mrYes)
             if (TChannel *chosen = dialog.GetSelectedChannel())
-                channel->Exchange(chosen);
+                channel->Exchange(chosen, &leftOut);
     }
     Call(RebuildNavigator);
     if (SelectChannelNode)
         SelectChannelNode(channel);
     for (TModule *m : m_project.Modules())
         m->SaveToMemory();
+    ReportActionsNotAdded(leftOut);
 }
 
 void TSelectionCommands::actClearActionsExecute()

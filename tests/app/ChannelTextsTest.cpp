@@ -281,5 +281,28 @@ TEST(ChannelTexts, ActionTextKeepsAnAddedUnitAsText)
 
 } // namespace
 
+// The one message of a command that added many actions: each one left out,
+// with why (a full table, or no table of the module's build for it).
+TEST(ActionsNotAdded, EachLineSaysWhy)
+{
+    const std::unique_ptr<TModule> buttons = TModuleFactory::CreateModule(XBT8);
+    buttons->SetMainAddress(0x01);
+    const std::unique_ptr<TModule> relay = TModuleFactory::CreateModule(XRL1);
+    relay->SetMainAddress(0x30);
+    relay->SetBuild(1900); // a layout that keeps no actions
+    TChannel *subject = relay->Channels().GetItem(0);
+    TChannel *button = buttons->Channels().GetItem(0);
+    std::vector<TActionLeftOut> leftOut;
+    EXPECT_EQ(subject->Actions().AddIfRoom(button, 1, {}, &leftOut), nullptr);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].Room, arNoPlace);
+    EXPECT_EQ(subject->Actions().GetCount(), 0);
+    leftOut.push_back({button, subject, 0, {}, arTableFull});
+    const QStringList lines = ActionsNotAddedText(leftOut, QString()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("ne peut pas la garder à sa version 076C"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("la table d'actions de 48. XRL1 est pleine"))) << lines[2].toStdString();
+}
+
 } // namespace
 } // namespace channel_texts_test
