@@ -35,14 +35,6 @@ class ActionRoomReplacementTest : public FirmwareWindowTest
 {
 protected:
     static TChannel *Channel(const TModule *module, int index) { return module->Channels().GetItem(index); }
-    static void Select(TModuleListTree *tree, const TModule *module)
-    {
-        QTreeWidgetItem *row = tree->FindRow(module);
-        ASSERT_NE(row, nullptr) << module->GetFullCaption().toStdString();
-        tree->clearSelection();
-        tree->setCurrentItem(row);
-        row->setSelected(true);
-    }
     static TChannelAction *Link(TChannel *initiator, TChannel *subject, int code)
     {
         TChannelAction *action = subject->Actions().AddIfRoom(initiator, code, {1, 2, 3});

@@ -15,6 +15,7 @@
 #include "core/ModuleFactory.h"
 #include "core/Modules.h"
 #include "firmware/FirmwareWindows.h"
+#include "firmware/ModuleListTree.h"
 #include "HearAllSent.h"
 #include "support/ScriptedUiServices.h"
 #include "support/TemporarySettings.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <QWizard>
 #include <algorithm>
 #include <functional>
@@ -107,6 +109,16 @@ protected:
         auto *typed = dynamic_cast<T *>(module.get());
         project().Modules().Add(module.release());
         return typed;
+    }
+
+    // Selects the row of Module in a module list as a click does.
+    static void Select(TModuleListTree *tree, const TModule *module)
+    {
+        QTreeWidgetItem *row = tree->FindRow(module);
+        ASSERT_NE(row, nullptr) << module->GetFullCaption().toStdString();
+        tree->clearSelection();
+        tree->setCurrentItem(row);
+        row->setSelected(true);
     }
 
     // Module read as holding, in the six-byte table of its first relay

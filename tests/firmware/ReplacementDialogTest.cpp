@@ -32,14 +32,6 @@ namespace {
 class ReplacementTest : public FirmwareWindowTest
 {
 protected:
-    static void Select(TModuleListTree *tree, const TModule *module)
-    {
-        QTreeWidgetItem *row = tree->FindRow(module);
-        ASSERT_NE(row, nullptr) << module->GetFullCaption().toStdString();
-        tree->clearSelection();
-        tree->setCurrentItem(row);
-        row->setSelected(true);
-    }
     static std::vector<TModule *> Listed(const TModuleListTree *tree)
     {
         std::vector<TModule *> modules = tree->Modules();

@@ -163,9 +163,9 @@ Outcome Rebuild(TModuleType type, int from, int to, const TRawMemory &image, boo
     TKitEngine engine;
     if (joined)
         JoinInitiators(engine);
-    TModule *module = engine.AddModel(type, Address, from);
-    module->Memory().RestoreImages(image, image);
-    module->LoadFromMemory();
+    TModule *module = ReadModel(engine, type, Address, from, image);
+    if (!module)
+        return outcome;
     module->SetBuild(to);
     try {
         module->SaveToMemory();
