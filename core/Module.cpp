@@ -583,6 +583,7 @@ void TModule::CarryActions(int oldBuild)
         return;
 
     std::vector<TKeptAction> leftOut;
+    bool ownTakenOut = false;
     for (auto &[action, code] : own) {
         if (code >= 0) {
             action->SetActionCode(code);
@@ -590,6 +591,7 @@ void TModule::CarryActions(int oldBuild)
         }
         leftOut.push_back(OwnActionRecord(*this, *action)); // named by its code as it was
         action->Delete();
+        ownTakenOut = true;
     }
 
     // The kept records go by what they stand for; the tables they were
@@ -634,6 +636,7 @@ void TModule::CarryActions(int oldBuild)
             if (weight.Unwritten.contains(action)) {
                 leftOut.push_back(OwnActionRecord(*this, *action));
                 action->Delete();
+                ownTakenOut = true;
             }
         for (const TMovedAction &moved : m_movedActions)
             if (!moved.Placed)
@@ -647,6 +650,9 @@ void TModule::CarryActions(int oldBuild)
                        .arg(BuildToStr(m_build), DescribeKeptAction(*this, action)));
         m_leftOutActions.push_back(std::move(action));
     }
+    // Windows that show the module's actions show them anew.
+    if (ownTakenOut)
+        DoChange();
 }
 
 QStringList TModule::TakeLeftOutActionTexts()

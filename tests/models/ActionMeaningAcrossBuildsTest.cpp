@@ -304,6 +304,34 @@ TEST(ActionMeaningAcrossBuilds, XRL4ActionsAcrossItsThreeCodeTables)
     }
 }
 
+// An action of the project that a change of build takes out leaves the
+// project with the module's change notification, so that the windows
+// showing it let it go; the log names it.
+TEST(ActionMeaningAcrossBuilds, AnActionTakenOutOfTheProjectIsAnnouncedAndNamed)
+{
+    TKitEngine engine;
+    JoinInitiators(engine);
+    TModule *module = engine.AddModel(XRL4, Address, 0x1010);
+    TChannel *relay = module->Channels().GetItem(0);
+    relay->Actions().Add(InitiatorButton(engine, 0), 3); // 105: no code of the second table
+    relay->Actions().Add(InitiatorButton(engine, 1), 1); // "Allumer": code 2 there
+    module->SaveToMemory();
+    int changes = 0;
+    TModuleLink link;
+    link.OnChange = [&changes](TModule *) { ++changes; };
+    module->AddLink(&link);
+    engine.Log().clear();
+    module->SetBuild(0x1020);
+    module->RemoveLink(&link);
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(MeaningsOf(*module).size(), 1u);
+    EXPECT_EQ(MeaningsOf(*module).begin()->second, 101);
+    ASSERT_EQ(module->GetLeftOutActions().size(), 1u);
+    EXPECT_EQ(module->GetLeftOutActions()[0].Code, 3);
+    ASSERT_EQ(engine.Log().size(), 1);
+    EXPECT_TRUE(engine.Log().first().contains(QStringLiteral("code 3"))) << engine.Log().first().toStdString();
+}
+
 // An XRL4 of the installation answers the next scan at 0x1026 (upgraded, or
 // replaced at its address): its actions, the project's own and the records
 // kept for a module the project lacks, are written to it, over a real
