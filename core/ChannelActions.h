@@ -8,9 +8,6 @@
 class TChannel;
 class TChannelActions;
 
-// An action a command did not make, or did not move, because its subject's
-// module has no room for it (TModule::HasRoomForAction): what it would have
-// been, for the message that names it.
 // What a module's tables say of one more action (TModule::RoomForAction).
 enum TActionRoom {
     arRoom,      // written beside everything they hold
@@ -18,6 +15,9 @@ enum TActionRoom {
     arNoPlace,   // no table of the module's build holds that action for that channel
 };
 
+// An action a command did not make, or did not move, because its subject's
+// module has no room for it (TModule::RoomForAction): what it would have
+// been, and why, for the message that names it.
 struct TActionLeftOut
 {
     TChannel *Initiator = nullptr;
@@ -90,8 +90,8 @@ public:
     TChannelAction *Add(TChannel *initiator, int actionCode);
     // Add with Parameters, asked first: when the module of this list's
     // channel has no room for the action beside everything the lists hold
-    // now (TModule::HasRoomForAction), nothing is added and the action is
-    // appended to LeftOut (when given). Nil when nothing was added.
+    // now (TModule::RoomForAction), nothing is added and the action is
+    // appended to LeftOut (when given), with why. Nil when nothing was added.
     TChannelAction *AddIfRoom(TChannel *initiator, int actionCode, const std::array<std::uint8_t, 3> &parameters,
                               std::vector<TActionLeftOut> *leftOut = nullptr);
     // Appends an existing action: as an initiator entry when this is the

@@ -553,6 +553,18 @@ void TModule::CarryActions(int oldBuild)
                                                                              : nullptr;
     };
 
+    const auto recodes = [&](const TKeptAction &action) {
+        return EquivalentActionCode(subjectOf(action), action.Code, oldBuild, m_build) != action.Code;
+    };
+    const auto keptRecoded = [&](const std::map<int, TKeptRecords> &stores) {
+        for (const auto &[address, kept] : stores)
+            for (int k = 0; k < kept.GetCount(); ++k)
+                if (const std::optional<TKeptAction> &action = kept.GetRecord(k).Action;
+                    action && kept.IsWritten(k) && recodes(*action))
+                    return true;
+        return false;
+    };
+
     // What the module's own actions and the kept records do at the new build.
     std::vector<std::pair<TChannelAction *, int>> own;
     bool recoded = false;
@@ -561,21 +573,10 @@ void TModule::CarryActions(int oldBuild)
         recoded = recoded || code != action->GetActionCode();
         own.emplace_back(action, code);
     }
-    const auto keptRecoded = [&](const std::map<int, TKeptRecords> &stores) {
-        for (const auto &[address, kept] : stores)
-            for (int k = 0; k < kept.GetCount(); ++k) {
-                const std::optional<TKeptAction> &action = kept.GetRecord(k).Action;
-                if (action && kept.IsWritten(k)
-                    && EquivalentActionCode(subjectOf(*action), action->Code, oldBuild, m_build) != action->Code)
-                    return true;
-            }
-        return false;
-    };
-    for (const TMovedAction &moved : m_movedActions)
-        recoded = recoded
-                  || EquivalentActionCode(subjectOf(moved.Action), moved.Action.Code, oldBuild, m_build)
-                         != moved.Action.Code;
-    recoded = recoded || keptRecoded(m_keptActionRecords) || keptRecoded(m_keptListRecords);
+    recoded = recoded
+              || std::any_of(m_movedActions.begin(), m_movedActions.end(),
+                             [&](const TMovedAction &moved) { return recodes(moved.Action); })
+              || keptRecoded(m_keptActionRecords) || keptRecoded(m_keptListRecords);
     // The same tables with the same codes: everything stays where it was
     // read. Nothing stored: nothing to carry (a module made or loaded).
     if ((!newLayout && !recoded)
@@ -735,6 +736,13 @@ TActionRoom TModule::RoomForAction(TChannel &subject, TChannel &initiator, int c
     return written ? arRoom : arNoPlace;
 }
 
+TActionRoom TModule::RoomForActionInPlaceOf(const TChannelAction &standing, TChannel &subject, TChannel &initiator,
+                                            int code, const std::array<std::uint8_t, 3> &parameters)
+{
+    const TActionStandAside aside(standing);
+    return RoomForAction(subject, initiator, code, parameters);
+}
+
 QString TModule::RoomRefusalText(TActionRoom room, const TChannel &subject)
 {
     const TModule *module = subject.GetParent();
@@ -796,13 +804,6 @@ int TModule::GetActionCount() const
                 ++count;
     }
     return count;
-}
-
-TActionRoom TModule::RoomForActionInPlaceOf(const TChannelAction &standing, TChannel &subject, TChannel &initiator,
-                                            int code, const std::array<std::uint8_t, 3> &parameters)
-{
-    const TActionStandAside aside(standing);
-    return RoomForAction(subject, initiator, code, parameters);
 }
 
 void TModule::LogMessage(const QString &tag, const QString &message)
